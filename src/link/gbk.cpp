@@ -1,0 +1,33 @@
+#include "gbk.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace xiema {
+
+std::optional<QByteArray> ToGbk(const QString &text)
+{
+    QStringEncoder encoder("GBK");
+    if (!encoder.isValid())
+        return std::nullopt;
+    QByteArray bytes = encoder.encode(text);
+    if (encoder.hasError())
+        return std::nullopt;
+    return bytes;
+}
+
+QString FromGbk(const QByteArray &bytes)
+{
+    QStringDecoder decoder("GBK");
+    if (!decoder.isValid())
+        return QString::fromLatin1(bytes);
+    return decoder.decode(bytes);
+}
+
+qsizetype GbkLength(const QString &text)
+{
+    const auto bytes = ToGbk(text);
+    return bytes ? bytes->size() : -1;
+}
+
+} // namespace xiema

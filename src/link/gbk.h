@@ -1,0 +1,18 @@
+#pragma once
+// The radio stores and compares texts as GBK bytes; every length on the wire counts those bytes.
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace xiema {
+
+// GBK bytes of a text, or nothing when a character has no GBK form (it must never go out as "?").
+std::optional<QByteArray> ToGbk(const QString &text);
+
+// Text of GBK bytes; bytes that are not GBK become replacement characters.
+QString FromGbk(const QByteArray &bytes);
+
+// Byte length of the text in GBK, or -1 when it cannot be encoded.
+qsizetype GbkLength(const QString &text);
+
+} // namespace xiema

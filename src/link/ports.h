@@ -1,0 +1,51 @@
+#pragma once
+// The serial ports offered in the port box: the machine's serial devices and the virtual radios.
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <QFileSystemWatcher>
+#include <functional>
+#include <optional>
+
+namespace xiema {
+
+class TComm;
+
+// Where the virtual radio links its pseudo-terminals; XIEMA_VIRTUAL_DIR overrides the runtime folder.
+QString VirtualPortDir();
+// Virtual radio ports that are up now, as paths to open.
+QStringList VirtualPorts();
+// The machine's serial devices (ttyUSB0, ttyS0...), none when XIEMA_NO_MACHINE_PORTS is set.
+QStringList MachineSerialPorts();
+
+// Names of the ports, or nothing when they cannot be read. Tests inject their own.
+using PortSource = std::function<std::optional<QStringList>()>;
+void SetPortSource(PortSource source);
+void ResetPortSource();
+
+// Replaces the list with the port names sorted case-insensitively by the user's locale
+// (COM1, COM10, COM2); leaves it untouched when the names cannot be read.
+void ListSerialPorts(QStringList &list);
+
+// The device name space rule of Windows: names of 5 or more characters get "\\.\" in front.
+QString WindowsDeviceName(const QString &boxText);
+// Sets the device to open from the port box's text, as the platform names its devices.
+void ApplyPortName(TComm &comm, const QString &boxText);
+
+// Notices ports that come and go (a USB adapter, a virtual radio) and reports a changed list.
+class PortWatcher : public QObject {
+public:
+    explicit PortWatcher(QObject *parent = nullptr);
+    // Called with a fresh list when the set of ports has changed since the last look.
+    std::function<void()> OnChange;
+    // Looks again now (also done on every change seen in /dev or the virtual radio folder).
+    void Rescan();
+
+private:
+    void watchFolders();
+    QFileSystemWatcher watcher_;
+    QTimer debounce_;
+    QStringList last_;
+};
+
+} // namespace xiema

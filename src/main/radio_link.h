@@ -1,0 +1,24 @@
+#pragma once
+// The one serial component and reply text that every operation, from any window, works with.
+#include "comm.h"
+
+#include <QString>
+
+namespace xiema {
+
+class RadioLink {
+public:
+    RadioLink();
+    RadioLink(const RadioLink &) = delete;
+    RadioLink &operator=(const RadioLink &) = delete;
+
+    TComm Comm1;
+    // The last received chunk as uppercase hex; each chunk replaces it.
+    QString ReplyText;
+    // Set when the device vanished during the current run (cable pulled).
+    bool DeviceLost = false;
+
+    void Comm1ReceiveData(const QByteArray &chunk);
+};
+
+} // namespace xiema

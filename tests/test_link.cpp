@@ -1,0 +1,206 @@
+// The serial component, port list and wait, against a virtual radio on a pseudo-terminal.
+#include "comm.h"
+#include "delay.h"
+#include "frames.h"
+#include "ports.h"
+#include "radio_fixture.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+#include <sys/resource.h>
+
+using namespace xiema;
+using namespace xiema::test;
+
+namespace {
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+class LinkTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { ResetPortSource(); }
+
+    void receivesAChunkAsHex()
+    {
+        RadioFixture f;
+        TComm comm;
+        QStringList chunks;
+        comm.OnReceiveData = [&](const QByteArray &c) { chunks << ReplyHex(c); };
+        comm.CommName = f.port();
+        comm.OpenPort();
+        QVERIFY(comm.IsOpen());
+        QVERIFY(comm.SendBytes(LoginFrame("580937")));
+        Delay(500);
+        QCOMPARE(chunks, QStringList{"06"});
+        comm.SendBytes(ReadFrame(0x48, 0x08));
+        Delay(500);
+        QCOMPARE(chunks.size(), 2);
+        QCOMPARE(chunks[1], QString("5200480806353830393337FF"));
+        comm.ClosePort();
+        QVERIFY(!comm.IsOpen());
+    }
+
+    void aReplyInTwoPiecesGivesTwoChunks()
+    {
+        RadioFixture f;
+        RadioFaults faults;
+        faults.splitReplies = true;
+        f.radio->SetFaults(faults);
+        TComm comm;
+        QStringList chunks;
+        comm.OnReceiveData = [&](const QByteArray &c) { chunks << ReplyHex(c); };
+        comm.CommName = f.port();
+        comm.OpenPort();
+        comm.SendBytes(ReadFrame(0x48, 0x08));
+        Delay(700);
+        QCOMPARE(chunks, (QStringList{"520048080635", "3830393337FF"}));
+    }
+
+    void doubleAckIsOneChunk()
+    {
+        RadioFixture f;
+        RadioFaults faults;
+        faults.doubleAck = true;
+        f.radio->SetFaults(faults);
+        TComm comm;
+        QStringList chunks;
+        comm.OnReceiveData = [&](const QByteArray &c) { chunks << ReplyHex(c); };
+        comm.CommName = f.port();
+        comm.OpenPort();
+        comm.SendBytes(LoginFrame("580937"));
+        Delay(400);
+        QCOMPARE(chunks, QStringList{"0606"});
+    }
+
+    void openFailuresRaise_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing device") << "/nonexistent/ttyX9";
+        QTest::newRow("empty name") << "";
+        QTest::newRow("not a serial device") << "regular-file";
+    }
+
+    void openFailuresRaise()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        if (name == "regular-file") {
+            name = dir.filePath("plain");
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        TComm comm;
+        comm.CommName = name;
+        QVERIFY_THROWS_EXCEPTION(ECommsError, comm.OpenPort());
+        QVERIFY(!comm.IsOpen());
+    }
+
+    void aPortIsOpenedByOneHolderOnly()
+    {
+        RadioFixture f;
+        TComm first;
+        TComm second;
+        first.CommName = second.CommName = f.port();
+        first.OpenPort();
+        QVERIFY_THROWS_EXCEPTION(ECommsError, first.OpenPort());
+        QVERIFY_THROWS_EXCEPTION(ECommsError, second.OpenPort());
+        QVERIFY(first.IsOpen());
+        first.ClosePort();
+        second.OpenPort(); // free again at once after closing
+        QVERIFY(second.IsOpen());
+    }
+
+    void aPulledCableClosesThePortWithoutACpuStorm()
+    {
+        RadioFixture f;
+        TComm comm;
+        int lost = 0;
+        comm.OnDeviceLost = [&] { ++lost; };
+        comm.CommName = f.port();
+        comm.OpenPort();
+        const double cpuBefore = CpuSeconds();
+        f.radio->Stop();
+        Delay(1000);
+        QVERIFY(!comm.IsOpen());
+        QCOMPARE(lost, 1);
+        QVERIFY2(CpuSeconds() - cpuBefore < 0.5, "the lost device kept the CPU busy");
+        QVERIFY_THROWS_EXCEPTION(ECommsError, comm.OpenPort());
+    }
+
+    void portsAreSortedCaseInsensitively()
+    {
+        SetPortSource([] { return std::optional<QStringList>({"COM2", "COM10", "com1", "COM3"}); });
+        QStringList list{"old"};
+        ListSerialPorts(list);
+        QCOMPARE(list, (QStringList{"com1", "COM10", "COM2", "COM3"}));
+    }
+
+    void unreadablePortNamesLeaveTheListAlone()
+    {
+        SetPortSource([] { return std::optional<QStringList>(); });
+        QStringList list{"COM7"};
+        ListSerialPorts(list);
+        QCOMPARE(list, QStringList{"COM7"});
+    }
+
+    void aVirtualRadioIsListedWhileItRuns()
+    {
+        auto f = std::make_unique<RadioFixture>();
+        QStringList list;
+        ListSerialPorts(list);
+        QCOMPARE(list, QStringList{f->port()});
+        PortWatcher watcher;
+        int changes = 0;
+        watcher.OnChange = [&] { ++changes; };
+        f->radio->Stop();
+        QTRY_COMPARE_WITH_TIMEOUT(changes, 1, 3000);
+        ListSerialPorts(list);
+        QVERIFY(list.isEmpty());
+    }
+
+    void windowsDeviceNames_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("device");
+        QTest::newRow("COM9") << "COM9" << "COM9";
+        QTest::newRow("COM10") << "COM10" << "\\\\.\\COM10";
+        QTest::newRow("COM100") << "COM100" << "\\\\.\\COM100";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void windowsDeviceNames()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, device);
+        QCOMPARE(WindowsDeviceName(box), device);
+    }
+
+    void delaySleepsAndDispatches()
+    {
+        bool fired = false;
+        QTimer::singleShot(0, [&] { fired = true; });
+        Delay(0);
+        QVERIFY(fired);
+        QElapsedTimer clock;
+        clock.start();
+        const double cpuBefore = CpuSeconds();
+        Delay(500);
+        const auto elapsed = clock.elapsed();
+        QVERIFY2(elapsed >= 499 && elapsed < 900, qPrintable(QString::number(elapsed)));
+        QVERIFY2(CpuSeconds() - cpuBefore < 0.1, "Delay spins");
+    }
+};
+
+QTEST_GUILESS_MAIN(LinkTest)
+#include "test_link.moc"
