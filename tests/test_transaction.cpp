@@ -1,0 +1,226 @@
+// The procedure every operation runs: checks, attempts, login, guard, messages, button.
+#include "delay.h"
+#include "frames.h"
+#include "messages.h"
+#include "radio_fixture.h"
+#include "recorder.h"
+#include "transaction.h"
+
+#include <QtTest>
+
+using namespace xiema;
+using namespace xiema::test;
+
+namespace {
+
+// An operation whose body reads the dealer password block and succeeds on a full reply.
+struct ProbeOperation {
+    RadioLink link;
+    Recorder recorder{link};
+    QString port;
+    QString password = QStringLiteral("580937");
+    QString extraField = QStringLiteral("x");
+    int bodies = 0;
+    bool throwInBody = false;
+
+    Operation make()
+    {
+        Operation op;
+        op.setButtonEnabled = [this](bool on) { recorder.events << (on ? "enable" : "disable"); };
+        op.focusButton = [this] { recorder.events << "focus"; };
+        op.show = recorder.sink();
+        op.port = [this] { return port; };
+        op.inputChecks = {[this] { return port; }, [this] { return extraField; }};
+        op.inputCheckMessage = msg::FillAllFields;
+        op.loginPassword = [this] { return password; };
+        op.body = [this](Attempt &a) {
+            ++bodies;
+            if (throwInBody)
+                throw std::runtime_error("unexpected");
+            a.send(ReadFrame(0x48, 0x08));
+            Delay(400);
+            const bool ok = a.replyHasLength(24);
+            a.close();
+            if (ok)
+                a.show(msg::ReadOk);
+            else
+                a.failed(msg::ReadFailed);
+            return ok;
+        };
+        return op;
+    }
+
+    Outcome run() { return RunTransaction(link, make()); }
+};
+
+int Logins(const VirtualRadio &radio)
+{
+    int n = 0;
+    for (const QByteArray &f : radio.Frames())
+        n += f.startsWith("PROM_LIN");
+    return n;
+}
+
+} // namespace
+
+class TransactionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void loginAcceptedRunsTheBody()
+    {
+        RadioFixture f;
+        ProbeOperation op;
+        op.port = f.port();
+        QCOMPARE(op.run(), Outcome::Success);
+        QCOMPARE(op.bodies, 1);
+        QCOMPARE(op.recorder.events, (QStringList{"disable", "show:" + msg::ReadOk, "enable", "focus"}));
+        QCOMPARE(f.radio->Frames().first(), QByteArray("PROM_LIN580937"));
+        QVERIFY(!op.link.Comm1.IsOpen());
+    }
+
+    void loginRefusals_data()
+    {
+        QTest::addColumn<int>("refusals");
+        QTest::addColumn<bool>("doubleAck");
+        QTest::addColumn<int>("logins");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("refused twice, then accepted") << 2 << false << 3 << QStringList{msg::ReadOk};
+        QTest::newRow("refused three times") << -1 << false << 3 << QStringList{msg::LoginRefused};
+        QTest::newRow("06h twice is a refusal") << 0 << true << 3 << QStringList{msg::LoginRefused};
+    }
+
+    void loginRefusals()
+    {
+        QFETCH(int, refusals);
+        QFETCH(bool, doubleAck);
+        QFETCH(int, logins);
+        QFETCH(QStringList, texts);
+        RadioFixture f;
+        RadioFaults faults;
+        faults.refuseLogins = refusals;
+        faults.doubleAck = doubleAck;
+        f.radio->SetFaults(faults);
+        ProbeOperation op;
+        op.port = f.port();
+        op.run();
+        QCOMPARE(Logins(*f.radio), logins);
+        QCOMPARE(op.recorder.texts(), texts);
+        QCOMPARE(op.recorder.events.last(), QString("focus"));
+        QVERIFY(!op.link.Comm1.IsOpen());
+    }
+
+    void noRadioLeavesTheReplyEmpty()
+    {
+        RadioFixture f;
+        RadioFaults faults;
+        faults.silent = true;
+        f.radio->SetFaults(faults);
+        ProbeOperation op;
+        op.port = f.port();
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(op.run(), Outcome::LoginRefused);
+        // Three attempts of 100 + 500 ms, and nothing waits beyond them.
+        QVERIFY2(clock.elapsed() >= 1800 && clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(op.link.ReplyText.isEmpty());
+        QCOMPARE(op.recorder.shown, (QList<Shown>{{msg::LoginRefused, false}}));
+        QCOMPARE(op.bodies, 0);
+    }
+
+    void aBusyPortFailsOnceWithoutRetrying()
+    {
+        RadioFixture f;
+        TComm holder;
+        holder.CommName = f.port();
+        holder.OpenPort();
+        ProbeOperation op;
+        op.port = f.port();
+        QCOMPARE(op.run(), Outcome::PortUnavailable);
+        QCOMPARE(op.recorder.texts(), QStringList{msg::PortInUse});
+        QVERIFY(holder.IsOpen());
+        QVERIFY(f.radio->Frames().isEmpty());
+    }
+
+    void anEmptyInputSendsNothing_data()
+    {
+        QTest::addColumn<bool>("emptyPort");
+        QTest::newRow("port") << true;
+        QTest::newRow("field") << false;
+    }
+
+    void anEmptyInputSendsNothing()
+    {
+        QFETCH(bool, emptyPort);
+        RadioFixture f;
+        ProbeOperation op;
+        op.port = emptyPort ? QString() : f.port();
+        op.extraField.clear();
+        QCOMPARE(op.run(), Outcome::InputMissing);
+        QCOMPARE(op.recorder.events,
+                 (QStringList{"disable", "show:" + msg::FillAllFields, "enable", "focus"}));
+        Delay(200);
+        QVERIFY(f.radio->Frames().isEmpty());
+    }
+
+    void aFailedValidationSendsNothing()
+    {
+        RadioFixture f;
+        ProbeOperation op;
+        op.port = f.port();
+        Operation o = op.make();
+        o.validate = [] { return QStringLiteral("太长"); };
+        QCOMPARE(RunTransaction(op.link, o), Outcome::InputInvalid);
+        QCOMPARE(op.recorder.texts(), QStringList{"太长"});
+        Delay(200);
+        QVERIFY(f.radio->Frames().isEmpty());
+    }
+
+    void anExceptionAfterOpeningClosesThePort()
+    {
+        RadioFixture f;
+        ProbeOperation op;
+        op.port = f.port();
+        op.throwInBody = true;
+        QCOMPARE(op.run(), Outcome::PortUnavailable);
+        QCOMPARE(op.recorder.shown, (QList<Shown>{{msg::PortInUse, false}}));
+        QCOMPARE(op.bodies, 1);
+        op.throwInBody = false;
+        op.recorder.shown.clear();
+        QCOMPARE(op.run(), Outcome::Success);
+    }
+
+    void aPulledCableEndsInAMessage()
+    {
+        RadioFixture f;
+        RadioFaults faults;
+        faults.hangUpAfterFrames = 1; // the login is answered, the read is not
+        f.radio->SetFaults(faults);
+        ProbeOperation op;
+        op.port = f.port();
+        QCOMPARE(op.run(), Outcome::PortUnavailable);
+        QVERIFY(op.link.DeviceLost);
+        QCOMPARE(op.recorder.texts(), QStringList{msg::PortInUse});
+        QVERIFY(!op.link.Comm1.IsOpen());
+    }
+
+    void aSecondOperationDuringAWaitFindsThePortBusy()
+    {
+        RadioFixture f;
+        ProbeOperation first;
+        first.port = f.port();
+        ProbeOperation second;
+        second.port = f.port();
+        // Both windows share one link, as the dialogs share the main window's.
+        Operation secondOp = second.make();
+        secondOp.show = first.recorder.sink();
+        Outcome secondOutcome = Outcome::Success;
+        QTimer::singleShot(300, [&] { secondOutcome = RunTransaction(first.link, secondOp); });
+        QCOMPARE(first.run(), Outcome::Success);
+        QCOMPARE(secondOutcome, Outcome::PortUnavailable);
+        QCOMPARE(first.recorder.texts(), (QStringList{msg::PortInUse, msg::ReadOk}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TransactionTest)
+#include "test_transaction.moc"
