@@ -1,5 +1,6 @@
 #include "main_settings.h"
 
+#include "bodies.h"
 #include "delay.h"
 #include "field_limits.h"
 #include "frames.h"
@@ -184,19 +185,10 @@ Operation MainWriteOperation(MainSettingsView &view, const OperationUi &ui)
         if (!a.acknowledged())
             return giveUp();
         view.SetGaugeProgress(2);
-        a.send(ReadFrame(mem::MainBlock.address, mem::MainBlock.count));
-        Delay(MainReadBackWaitMs);
-        const bool match = a.replyHasLength(mem::ReplyLength(mem::MainBlock.count))
-                           && CheckMainSettings(a.link.ReplyText, view.Fields());
-        a.close();
-        if (!match) {
-            a.failed(msg::WriteFailed);
-            return false;
-        }
-        view.SetGaugeProgress(3);
-        a.show(msg::WriteOk);
-        view.SetGaugeProgress(0);
-        return true;
+        return ReadBackAndCheck(
+            a, mem::MainBlock, MainReadBackWaitMs,
+            [&view](const QString &reply) { return CheckMainSettings(reply, view.Fields()); },
+            [&view](int progress) { view.SetGaugeProgress(progress); });
     };
     return op;
 }
@@ -219,21 +211,9 @@ Operation MainReadOperation(MainSettingsView &view, const OperationUi &ui)
     op.waitAfterLoginMs = 500;
     op.body = [&view](Attempt &a) {
         view.SetGaugeProgress(1);
-        a.link.ReplyText.clear();
-        a.send(ReadFrame(mem::MainBlock.address, mem::MainBlock.count));
-        Delay(MainReadWaitMs);
-        if (a.replyHasLength(mem::ReplyLength(mem::MainBlock.count))) {
-            ShowMainSettings(view, a.link.ReplyText);
-            view.SetGaugeProgress(2);
-            a.close();
-            a.show(msg::ReadOk);
-            view.SetGaugeProgress(0);
-            return true;
-        }
-        a.close();
-        view.SetGaugeProgress(0);
-        a.failed(msg::ReadFailed);
-        return false;
+        return ReadAndShow(
+            a, mem::MainBlock, MainReadWaitMs, [&view](const QString &reply) { ShowMainSettings(view, reply); },
+            [&view](int progress) { view.SetGaugeProgress(progress); });
     };
     return op;
 }

@@ -1,0 +1,136 @@
+#include "apn_ops.h"
+
+#include "bodies.h"
+#include "delay.h"
+#include "field_limits.h"
+#include "frames.h"
+#include "gbk.h"
+#include "memory_map.h"
+#include "messages.h"
+
+namespace xiema {
+
+namespace {
+
+constexpr int ApnWriteWaitMs = 500;
+constexpr int ApnReadWaitMs = 600;
+
+std::optional<QByteArray> NameBytes(const QString &text, QString *problem)
+{
+    return FitText(text, QStringLiteral("APN名称"), mem::ApnName.longestText(), problem);
+}
+
+std::optional<QByteArray> PasswordBytes(const QString &text, QString *problem)
+{
+    return FitText(text, QStringLiteral("APN密码"), mem::ApnPassword.longestText(), problem);
+}
+
+std::optional<QByteArray> Decode(const QString &reply, mem::Field field)
+{
+    return DecodeField(reply, mem::ApnBlock.offsetOf(field), field.size, field.longestText());
+}
+
+bool Equal(const std::optional<QByteArray> &stored, const QString &typed)
+{
+    const auto bytes = ToGbk(typed);
+    return stored && bytes && *stored == *bytes;
+}
+
+// Sends one counted-text write of the field; false when the text no longer fits.
+bool SendCounted(Attempt &a, mem::Field field, const std::optional<QByteArray> &text)
+{
+    if (!text)
+        return false;
+    a.send(WriteFrame(field.address, std::uint8_t(text->size() + 1), CountedText(*text)));
+    return true;
+}
+
+void CommonSettings(Operation &op, ApnView &view, const OperationUi &ui)
+{
+    op.setButtonEnabled = ui.setButtonEnabled;
+    op.show = ui.show;
+    op.port = [&view] { return view.Port(); };
+    op.attempts = 3;
+    op.loginPassword = [&view] { return view.LoginPassword(); };
+    op.waitAfterLoginMs = 500;
+}
+
+} // namespace
+
+bool CheckApnSettings(const QString &replyText, const ApnSettings &f)
+{
+    const bool nameHolds = Equal(Decode(replyText, mem::ApnName), f.name);
+    const bool passwordHolds = Equal(Decode(replyText, mem::ApnPassword), f.password);
+    return nameHolds && passwordHolds;
+}
+
+ApnSettings DecodeApnSettings(const QString &replyText)
+{
+    return {FromGbk(Decode(replyText, mem::ApnName).value_or(QByteArray())),
+            FromGbk(Decode(replyText, mem::ApnPassword).value_or(QByteArray()))};
+}
+
+void ShowApnSettings(ApnView &view, const QString &replyText)
+{
+    view.Show(DecodeApnSettings(replyText));
+}
+
+QString ValidateApnSettings(const ApnSettings &f)
+{
+    QString problem;
+    if (NameBytes(f.name, &problem))
+        PasswordBytes(f.password, &problem);
+    return problem;
+}
+
+Operation ApnWriteOperation(ApnView &view, const OperationUi &ui)
+{
+    Operation op;
+    CommonSettings(op, view, ui);
+    op.disableBeforeChecks = true;
+    op.inputChecks = {[&view] { return view.Port(); }, [&view] { return view.LoginPassword(); },
+                      [&view] { return view.Fields().name; }, [&view] { return view.Fields().password; }};
+    op.inputCheckMessage = msg::FillAllFields;
+    op.validate = [&view] {
+        const QString problem = CheckLoginPassword(view.LoginPassword());
+        return problem.isEmpty() ? ValidateApnSettings(view.Fields()) : problem;
+    };
+    op.waitAfterOpenMs = 100;
+    op.body = [&view](Attempt &a) {
+        const auto fail = [&] {
+            a.close();
+            a.failed(msg::WriteFailed);
+            return false;
+        };
+        // The answer to the name is not looked at: the password's answer and the read-back decide.
+        if (!SendCounted(a, mem::ApnName, NameBytes(view.Fields().name, nullptr)))
+            return fail();
+        Delay(ApnWriteWaitMs);
+        if (!SendCounted(a, mem::ApnPassword, PasswordBytes(view.Fields().password, nullptr)))
+            return fail();
+        Delay(ApnWriteWaitMs);
+        if (!a.acknowledged())
+            return fail();
+        return ReadBackAndCheck(a, mem::ApnBlock, ApnReadWaitMs,
+                                [&view](const QString &reply) { return CheckApnSettings(reply, view.Fields()); });
+    };
+    return op;
+}
+
+Operation ApnReadOperation(ApnView &view, const OperationUi &ui)
+{
+    Operation op;
+    CommonSettings(op, view, ui);
+    op.disableBeforeChecks = false;
+    op.inputChecks = {[&view] { return view.Port(); }, [&view] { return view.LoginPassword(); }};
+    op.inputCheckMessage = msg::FillPortAndPassword;
+    op.validate = [&view] { return CheckLoginPassword(view.LoginPassword()); };
+    op.waitAfterOpenMs = 200;
+    op.body = [&view](Attempt &a) {
+        return ReadAndShow(a, mem::ApnBlock, ApnReadWaitMs,
+                           [&view](const QString &reply) { ShowApnSettings(view, reply); });
+    };
+    return op;
+}
+
+} // namespace xiema

@@ -1,0 +1,30 @@
+#pragma once
+// The APN name (50h) and password (70h): write and check, and read.
+#include "main_settings.h"
+
+namespace xiema {
+
+struct ApnSettings {
+    QString name;
+    QString password;
+};
+
+// The APN dialog as its operations see it; port and login come from the main window.
+class ApnView {
+public:
+    virtual ~ApnView() = default;
+    virtual QString Port() const = 0;
+    virtual QString LoginPassword() const = 0;
+    virtual ApnSettings Fields() const = 0;
+    virtual void Show(const ApnSettings &settings) = 0;
+};
+
+bool CheckApnSettings(const QString &replyText, const ApnSettings &fields);
+ApnSettings DecodeApnSettings(const QString &replyText);
+void ShowApnSettings(ApnView &view, const QString &replyText);
+QString ValidateApnSettings(const ApnSettings &fields);
+
+Operation ApnWriteOperation(ApnView &view, const OperationUi &ui);
+Operation ApnReadOperation(ApnView &view, const OperationUi &ui);
+
+} // namespace xiema

@@ -1,0 +1,34 @@
+#include "settings.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace xiema {
+
+QStringList SettingsFiles()
+{
+    QStringList files;
+    const QString overridden = qEnvironmentVariable("XIEMA_SETTINGS");
+    if (!overridden.isEmpty())
+        files << overridden;
+    files << QStandardPaths::locateAll(QStandardPaths::GenericConfigLocation, QStringLiteral("xiema/xiema.ini"));
+    files << QCoreApplication::applicationDirPath() + QStringLiteral("/xiema.ini");
+    return files;
+}
+
+QString DefaultDealerPassword()
+{
+    for (const QString &file : SettingsFiles()) {
+        if (!QFileInfo::exists(file))
+            continue;
+        const QSettings settings(file, QSettings::IniFormat);
+        const QVariant value = settings.value(QStringLiteral("dealer/DefaultDealerPassword"));
+        if (value.isValid())
+            return value.toString();
+    }
+    return {};
+}
+
+} // namespace xiema
