@@ -31,7 +31,8 @@ void SleepMs(int ms)
 } // namespace
 
 VirtualRadio::VirtualRadio(QString folder, QString name, QByteArray dealerPassword)
-    : folder_(std::move(folder)), name_(std::move(name)), memory_(MemorySize, char(0xFF))
+    : folder_(std::move(folder)), factoryPassword_(dealerPassword), name_(std::move(name)),
+      memory_(MemorySize, char(0xFF))
 {
     if (name_.isEmpty())
         name_ = QStringLiteral("radio-%1").arg(QCoreApplication::applicationPid());
@@ -252,7 +253,7 @@ void VirtualRadio::handleFrame(const QByteArray &frame)
             ++loginsSeen_;
             const int length = static_cast<unsigned char>(memory_[DealerAddress]);
             const QByteArray expected =
-                length >= 1 && length <= 7 ? memory_.mid(DealerAddress + 1, length) : QByteArray();
+                length >= 1 && length <= 7 ? memory_.mid(DealerAddress + 1, length) : factoryPassword_;
             const bool refused = f.refuseLogins < 0 || loginsSeen_ <= f.refuseLogins;
             accept = !refused && !expected.isEmpty() && password == expected;
         }

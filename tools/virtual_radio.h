@@ -35,6 +35,7 @@ public:
     // How long the line must stay quiet to end a frame: frames have no delimiters.
     static constexpr int FrameGapMs = 20;
 
+    // The dealer password is stored in the memory; an erased memory accepts it as the factory one.
     explicit VirtualRadio(QString folder, QString name = QString(),
                           QByteArray dealerPassword = QByteArrayLiteral("580937"));
     ~VirtualRadio();
@@ -75,6 +76,7 @@ private:
     QString describe(const QByteArray &frame) const;
 
     QString folder_;
+    QByteArray factoryPassword_;
     QString name_;
     QString linkPath_;
     int master_ = -1;

@@ -117,6 +117,8 @@ void TForm1::bindKeys()
 
 QString TForm1::CaptionFilePath()
 {
+    if (!CaptionFileOverride.isEmpty())
+        return CaptionFileOverride;
     return QCoreApplication::applicationDirPath() + QStringLiteral("/image/1.txt");
 }
 

@@ -51,8 +51,10 @@ public:
     // Refills the port box when a port has come or gone.
     void GetChange();
 
-    // Where the caption file is looked for: image/1.txt beside the executable.
+    // Where the caption file is looked for: image/1.txt beside the executable, unless a test
+    // points CaptionFileOverride elsewhere.
     static QString CaptionFilePath();
+    static inline QString CaptionFileOverride;
 
     // MainSettingsView
     QString Port() const override;
