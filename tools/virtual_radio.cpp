@@ -278,7 +278,8 @@ void VirtualRadio::handleFrame(const QByteArray &frame)
         }
         if (OnWrite)
             OnWrite();
-        answer(ack);
+        if (!f.unansweredWriteAt.count(address))
+            answer(ack);
         return;
     }
     if (frame.size() == 4 && frame[0] == 'R' && frame[1] == '\0') {

@@ -22,6 +22,7 @@ struct RadioFaults {
     int lateMs = 0;                  // answers this long after the frame
     std::set<std::uint8_t> ignoreWriteAt; // acknowledges a write there but keeps the old bytes
     std::set<std::uint8_t> refuseWriteAt; // refuses a write there
+    std::set<std::uint8_t> unansweredWriteAt; // stores a write there but does not answer it
     bool garbage = false;            // sends junk bytes in front of every answer
     bool silentAfterLogin = false;   // answers logins only
     bool silentReads = false;        // does not answer reads

@@ -1,0 +1,416 @@
+// The dealer password, APN and GPS dialogs, through their own handlers, against the virtual radio.
+#include "frames.h"
+#include "gbk.h"
+#include "gui_fixture.h"
+#include "messages.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace xiema;
+using namespace xiema::test;
+
+namespace {
+
+QByteArray Erased()
+{
+    return QByteArray(VirtualRadio::MemorySize, char(0xFF));
+}
+
+QByteArray WithDealer(QByteArray memory, const QByteArray &dealer = "580937")
+{
+    PutText(memory, 0x48, dealer);
+    return memory;
+}
+
+QByteArray Gbk(const QString &text)
+{
+    return *ToGbk(text);
+}
+
+// A read reply for the block at `address`: 4 leading bytes and 64 data bytes.
+QString Reply(std::uint8_t address, const QByteArray &data)
+{
+    return ReplyHex(ReadFrame(address, 0x40) + data.leftJustified(64, char(0xFF), true));
+}
+
+} // namespace
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // ---- dealer password ----
+
+    void dealerPasswordChangeRoundTrips()
+    {
+        GuiFixture g;
+        TForm2 &d = g.forms->Form2;
+        d.Edit1->setText("580937");
+        d.Edit2->setText("Ab12");
+        d.Button1Click();
+        // The message comes while the port is still open; the port is closed after it.
+        QCOMPARE(g.shown, (QList<Shown>{{msg::ChangeOk, true}}));
+        QVERIFY(!g.form1().Radio.Comm1.IsOpen());
+        QCOMPARE(g.radio->Memory().mid(0x48, 5), QByteArray("\x04" "Ab12"));
+        QCOMPARE(g.form1().Edit1->text(), QString("580937"));
+        const auto frames = g.radio->Frames();
+        QCOMPARE(frames.size(), 3);
+        QCOMPARE(frames[0], QByteArray("PROM_LIN580937"));
+        QCOMPARE(Hex(frames[1]), Hex(QByteArray("W\0\x48\x05\x04" "Ab12", 9)));
+        QCOMPARE(Hex(frames[2]), Hex(QByteArray("R\0\x48\x08", 4)));
+        // The main window now logs in with the new password.
+        g.form1().Edit1->setText("Ab12");
+        g.form1().Button2Click();
+        QCOMPARE(g.texts().last(), msg::ReadOk);
+    }
+
+    void aRefusedLoginEmptiesBothFields()
+    {
+        GuiFixture g;
+        TForm2 &d = g.forms->Form2;
+        d.Edit1->setText("wrong1");
+        d.Edit2->setText("new1");
+        d.Button1Click();
+        QCOMPARE(g.shown, (QList<Shown>{{msg::LoginRefused, false}}));
+        QVERIFY(d.Edit1->text().isEmpty() && d.Edit2->text().isEmpty());
+        QCOMPARE(g.radio->Frames().size(), 1); // one attempt
+        QVERIFY(d.Button1->isEnabled());
+    }
+
+    void dealerPasswordFailures_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("write not acknowledged") << 0;
+        QTest::newRow("read-back in two pieces") << 1;
+        QTest::newRow("field stays erased") << 2;
+        QTest::newRow("stored in another case") << 3;
+    }
+
+    void dealerPasswordFailures()
+    {
+        QFETCH(int, fault);
+        GuiFixture g;
+        TForm2 &d = g.forms->Form2;
+        RadioFaults faults;
+        QString login = "580937";
+        QString typed = "new1";
+        if (fault == 0)
+            faults.refuseWriteAt = {0x48};
+        if (fault == 1)
+            faults.splitReplies = true;
+        if (fault == 2) {
+            g.radio->SetMemory(Erased()); // an erased radio takes the factory password
+            faults.ignoreWriteAt = {0x48};
+        }
+        if (fault == 3) {
+            g.radio->SetMemory(WithDealer(Erased(), "ab12"));
+            faults.ignoreWriteAt = {0x48};
+            login = "ab12";
+            typed = "AB12";
+        }
+        g.radio->SetFaults(faults);
+        d.Edit1->setText(login);
+        d.Edit2->setText(typed);
+        d.Button1Click();
+        QCOMPARE(g.shown, (QList<Shown>{{msg::ChangeFailed, true}}));
+        QVERIFY(!g.form1().Radio.Comm1.IsOpen());
+        QCOMPARE(d.Edit2->text(), typed); // fields kept
+        const int frames = fault == 0 ? 2 : 3;
+        QCOMPARE(g.radio->Frames().size(), frames);
+    }
+
+    void dealerPasswordInputs_data()
+    {
+        QTest::addColumn<QString>("oldPassword");
+        QTest::addColumn<QString>("newPassword");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("old empty") << "" << "abc" << msg::DealerPasswordEmpty;
+        QTest::newRow("new empty") << "580937" << "" << msg::DealerPasswordEmpty;
+        QTest::newRow("new of 7 pasted") << "580937" << "1234567" << "新密码不能超过6个字节(一个汉字占两个字节)!";
+    }
+
+    void dealerPasswordInputs()
+    {
+        QFETCH(QString, oldPassword);
+        QFETCH(QString, newPassword);
+        QFETCH(QString, message);
+        GuiFixture g;
+        TForm2 &d = g.forms->Form2;
+        d.Edit1->setText(oldPassword);
+        d.Edit2->setText(newPassword);
+        d.Button1Click();
+        QCOMPARE(g.texts(), QStringList{message});
+        QTest::qWait(100);
+        QVERIFY(g.radio->Frames().isEmpty());
+    }
+
+    void anEmptyPortBoxFailsAtTheOpen()
+    {
+        GuiFixture g;
+        g.form1().ComboBox1->clear();
+        TForm2 &d = g.forms->Form2;
+        d.Edit1->setText("580937");
+        d.Edit2->setText("abc");
+        d.Button1Click();
+        QCOMPARE(g.texts(), QStringList{msg::PortInUse});
+    }
+
+    void closingWhileRunningWaitsForTheEnd()
+    {
+        GuiFixture g;
+        TForm2 &d = g.forms->Form2;
+        d.show();
+        d.Edit1->setText("580937");
+        d.Edit2->setText("abc123");
+        bool visibleAfterClose = false;
+        QTimer::singleShot(300, &d, [&] {
+            d.Button2Click(); // 取消
+            visibleAfterClose = d.isVisible();
+        });
+        d.Button1Click();
+        QVERIFY(visibleAfterClose);
+        QCOMPARE(g.texts(), QStringList{msg::ChangeOk});
+        QVERIFY(!d.isVisible());
+    }
+
+    // ---- APN ----
+
+    void apnRoundTrips_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("1 byte") << "a" << "p";
+        QTest::newRow("31 bytes") << QString(31, 'n') << QString(15, 'p');
+        QTest::newRow("Chinese") << "中国移动cmnet" << "密码";
+    }
+
+    void apnRoundTrips()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        GuiFixture g;
+        TForm4 &d = g.forms->Form4;
+        d.t1->setText(name);
+        d.t2->setText(password);
+        d.Button1Click();
+        QCOMPARE(g.shown, (QList<Shown>{{msg::WriteOk, false}}));
+        const QByteArray bytes = Gbk(name);
+        QCOMPARE(g.radio->Memory().mid(0x50, bytes.size() + 1), char(bytes.size()) + bytes);
+        QCOMPARE(Hex(g.radio->Frames()[1]), Hex(WriteFrame(0x50, char(bytes.size() + 1), char(bytes.size()) + bytes)));
+        d.t1->clear();
+        d.t2->clear();
+        d.Button2Click();
+        QCOMPARE(g.texts(), (QStringList{msg::WriteOk, msg::ReadOk}));
+        QCOMPARE(d.t1->text(), name);
+        QCOMPARE(d.t2->text(), password);
+    }
+
+    void apnPasswordFrameUnansweredIsDecidedByTheReadBack()
+    {
+        GuiFixture g;
+        RadioFaults faults;
+        faults.unansweredWriteAt = {0x70};
+        g.radio->SetFaults(faults);
+        TForm4 &d = g.forms->Form4;
+        d.t1->setText("cmnet");
+        d.t2->setText("pw");
+        d.Button1Click();
+        QCOMPARE(g.texts(), QStringList{msg::WriteOk});
+    }
+
+    void apnReadBackThatDiffersFails()
+    {
+        GuiFixture g;
+        RadioFaults faults;
+        faults.ignoreWriteAt = {0x70};
+        g.radio->SetFaults(faults);
+        TForm4 &d = g.forms->Form4;
+        d.t1->setText("cmnet");
+        d.t2->setText("pw");
+        d.Button1Click();
+        QCOMPARE(g.shown, (QList<Shown>{{msg::WriteFailed, false}}));
+        int logins = 0;
+        for (const QByteArray &f : g.radio->Frames())
+            logins += f.startsWith("PROM_LIN");
+        QCOMPARE(logins, 3);
+    }
+
+    void apnReadOfAnErasedPassword()
+    {
+        GuiFixture g;
+        QByteArray memory = WithDealer(Erased());
+        PutText(memory, 0x50, "cmnet");
+        g.radio->SetMemory(memory);
+        TForm4 &d = g.forms->Form4;
+        d.t2->setText("old");
+        d.Button2Click();
+        QCOMPARE(g.shown, (QList<Shown>{{msg::ReadOk, false}}));
+        QCOMPARE(d.t1->text(), QString("cmnet"));
+        QVERIFY(d.t2->text().isEmpty());
+    }
+
+    void apnChecksAreExact()
+    {
+        QByteArray data(64, char(0xFF));
+        PutText(data, 0, "cmnet");
+        PutText(data, 32, "Pw");
+        QVERIFY(CheckApnSettings(Reply(0x50, data), {"cmnet", "Pw"}));
+        QVERIFY(!CheckApnSettings(Reply(0x50, data), {"cmnet", "pw"}));
+        QVERIFY(!CheckApnSettings(Reply(0x50, data), {"cmnet ", "Pw"}));
+        data[32] = char(0xFF);
+        QVERIFY(!CheckApnSettings(Reply(0x50, data), {"cmnet", ""}));
+    }
+
+    void apnInputs_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("name empty") << "" << "p" << msg::FillAllFields;
+        QTest::newRow("password empty") << "n" << "" << msg::FillAllFields;
+        QTest::newRow("name of 32 bytes") << QString(16, u'中') << "p" << "APN名称不能超过31个字节(一个汉字占两个字节)!";
+        QTest::newRow("password of 16") << "n" << QString(16, 'p') << "APN密码不能超过15个字节(一个汉字占两个字节)!";
+        QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x98\x80") << "p"
+                               << "APN名称含有无法写入对讲机的字符(只能使用GBK字符)!";
+    }
+
+    void apnInputs()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        GuiFixture g;
+        TForm4 &d = g.forms->Form4;
+        d.t1->setText(name);
+        d.t2->setText(password);
+        d.Button1Click();
+        QCOMPARE(g.texts(), QStringList{message});
+        QVERIFY(d.Button1->isEnabled());
+        QTest::qWait(100);
+        QVERIFY(g.radio->Frames().isEmpty());
+    }
+
+    // ---- GPS ----
+
+    void gpsRoundTripsWithByteExactFrames()
+    {
+        GuiFixture g;
+        TForm5 &d = g.forms->Form5;
+        d.t9->setText("10.0.0.1");
+        d.t10->setText("8080");
+        d.t11->setText("13812345678");
+        d.t12->setText("5081");
+        d.Button1Click();
+        QCOMPARE(g.shown, (QList<Shown>{{msg::WriteOk, false}}));
+        const auto frames = g.radio->Frames();
+        QCOMPARE(frames.size(), 5);
+        QCOMPARE(Hex(frames[1]), Hex(QByteArray("W\0\x80\x0E\x0D" "10.0.0.1,8080", 18)));
+        QCOMPARE(Hex(frames[2]), Hex(QByteArray("W\0\xA0\x0D\x0C" "013812345678", 17)));
+        QCOMPARE(Hex(frames[3]), Hex(QByteArray("W\0\xB0\x08\x04" "5081", 9)));
+        QCOMPARE(Hex(frames[4]), Hex(QByteArray("R\0\x80\x40", 4)));
+        for (QLineEdit *field : {d.t9, d.t10, d.t11, d.t12})
+            field->clear();
+        d.Button2Click();
+        QCOMPARE(g.texts(), (QStringList{msg::WriteOk, msg::ReadOk}));
+        QCOMPARE(QStringList({d.t9->text(), d.t10->text(), d.t11->text(), d.t12->text()}),
+                 (QStringList{"10.0.0.1", "8080", "13812345678", "5081"}));
+    }
+
+    void gpsWriteFailsWhenTheRadioStoresAnotherNumber()
+    {
+        GuiFixture g;
+        RadioFaults faults;
+        faults.storePhoneAs = "123400000000"; // holds "1234" somewhere, but is another number
+        g.radio->SetFaults(faults);
+        TForm5 &d = g.forms->Form5;
+        d.t9->setText("a.b");
+        d.t10->setText("1");
+        d.t11->setText("1234");
+        d.t12->setText("1");
+        d.Button1Click();
+        QCOMPARE(g.shown, (QList<Shown>{{msg::WriteFailed, false}}));
+    }
+
+    void gpsInputs_data()
+    {
+        QTest::addColumn<QStringList>("fields"); // t9, t10, t11, t12
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty ID") << QStringList{"a", "1", "1", ""} << msg::FillAllFields;
+        QTest::newRow("empty phone") << QStringList{"a", "1", "", "1"} << msg::FillAllFields;
+        QTest::newRow("ID of 8") << QStringList{"a", "1", "1", "12345678"} << "终端ID不能超过7个字节(一个汉字占两个字节)!";
+        QTest::newRow("blank in address") << QStringList{"a b", "1", "1", "1"} << "服务器地址不能含有逗号、空格或双引号!";
+        QTest::newRow("comma in address") << QStringList{"a,b", "1", "1", "1"} << "服务器地址不能含有逗号、空格或双引号!";
+        QTest::newRow("port of 6") << QStringList{"a", "123456", "1", "1"} << "服务器端口应为1到5位数字!";
+        QTest::newRow("phone of 13") << QStringList{"a", "1", "1234567890123", "1"} << "终端手机号应为1到12位数字!";
+        QTest::newRow("phone with a letter") << QStringList{"a", "1", "12a", "1"} << "终端手机号应为1到12位数字!";
+        QTest::newRow("server text of 32") << QStringList{QString(26, 'a'), "12345", "1", "1"}
+                                           << "GPS服务器地址和端口不能超过31个字节(一个汉字占两个字节)!";
+    }
+
+    void gpsInputs()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QString, message);
+        GuiFixture g;
+        TForm5 &d = g.forms->Form5;
+        d.t9->setText(fields[0]);
+        d.t10->setText(fields[1]);
+        d.t11->setText(fields[2]);
+        d.t12->setText(fields[3]);
+        d.Button1Click();
+        QCOMPARE(g.texts(), QStringList{message});
+        QTest::qWait(100);
+        QVERIFY(g.radio->Frames().isEmpty());
+    }
+
+    void gpsDecoding_data()
+    {
+        QTest::addColumn<QByteArray>("server");
+        QTest::addColumn<QByteArray>("phone"); // empty: erased
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("11 digits") << QByteArray("a,1") << QByteArray("013812345678")
+                                   << QStringList{"a", "1", "13812345678", "7"};
+        QTest::newRow("all zeros") << QByteArray("a,1") << QByteArray("000000000000") << QStringList{"a", "1", "", "7"};
+        QTest::newRow("erased phone") << QByteArray("a,1") << QByteArray() << QStringList{"a", "1", "", "7"};
+        QTest::newRow("no comma") << QByteArray("host") << QByteArray("000000000001") << QStringList{"host", "", "1", "7"};
+        QTest::newRow("blank in address") << QByteArray("a b,80") << QByteArray("000000000001")
+                                          << QStringList{"a", "b", "1", "7"};
+        QTest::newRow("only separators") << QByteArray(" , ") << QByteArray("000000000001")
+                                         << QStringList{"", "", "1", "7"};
+    }
+
+    void gpsDecoding()
+    {
+        QFETCH(QByteArray, server);
+        QFETCH(QByteArray, phone);
+        QFETCH(QStringList, shown);
+        QByteArray data(64, char(0xFF));
+        PutText(data, 0, server);
+        if (!phone.isEmpty())
+            PutText(data, 32, phone);
+        PutText(data, 48, "7");
+        const GpsSettings s = DecodeGpsSettings(Reply(0x80, data));
+        QCOMPARE(QStringList({s.address, s.port, s.phone, s.id}), shown);
+        // A text that does not split into address and port is never what was written.
+        if (SplitDelimited(server, ',').size() < 2)
+            QVERIFY(!CheckGpsSettings(Reply(0x80, data), {s.address, s.port, s.phone, s.id}));
+    }
+
+    void gpsPhoneCheckIsEquality()
+    {
+        QByteArray data(64, char(0xFF));
+        PutText(data, 0, "a,1");
+        PutText(data, 32, "013812345678");
+        PutText(data, 48, "7");
+        QVERIFY(CheckGpsSettings(Reply(0x80, data), {"a", "1", "13812345678", "7"}));
+        QVERIFY(CheckGpsSettings(Reply(0x80, data), {"a", "1", "013812345678", "7"}));
+        QVERIFY(!CheckGpsSettings(Reply(0x80, data), {"a", "1", "3812345678", "7"}));
+        PutText(data, 32, "123400000000");
+        QVERIFY(!CheckGpsSettings(Reply(0x80, data), {"a", "1", "1234", "7"}));
+    }
+};
+
+QTEST_MAIN(DialogsTest)
+#include "test_dialogs.moc"
