@@ -38,11 +38,4 @@ struct GuiFixture : RadioFixture {
     std::unique_ptr<Forms> forms;
 };
 
-// Puts a counted text into a memory image at the address.
-inline void PutText(QByteArray &memory, int address, const QByteArray &text)
-{
-    memory[address] = char(text.size());
-    memory.replace(address + 1, text.size(), text);
-}
-
 } // namespace xiema::test

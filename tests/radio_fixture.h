@@ -33,4 +33,11 @@ inline QByteArray Hex(const QByteArray &bytes)
     return bytes.toHex(' ').toUpper();
 }
 
+// Puts a counted text into a memory image at the address.
+inline void PutText(QByteArray &memory, int address, const QByteArray &text)
+{
+    memory[address] = char(text.size());
+    memory.replace(address + 1, text.size(), text);
+}
+
 } // namespace xiema::test

@@ -1,0 +1,349 @@
+#include "cli.h"
+
+#include "cli_internal.h"
+#include "messages.h"
+#include "ports.h"
+#include "settings.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+namespace xiema::cli {
+
+namespace {
+
+const QList<QCommandLineOption> &Options()
+{
+    static const QList<QCommandLineOption> options{
+        {"port", "Serial port (as `xiema-cli ports` lists it). Needed when more than one port is present.", "port"},
+        {"json", "Print the result as JSON on stdout."},
+        {DealerSecret.fileOption, "File whose first line is the dealer password.", "file"},
+        {"ask", "Ask for the dealer password even when a setting or variable gives one."},
+        {"ip", "Server IP address, four parts: 10.0.0.1.", "address"},
+        {"account", "Account.", "account"},
+        {AccountSecret.fileOption, "File whose first line is the account password.", "file"},
+        {"phone", "Telephone switch: on (开) or off (关). Default off.", "on|off"},
+        {"set-dealer-password", "write-main: also store a new dealer password."},
+        {NewDealerSecret.fileOption, "File whose first line is the new dealer password.", "file"},
+        {"apn-name", "APN name.", "name"},
+        {ApnSecret.fileOption, "File whose first line is the APN password.", "file"},
+        {"address", "GPS server address.", "address"},
+        {"server-port", "GPS server port.", "port"},
+        {"phone-number", "Terminal phone number (1 to 12 digits).", "digits"},
+        {"terminal-id", "Terminal ID (1 to 7 characters).", "id"},
+        {"out", "dump: the JSON file to write.", "file"},
+        {"in", "restore: the JSON file to read.", "file"},
+        {"report", "batch: the report CSV (appended; rows it lists as done are skipped).", "file"},
+        {"wait-port", "batch: instead of asking, wait for the port to appear for each radio (and go away after it)."},
+        {"help", "Show this help."},
+    };
+    return options;
+}
+
+// Passwords given as arguments would be readable by every user of the machine.
+std::optional<QString> PasswordArgument(const QStringList &arguments)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^--?(dealer-|account-|apn-|new-dealer-|old-|user-)?(password|passwd|pw)(=.*)?$"));
+    for (const QString &a : arguments) {
+        if (pattern.match(a).hasMatch())
+            return a.section('=', 0, 0);
+    }
+    return std::nullopt;
+}
+
+int CommandPorts(Context &c)
+{
+    QStringList ports;
+    ListSerialPorts(ports);
+    if (c.json)
+        c.io.out << QJsonDocument(QJsonObject{{"ports", QJsonArray::fromStringList(ports)}}).toJson(QJsonDocument::Compact)
+                 << '\n';
+    else
+        for (const QString &p : ports)
+            c.io.out << p << '\n';
+    return ExitOk;
+}
+
+QJsonObject MainJson(const ReadMainSettingsResult &r)
+{
+    return {{"ip", QStringList(r.ip.begin(), r.ip.end()).join('.')},
+            {"account", r.account},
+            {"accountPasswordSet", !r.password.isEmpty()},
+            {"phone", r.phoneOn ? QJsonValue(*r.phoneOn ? "on" : "off") : QJsonValue()},
+            {"dealerPasswordSet", !r.dealerPassword.isEmpty()}};
+}
+
+QJsonObject ApnJson(const ApnSettings &s)
+{
+    return {{"name", s.name}, {"passwordSet", !s.password.isEmpty()}};
+}
+
+QJsonObject GpsJson(const GpsSettings &s)
+{
+    return {{"address", s.address}, {"port", s.port}, {"phone", s.phone}, {"id", s.id}};
+}
+
+// Prints what a read found; secrets are only said to be set or not.
+void PrintRead(Context &c, Outcome outcome, const QString &section, const QJsonObject &settings)
+{
+    if (c.json) {
+        QJsonObject result = ResultJson(outcome, c.messages);
+        if (outcome == Outcome::Success)
+            result.insert(section, settings);
+        c.io.out << QJsonDocument(result).toJson(QJsonDocument::Compact) << '\n';
+        return;
+    }
+    if (outcome != Outcome::Success)
+        return;
+    for (auto it = settings.begin(); it != settings.end(); ++it) {
+        const QJsonValue v = it.value();
+        c.io.out << it.key() << ": " << (v.isBool() ? (v.toBool() ? "yes" : "no") : v.isNull() ? "?" : v.toString())
+                 << '\n';
+    }
+}
+
+int Finish(Context &c, Outcome outcome)
+{
+    if (c.json)
+        c.io.out << QJsonDocument(ResultJson(outcome, c.messages)).toJson(QJsonDocument::Compact) << '\n';
+    return ExitCodeOf(outcome);
+}
+
+int CommandReadMain(Context &c)
+{
+    MainView view(c.session);
+    const Outcome outcome = RunAndReport(c, MainReadOperation(view, c.ui()), "read-main");
+    PrintRead(c, outcome, "main", MainJson(view.read));
+    return ExitCodeOf(outcome);
+}
+
+int CommandWriteMain(Context &c)
+{
+    MainView view(c.session);
+    const QStringList ip = c.options.value("ip").split('.');
+    if (ip.size() != 4)
+        return c.inputError(QStringLiteral("--ip 应为四段 IP 地址 (give the server IP as four parts, e.g. 10.0.0.1)"));
+    std::copy(ip.begin(), ip.end(), view.fields.ip.begin());
+    view.fields.account = c.options.value("account");
+    const QString phone = c.options.value("phone");
+    if (!phone.isEmpty() && phone != "on" && phone != "off")
+        return c.inputError(QStringLiteral("--phone 只能是 on 或 off (the phone switch is on or off)"));
+    view.fields.phoneOn = phone == "on";
+    QString error;
+    const auto password = c.secret(AccountSecret, &error);
+    if (!password)
+        return c.inputError(error);
+    view.fields.password = *password;
+    if (c.options.isSet("set-dealer-password")) {
+        const auto fresh = c.secret(NewDealerSecret, &error);
+        if (!fresh)
+            return c.inputError(error);
+        view.fields.setNewDealerPassword = true;
+        view.fields.newDealerPassword = *fresh;
+    }
+    return Finish(c, RunAndReport(c, MainWriteOperation(view, c.ui()), "write-main"));
+}
+
+int CommandChangePassword(Context &c)
+{
+    DealerView view(c.session);
+    QString error;
+    const auto fresh = c.secret(NewDealerSecret, &error);
+    if (!fresh)
+        return c.inputError(error);
+    view.change = {c.session.dealerPassword, *fresh};
+    return Finish(c, RunAndReport(c, DealerPasswordOperation(view, c.ui()), "change-password"));
+}
+
+int CommandReadApn(Context &c)
+{
+    ApnCliView view(c.session);
+    const Outcome outcome = RunAndReport(c, ApnReadOperation(view, c.ui()), "read-apn");
+    PrintRead(c, outcome, "apn", ApnJson(view.fields));
+    return ExitCodeOf(outcome);
+}
+
+int CommandWriteApn(Context &c)
+{
+    ApnCliView view(c.session);
+    view.fields.name = c.options.value("apn-name");
+    QString error;
+    const auto password = c.secret(ApnSecret, &error);
+    if (!password)
+        return c.inputError(error);
+    view.fields.password = *password;
+    return Finish(c, RunAndReport(c, ApnWriteOperation(view, c.ui()), "write-apn"));
+}
+
+int CommandReadGps(Context &c)
+{
+    GpsCliView view(c.session);
+    const Outcome outcome = RunAndReport(c, GpsReadOperation(view, c.ui()), "read-gps");
+    PrintRead(c, outcome, "gps", GpsJson(view.fields));
+    return ExitCodeOf(outcome);
+}
+
+int CommandWriteGps(Context &c)
+{
+    GpsCliView view(c.session);
+    view.fields = {c.options.value("address"), c.options.value("server-port"), c.options.value("phone-number"),
+                   c.options.value("terminal-id")};
+    return Finish(c, RunAndReport(c, GpsWriteOperation(view, c.ui()), "write-gps"));
+}
+
+// The port named, or the only one there is.
+std::optional<QString> ChoosePort(Context &c)
+{
+    if (c.options.isSet("port"))
+        return c.options.value("port");
+    QStringList ports;
+    ListSerialPorts(ports);
+    if (ports.size() == 1)
+        return ports.first();
+    c.inputError(ports.isEmpty() ? QStringLiteral("没有串口 (no serial port found)")
+                                 : QStringLiteral("请用 --port 选择串口 (several ports: choose one with --port): ")
+                                       + ports.join(", "));
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> Context::secret(const SecretSource &source, QString *error)
+{
+    if (options.isSet(source.fileOption)) {
+        QString why;
+        auto value = ReadSecretFile(options.value(source.fileOption), &why);
+        if (!value && error)
+            *error = QStringLiteral("无法读取 %1 的文件 (cannot read the %1 file): %2").arg(source.what, why);
+        return value;
+    }
+    if (qEnvironmentVariableIsSet(source.envVariable.toLatin1().constData()))
+        return qEnvironmentVariable(source.envVariable.toLatin1().constData());
+    if (io.prompt) {
+        if (auto value = io.prompt(source.what))
+            return value;
+    }
+    if (error)
+        *error = QStringLiteral("缺少%1 (no %1): give it with --%2 FILE, the variable %3, or at the prompt on a terminal")
+                     .arg(source.what, source.fileOption, source.envVariable);
+    return std::nullopt;
+}
+
+int Context::inputError(const QString &message)
+{
+    if (json)
+        io.out << QJsonDocument(QJsonObject{{"ok", false}, {"outcome", "input-error"}, {"exitCode", ExitInputError},
+                                            {"messages", QJsonArray{message}}})
+                      .toJson(QJsonDocument::Compact)
+               << '\n';
+    else
+        io.err << "xiema-cli: " << message << '\n';
+    return ExitInputError;
+}
+
+void Context::note(const QString &line)
+{
+    (json ? io.err : io.out) << line << '\n';
+    (json ? io.err : io.out).flush();
+}
+
+QString UsageText()
+{
+    return QStringLiteral(
+        "Usage: xiema-cli COMMAND [options]\n"
+        "\n"
+        "Programs CDMA push-to-talk radios over a serial cable, with the same checks, frames and\n"
+        "retries as the xiema windows.\n"
+        "\n"
+        "Commands:\n"
+        "  ports                         list the serial ports (virtual radios included)\n"
+        "  read-main                     read server IP, account, phone switch\n"
+        "  write-main --ip A.B.C.D --account NAME [--phone on|off] [--set-dealer-password]\n"
+        "                                write the main settings and verify them\n"
+        "  change-password               change the dealer password (new one: see Passwords)\n"
+        "  read-apn | write-apn --apn-name NAME\n"
+        "  read-gps | write-gps --address HOST --server-port N --phone-number DIGITS --terminal-id ID\n"
+        "  dump --out FILE.json          read every setting of a radio into a backup file (mode 0600:\n"
+        "                                it holds the radio's passwords)\n"
+        "  restore --in FILE.json        write a backup into a radio, each part verified\n"
+        "  batch PROFILE.ini ROWS.csv --report REPORT.csv [--wait-port]\n"
+        "                                program one radio per row (see README)\n"
+        "\n"
+        "Options:\n"
+        "  --port PORT     serial port; may be left out when exactly one is present\n"
+        "  --json          print results as JSON on stdout\n"
+        "  --ask           ask for the dealer password even when a setting gives one\n"
+        "\n"
+        "Passwords are never taken from the command line (every user can read it). Each comes from\n"
+        "a file option, an environment variable, or a prompt without echo:\n"
+        "  dealer password       --dealer-password-file F      XIEMA_DEALER_PASSWORD\n"
+        "                        (else the DefaultDealerPassword setting, else the prompt)\n"
+        "  new dealer password   --new-dealer-password-file F  XIEMA_NEW_DEALER_PASSWORD\n"
+        "  account password      --account-password-file F     XIEMA_ACCOUNT_PASSWORD\n"
+        "  APN password          --apn-password-file F         XIEMA_APN_PASSWORD\n"
+        "\n"
+        "Exit codes:\n"
+        "  0  success\n"
+        "  1  a file could not be read or written\n"
+        "  2  input error: usage, a missing or unfit field, a password on the command line\n"
+        "  3  port unavailable: missing, or held by another program\n"
+        "  4  login refused: no radio answered, or the dealer password is wrong\n"
+        "  5  verification failed: not acknowledged, or the read-back differs\n");
+}
+
+int RunCli(const QStringList &arguments, Io &io)
+{
+    if (const auto option = PasswordArgument(arguments)) {
+        io.err << "xiema-cli: " << *option
+               << QStringLiteral(": 密码不能写在命令行上 (passwords are never taken from the command line, where "
+                                 "every user of the machine can read them). Use a --...-password-file FILE option, "
+                                 "an XIEMA_..._PASSWORD environment variable, or the prompt; see --help.\n");
+        return ExitInputError;
+    }
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    parser.addOptions(Options());
+    if (!parser.parse(QStringList{"xiema-cli"} + arguments)) {
+        io.err << "xiema-cli: " << parser.errorText() << "\n\n" << UsageText();
+        return ExitInputError;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (parser.isSet("help") || positional.isEmpty()) {
+        (positional.isEmpty() && !parser.isSet("help") ? io.err : io.out) << UsageText();
+        return parser.isSet("help") ? ExitOk : ExitInputError;
+    }
+    Context c{io, parser, parser.isSet("json"), {}, {}};
+    const QString command = positional.first();
+    if (command == "ports")
+        return CommandPorts(c);
+
+    using Command = int (*)(Context &);
+    const QMap<QString, Command> commands{
+        {"read-main", CommandReadMain}, {"write-main", CommandWriteMain}, {"change-password", CommandChangePassword},
+        {"read-apn", CommandReadApn},   {"write-apn", CommandWriteApn},   {"read-gps", CommandReadGps},
+        {"write-gps", CommandWriteGps}, {"dump", CommandDump},            {"restore", CommandRestore},
+        {"batch", CommandBatch}};
+    const auto found = commands.find(command);
+    if (found == commands.end())
+        return c.inputError(QStringLiteral("未知命令 (unknown command) \"%1\"; see --help").arg(command));
+
+    const auto port = ChoosePort(c);
+    if (!port)
+        return ExitInputError;
+    c.session.port = *port;
+    QString error;
+    std::optional<QString> dealer;
+    if (parser.isSet(DealerSecret.fileOption) || qEnvironmentVariableIsSet("XIEMA_DEALER_PASSWORD")
+        || parser.isSet("ask") || DefaultDealerPassword().isEmpty())
+        dealer = c.secret(DealerSecret, &error);
+    else
+        dealer = DefaultDealerPassword();
+    if (!dealer)
+        return c.inputError(error);
+    c.session.dealerPassword = *dealer;
+    return found.value()(c);
+}
+
+} // namespace xiema::cli

@@ -1,0 +1,33 @@
+#pragma once
+// xiema-cli: every radio operation of the windows, from the command line, for one radio or a fleet.
+#include "secrets.h"
+
+#include <QStringList>
+#include <functional>
+
+class QTextStream;
+
+namespace xiema::cli {
+
+enum ExitCode {
+    ExitOk = 0,
+    ExitOther = 1,           // a file could not be read or written
+    ExitInputError = 2,      // usage, a missing or unfit field, a password on the command line
+    ExitPortUnavailable = 3, // the port could not be opened (missing, or held by another program)
+    ExitLoginRefused = 4,    // no answer to the login, or the dealer password is wrong
+    ExitVerifyFailed = 5,    // not acknowledged, or the read-back differs
+};
+
+struct Io {
+    QTextStream &out;
+    QTextStream &err;
+    Prompt prompt = PromptWithoutEcho;
+    // Batch: the operator connects the radio for the row; false stops the batch. Empty: ask on stdin.
+    std::function<bool(int row, const QString &label)> nextRadio;
+};
+
+int RunCli(const QStringList &arguments, Io &io);
+
+QString UsageText();
+
+} // namespace xiema::cli

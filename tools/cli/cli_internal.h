@@ -1,0 +1,51 @@
+#pragma once
+// What the command line's commands share: parsed options, secrets, and how outcomes are reported.
+#include "cli.h"
+#include "cli_views.h"
+
+#include <QCommandLineParser>
+#include <QJsonObject>
+#include <QTextStream>
+
+namespace xiema::cli {
+
+struct Context {
+    Io &io;
+    QCommandLineParser &options;
+    bool json = false;
+    Session session;
+    // Every message the operations showed, in order.
+    QStringList messages;
+
+    MessageSink sink()
+    {
+        return [this](const QString &text) { messages << text; };
+    }
+    OperationUi ui() { return {nullptr, nullptr, sink()}; }
+
+    // A secret from its file option, its environment variable or the prompt.
+    std::optional<QString> secret(const SecretSource &source, QString *error);
+    // Reports a problem with the input and returns ExitInputError.
+    int inputError(const QString &message);
+    // Prints a line for the operator (to stderr in JSON mode, so stdout stays JSON).
+    void note(const QString &line);
+};
+
+// The operator's message with a short English gloss.
+QString Glossed(const QString &message);
+int ExitCodeOf(Outcome outcome);
+QString OutcomeName(Outcome outcome);
+// The JSON of one operation's result: outcome, messages, exit code.
+QJsonObject ResultJson(Outcome outcome, const QStringList &messages);
+
+// Runs one operation and reports it; returns its outcome.
+Outcome RunAndReport(Context &c, const Operation &op, const QString &what);
+
+int CommandDump(Context &c);
+int CommandRestore(Context &c);
+int CommandBatch(Context &c);
+
+// Reads the main, APN and GPS settings of the radio into the views; stops at the first failure.
+Outcome ReadAll(Context &c, MainView &main, ApnCliView &apn, GpsCliView &gps);
+
+} // namespace xiema::cli

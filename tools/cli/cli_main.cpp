@@ -1,0 +1,18 @@
+// xiema-cli: the radio operations of xiema from the command line; needs no display.
+#include "cli.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("xiema"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    xiema::cli::Io io{out, err, xiema::cli::PromptWithoutEcho, {}};
+    const int code = xiema::cli::RunCli(app.arguments().mid(1), io);
+    out.flush();
+    err.flush();
+    return code;
+}

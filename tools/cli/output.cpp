@@ -1,0 +1,89 @@
+// How outcomes reach the operator of the command line: the system's texts with an English gloss.
+#include "cli_internal.h"
+#include "messages.h"
+#include "transaction.h"
+
+#include <QJsonArray>
+
+namespace xiema::cli {
+
+QString Glossed(const QString &message)
+{
+    static const QMap<QString, QString> glosses{
+        {msg::WriteOk, "written and verified"},
+        {msg::WriteFailed, "write failed: not acknowledged, or the read-back differs"},
+        {msg::ReadOk, "read"},
+        {msg::ReadFailed, "read failed: no full reply"},
+        {msg::ChangeOk, "dealer password changed"},
+        {msg::ChangeFailed, "change failed"},
+        {msg::PortInUse, "the port cannot be opened: missing, or held by another program"},
+        {msg::LoginRefused, "login refused: check the cable and the dealer password"},
+        {msg::FillAllFields, "a port and every field are required"},
+        {msg::FillPortAndPassword, "a port and the dealer password are required"},
+        {msg::DealerPasswordEmpty, "the dealer passwords must not be empty"},
+    };
+    const auto gloss = glosses.constFind(message);
+    return message + " (" + (gloss != glosses.constEnd() ? *gloss : QStringLiteral("input the radio cannot hold"))
+           + ")";
+}
+
+int ExitCodeOf(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Success:
+        return ExitOk;
+    case Outcome::InputMissing:
+    case Outcome::InputInvalid:
+        return ExitInputError;
+    case Outcome::PortUnavailable:
+        return ExitPortUnavailable;
+    case Outcome::LoginRefused:
+        return ExitLoginRefused;
+    case Outcome::Failed:
+        return ExitVerifyFailed;
+    }
+    return ExitOther;
+}
+
+QString OutcomeName(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Success:
+        return "success";
+    case Outcome::InputMissing:
+    case Outcome::InputInvalid:
+        return "input-error";
+    case Outcome::PortUnavailable:
+        return "port-unavailable";
+    case Outcome::LoginRefused:
+        return "login-refused";
+    case Outcome::Failed:
+        return "verification-failed";
+    }
+    return "error";
+}
+
+QJsonObject ResultJson(Outcome outcome, const QStringList &messages)
+{
+    QJsonArray shown;
+    for (const QString &m : messages)
+        shown.append(Glossed(m));
+    return {{"ok", outcome == Outcome::Success},
+            {"outcome", OutcomeName(outcome)},
+            {"exitCode", ExitCodeOf(outcome)},
+            {"messages", shown}};
+}
+
+Outcome RunAndReport(Context &c, const Operation &op, const QString &what)
+{
+    const qsizetype before = c.messages.size();
+    RadioLink link;
+    const Outcome outcome = RunTransaction(link, op);
+    for (qsizetype k = before; k < c.messages.size(); ++k)
+        c.note(what + ": " + Glossed(c.messages[k]));
+    if (link.DeviceLost)
+        c.note(what + QStringLiteral(": 串口设备已断开 (the port went away during the operation: cable pulled?)"));
+    return outcome;
+}
+
+} // namespace xiema::cli
