@@ -249,6 +249,17 @@ private slots:
         QCOMPARE(Name(QApplication::focusWidget()), focus);
     }
 
+    void tabMovesOnFromEveryKindOfField()
+    {
+        showFormOf("gps");
+        TForm5 &d = g->forms->Form5;
+        d.t10->setText("80");
+        d.t10->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(d.t10, Qt::Key_Tab);
+        QCOMPARE(Name(QApplication::focusWidget()), QString("gps.t11"));
+        QCOMPARE(d.t10->text(), QString("80"));
+    }
+
     void backTabIntoAFullOctetMovesOnAgain()
     {
         TForm1 &f = g->forms->Form1;
@@ -256,7 +267,9 @@ private slots:
         f.t1->setText("192");
         f.t2->setText("5");
         f.t2->setFocus(Qt::MouseFocusReason);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::sendKeyEvent(QTest::Press, f.t2, Qt::Key_Backtab, QString(), Qt::ShiftModifier);
+        QCOMPARE(Name(QApplication::focusWidget()), QString("t1"));
+        QTest::sendKeyEvent(QTest::Release, QApplication::focusWidget(), Qt::Key_Backtab, QString(), Qt::ShiftModifier);
         // The release of Shift+Tab lands in the full t1, whose value rule moves the focus on.
         QCOMPARE(Name(QApplication::focusWidget()), QString("t2"));
     }

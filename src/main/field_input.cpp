@@ -42,9 +42,12 @@ protected:
     }
 
 private:
-    // Keys without a character (arrows, Tab, Shift, Delete) are not typed characters.
+    // Keys without a character (arrows, Shift, Delete) are not typed characters, and Tab moves
+    // the focus before any field sees it.
     bool keyPress(QKeyEvent *event)
     {
+        if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+            return false;
         QChar typed;
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
             typed = QChar(KeyEnter);
