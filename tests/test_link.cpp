@@ -160,7 +160,7 @@ private slots:
         QStringList list;
         ListSerialPorts(list);
         QCOMPARE(list, QStringList{f->port()});
-        PortWatcher watcher;
+        PortWatcher watcher(list);
         int changes = 0;
         watcher.OnChange = [&] { ++changes; };
         f->radio->Stop();

@@ -4,10 +4,11 @@
 
 #include <QCollator>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
-#include <QStandardPaths>
 #include <algorithm>
+#include <unistd.h>
 
 namespace xiema {
 
@@ -31,10 +32,11 @@ QString VirtualPortDir()
     const QString overridden = qEnvironmentVariable("XIEMA_VIRTUAL_DIR");
     if (!overridden.isEmpty())
         return overridden;
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
-        runtime = QDir::tempPath();
-    return runtime + QStringLiteral("/xiema-radio");
+    // Without a runtime folder (root on a console), a per-user folder in /tmp.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty())
+        return runtime + QStringLiteral("/xiema-radio");
+    return QDir::tempPath() + QStringLiteral("/xiema-radio-%1").arg(::getuid());
 }
 
 QStringList VirtualPorts()
@@ -55,9 +57,25 @@ QStringList MachineSerialPorts()
     QStringList ports;
     if (qEnvironmentVariableIsSet("XIEMA_NO_MACHINE_PORTS"))
         return ports;
-    const auto infos = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo &info : infos)
-        ports << info.portName();
+    // sysfs names every tty with a device behind it without opening any, and quickly; a UART
+    // slot with no hardware says type 0.
+    const QDir ttys(QStringLiteral("/sys/class/tty"));
+    if (!ttys.exists()) {
+        const auto infos = QSerialPortInfo::availablePorts();
+        for (const QSerialPortInfo &info : infos)
+            ports << info.portName();
+        return ports;
+    }
+    const QStringList names = ttys.entryList(QDir::Dirs | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        const QString base = ttys.absoluteFilePath(name);
+        if (!QFileInfo::exists(base + QStringLiteral("/device/driver")))
+            continue;
+        QFile type(base + QStringLiteral("/type"));
+        if (type.open(QIODevice::ReadOnly) && type.readAll().trimmed() == "0")
+            continue;
+        ports << name;
+    }
     return ports;
 }
 
@@ -102,14 +120,13 @@ void ApplyPortName(TComm &comm, const QString &boxText)
 #endif
 }
 
-PortWatcher::PortWatcher(QObject *parent) : QObject(parent)
+PortWatcher::PortWatcher(QStringList known, QObject *parent) : QObject(parent), last_(std::move(known))
 {
     debounce_.setSingleShot(true);
     debounce_.setInterval(300);
     connect(&debounce_, &QTimer::timeout, this, [this] { Rescan(); });
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { debounce_.start(); });
     watchFolders();
-    ListSerialPorts(last_);
 }
 
 void PortWatcher::watchFolders()

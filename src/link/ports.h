@@ -35,7 +35,8 @@ void ApplyPortName(TComm &comm, const QString &boxText);
 // Notices ports that come and go (a USB adapter, a virtual radio) and reports a changed list.
 class PortWatcher : public QObject {
 public:
-    explicit PortWatcher(QObject *parent = nullptr);
+    // `known` is the list as the port box was last filled: only a change from it is reported.
+    explicit PortWatcher(QStringList known, QObject *parent = nullptr);
     // Called with a fresh list when the set of ports has changed since the last look.
     std::function<void()> OnChange;
     // Looks again now (also done on every change seen in /dev or the virtual radio folder).

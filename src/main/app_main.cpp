@@ -4,6 +4,7 @@
 #include "messages.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
@@ -13,5 +14,8 @@ int main(int argc, char *argv[])
     xiema::ui::InstallFontSubstitutes();
     xiema::Forms forms;
     forms.Form1.show();
+    // xiema-bench measures start-up to the window shown.
+    if (qEnvironmentVariableIsSet("XIEMA_QUIT_WHEN_SHOWN"))
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
     return app.exec();
 }

@@ -24,7 +24,7 @@ namespace xiema {
 using ui::MakeLabel;
 using ui::Place;
 
-TForm1::TForm1() : watcher_(new PortWatcher(this))
+TForm1::TForm1()
 {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
@@ -34,8 +34,15 @@ TForm1::TForm1() : watcher_(new PortWatcher(this))
     setFont(ui::SongTi(16));
     buildControls();
     bindKeys();
-    watcher_->OnChange = [this] { GetChange(); };
     FormCreate();
+    if (!watcher_)
+        WatchPorts(QStringList());
+}
+
+void TForm1::WatchPorts(const QStringList &listed)
+{
+    watcher_ = new PortWatcher(listed, this);
+    watcher_->OnChange = [this] { GetChange(); };
 }
 
 TForm1::~TForm1() = default;
@@ -140,17 +147,18 @@ void TForm1::FormCreate()
     while (lineEnd < content.size() && content[lineEnd] != '\r' && content[lineEnd] != '\n')
         ++lineEnd;
     setWindowTitle(FromGbk(content.left(lineEnd)));
-    FillPortBox();
+    WatchPorts(FillPortBox());
     ui::PaintWindowGreen(this);
 }
 
-void TForm1::FillPortBox()
+QStringList TForm1::FillPortBox()
 {
     QStringList names;
     ListSerialPorts(names);
     ComboBox1->addItems(names);
     if (ComboBox1->count() > 0)
         ComboBox1->setCurrentIndex(0);
+    return names;
 }
 
 void TForm1::GetChange()

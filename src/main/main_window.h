@@ -68,12 +68,14 @@ public:
 private:
     void buildControls();
     void bindKeys();
-    void FillPortBox();
+    QStringList FillPortBox();
+    // Keeps the port box current from the list it was filled with.
+    void WatchPorts(const QStringList &listed);
 
     QDialog *form2_ = nullptr;
     QDialog *form4_ = nullptr;
     QDialog *form5_ = nullptr;
-    PortWatcher *watcher_;
+    PortWatcher *watcher_ = nullptr;
 };
 
 } // namespace xiema

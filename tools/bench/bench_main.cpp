@@ -1,0 +1,212 @@
+// xiema-bench: what each radio operation costs against a virtual radio in another process (wall
+// time against the sum of its fixed waits, CPU share, memory), start-up time against a bare Qt
+// window, and a soak of write-and-read cycles. Prints Markdown tables.
+#include "cli_views.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <algorithm>
+#include <sys/resource.h>
+
+using namespace xiema;
+
+namespace {
+
+QTextStream out(stdout);
+
+double CpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec))
+           / 1000.0;
+}
+
+long PeakRssKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+long CurrentRssKb()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+struct Bench {
+    QString name;
+    int floorMs; // the sum of the operation's fixed waits on its way to success
+    std::function<Outcome(RadioLink &, cli::Session &)> run;
+};
+
+OperationUi Quiet()
+{
+    return {nullptr, nullptr, [](const QString &) {}};
+}
+
+Outcome MainWrite(RadioLink &link, cli::Session &s, bool newDealer)
+{
+    cli::MainView v(s);
+    v.fields.ip = {"10", "0", "0", "1"};
+    v.fields.account = "bench";
+    v.fields.password = "pw";
+    v.fields.setNewDealerPassword = newDealer;
+    v.fields.newDealerPassword = s.dealerPassword; // keeps the radio's password as it is
+    return RunTransaction(link, MainWriteOperation(v, Quiet()));
+}
+
+QList<Bench> Benches()
+{
+    return {
+        {"main write", 1600, [](RadioLink &l, cli::Session &s) { return MainWrite(l, s, false); }},
+        {"main write + new dealer password", 2100, [](RadioLink &l, cli::Session &s) { return MainWrite(l, s, true); }},
+        {"main read", 1200,
+         [](RadioLink &l, cli::Session &s) {
+             cli::MainView v(s);
+             return RunTransaction(l, MainReadOperation(v, Quiet()));
+         }},
+        {"dealer password change", 2000,
+         [](RadioLink &l, cli::Session &s) {
+             cli::DealerView v(s);
+             v.change = {s.dealerPassword, s.dealerPassword};
+             return RunTransaction(l, DealerPasswordOperation(v, Quiet()));
+         }},
+        {"APN write", 2200,
+         [](RadioLink &l, cli::Session &s) {
+             cli::ApnCliView v(s);
+             v.fields = {"cmnet", "pw"};
+             return RunTransaction(l, ApnWriteOperation(v, Quiet()));
+         }},
+        {"APN read", 1300,
+         [](RadioLink &l, cli::Session &s) {
+             cli::ApnCliView v(s);
+             return RunTransaction(l, ApnReadOperation(v, Quiet()));
+         }},
+        {"GPS write", 1600,
+         [](RadioLink &l, cli::Session &s) {
+             cli::GpsCliView v(s);
+             v.fields = {"gps.example", "9000", "13800001111", "42"};
+             return RunTransaction(l, GpsWriteOperation(v, Quiet()));
+         }},
+        {"GPS read", 1300,
+         [](RadioLink &l, cli::Session &s) {
+             cli::GpsCliView v(s);
+             return RunTransaction(l, GpsReadOperation(v, Quiet()));
+         }},
+    };
+}
+
+// Median wall time of starting a program until its first window is shown and it quits.
+double StartupMs(const QString &program, int runs)
+{
+    QList<double> times;
+    for (int k = 0; k < runs; ++k) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XIEMA_QUIT_WHEN_SHOWN", "1");
+        p.setProcessEnvironment(env);
+        QElapsedTimer clock;
+        clock.start();
+        p.start(program, {});
+        p.waitForFinished(30000);
+        times << double(clock.nsecsElapsed()) / 1e6;
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Measures xiema against a virtual radio.");
+    parser.addHelpOption();
+    const QCommandLineOption repsOpt("reps", "Runs of each operation (default 5).", "n", "5");
+    const QCommandLineOption soakOpt("soak", "Write-and-read cycles of the soak (default 50).", "n", "50");
+    const QCommandLineOption startsOpt("starts", "Start-ups of each program (default 15).", "n", "15");
+    parser.addOptions({repsOpt, soakOpt, startsOpt});
+    parser.process(app);
+    const int reps = parser.value(repsOpt).toInt();
+    const int cycles = parser.value(soakOpt).toInt();
+
+    QTemporaryDir dir;
+    QProcess radio;
+    const QString bin = QCoreApplication::applicationDirPath();
+    radio.start(bin + "/xiema-radio", {"--dir", dir.path(), "--name", "bench"});
+    if (!radio.waitForReadyRead(5000)) {
+        QTextStream(stderr) << "xiema-bench: the virtual radio did not start\n";
+        return 1;
+    }
+    cli::Session session{QString::fromUtf8(radio.readLine()).trimmed(), "580937"};
+    RadioLink link;
+
+    out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "
+        << QThread::idealThreadCount() << " cores\n\n";
+    out << "| operation | floor (ms) | wall (ms) | over floor | CPU / wall | ok |\n";
+    out << "|---|---:|---:|---:|---:|---:|\n";
+    for (const Bench &b : Benches()) {
+        double wall = 0;
+        double cpu = 0;
+        int ok = 0;
+        for (int k = 0; k < reps; ++k) {
+            QElapsedTimer clock;
+            const double cpuBefore = CpuMs();
+            clock.start();
+            ok += b.run(link, session) == Outcome::Success;
+            wall += double(clock.nsecsElapsed()) / 1e6;
+            cpu += CpuMs() - cpuBefore;
+        }
+        wall /= reps;
+        cpu /= reps;
+        out << "| " << b.name << " | " << b.floorMs << " | " << QString::number(wall, 'f', 1) << " | "
+            << QString::number(100.0 * (wall - b.floorMs) / b.floorMs, 'f', 2) << " % | "
+            << QString::number(100.0 * cpu / wall, 'f', 2) << " % | " << ok << "/" << reps << " |\n";
+        out.flush();
+    }
+    out << "\nPeak memory of the tool's process: " << double(PeakRssKb()) / 1024.0 << " MiB\n\n";
+
+    const int starts = parser.value(startsOpt).toInt();
+    const double xiema = StartupMs(bin + "/xiema", starts);
+    const double bare = StartupMs(bin + "/xiema-bare-window", starts);
+    out << "| start-up to the window shown (median of " << starts << ", offscreen) | ms |\n|---|---:|\n";
+    out << "| xiema | " << QString::number(xiema, 'f', 1) << " |\n";
+    out << "| bare Qt window | " << QString::number(bare, 'f', 1) << " |\n";
+    out << "| ratio | " << QString::number(xiema / bare, 'f', 2) << " |\n\n";
+    out.flush();
+
+    int failures = 0;
+    QList<long> rss;
+    QElapsedTimer soakClock;
+    soakClock.start();
+    for (int k = 0; k < cycles; ++k) {
+        failures += Benches()[0].run(link, session) != Outcome::Success;
+        failures += Benches()[2].run(link, session) != Outcome::Success;
+        if (k == 0 || (k + 1) % std::max(1, cycles / 5) == 0)
+            rss << CurrentRssKb();
+    }
+    QStringList rssText;
+    for (long r : rss)
+        rssText << QString::number(double(r) / 1024.0, 'f', 1);
+    out << "Soak: " << cycles << " write-and-read cycles in " << QString::number(double(soakClock.elapsed()) / 1000.0, 'f', 0)
+        << " s, " << failures << " failures; resident memory (MiB) along the way: " << rssText.join(", ") << "\n";
+    radio.terminate();
+    radio.waitForFinished(3000);
+    return failures == 0 ? 0 : 1;
+}
