@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QtTest>
 
 using namespace xiema;
@@ -88,6 +89,7 @@ private slots:
         QVERIFY(!f.t7->isEnabled());
         QCOMPARE(f.Edit1->text(), QString("580937")); // the shipped setting
         QCOMPARE(f.Edit1->echoMode(), QLineEdit::Password);
+        QCOMPARE(f.Edit1->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, f.Edit1), int('*'));
         QVERIFY(f.RadioButton2->isChecked() && !f.RadioButton1->isChecked());
         QVERIFY(!f.CheckBox1->isChecked());
         QCOMPARE(f.ComboBox1->currentText(), g.port());

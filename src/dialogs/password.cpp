@@ -18,7 +18,7 @@ TForm2::TForm2(TForm1 &form1) : SettingsDialog(form1, QStringLiteral("经销商�
     Label9 = MakeLabel(this, QStringLiteral("旧密码:"), 72, 56, 74, 21, 21);
     Label1 = MakeLabel(this, QStringLiteral("新密码:"), 72, 104, 74, 21, 21);
     Edit1 = Place(new QLineEdit(this), 157, 56, 209, 27, 19);
-    Edit1->setEchoMode(QLineEdit::Password);
+    ui::MaskWithStars(Edit1);
     Edit2 = Place(new QLineEdit(this), 157, 104, 209, 27, 19);
     Button1 = MakeButton(QStringLiteral("修改"), 96, 171);
     Button2 = MakeButton(QStringLiteral("取消"), 288, 171);

@@ -1,6 +1,7 @@
 #include "form_style.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
 #include <QWidget>
 
@@ -30,6 +31,12 @@ void PaintWindowGreen(QWidget *window)
     palette.setColor(QPalette::Window, WindowGreen);
     window->setPalette(palette);
     window->setAutoFillBackground(true);
+}
+
+void MaskWithStars(QLineEdit *field)
+{
+    field->setEchoMode(QLineEdit::Password);
+    field->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
 }
 
 QLabel *MakeLabel(QWidget *parent, const QString &text, int left, int top, int width, int height, int fontHeight,

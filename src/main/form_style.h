@@ -5,6 +5,7 @@
 #include <QString>
 
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 namespace xiema::ui {
@@ -15,6 +16,8 @@ inline const QColor WindowGreen(91, 246, 60);
 void InstallFontSubstitutes();
 QFont SongTi(int pixelHeight, bool bold = false);
 void PaintWindowGreen(QWidget *window);
+// A password field: every character shown as "*".
+void MaskWithStars(QLineEdit *field);
 
 // Puts a control at its place with its font; returns it for chaining.
 template <class W>

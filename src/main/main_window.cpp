@@ -52,7 +52,7 @@ void TForm1::buildControls()
     Label10 = MakeLabel(this, QStringLiteral("CDMA对讲机写码软件"), 200, 32, 328, 35, 35, true);
     Label9 = MakeLabel(this, QStringLiteral("经销商密码:"), 160, 96, 116, 21, 21);
     Edit1 = Place(new QLineEdit(DefaultDealerPassword(), this), 280, 96, 209, 27, 19);
-    Edit1->setEchoMode(QLineEdit::Password);
+    ui::MaskWithStars(Edit1);
     Button4 = Place(new QPushButton(QStringLiteral("经销商密码修改"), this), 512, 96, 201, 33, 19);
     Label1 = MakeLabel(this, QStringLiteral("通讯端口  :"), 160, 136, 117, 21, 21);
     ComboBox1 = Place(new QComboBox(this), 280, 136, 209, 27, 19);
