@@ -220,6 +220,43 @@ private slots:
         QCOMPARE(f.radio->Memory().mid(0x20, 5), QByteArray("\x04" "acc2"));
     }
 
+    // Each radio's cable is plugged in, programmed, pulled out; the batch follows the port.
+    void batchWaitsForThePort()
+    {
+        QTemporaryDir dir;
+        qputenv("XIEMA_NO_MACHINE_PORTS", "1");
+        const QString profile = WriteFile(dir, "profile.ini", "[apn]\nname=cmnet\npassword=pw\n");
+        const QString rows = WriteFile(dir, "rows.csv", "account,password,phone,id\nacc1,,,\nacc2,,,\n");
+        const QString report = dir.filePath("report.csv");
+        const QString port = dir.filePath("radio");
+        std::unique_ptr<VirtualRadio> radio;
+        QList<QByteArray> programmed;
+        int plugged = 0;
+        // Plugs a radio in while none is there; pulls it out once its APN is written.
+        QTimer cable;
+        cable.setInterval(100);
+        QObject::connect(&cable, &QTimer::timeout, [&] {
+            if (!radio && plugged < 2) {
+                radio = std::make_unique<VirtualRadio>(dir.path(), "radio");
+                radio->Erase();
+                QVERIFY(radio->Start());
+                ++plugged;
+            } else if (radio && radio->Memory().mid(0x50, 6) == QByteArray("\x05" "cmnet")
+                       && radio->Frames().size() >= 4) {
+                QTest::qWait(900); // the read-back and its check
+                programmed.append(radio->Memory());
+                radio.reset();
+            }
+        });
+        cable.start();
+        const CliRun run = Cli({"batch", profile, rows, "--port", port, "--report", report, "--wait-port"});
+        cable.stop();
+        QCOMPARE(run.code, 0);
+        QCOMPARE(plugged, 2);
+        QCOMPARE(programmed.size(), 2);
+        QVERIFY(run.out.contains("2 done, 0 failed"));
+    }
+
     void theProgramRunsWithoutADisplay()
     {
         RadioFixture f;

@@ -183,7 +183,7 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::newRow("1 byte") << "a" << "p";
         QTest::newRow("31 bytes") << QString(31, 'n') << QString(15, 'p');
-        QTest::newRow("Chinese") << "中国移动cmnet" << "密码";
+        QTest::newRow("31 bytes with Chinese") << "中国移动" + QString(23, 'x') << "密码";
     }
 
     void apnRoundTrips()

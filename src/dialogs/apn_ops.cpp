@@ -2,6 +2,7 @@
 
 #include "bodies.h"
 #include "delay.h"
+#include "dialog_operations.h"
 #include "field_limits.h"
 #include "frames.h"
 #include "gbk.h"
@@ -12,8 +13,9 @@ namespace xiema {
 
 namespace {
 
+constexpr int ApnWaitAfterLoginMs = 500;
 constexpr int ApnWriteWaitMs = 500;
-constexpr int ApnReadWaitMs = 600;
+constexpr int ApnReadBackWaitMs = 600;
 
 std::optional<QByteArray> NameBytes(const QString &text, QString *problem)
 {
@@ -45,14 +47,9 @@ bool SendCounted(Attempt &a, mem::Field field, const std::optional<QByteArray> &
     return true;
 }
 
-void CommonSettings(Operation &op, ApnView &view, const OperationUi &ui)
+MainWindowLogin Login(ApnView &view)
 {
-    op.setButtonEnabled = ui.setButtonEnabled;
-    op.show = ui.show;
-    op.port = [&view] { return view.Port(); };
-    op.attempts = 3;
-    op.loginPassword = [&view] { return view.LoginPassword(); };
-    op.waitAfterLoginMs = 500;
+    return {[&view] { return view.Port(); }, [&view] { return view.LoginPassword(); }};
 }
 
 } // namespace
@@ -85,52 +82,32 @@ QString ValidateApnSettings(const ApnSettings &f)
 
 Operation ApnWriteOperation(ApnView &view, const OperationUi &ui)
 {
-    Operation op;
-    CommonSettings(op, view, ui);
-    op.disableBeforeChecks = true;
-    op.inputChecks = {[&view] { return view.Port(); }, [&view] { return view.LoginPassword(); },
-                      [&view] { return view.Fields().name; }, [&view] { return view.Fields().password; }};
-    op.inputCheckMessage = msg::FillAllFields;
-    op.validate = [&view] {
-        const QString problem = CheckLoginPassword(view.LoginPassword());
-        return problem.isEmpty() ? ValidateApnSettings(view.Fields()) : problem;
-    };
-    op.waitAfterOpenMs = 100;
-    op.body = [&view](Attempt &a) {
-        const auto fail = [&] {
-            a.close();
-            a.failed(msg::WriteFailed);
-            return false;
-        };
-        // The answer to the name is not looked at: the password's answer and the read-back decide.
-        if (!SendCounted(a, mem::ApnName, NameBytes(view.Fields().name, nullptr)))
-            return fail();
-        Delay(ApnWriteWaitMs);
-        if (!SendCounted(a, mem::ApnPassword, PasswordBytes(view.Fields().password, nullptr)))
-            return fail();
-        Delay(ApnWriteWaitMs);
-        if (!a.acknowledged())
-            return fail();
-        return ReadBackAndCheck(a, mem::ApnBlock, ApnReadWaitMs,
-                                [&view](const QString &reply) { return CheckApnSettings(reply, view.Fields()); });
-    };
-    return op;
+    return DialogWriteOperation(
+        Login(view), ui, {[&view] { return view.Fields().name; }, [&view] { return view.Fields().password; }},
+        [&view] { return ValidateApnSettings(view.Fields()); }, ApnWaitAfterLoginMs, [&view](Attempt &a) {
+            const auto fail = [&] {
+                a.close();
+                a.failed(msg::WriteFailed);
+                return false;
+            };
+            // The answer to the name is not looked at: the password's answer and the read-back decide.
+            if (!SendCounted(a, mem::ApnName, NameBytes(view.Fields().name, nullptr)))
+                return fail();
+            Delay(ApnWriteWaitMs);
+            if (!SendCounted(a, mem::ApnPassword, PasswordBytes(view.Fields().password, nullptr)))
+                return fail();
+            Delay(ApnWriteWaitMs);
+            if (!a.acknowledged())
+                return fail();
+            return ReadBackAndCheck(a, mem::ApnBlock, ApnReadBackWaitMs,
+                                    [&view](const QString &reply) { return CheckApnSettings(reply, view.Fields()); });
+        });
 }
 
 Operation ApnReadOperation(ApnView &view, const OperationUi &ui)
 {
-    Operation op;
-    CommonSettings(op, view, ui);
-    op.disableBeforeChecks = false;
-    op.inputChecks = {[&view] { return view.Port(); }, [&view] { return view.LoginPassword(); }};
-    op.inputCheckMessage = msg::FillPortAndPassword;
-    op.validate = [&view] { return CheckLoginPassword(view.LoginPassword()); };
-    op.waitAfterOpenMs = 200;
-    op.body = [&view](Attempt &a) {
-        return ReadAndShow(a, mem::ApnBlock, ApnReadWaitMs,
-                           [&view](const QString &reply) { ShowApnSettings(view, reply); });
-    };
-    return op;
+    return DialogReadOperation(Login(view), ui, mem::ApnBlock,
+                               [&view](const QString &reply) { ShowApnSettings(view, reply); });
 }
 
 } // namespace xiema

@@ -2,6 +2,7 @@
 
 #include "bodies.h"
 #include "delay.h"
+#include "dialog_operations.h"
 #include "field_limits.h"
 #include "frames.h"
 #include "gbk.h"
@@ -12,9 +13,9 @@ namespace xiema {
 
 namespace {
 
+constexpr int GpsWaitAfterLoginMs = 300;
 constexpr int GpsWriteWaitMs = 300;
 constexpr int GpsReadBackWaitMs = 300;
-constexpr int GpsReadWaitMs = 600;
 constexpr int PortDigits = 5;
 
 const QString ServerName = QStringLiteral("GPS服务器地址和端口");
@@ -75,13 +76,9 @@ QByteArray IdFrame(const GpsSettings &f)
                       CountedText(IdBytes(f, nullptr).value_or(QByteArray())));
 }
 
-void CommonSettings(Operation &op, GpsView &view, const OperationUi &ui)
+MainWindowLogin Login(GpsView &view)
 {
-    op.setButtonEnabled = ui.setButtonEnabled;
-    op.show = ui.show;
-    op.port = [&view] { return view.Port(); };
-    op.attempts = 3;
-    op.loginPassword = [&view] { return view.LoginPassword(); };
+    return {[&view] { return view.Port(); }, [&view] { return view.LoginPassword(); }};
 }
 
 } // namespace
@@ -149,58 +146,37 @@ QString ValidateGpsSettings(const GpsSettings &f)
 
 Operation GpsWriteOperation(GpsView &view, const OperationUi &ui)
 {
-    Operation op;
-    CommonSettings(op, view, ui);
-    op.disableBeforeChecks = true;
-    // The terminal ID is checked too: an empty one would erase the stored ID in a write that
+    // The terminal ID is required too: an empty one would erase the stored ID in a write that
     // can never verify.
-    op.inputChecks = {[&view] { return view.Port(); },          [&view] { return view.LoginPassword(); },
-                      [&view] { return view.Fields().address; }, [&view] { return view.Fields().port; },
-                      [&view] { return view.Fields().phone; },   [&view] { return view.Fields().id; }};
-    op.inputCheckMessage = msg::FillAllFields;
-    op.validate = [&view] {
-        const QString problem = CheckLoginPassword(view.LoginPassword());
-        return problem.isEmpty() ? ValidateGpsSettings(view.Fields()) : problem;
-    };
-    op.waitAfterOpenMs = 100;
-    op.waitAfterLoginMs = 300;
-    op.body = [&view](Attempt &a) {
-        bool sent = true;
-        for (const FrameOf frame : {ServerFrame, PhoneFrame, IdFrame}) {
-            // The fields stay editable during the waits: each frame is built from what they hold now.
-            const GpsSettings f = view.Fields();
-            sent = ValidateGpsSettings(f).isEmpty();
-            if (!sent)
-                break;
-            a.send(frame(f));
-            Delay(GpsWriteWaitMs);
-        }
-        if (!sent || !a.acknowledged()) {
-            a.close();
-            a.failed(msg::WriteFailed);
-            return false;
-        }
-        return ReadBackAndCheck(a, mem::GpsBlock, GpsReadBackWaitMs,
-                                [&view](const QString &reply) { return CheckGpsSettings(reply, view.Fields()); });
-    };
-    return op;
+    return DialogWriteOperation(
+        Login(view), ui,
+        {[&view] { return view.Fields().address; }, [&view] { return view.Fields().port; },
+         [&view] { return view.Fields().phone; }, [&view] { return view.Fields().id; }},
+        [&view] { return ValidateGpsSettings(view.Fields()); }, GpsWaitAfterLoginMs, [&view](Attempt &a) {
+            bool sent = true;
+            for (const FrameOf frame : {ServerFrame, PhoneFrame, IdFrame}) {
+                // The fields stay editable during the waits: each frame is built from what they hold now.
+                const GpsSettings f = view.Fields();
+                sent = ValidateGpsSettings(f).isEmpty();
+                if (!sent)
+                    break;
+                a.send(frame(f));
+                Delay(GpsWriteWaitMs);
+            }
+            if (!sent || !a.acknowledged()) {
+                a.close();
+                a.failed(msg::WriteFailed);
+                return false;
+            }
+            return ReadBackAndCheck(a, mem::GpsBlock, GpsReadBackWaitMs,
+                                    [&view](const QString &reply) { return CheckGpsSettings(reply, view.Fields()); });
+        });
 }
 
 Operation GpsReadOperation(GpsView &view, const OperationUi &ui)
 {
-    Operation op;
-    CommonSettings(op, view, ui);
-    op.disableBeforeChecks = false;
-    op.inputChecks = {[&view] { return view.Port(); }, [&view] { return view.LoginPassword(); }};
-    op.inputCheckMessage = msg::FillPortAndPassword;
-    op.validate = [&view] { return CheckLoginPassword(view.LoginPassword()); };
-    op.waitAfterOpenMs = 200;
-    op.waitAfterLoginMs = 500;
-    op.body = [&view](Attempt &a) {
-        return ReadAndShow(a, mem::GpsBlock, GpsReadWaitMs,
-                           [&view](const QString &reply) { ShowGpsSettings(view, reply); });
-    };
-    return op;
+    return DialogReadOperation(Login(view), ui, mem::GpsBlock,
+                               [&view](const QString &reply) { ShowGpsSettings(view, reply); });
 }
 
 } // namespace xiema
