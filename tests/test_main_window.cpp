@@ -109,6 +109,21 @@ private slots:
         }
     }
 
+    void theUsersSettingTakesPrecedence()
+    {
+        QTemporaryDir config;
+        QDir().mkpath(config.filePath("xiema"));
+        QFile ini(config.filePath("xiema/xiema.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[dealer]\nDefaultDealerPassword=112233\n");
+        ini.close();
+        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        GuiFixture g;
+        qputenv("XDG_CONFIG_HOME", saved);
+        QCOMPARE(g.form1().Edit1->text(), QString("112233"));
+    }
+
     void captionFileProblems_data()
     {
         QTest::addColumn<QByteArray>("content"); // "missing": no file

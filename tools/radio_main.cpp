@@ -121,7 +121,6 @@ int main(int argc, char *argv[])
     std::signal(SIGTERM, OnSignal);
     QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
-    QTimer::singleShot(0, &app, [] {});
     const int rc = app.exec();
     radio.Stop();
     return rc;

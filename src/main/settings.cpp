@@ -10,9 +10,6 @@ namespace xiema {
 QStringList SettingsFiles()
 {
     QStringList files;
-    const QString overridden = qEnvironmentVariable("XIEMA_SETTINGS");
-    if (!overridden.isEmpty())
-        files << overridden;
     files << QStandardPaths::locateAll(QStandardPaths::GenericConfigLocation, QStringLiteral("xiema/xiema.ini"));
     files << QCoreApplication::applicationDirPath() + QStringLiteral("/xiema.ini");
     return files;
