@@ -32,12 +32,6 @@ std::optional<QByteArray> Decode(const QString &reply, mem::Field field)
     return DecodeField(reply, mem::ApnBlock.offsetOf(field), field.size, field.longestText());
 }
 
-bool Equal(const std::optional<QByteArray> &stored, const QString &typed)
-{
-    const auto bytes = ToGbk(typed);
-    return stored && bytes && *stored == *bytes;
-}
-
 // Sends one counted-text write of the field; false when the text no longer fits.
 bool SendCounted(Attempt &a, mem::Field field, const std::optional<QByteArray> &text)
 {
@@ -56,8 +50,8 @@ MainWindowLogin Login(ApnView &view)
 
 bool CheckApnSettings(const QString &replyText, const ApnSettings &f)
 {
-    const bool nameHolds = Equal(Decode(replyText, mem::ApnName), f.name);
-    const bool passwordHolds = Equal(Decode(replyText, mem::ApnPassword), f.password);
+    const bool nameHolds = SameAsTyped(Decode(replyText, mem::ApnName), f.name);
+    const bool passwordHolds = SameAsTyped(Decode(replyText, mem::ApnPassword), f.password);
     return nameHolds && passwordHolds;
 }
 

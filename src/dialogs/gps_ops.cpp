@@ -29,12 +29,6 @@ std::optional<QByteArray> Decode(const QString &reply, mem::Field field)
     return DecodeField(reply, mem::GpsBlock.offsetOf(field), field.size, field.longestText());
 }
 
-bool Equal(const QByteArray &stored, const QString &typed)
-{
-    const auto bytes = ToGbk(typed);
-    return bytes && stored == *bytes;
-}
-
 std::optional<QByteArray> ServerBytes(const GpsSettings &f, QString *problem)
 {
     return FitText(f.address + u',' + f.port, ServerName, mem::GpsServer.longestText(), problem);
@@ -97,13 +91,13 @@ bool CheckGpsSettings(const QString &replyText, const GpsSettings &f)
     if (const auto server = Decode(replyText, mem::GpsServer)) {
         // A stored text without two items cannot be the address and port that were written.
         const auto items = SplitDelimited(*server, ',');
-        serverHolds = items.size() >= 2 && Equal(items[0], f.address) && Equal(items[1], f.port);
+        serverHolds = items.size() >= 2 && SameAsTyped(items[0], f.address) && SameAsTyped(items[1], f.port);
     }
     // The radio keeps exactly the 12 digits that were written: anything else is another number.
     const auto phone = Decode(replyText, mem::TerminalPhone);
     const bool phoneHolds = phone && !f.phone.isEmpty() && *phone == PhoneDigits(f.phone);
     const auto id = Decode(replyText, mem::TerminalId);
-    const bool idHolds = id && Equal(*id, f.id);
+    const bool idHolds = SameAsTyped(id, f.id);
     return serverHolds && phoneHolds && idHolds;
 }
 

@@ -25,8 +25,7 @@ bool CheckDealerPassword(const QString &replyText, const QString &newPassword)
 {
     const auto stored = DecodeField(replyText, mem::DealerBlock.offsetOf(mem::DealerPassword),
                                     mem::DealerPassword.size, mem::DealerPassword.longestText());
-    const auto typed = ToGbk(newPassword);
-    return stored && typed && *stored == *typed;
+    return SameAsTyped(stored, newPassword);
 }
 
 QString ValidateDealerPasswordChange(const DealerPasswordChange &change)

@@ -24,6 +24,12 @@ QString FromGbk(const QByteArray &bytes)
     return decoder.decode(bytes);
 }
 
+bool SameAsTyped(const std::optional<QByteArray> &stored, const QString &typed)
+{
+    const auto bytes = ToGbk(typed);
+    return stored && bytes && *stored == *bytes;
+}
+
 qsizetype GbkLength(const QString &text)
 {
     const auto bytes = ToGbk(text);

@@ -40,7 +40,7 @@ KeyVerdict FilterKey(const KeyRule &rule, const QString &text, const QString &se
 {
     const qsizetype selectedBytes = Bytes(selected);
     if (rule.selection != KeyRule::Selection::None && selectedBytes >= rule.selectionFrom
-        && selectedBytes <= rule.selectionTo && selectedBytes > 0) {
+        && selectedBytes <= rule.selectionTo) {
         if (rule.selection == KeyRule::Selection::Open || InSelectionSet(rule, key))
             return {key};
         return {QChar(KeyBackspace)};

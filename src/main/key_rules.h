@@ -18,7 +18,7 @@ struct KeyRule {
     Enter enter;
     Dot dot;
     Selection selection = Selection::None;
-    int selectionFrom = 0; // the selection rule applies when this many to selectionTo bytes are selected
+    int selectionFrom = 1; // the selection rule applies when this many to selectionTo bytes are selected
     int selectionTo = 0;
     bool selectionTakesDot = false; // restricted: "." is in the selection set
     bool selectionTakesLetters = false;

@@ -15,17 +15,22 @@ namespace {
 constexpr int MainWriteWaitMs = 500;
 constexpr int MainReadBackWaitMs = 500;
 constexpr int MainReadWaitMs = 600;
-constexpr int NewDealerPasswordMaxBytes = 6;
+// The dealer password fields of the window take 6 characters.
+constexpr int DealerFieldMaxBytes = 6;
 
 const QString IpName = QStringLiteral("IP地址");
 const QString AccountName = QStringLiteral("账号");
 const QString PasswordName = QStringLiteral("密码");
 const QString NewDealerName = QStringLiteral("经销商新密码");
 
-bool TextEquals(const std::optional<QByteArray> &stored, const QString &field)
+std::optional<QByteArray> Decode(const QString &reply, mem::Field field, int longest)
 {
-    const auto typed = ToGbk(field);
-    return stored && typed && *stored == *typed;
+    return DecodeField(reply, mem::MainBlock.offsetOf(field), field.size, longest);
+}
+
+std::optional<QByteArray> Decode(const QString &reply, mem::Field field)
+{
+    return Decode(reply, field, field.longestText());
 }
 
 QString IpText(const MainSettings &f)
@@ -35,7 +40,7 @@ QString IpText(const MainSettings &f)
 
 std::optional<QByteArray> NewDealerPasswordData(const MainSettings &f, QString *problem)
 {
-    return FitText(f.newDealerPassword, NewDealerName, NewDealerPasswordMaxBytes, problem);
+    return FitText(f.newDealerPassword, NewDealerName, DealerFieldMaxBytes, problem);
 }
 
 } // namespace
@@ -43,24 +48,20 @@ std::optional<QByteArray> NewDealerPasswordData(const MainSettings &f, QString *
 bool CheckMainSettings(const QString &replyText, const MainSettings &f)
 {
     using namespace mem;
-    const auto ip = DecodeField(replyText, MainBlock.offsetOf(ServerIp), ServerIp.size, 15);
+    const auto ip = Decode(replyText, ServerIp);
     bool ipHolds = false;
     if (ip) {
         const auto items = SplitDelimited(*ip, '.');
         ipHolds = items.size() >= 4;
         for (int k = 0; ipHolds && k < 4; ++k)
-            ipHolds = TextEquals(items[k], f.ip[k]);
+            ipHolds = SameAsTyped(items[k], f.ip[k]);
     }
-    const bool accountHolds =
-        TextEquals(DecodeField(replyText, MainBlock.offsetOf(Account), Account.size, 15), f.account);
-    const bool passwordHolds = TextEquals(
-        DecodeField(replyText, MainBlock.offsetOf(UserPassword), UserPassword.size, 15), f.password);
+    const bool accountHolds = SameAsTyped(Decode(replyText, Account), f.account);
+    const bool passwordHolds = SameAsTyped(Decode(replyText, UserPassword), f.password);
     const auto phone = DecodeByte(replyText, MainBlock.offsetOf(PhoneSwitch));
     const bool phoneHolds = phone && *phone == (f.phoneOn ? PhoneOn : PhoneOff);
-    const auto dealer =
-        DecodeField(replyText, MainBlock.offsetOf(DealerPassword), DealerPassword.size, 7);
-    const bool dealerHolds =
-        TextEquals(dealer, f.setNewDealerPassword ? f.newDealerPassword : f.dealerPassword);
+    const bool dealerHolds = SameAsTyped(Decode(replyText, DealerPassword),
+                                         f.setNewDealerPassword ? f.newDealerPassword : f.dealerPassword);
     return ipHolds && accountHolds && passwordHolds && phoneHolds && dealerHolds;
 }
 
@@ -68,26 +69,22 @@ ReadMainSettingsResult DecodeMainSettings(const QString &replyText)
 {
     using namespace mem;
     ReadMainSettingsResult r;
-    if (const auto ip = DecodeField(replyText, MainBlock.offsetOf(ServerIp), ServerIp.size, 15)) {
+    if (const auto ip = Decode(replyText, ServerIp)) {
         const auto items = SplitDelimited(*ip, '.');
         if (items.size() >= 4) {
             for (int k = 0; k < 4; ++k)
                 r.ip[k] = FromGbk(items[k]);
         }
     }
-    r.account = FromGbk(DecodeField(replyText, MainBlock.offsetOf(Account), Account.size, 15)
-                            .value_or(QByteArray()));
-    r.password = FromGbk(DecodeField(replyText, MainBlock.offsetOf(UserPassword), UserPassword.size, 15)
-                             .value_or(QByteArray()));
+    r.account = FromGbk(Decode(replyText, Account).value_or(QByteArray()));
+    r.password = FromGbk(Decode(replyText, UserPassword).value_or(QByteArray()));
     const auto phone = DecodeByte(replyText, MainBlock.offsetOf(PhoneSwitch));
     if (phone == PhoneOn)
         r.phoneOn = true;
     else if (phone == PhoneOff)
         r.phoneOn = false;
     // The login field takes 6 characters: a longer stored password is shown as none.
-    r.dealerPassword =
-        FromGbk(DecodeField(replyText, MainBlock.offsetOf(DealerPassword), DealerPassword.size, 6)
-                    .value_or(QByteArray()));
+    r.dealerPassword = FromGbk(Decode(replyText, DealerPassword, DealerFieldMaxBytes).value_or(QByteArray()));
     return r;
 }
 

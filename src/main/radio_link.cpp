@@ -1,6 +1,7 @@
 #include "radio_link.h"
 
 #include "frames.h"
+#include "memory_map.h"
 
 namespace xiema {
 
@@ -13,6 +14,11 @@ RadioLink::RadioLink()
 void RadioLink::Comm1ReceiveData(const QByteArray &chunk)
 {
     ReplyText = ReplyHex(chunk);
+}
+
+bool RadioLink::Acknowledged() const
+{
+    return ReplyText == QLatin1String(mem::AckText);
 }
 
 } // namespace xiema

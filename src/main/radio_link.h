@@ -19,6 +19,8 @@ public:
     bool DeviceLost = false;
 
     void Comm1ReceiveData(const QByteArray &chunk);
+    // The last chunk was the single acknowledgement byte 06h.
+    bool Acknowledged() const;
 };
 
 } // namespace xiema

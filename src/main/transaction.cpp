@@ -9,11 +9,6 @@
 
 namespace xiema {
 
-bool Attempt::acknowledged() const
-{
-    return replyIs(mem::AckText);
-}
-
 namespace {
 
 void Call(const std::function<void()> &f)
@@ -85,7 +80,7 @@ Outcome RunTransaction(RadioLink &link, const Operation &op)
             if (password)
                 link.Comm1.SendBytes(LoginFrame(*password));
             Delay(op.waitAfterLoginMs);
-            if (link.ReplyText != QLatin1String(mem::AckText)) {
+            if (!link.Acknowledged()) {
                 link.Comm1.ClosePort();
                 outcome = Outcome::LoginRefused;
                 if (last) {

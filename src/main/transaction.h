@@ -31,8 +31,7 @@ struct Attempt {
 
     void send(const QByteArray &frame) { link.Comm1.SendBytes(frame); }
     void close() { link.Comm1.ClosePort(); }
-    bool replyIs(const char *text) const { return link.ReplyText == QLatin1String(text); }
-    bool acknowledged() const;
+    bool acknowledged() const { return link.Acknowledged(); }
     bool replyHasLength(int characters) const { return link.ReplyText.size() == characters; }
     // Shows the failure message when this is the last attempt.
     void failed(const QString &failureMessage) const
