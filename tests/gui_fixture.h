@@ -1,6 +1,6 @@
 #pragma once
 // The program's windows against a virtual radio, with every message box recorded instead of shown.
-#include "forms.h"
+#include "windows.h"
 #include "message_box.h"
 #include "radio_fixture.h"
 #include "recorder.h"
@@ -14,12 +14,12 @@ struct GuiFixture : RadioFixture {
     GuiFixture()
     {
         ui::SetMessageHandler([this](QWidget *, const QString &text, ui::BoxKind kind) {
-            shown.append({text, forms && forms->Form1.Radio.Comm1.IsOpen()});
+            shown.append({text, windows && windows->mainWindow.radio.Serial.IsOpen()});
             kinds.append(kind);
             if (onMessage)
                 onMessage(text);
         });
-        forms = std::make_unique<Forms>();
+        windows = std::make_unique<Windows>();
     }
     ~GuiFixture() { ui::SetMessageHandler(nullptr); }
 
@@ -30,12 +30,12 @@ struct GuiFixture : RadioFixture {
             out << s.text;
         return out;
     }
-    TForm1 &form1() { return forms->Form1; }
+    MainWindow &mainWindow() { return windows->mainWindow; }
 
     QList<Shown> shown;
     QList<ui::BoxKind> kinds;
     std::function<void(const QString &)> onMessage;
-    std::unique_ptr<Forms> forms;
+    std::unique_ptr<Windows> windows;
 };
 
 } // namespace xiema::test

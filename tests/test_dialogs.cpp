@@ -46,37 +46,37 @@ private slots:
     void dealerPasswordChangeRoundTrips()
     {
         GuiFixture g;
-        TForm2 &d = g.forms->Form2;
-        d.Edit1->setText("580937");
-        d.Edit2->setText("Ab12");
-        d.Button1Click();
+        DealerPasswordDialog &d = g.windows->dealerPasswordDialog;
+        d.oldPasswordEdit->setText("580937");
+        d.newPasswordEdit->setText("Ab12");
+        d.changePassword();
         // The message comes while the port is still open; the port is closed after it.
         QCOMPARE(g.shown, (QList<Shown>{{msg::ChangeOk, true}}));
-        QVERIFY(!g.form1().Radio.Comm1.IsOpen());
+        QVERIFY(!g.mainWindow().radio.Serial.IsOpen());
         QCOMPARE(g.radio->Memory().mid(0x48, 5), QByteArray("\x04" "Ab12"));
-        QCOMPARE(g.form1().Edit1->text(), QString("580937"));
+        QCOMPARE(g.mainWindow().dealerPasswordEdit->text(), QString("580937"));
         const auto frames = g.radio->Frames();
         QCOMPARE(frames.size(), 3);
         QCOMPARE(frames[0], QByteArray("PROM_LIN580937"));
         QCOMPARE(Hex(frames[1]), Hex(QByteArray("W\0\x48\x05\x04" "Ab12", 9)));
         QCOMPARE(Hex(frames[2]), Hex(QByteArray("R\0\x48\x08", 4)));
         // The main window now logs in with the new password.
-        g.form1().Edit1->setText("Ab12");
-        g.form1().Button2Click();
+        g.mainWindow().dealerPasswordEdit->setText("Ab12");
+        g.mainWindow().readSettings();
         QCOMPARE(g.texts().last(), msg::ReadOk);
     }
 
     void aRefusedLoginEmptiesBothFields()
     {
         GuiFixture g;
-        TForm2 &d = g.forms->Form2;
-        d.Edit1->setText("wrong1");
-        d.Edit2->setText("new1");
-        d.Button1Click();
+        DealerPasswordDialog &d = g.windows->dealerPasswordDialog;
+        d.oldPasswordEdit->setText("wrong1");
+        d.newPasswordEdit->setText("new1");
+        d.changePassword();
         QCOMPARE(g.shown, (QList<Shown>{{msg::LoginRefused, false}}));
-        QVERIFY(d.Edit1->text().isEmpty() && d.Edit2->text().isEmpty());
+        QVERIFY(d.oldPasswordEdit->text().isEmpty() && d.newPasswordEdit->text().isEmpty());
         QCOMPARE(g.radio->Frames().size(), 1); // one attempt
-        QVERIFY(d.Button1->isEnabled());
+        QVERIFY(d.changeButton->isEnabled());
     }
 
     void dealerPasswordFailures_data()
@@ -92,7 +92,7 @@ private slots:
     {
         QFETCH(int, fault);
         GuiFixture g;
-        TForm2 &d = g.forms->Form2;
+        DealerPasswordDialog &d = g.windows->dealerPasswordDialog;
         RadioFaults faults;
         QString login = "580937";
         QString typed = "new1";
@@ -111,12 +111,12 @@ private slots:
             typed = "AB12";
         }
         g.radio->SetFaults(faults);
-        d.Edit1->setText(login);
-        d.Edit2->setText(typed);
-        d.Button1Click();
+        d.oldPasswordEdit->setText(login);
+        d.newPasswordEdit->setText(typed);
+        d.changePassword();
         QCOMPARE(g.shown, (QList<Shown>{{msg::ChangeFailed, true}}));
-        QVERIFY(!g.form1().Radio.Comm1.IsOpen());
-        QCOMPARE(d.Edit2->text(), typed); // fields kept
+        QVERIFY(!g.mainWindow().radio.Serial.IsOpen());
+        QCOMPARE(d.newPasswordEdit->text(), typed); // fields kept
         const int frames = fault == 0 ? 2 : 3;
         QCOMPARE(g.radio->Frames().size(), frames);
     }
@@ -137,10 +137,10 @@ private slots:
         QFETCH(QString, newPassword);
         QFETCH(QString, message);
         GuiFixture g;
-        TForm2 &d = g.forms->Form2;
-        d.Edit1->setText(oldPassword);
-        d.Edit2->setText(newPassword);
-        d.Button1Click();
+        DealerPasswordDialog &d = g.windows->dealerPasswordDialog;
+        d.oldPasswordEdit->setText(oldPassword);
+        d.newPasswordEdit->setText(newPassword);
+        d.changePassword();
         QCOMPARE(g.texts(), QStringList{message});
         QTest::qWait(100);
         QVERIFY(g.radio->Frames().isEmpty());
@@ -149,27 +149,27 @@ private slots:
     void anEmptyPortBoxFailsAtTheOpen()
     {
         GuiFixture g;
-        g.form1().ComboBox1->clear();
-        TForm2 &d = g.forms->Form2;
-        d.Edit1->setText("580937");
-        d.Edit2->setText("abc");
-        d.Button1Click();
+        g.mainWindow().portBox->clear();
+        DealerPasswordDialog &d = g.windows->dealerPasswordDialog;
+        d.oldPasswordEdit->setText("580937");
+        d.newPasswordEdit->setText("abc");
+        d.changePassword();
         QCOMPARE(g.texts(), QStringList{msg::PortInUse});
     }
 
     void closingWhileRunningWaitsForTheEnd()
     {
         GuiFixture g;
-        TForm2 &d = g.forms->Form2;
+        DealerPasswordDialog &d = g.windows->dealerPasswordDialog;
         d.show();
-        d.Edit1->setText("580937");
-        d.Edit2->setText("abc123");
+        d.oldPasswordEdit->setText("580937");
+        d.newPasswordEdit->setText("abc123");
         bool visibleAfterClose = false;
         QTimer::singleShot(300, &d, [&] {
-            d.Button2Click(); // 取消
+            d.cancel(); // 取消
             visibleAfterClose = d.isVisible();
         });
-        d.Button1Click();
+        d.changePassword();
         QVERIFY(visibleAfterClose);
         QCOMPARE(g.texts(), QStringList{msg::ChangeOk});
         QVERIFY(!d.isVisible());
@@ -191,20 +191,20 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, password);
         GuiFixture g;
-        TForm4 &d = g.forms->Form4;
-        d.t1->setText(name);
-        d.t2->setText(password);
-        d.Button1Click();
+        ApnDialog &d = g.windows->apnDialog;
+        d.nameEdit->setText(name);
+        d.passwordEdit->setText(password);
+        d.writeSettings();
         QCOMPARE(g.shown, (QList<Shown>{{msg::WriteOk, false}}));
         const QByteArray bytes = Gbk(name);
         QCOMPARE(g.radio->Memory().mid(0x50, bytes.size() + 1), char(bytes.size()) + bytes);
         QCOMPARE(Hex(g.radio->Frames()[1]), Hex(WriteFrame(0x50, char(bytes.size() + 1), char(bytes.size()) + bytes)));
-        d.t1->clear();
-        d.t2->clear();
-        d.Button2Click();
+        d.nameEdit->clear();
+        d.passwordEdit->clear();
+        d.readSettings();
         QCOMPARE(g.texts(), (QStringList{msg::WriteOk, msg::ReadOk}));
-        QCOMPARE(d.t1->text(), name);
-        QCOMPARE(d.t2->text(), password);
+        QCOMPARE(d.nameEdit->text(), name);
+        QCOMPARE(d.passwordEdit->text(), password);
     }
 
     void apnPasswordFrameUnansweredIsDecidedByTheReadBack()
@@ -213,10 +213,10 @@ private slots:
         RadioFaults faults;
         faults.unansweredWriteAt = {0x70};
         g.radio->SetFaults(faults);
-        TForm4 &d = g.forms->Form4;
-        d.t1->setText("cmnet");
-        d.t2->setText("pw");
-        d.Button1Click();
+        ApnDialog &d = g.windows->apnDialog;
+        d.nameEdit->setText("cmnet");
+        d.passwordEdit->setText("pw");
+        d.writeSettings();
         QCOMPARE(g.texts(), QStringList{msg::WriteOk});
     }
 
@@ -226,10 +226,10 @@ private slots:
         RadioFaults faults;
         faults.ignoreWriteAt = {0x70};
         g.radio->SetFaults(faults);
-        TForm4 &d = g.forms->Form4;
-        d.t1->setText("cmnet");
-        d.t2->setText("pw");
-        d.Button1Click();
+        ApnDialog &d = g.windows->apnDialog;
+        d.nameEdit->setText("cmnet");
+        d.passwordEdit->setText("pw");
+        d.writeSettings();
         QCOMPARE(g.shown, (QList<Shown>{{msg::WriteFailed, false}}));
         int logins = 0;
         for (const QByteArray &f : g.radio->Frames())
@@ -243,12 +243,12 @@ private slots:
         QByteArray memory = WithDealer(Erased());
         PutText(memory, 0x50, "cmnet");
         g.radio->SetMemory(memory);
-        TForm4 &d = g.forms->Form4;
-        d.t2->setText("old");
-        d.Button2Click();
+        ApnDialog &d = g.windows->apnDialog;
+        d.passwordEdit->setText("old");
+        d.readSettings();
         QCOMPARE(g.shown, (QList<Shown>{{msg::ReadOk, false}}));
-        QCOMPARE(d.t1->text(), QString("cmnet"));
-        QVERIFY(d.t2->text().isEmpty());
+        QCOMPARE(d.nameEdit->text(), QString("cmnet"));
+        QVERIFY(d.passwordEdit->text().isEmpty());
     }
 
     void apnChecksAreExact()
@@ -282,12 +282,12 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, message);
         GuiFixture g;
-        TForm4 &d = g.forms->Form4;
-        d.t1->setText(name);
-        d.t2->setText(password);
-        d.Button1Click();
+        ApnDialog &d = g.windows->apnDialog;
+        d.nameEdit->setText(name);
+        d.passwordEdit->setText(password);
+        d.writeSettings();
         QCOMPARE(g.texts(), QStringList{message});
-        QVERIFY(d.Button1->isEnabled());
+        QVERIFY(d.writeButton->isEnabled());
         QTest::qWait(100);
         QVERIFY(g.radio->Frames().isEmpty());
     }
@@ -297,12 +297,12 @@ private slots:
     void gpsRoundTripsWithByteExactFrames()
     {
         GuiFixture g;
-        TForm5 &d = g.forms->Form5;
-        d.t9->setText("10.0.0.1");
-        d.t10->setText("8080");
-        d.t11->setText("13812345678");
-        d.t12->setText("5081");
-        d.Button1Click();
+        GpsDialog &d = g.windows->gpsDialog;
+        d.serverAddressEdit->setText("10.0.0.1");
+        d.serverPortEdit->setText("8080");
+        d.terminalPhoneEdit->setText("13812345678");
+        d.terminalIdEdit->setText("5081");
+        d.writeSettings();
         QCOMPARE(g.shown, (QList<Shown>{{msg::WriteOk, false}}));
         const auto frames = g.radio->Frames();
         QCOMPARE(frames.size(), 5);
@@ -310,11 +310,12 @@ private slots:
         QCOMPARE(Hex(frames[2]), Hex(QByteArray("W\0\xA0\x0D\x0C" "013812345678", 17)));
         QCOMPARE(Hex(frames[3]), Hex(QByteArray("W\0\xB0\x08\x04" "5081", 9)));
         QCOMPARE(Hex(frames[4]), Hex(QByteArray("R\0\x80\x40", 4)));
-        for (QLineEdit *field : {d.t9, d.t10, d.t11, d.t12})
+        for (QLineEdit *field : {d.serverAddressEdit, d.serverPortEdit, d.terminalPhoneEdit, d.terminalIdEdit})
             field->clear();
-        d.Button2Click();
+        d.readSettings();
         QCOMPARE(g.texts(), (QStringList{msg::WriteOk, msg::ReadOk}));
-        QCOMPARE(QStringList({d.t9->text(), d.t10->text(), d.t11->text(), d.t12->text()}),
+        QCOMPARE(QStringList({d.serverAddressEdit->text(), d.serverPortEdit->text(), d.terminalPhoneEdit->text(),
+                              d.terminalIdEdit->text()}),
                  (QStringList{"10.0.0.1", "8080", "13812345678", "5081"}));
     }
 
@@ -324,18 +325,18 @@ private slots:
         RadioFaults faults;
         faults.storePhoneAs = "123400000000"; // holds "1234" somewhere, but is another number
         g.radio->SetFaults(faults);
-        TForm5 &d = g.forms->Form5;
-        d.t9->setText("a.b");
-        d.t10->setText("1");
-        d.t11->setText("1234");
-        d.t12->setText("1");
-        d.Button1Click();
+        GpsDialog &d = g.windows->gpsDialog;
+        d.serverAddressEdit->setText("a.b");
+        d.serverPortEdit->setText("1");
+        d.terminalPhoneEdit->setText("1234");
+        d.terminalIdEdit->setText("1");
+        d.writeSettings();
         QCOMPARE(g.shown, (QList<Shown>{{msg::WriteFailed, false}}));
     }
 
     void gpsInputs_data()
     {
-        QTest::addColumn<QStringList>("fields"); // t9, t10, t11, t12
+        QTest::addColumn<QStringList>("fields"); // address, port, phone, ID
         QTest::addColumn<QString>("message");
         QTest::newRow("empty ID") << QStringList{"a", "1", "1", ""} << msg::FillAllFields;
         QTest::newRow("empty phone") << QStringList{"a", "1", "", "1"} << msg::FillAllFields;
@@ -354,12 +355,12 @@ private slots:
         QFETCH(QStringList, fields);
         QFETCH(QString, message);
         GuiFixture g;
-        TForm5 &d = g.forms->Form5;
-        d.t9->setText(fields[0]);
-        d.t10->setText(fields[1]);
-        d.t11->setText(fields[2]);
-        d.t12->setText(fields[3]);
-        d.Button1Click();
+        GpsDialog &d = g.windows->gpsDialog;
+        d.serverAddressEdit->setText(fields[0]);
+        d.serverPortEdit->setText(fields[1]);
+        d.terminalPhoneEdit->setText(fields[2]);
+        d.terminalIdEdit->setText(fields[3]);
+        d.writeSettings();
         QCOMPARE(g.texts(), QStringList{message});
         QTest::qWait(100);
         QVERIFY(g.radio->Frames().isEmpty());

@@ -1,7 +1,7 @@
 // Every fault of the virtual radio against every operation: the message shown, no success where
 // the radio does not hold what was written, the port closed and free again, no hang.
-#include "cli_views.h"
-#include "comm.h"
+#include "plain_views.h"
+#include "serial_link.h"
 #include "messages.h"
 #include "radio_fixture.h"
 #include "recorder.h"
@@ -20,7 +20,7 @@ struct OperationCase {
     QString name;
     Kind kind;
     int attempts;
-    std::function<Outcome(RadioLink &, cli::Session &, MessageSink, VirtualRadio &)> run;
+    std::function<Outcome(RadioLink &, Session &, MessageSink, VirtualRadio &)> run;
 };
 
 QByteArray Counted(const QByteArray &text)
@@ -48,8 +48,8 @@ QByteArray Filled()
 OperationCase MainWrite(bool newDealer)
 {
     return {newDealer ? "main write, new dealer password" : "main write", Kind::Write, 3,
-            [newDealer](RadioLink &link, cli::Session &s, MessageSink show, VirtualRadio &radio) {
-                cli::MainView v(s);
+            [newDealer](RadioLink &link, Session &s, MessageSink show, VirtualRadio &radio) {
+                PlainMainView v(s);
                 v.fields.ip = {"10", "0", "0", "9"};
                 v.fields.account = "fleet7";
                 v.fields.password = "secret";
@@ -67,8 +67,8 @@ OperationCase MainWrite(bool newDealer)
 
 OperationCase MainRead()
 {
-    return {"main read", Kind::Read, 3, [](RadioLink &link, cli::Session &s, MessageSink show, VirtualRadio &) {
-                cli::MainView v(s);
+    return {"main read", Kind::Read, 3, [](RadioLink &link, Session &s, MessageSink show, VirtualRadio &) {
+                PlainMainView v(s);
                 const Outcome o = RunTransaction(link, MainReadOperation(v, {nullptr, nullptr, show}));
                 const bool holds = v.read.ip[3] == "4" && v.read.account == "acc" && v.read.phoneOn == true;
                 return (o == Outcome::Success && !holds) ? Outcome::InputInvalid : o;
@@ -78,8 +78,8 @@ OperationCase MainRead()
 OperationCase DealerChange()
 {
     return {"dealer password change", Kind::DealerChange, 1,
-            [](RadioLink &link, cli::Session &s, MessageSink show, VirtualRadio &radio) {
-                cli::DealerView v(s);
+            [](RadioLink &link, Session &s, MessageSink show, VirtualRadio &radio) {
+                PlainDealerView v(s);
                 v.change = {"580937", "Zz9"};
                 const Outcome o = RunTransaction(link, DealerPasswordOperation(v, {nullptr, nullptr, show}));
                 const bool holds = radio.Memory().mid(0x48, 4) == Counted("Zz9");
@@ -89,8 +89,8 @@ OperationCase DealerChange()
 
 OperationCase ApnWrite()
 {
-    return {"APN write", Kind::Write, 3, [](RadioLink &link, cli::Session &s, MessageSink show, VirtualRadio &radio) {
-                cli::ApnCliView v(s);
+    return {"APN write", Kind::Write, 3, [](RadioLink &link, Session &s, MessageSink show, VirtualRadio &radio) {
+                PlainApnView v(s);
                 v.fields = {"internet.fleet", "apnpw"};
                 const Outcome o = RunTransaction(link, ApnWriteOperation(v, {nullptr, nullptr, show}));
                 const QByteArray m = radio.Memory();
@@ -101,8 +101,8 @@ OperationCase ApnWrite()
 
 OperationCase ApnRead()
 {
-    return {"APN read", Kind::Read, 3, [](RadioLink &link, cli::Session &s, MessageSink show, VirtualRadio &) {
-                cli::ApnCliView v(s);
+    return {"APN read", Kind::Read, 3, [](RadioLink &link, Session &s, MessageSink show, VirtualRadio &) {
+                PlainApnView v(s);
                 const Outcome o = RunTransaction(link, ApnReadOperation(v, {nullptr, nullptr, show}));
                 const bool holds = v.fields.name == "cmnet" && v.fields.password == "apw";
                 return (o == Outcome::Success && !holds) ? Outcome::InputInvalid : o;
@@ -111,8 +111,8 @@ OperationCase ApnRead()
 
 OperationCase GpsWrite()
 {
-    return {"GPS write", Kind::Write, 3, [](RadioLink &link, cli::Session &s, MessageSink show, VirtualRadio &radio) {
-                cli::GpsCliView v(s);
+    return {"GPS write", Kind::Write, 3, [](RadioLink &link, Session &s, MessageSink show, VirtualRadio &radio) {
+                PlainGpsView v(s);
                 v.fields = {"gps.fleet", "9000", "13911112222", "77"};
                 const Outcome o = RunTransaction(link, GpsWriteOperation(v, {nullptr, nullptr, show}));
                 const QByteArray m = radio.Memory();
@@ -124,8 +124,8 @@ OperationCase GpsWrite()
 
 OperationCase GpsRead()
 {
-    return {"GPS read", Kind::Read, 3, [](RadioLink &link, cli::Session &s, MessageSink show, VirtualRadio &) {
-                cli::GpsCliView v(s);
+    return {"GPS read", Kind::Read, 3, [](RadioLink &link, Session &s, MessageSink show, VirtualRadio &) {
+                PlainGpsView v(s);
                 const Outcome o = RunTransaction(link, GpsReadOperation(v, {nullptr, nullptr, show}));
                 const bool holds = v.fields.address == "h" && v.fields.port == "8080"
                                    && v.fields.phone == "13800001111" && v.fields.id == "42";
@@ -207,7 +207,7 @@ class FaultMatrixTest : public QObject {
         fixture.radio->SetFaults(f.faults);
         RadioLink link;
         Recorder recorder(link);
-        cli::Session session{fixture.port(), "580937"};
+        Session session{fixture.port(), "580937"};
         QElapsedTimer clock;
         clock.start();
         const Outcome outcome = op.run(link, session, recorder.sink(), *fixture.radio);
@@ -219,11 +219,11 @@ class FaultMatrixTest : public QObject {
             op.name, op.kind == Kind::Write ? f.write : op.kind == Kind::Read ? f.read : f.dealer);
         if (!expected.isEmpty())
             QCOMPARE(recorder.shown[0].text, expected);
-        QVERIFY(!link.Comm1.IsOpen());
+        QVERIFY(!link.Serial.IsOpen());
         QVERIFY2(elapsed < op.attempts * LongestAttemptMs + 2000, qPrintable(QString::number(elapsed)));
         if (fixture.radio->Running()) {
-            TComm again;
-            again.CommName = fixture.port();
+            SerialLink again;
+            again.DeviceName = fixture.port();
             again.OpenPort(); // free at once
             QVERIFY(again.IsOpen());
         }

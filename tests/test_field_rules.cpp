@@ -47,10 +47,10 @@ private:
 
     QWidget *showFormOf(const QString &form)
     {
-        QWidget *window = form == "main"  ? static_cast<QWidget *>(&g->forms->Form1)
-                          : form == "pwd" ? static_cast<QWidget *>(&g->forms->Form2)
-                          : form == "apn" ? static_cast<QWidget *>(&g->forms->Form4)
-                                          : static_cast<QWidget *>(&g->forms->Form5);
+        QWidget *window = form == "main"  ? static_cast<QWidget *>(&g->windows->mainWindow)
+                          : form == "pwd" ? static_cast<QWidget *>(&g->windows->dealerPasswordDialog)
+                          : form == "apn" ? static_cast<QWidget *>(&g->windows->apnDialog)
+                                          : static_cast<QWidget *>(&g->windows->gpsDialog);
         window->show();
         window->activateWindow();
         // The offscreen platform can hand the activation back to the main window late.
@@ -64,20 +64,31 @@ private slots:
     void initTestCase()
     {
         g = std::make_unique<GuiFixture>();
-        TForm1 &f = g->forms->Form1;
-        TForm2 &d2 = g->forms->Form2;
-        TForm4 &d4 = g->forms->Form4;
-        TForm5 &d5 = g->forms->Form5;
-        const QList<std::pair<QString, QLineEdit *>> named{
-            {"t1", f.t1},       {"t2", f.t2},       {"t3", f.t3},     {"t4", f.t4},     {"t5", f.t5},
-            {"t6", f.t6},       {"t7", f.t7},       {"Edit1", f.Edit1}, {"pwd.Edit1", d2.Edit1},
-            {"pwd.Edit2", d2.Edit2}, {"apn.t1", d4.t1}, {"apn.t2", d4.t2}, {"gps.t9", d5.t9},
-            {"gps.t10", d5.t10}, {"gps.t11", d5.t11}, {"gps.t12", d5.t12}};
+        MainWindow &f = g->windows->mainWindow;
+        DealerPasswordDialog &d2 = g->windows->dealerPasswordDialog;
+        ApnDialog &d4 = g->windows->apnDialog;
+        GpsDialog &d5 = g->windows->gpsDialog;
+        const QList<std::pair<QString, QLineEdit *>> named{{"ip1", f.ipEdits[0]},
+                                                           {"ip2", f.ipEdits[1]},
+                                                           {"ip3", f.ipEdits[2]},
+                                                           {"ip4", f.ipEdits[3]},
+                                                           {"account", f.accountEdit},
+                                                           {"accountPassword", f.accountPasswordEdit},
+                                                           {"newDealerPassword", f.newDealerPasswordEdit},
+                                                           {"dealerPassword", f.dealerPasswordEdit},
+                                                           {"pwd.old", d2.oldPasswordEdit},
+                                                           {"pwd.new", d2.newPasswordEdit},
+                                                           {"apn.name", d4.nameEdit},
+                                                           {"apn.password", d4.passwordEdit},
+                                                           {"gps.address", d5.serverAddressEdit},
+                                                           {"gps.port", d5.serverPortEdit},
+                                                           {"gps.phone", d5.terminalPhoneEdit},
+                                                           {"gps.id", d5.terminalIdEdit}};
         for (const auto &[name, edit] : named) {
             edit->setObjectName(name);
             fields[name] = edit;
         }
-        f.t7->setEnabled(true);
+        f.newDealerPasswordEdit->setEnabled(true);
     }
 
     void cleanupTestCase() { g.reset(); }
@@ -85,19 +96,19 @@ private slots:
     // Every case starts from the window's initial fields.
     void init()
     {
-        TForm1 &f = g->forms->Form1;
-        for (QLineEdit *octet : {f.t1, f.t2, f.t3, f.t4})
+        MainWindow &f = g->windows->mainWindow;
+        for (QLineEdit *octet : {f.ipEdits[0], f.ipEdits[1], f.ipEdits[2], f.ipEdits[3]})
             octet->setText("0");
-        for (QLineEdit *edit : {f.t5, f.t6, f.t7})
+        for (QLineEdit *edit : {f.accountEdit, f.accountPasswordEdit, f.newDealerPasswordEdit})
             edit->clear();
-        f.Button1->setFocus(Qt::OtherFocusReason);
+        f.writeButton->setFocus(Qt::OtherFocusReason);
     }
 
     void cleanup()
     {
-        g->forms->Form2.hide();
-        g->forms->Form4.hide();
-        g->forms->Form5.hide();
+        g->windows->dealerPasswordDialog.hide();
+        g->windows->apnDialog.hide();
+        g->windows->gpsDialog.hide();
     }
 
     void typing_data()
@@ -113,65 +124,298 @@ private slots:
         const QString a31(31, 'a');
         const QString a15(15, 'a');
         // IP parts.
-        QTest::newRow("octet 0 entered with Tab: a digit replaces") << "t1" << "0" << "tab" << "5" << "5" << "t1" << none;
-        QTest::newRow("third digit moves on at release") << "t1" << "12" << "end" << "3" << "123" << "t2" << none;
-        QTest::newRow("fourth digit refused") << "t2" << "123" << "end" << "4" << "123" << "t3" << none;
-        QTest::newRow("full octet, Tab: digit replaces") << "t1" << "123" << "tab" << "4" << "4" << "t1" << none;
-        QTest::newRow("full octet, Tab: letter deletes") << "t1" << "123" << "tab" << "a" << "" << "t1" << none;
-        QTest::newRow("full octet, Tab: dot replaces and stays") << "t3" << "123" << "tab" << "." << "." << "t3" << none;
-        QTest::newRow("full octet, Tab: Enter keeps, release moves") << "t1" << "123" << "tab" << "Enter" << "123" << "t2" << none;
-        QTest::newRow("dot refused, focus on") << "t1" << "12" << "end" << "." << "12" << "t2" << none;
-        QTest::newRow("letter refused") << "t1" << "12" << "end" << "a" << "12" << "t1" << none;
-        QTest::newRow("Enter moves on") << "t4" << "1" << "end" << "Enter" << "1" << "t5" << none;
-        QTest::newRow("Backspace") << "t1" << "12" << "end" << "Backspace" << "1" << "t1" << none;
-        QTest::newRow("Backspace in a full octet") << "t1" << "123" << "end" << "Backspace" << "12" << "t1" << none;
-        QTest::newRow("256 is out of range") << "t1" << "25" << "end" << "6" << "" << "t1" << QStringList{msg::OctetRange};
-        QTest::newRow("000 moves on") << "t2" << "00" << "end" << "0" << "000" << "t3" << none;
-        QTest::newRow("Chinese refused") << "t1" << "1" << "end" << "中" << "1" << "t1" << none;
+        QTest::newRow("octet 0 entered with Tab: a digit replaces") << "ip1"
+                                                                    << "0"
+                                                                    << "tab"
+                                                                    << "5"
+                                                                    << "5"
+                                                                    << "ip1" << none;
+        QTest::newRow("third digit moves on at release") << "ip1"
+                                                         << "12"
+                                                         << "end"
+                                                         << "3"
+                                                         << "123"
+                                                         << "ip2" << none;
+        QTest::newRow("fourth digit refused") << "ip2"
+                                              << "123"
+                                              << "end"
+                                              << "4"
+                                              << "123"
+                                              << "ip3" << none;
+        QTest::newRow("full octet, Tab: digit replaces") << "ip1"
+                                                         << "123"
+                                                         << "tab"
+                                                         << "4"
+                                                         << "4"
+                                                         << "ip1" << none;
+        QTest::newRow("full octet, Tab: letter deletes") << "ip1"
+                                                         << "123"
+                                                         << "tab"
+                                                         << "a"
+                                                         << ""
+                                                         << "ip1" << none;
+        QTest::newRow("full octet, Tab: dot replaces and stays") << "ip3"
+                                                                 << "123"
+                                                                 << "tab"
+                                                                 << "."
+                                                                 << "."
+                                                                 << "ip3" << none;
+        QTest::newRow("full octet, Tab: Enter keeps, release moves") << "ip1"
+                                                                     << "123"
+                                                                     << "tab"
+                                                                     << "Enter"
+                                                                     << "123"
+                                                                     << "ip2" << none;
+        QTest::newRow("dot refused, focus on") << "ip1"
+                                               << "12"
+                                               << "end"
+                                               << "."
+                                               << "12"
+                                               << "ip2" << none;
+        QTest::newRow("letter refused") << "ip1"
+                                        << "12"
+                                        << "end"
+                                        << "a"
+                                        << "12"
+                                        << "ip1" << none;
+        QTest::newRow("Enter moves on") << "ip4"
+                                        << "1"
+                                        << "end"
+                                        << "Enter"
+                                        << "1"
+                                        << "account" << none;
+        QTest::newRow("Backspace") << "ip1"
+                                   << "12"
+                                   << "end"
+                                   << "Backspace"
+                                   << "1"
+                                   << "ip1" << none;
+        QTest::newRow("Backspace in a full octet") << "ip1"
+                                                   << "123"
+                                                   << "end"
+                                                   << "Backspace"
+                                                   << "12"
+                                                   << "ip1" << none;
+        QTest::newRow("256 is out of range") << "ip1"
+                                             << "25"
+                                             << "end"
+                                             << "6"
+                                             << ""
+                                             << "ip1" << QStringList{msg::OctetRange};
+        QTest::newRow("000 moves on") << "ip2"
+                                      << "00"
+                                      << "end"
+                                      << "0"
+                                      << "000"
+                                      << "ip3" << none;
+        QTest::newRow("Chinese refused") << "ip1"
+                                         << "1"
+                                         << "end"
+                                         << "中"
+                                         << "1"
+                                         << "ip1" << none;
         // Account and password.
-        QTest::newRow("16th account character moves on") << "t5" << a15 << "end" << "p" << a15 << "t6" << none;
-        QTest::newRow("account refuses dot") << "t5" << "ab" << "end" << "." << "ab" << "t5" << none;
-        QTest::newRow("account Enter moves on") << "t5" << "ab" << "end" << "Enter" << "ab" << "t6" << none;
-        QTest::newRow("16th password character stays") << "t6" << a15 << "end" << "p" << a15 << "t6" << none;
-        QTest::newRow("password Enter stays") << "t6" << "ab" << "end" << "Enter" << "ab" << "t6" << none;
-        QTest::newRow("password letter") << "t6" << "ab" << "end" << "Z" << "abZ" << "t6" << none;
+        QTest::newRow("16th account character moves on") << "account" << a15 << "end"
+                                                         << "p" << a15 << "accountPassword" << none;
+        QTest::newRow("account refuses dot") << "account"
+                                             << "ab"
+                                             << "end"
+                                             << "."
+                                             << "ab"
+                                             << "account" << none;
+        QTest::newRow("account Enter moves on") << "account"
+                                                << "ab"
+                                                << "end"
+                                                << "Enter"
+                                                << "ab"
+                                                << "accountPassword" << none;
+        QTest::newRow("16th password character stays") << "accountPassword" << a15 << "end"
+                                                       << "p" << a15 << "accountPassword" << none;
+        QTest::newRow("password Enter stays") << "accountPassword"
+                                              << "ab"
+                                              << "end"
+                                              << "Enter"
+                                              << "ab"
+                                              << "accountPassword" << none;
+        QTest::newRow("password letter") << "accountPassword"
+                                         << "ab"
+                                         << "end"
+                                         << "Z"
+                                         << "abZ"
+                                         << "accountPassword" << none;
         // Dealer passwords of the main window.
-        QTest::newRow("dealer full, Tab: letter replaces") << "Edit1" << "123456" << "tab" << "a" << "a" << "Edit1" << none;
-        QTest::newRow("dealer full, Tab: dot deletes") << "Edit1" << "123456" << "tab" << "." << "" << "Edit1" << none;
-        QTest::newRow("dealer 7th refused") << "Edit1" << "123456" << "end" << "7" << "123456" << "Edit1" << none;
-        QTest::newRow("new dealer full, Tab: digit replaces") << "t7" << "abcdef" << "tab" << "1" << "1" << "t7" << none;
-        QTest::newRow("new dealer 7th refused") << "t7" << "abcdef" << "end" << "g" << "abcdef" << "t7" << none;
+        QTest::newRow("dealer full, Tab: letter replaces") << "dealerPassword"
+                                                           << "123456"
+                                                           << "tab"
+                                                           << "a"
+                                                           << "a"
+                                                           << "dealerPassword" << none;
+        QTest::newRow("dealer full, Tab: dot deletes") << "dealerPassword"
+                                                       << "123456"
+                                                       << "tab"
+                                                       << "."
+                                                       << ""
+                                                       << "dealerPassword" << none;
+        QTest::newRow("dealer 7th refused") << "dealerPassword"
+                                            << "123456"
+                                            << "end"
+                                            << "7"
+                                            << "123456"
+                                            << "dealerPassword" << none;
+        QTest::newRow("new dealer full, Tab: digit replaces") << "newDealerPassword"
+                                                              << "abcdef"
+                                                              << "tab"
+                                                              << "1"
+                                                              << "1"
+                                                              << "newDealerPassword" << none;
+        QTest::newRow("new dealer 7th refused") << "newDealerPassword"
+                                                << "abcdef"
+                                                << "end"
+                                                << "g"
+                                                << "abcdef"
+                                                << "newDealerPassword" << none;
         // Dealer password dialog: no selection rule.
-        QTest::newRow("old password full, Tab: refused") << "pwd.Edit1" << "123456" << "tab" << "a" << "123456" << "pwd.Edit1" << none;
-        QTest::newRow("old password Enter moves on") << "pwd.Edit1" << "12" << "end" << "Enter" << "12" << "pwd.Edit2" << none;
-        QTest::newRow("new password Enter stays") << "pwd.Edit2" << "12" << "end" << "Enter" << "12" << "pwd.Edit2" << none;
-        QTest::newRow("new password dot refused") << "pwd.Edit2" << "12" << "end" << "." << "12" << "pwd.Edit2" << none;
+        QTest::newRow("old password full, Tab: refused") << "pwd.old"
+                                                         << "123456"
+                                                         << "tab"
+                                                         << "a"
+                                                         << "123456"
+                                                         << "pwd.old" << none;
+        QTest::newRow("old password Enter moves on") << "pwd.old"
+                                                     << "12"
+                                                     << "end"
+                                                     << "Enter"
+                                                     << "12"
+                                                     << "pwd.new" << none;
+        QTest::newRow("new password Enter stays") << "pwd.new"
+                                                  << "12"
+                                                  << "end"
+                                                  << "Enter"
+                                                  << "12"
+                                                  << "pwd.new" << none;
+        QTest::newRow("new password dot refused") << "pwd.new"
+                                                  << "12"
+                                                  << "end"
+                                                  << "."
+                                                  << "12"
+                                                  << "pwd.new" << none;
         // APN dialog: any character, counted in GBK bytes.
-        QTest::newRow("APN name full: key refused, focus on") << "apn.t1" << a31 << "end" << "x" << a31 << "apn.t2" << none;
-        QTest::newRow("APN name full: Enter refused, focus on") << "apn.t1" << a31 << "end" << "Enter" << a31 << "apn.t2" << none;
-        QTest::newRow("APN name with selection: key passes") << "apn.t1" << a31 << "sel1" << "x" << "x" + QString(30, 'a') << "apn.t1" << none;
-        QTest::newRow("APN name dot is ordinary") << "apn.t1" << "cm" << "end" << "." << "cm." << "apn.t1" << none;
-        QTest::newRow("APN name Chinese") << "apn.t1" << "cm" << "end" << "中" << "cm中" << "apn.t1" << none;
-        QTest::newRow("APN name 30 bytes of Chinese: full") << "apn.t1" << QString(16, u'中') << "end" << "x"
-                                                         << QString(16, u'中') << "apn.t2" << none;
-        QTest::newRow("APN password full stays") << "apn.t2" << a15 << "end" << "x" << a15 << "apn.t2" << none;
+        QTest::newRow("APN name full: key refused, focus on") << "apn.name" << a31 << "end"
+                                                              << "x" << a31 << "apn.password" << none;
+        QTest::newRow("APN name full: Enter refused, focus on") << "apn.name" << a31 << "end"
+                                                                << "Enter" << a31 << "apn.password" << none;
+        QTest::newRow("APN name with selection: key passes") << "apn.name" << a31 << "sel1"
+                                                             << "x"
+                                                             << "x" + QString(30, 'a') << "apn.name" << none;
+        QTest::newRow("APN name dot is ordinary") << "apn.name"
+                                                  << "cm"
+                                                  << "end"
+                                                  << "."
+                                                  << "cm."
+                                                  << "apn.name" << none;
+        QTest::newRow("APN name Chinese") << "apn.name"
+                                          << "cm"
+                                          << "end"
+                                          << "中"
+                                          << "cm中"
+                                          << "apn.name" << none;
+        QTest::newRow("APN name 30 bytes of Chinese: full") << "apn.name" << QString(16, u'中') << "end"
+                                                            << "x" << QString(16, u'中') << "apn.password" << none;
+        QTest::newRow("APN password full stays") << "apn.password" << a15 << "end"
+                                                 << "x" << a15 << "apn.password" << none;
         // GPS dialog.
-        QTest::newRow("address full moves on") << "gps.t9" << QString(25, 'a') << "end" << "x" << QString(25, 'a') << "gps.t10" << none;
-        QTest::newRow("address blank is ordinary") << "gps.t9" << "a" << "end" << " " << "a " << "gps.t9" << none;
-        QTest::newRow("port dot moves on") << "gps.t10" << "8080" << "end" << "." << "8080" << "gps.t11" << none;
-        QTest::newRow("port 6th digit moves on") << "gps.t10" << "12345" << "end" << "6" << "12345" << "gps.t11" << none;
-        QTest::newRow("port selection: letter deletes") << "gps.t10" << "123" << "sel2" << "a" << "3" << "gps.t10" << none;
-        QTest::newRow("port Enter moves on") << "gps.t10" << "80" << "end" << "Enter" << "80" << "gps.t11" << none;
-        QTest::newRow("phone dot refused") << "gps.t11" << "123" << "end" << "." << "123" << "gps.t11" << none;
-        QTest::newRow("phone letter refused") << "gps.t11" << "123" << "end" << "a" << "123" << "gps.t11" << none;
-        QTest::newRow("phone 13th refused") << "gps.t11" << "123456789012" << "end" << "3" << "123456789012" << "gps.t11" << none;
-        QTest::newRow("phone Enter stays") << "gps.t11" << "123" << "end" << "Enter" << "123" << "gps.t11" << none;
-        QTest::newRow("ID 8th refused") << "gps.t12" << "1234567" << "end" << "8" << "1234567" << "gps.t12" << none;
-        QTest::newRow("ID letter refused") << "gps.t12" << "12" << "end" << "a" << "12" << "gps.t12" << none;
-        QTest::newRow("ID dot refused") << "gps.t12" << "12" << "end" << "." << "12" << "gps.t12" << none;
-        QTest::newRow("ID full, Tab: digit replaces") << "gps.t12" << "1234567" << "tab" << "9" << "9" << "gps.t12" << none;
-        QTest::newRow("ID full, Tab: dot deletes") << "gps.t12" << "1234567" << "tab" << "." << "" << "gps.t12" << none;
-        QTest::newRow("ID Enter stays") << "gps.t12" << "12" << "end" << "Enter" << "12" << "gps.t12" << none;
+        QTest::newRow("address full moves on") << "gps.address" << QString(25, 'a') << "end"
+                                               << "x" << QString(25, 'a') << "gps.port" << none;
+        QTest::newRow("address blank is ordinary") << "gps.address"
+                                                   << "a"
+                                                   << "end"
+                                                   << " "
+                                                   << "a "
+                                                   << "gps.address" << none;
+        QTest::newRow("port dot moves on") << "gps.port"
+                                           << "8080"
+                                           << "end"
+                                           << "."
+                                           << "8080"
+                                           << "gps.phone" << none;
+        QTest::newRow("port 6th digit moves on") << "gps.port"
+                                                 << "12345"
+                                                 << "end"
+                                                 << "6"
+                                                 << "12345"
+                                                 << "gps.phone" << none;
+        QTest::newRow("port selection: letter deletes") << "gps.port"
+                                                        << "123"
+                                                        << "sel2"
+                                                        << "a"
+                                                        << "3"
+                                                        << "gps.port" << none;
+        QTest::newRow("port Enter moves on") << "gps.port"
+                                             << "80"
+                                             << "end"
+                                             << "Enter"
+                                             << "80"
+                                             << "gps.phone" << none;
+        QTest::newRow("phone dot refused") << "gps.phone"
+                                           << "123"
+                                           << "end"
+                                           << "."
+                                           << "123"
+                                           << "gps.phone" << none;
+        QTest::newRow("phone letter refused") << "gps.phone"
+                                              << "123"
+                                              << "end"
+                                              << "a"
+                                              << "123"
+                                              << "gps.phone" << none;
+        QTest::newRow("phone 13th refused") << "gps.phone"
+                                            << "123456789012"
+                                            << "end"
+                                            << "3"
+                                            << "123456789012"
+                                            << "gps.phone" << none;
+        QTest::newRow("phone Enter stays") << "gps.phone"
+                                           << "123"
+                                           << "end"
+                                           << "Enter"
+                                           << "123"
+                                           << "gps.phone" << none;
+        QTest::newRow("ID 8th refused") << "gps.id"
+                                        << "1234567"
+                                        << "end"
+                                        << "8"
+                                        << "1234567"
+                                        << "gps.id" << none;
+        QTest::newRow("ID letter refused") << "gps.id"
+                                           << "12"
+                                           << "end"
+                                           << "a"
+                                           << "12"
+                                           << "gps.id" << none;
+        QTest::newRow("ID dot refused") << "gps.id"
+                                        << "12"
+                                        << "end"
+                                        << "."
+                                        << "12"
+                                        << "gps.id" << none;
+        QTest::newRow("ID full, Tab: digit replaces") << "gps.id"
+                                                      << "1234567"
+                                                      << "tab"
+                                                      << "9"
+                                                      << "9"
+                                                      << "gps.id" << none;
+        QTest::newRow("ID full, Tab: dot deletes") << "gps.id"
+                                                   << "1234567"
+                                                   << "tab"
+                                                   << "."
+                                                   << ""
+                                                   << "gps.id" << none;
+        QTest::newRow("ID Enter stays") << "gps.id"
+                                        << "12"
+                                        << "end"
+                                        << "Enter"
+                                        << "12"
+                                        << "gps.id" << none;
     }
 
     void typing()
@@ -207,12 +451,12 @@ private slots:
 
     void focusEnteredByClickSelectsNothing()
     {
-        TForm1 &f = g->forms->Form1;
+        MainWindow &f = g->windows->mainWindow;
         showFormOf("main");
-        f.t5->setText("abc");
-        QTest::mouseClick(f.t5, Qt::LeftButton);
-        QVERIFY(f.t5->hasFocus());
-        QVERIFY(f.t5->selectedText().isEmpty());
+        f.accountEdit->setText("abc");
+        QTest::mouseClick(f.accountEdit, Qt::LeftButton);
+        QVERIFY(f.accountEdit->hasFocus());
+        QVERIFY(f.accountEdit->selectedText().isEmpty());
     }
 
     // "." after the release of the third digit skips the next field; before it, it does not.
@@ -220,88 +464,88 @@ private slots:
     {
         QTest::addColumn<bool>("afterRelease");
         QTest::addColumn<QString>("focus");
-        QTest::newRow("after the release") << true << "t3";
-        QTest::newRow("before the release") << false << "t2";
+        QTest::newRow("after the release") << true << "ip3";
+        QTest::newRow("before the release") << false << "ip2";
     }
 
     void dotAfterAFullOctet()
     {
         QFETCH(bool, afterRelease);
         QFETCH(QString, focus);
-        TForm1 &f = g->forms->Form1;
+        MainWindow &f = g->windows->mainWindow;
         showFormOf("main");
-        f.t1->clear();
-        f.t2->setText("0");
-        f.t1->setFocus(Qt::MouseFocusReason);
+        f.ipEdits[0]->clear();
+        f.ipEdits[1]->setText("0");
+        f.ipEdits[0]->setFocus(Qt::MouseFocusReason);
         Press("1");
         Press("9");
         if (afterRelease) {
             Press("2");
             Press(".");
         } else {
-            QTest::sendKeyEvent(QTest::Press, f.t1, Qt::Key_unknown, "2", Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Press, f.ipEdits[0], Qt::Key_unknown, "2", Qt::NoModifier);
             QTest::sendKeyEvent(QTest::Press, QApplication::focusWidget(), Qt::Key_unknown, ".", Qt::NoModifier);
             QTest::sendKeyEvent(QTest::Release, QApplication::focusWidget(), Qt::Key_unknown, "2", Qt::NoModifier);
             QTest::sendKeyEvent(QTest::Release, QApplication::focusWidget(), Qt::Key_unknown, ".", Qt::NoModifier);
         }
-        QCOMPARE(f.t1->text(), QString("192"));
-        QCOMPARE(f.t2->text(), QString("0"));
+        QCOMPARE(f.ipEdits[0]->text(), QString("192"));
+        QCOMPARE(f.ipEdits[1]->text(), QString("0"));
         QCOMPARE(Name(QApplication::focusWidget()), focus);
     }
 
     void tabMovesOnFromEveryKindOfField()
     {
         showFormOf("gps");
-        TForm5 &d = g->forms->Form5;
-        d.t10->setText("80");
-        d.t10->setFocus(Qt::MouseFocusReason);
-        QTest::keyClick(d.t10, Qt::Key_Tab);
-        QCOMPARE(Name(QApplication::focusWidget()), QString("gps.t11"));
-        QCOMPARE(d.t10->text(), QString("80"));
+        GpsDialog &d = g->windows->gpsDialog;
+        d.serverPortEdit->setText("80");
+        d.serverPortEdit->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(d.serverPortEdit, Qt::Key_Tab);
+        QCOMPARE(Name(QApplication::focusWidget()), QString("gps.phone"));
+        QCOMPARE(d.serverPortEdit->text(), QString("80"));
     }
 
     void backTabIntoAFullOctetMovesOnAgain()
     {
-        TForm1 &f = g->forms->Form1;
+        MainWindow &f = g->windows->mainWindow;
         showFormOf("main");
-        f.t1->setText("192");
-        f.t2->setText("5");
-        f.t2->setFocus(Qt::MouseFocusReason);
-        QTest::sendKeyEvent(QTest::Press, f.t2, Qt::Key_Backtab, QString(), Qt::ShiftModifier);
-        QCOMPARE(Name(QApplication::focusWidget()), QString("t1"));
+        f.ipEdits[0]->setText("192");
+        f.ipEdits[1]->setText("5");
+        f.ipEdits[1]->setFocus(Qt::MouseFocusReason);
+        QTest::sendKeyEvent(QTest::Press, f.ipEdits[1], Qt::Key_Backtab, QString(), Qt::ShiftModifier);
+        QCOMPARE(Name(QApplication::focusWidget()), QString("ip1"));
         QTest::sendKeyEvent(QTest::Release, QApplication::focusWidget(), Qt::Key_Backtab, QString(), Qt::ShiftModifier);
-        // The release of Shift+Tab lands in the full t1, whose value rule moves the focus on.
-        QCOMPARE(Name(QApplication::focusWidget()), QString("t2"));
+        // The release of Shift+Tab lands in the full first IP part, whose value rule moves the focus on.
+        QCOMPARE(Name(QApplication::focusWidget()), QString("ip2"));
     }
 
     void aNonNumberOctetIsAnErrorBox()
     {
-        TForm1 &f = g->forms->Form1;
+        MainWindow &f = g->windows->mainWindow;
         showFormOf("main");
-        f.t3->setText("123");
-        f.t3->setFocus(Qt::TabFocusReason);
+        f.ipEdits[2]->setText("123");
+        f.ipEdits[2]->setFocus(Qt::TabFocusReason);
         g->shown.clear();
         g->kinds.clear();
         Press(".");
         Press("1");
         Press("2"); // "." entered through the selection rule, then two digits: ".12"
-        QCOMPARE(f.t3->text(), QString(".12"));
+        QCOMPARE(f.ipEdits[2]->text(), QString(".12"));
         QCOMPARE(g->kinds, QList<ui::BoxKind>{ui::BoxKind::Error});
         QVERIFY(g->shown[0].text.contains(".12"));
-        QCOMPARE(Name(QApplication::focusWidget()), QString("t3"));
+        QCOMPARE(Name(QApplication::focusWidget()), QString("ip3"));
     }
 
     void aDialogOpeningSelectsItsFirstField()
     {
-        TForm4 &d = g->forms->Form4;
+        ApnDialog &d = g->windows->apnDialog;
         showFormOf("apn");
-        d.t1->setText("cmnet");
-        d.t2->setText("pw");
-        d.t2->setFocus(Qt::MouseFocusReason);
+        d.nameEdit->setText("cmnet");
+        d.passwordEdit->setText("pw");
+        d.passwordEdit->setFocus(Qt::MouseFocusReason);
         d.hide();
         showFormOf("apn");
-        QVERIFY(d.t1->text().isEmpty() && d.t2->text().isEmpty()); // emptied on every showing
-        QCOMPARE(d.focusWidget(), d.t1);
+        QVERIFY(d.nameEdit->text().isEmpty() && d.passwordEdit->text().isEmpty()); // emptied on every showing
+        QCOMPARE(d.focusWidget(), d.nameEdit);
     }
 };
 

@@ -1,5 +1,5 @@
 // The serial component, port list and wait, against a virtual radio on a pseudo-terminal.
-#include "comm.h"
+#include "serial_link.h"
 #include "delay.h"
 #include "frames.h"
 #include "ports.h"
@@ -34,10 +34,10 @@ private slots:
     void receivesAChunkAsHex()
     {
         RadioFixture f;
-        TComm comm;
+        SerialLink comm;
         QStringList chunks;
         comm.OnReceiveData = [&](const QByteArray &c) { chunks << ReplyHex(c); };
-        comm.CommName = f.port();
+        comm.DeviceName = f.port();
         comm.OpenPort();
         QVERIFY(comm.IsOpen());
         QVERIFY(comm.SendBytes(LoginFrame("580937")));
@@ -57,10 +57,10 @@ private slots:
         RadioFaults faults;
         faults.splitReplies = true;
         f.radio->SetFaults(faults);
-        TComm comm;
+        SerialLink comm;
         QStringList chunks;
         comm.OnReceiveData = [&](const QByteArray &c) { chunks << ReplyHex(c); };
-        comm.CommName = f.port();
+        comm.DeviceName = f.port();
         comm.OpenPort();
         comm.SendBytes(ReadFrame(0x48, 0x08));
         Delay(700);
@@ -73,10 +73,10 @@ private slots:
         RadioFaults faults;
         faults.doubleAck = true;
         f.radio->SetFaults(faults);
-        TComm comm;
+        SerialLink comm;
         QStringList chunks;
         comm.OnReceiveData = [&](const QByteArray &c) { chunks << ReplyHex(c); };
-        comm.CommName = f.port();
+        comm.DeviceName = f.port();
         comm.OpenPort();
         comm.SendBytes(LoginFrame("580937"));
         Delay(400);
@@ -100,21 +100,21 @@ private slots:
             QFile file(name);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        TComm comm;
-        comm.CommName = name;
-        QVERIFY_THROWS_EXCEPTION(ECommsError, comm.OpenPort());
+        SerialLink comm;
+        comm.DeviceName = name;
+        QVERIFY_THROWS_EXCEPTION(PortOpenError, comm.OpenPort());
         QVERIFY(!comm.IsOpen());
     }
 
     void aPortIsOpenedByOneHolderOnly()
     {
         RadioFixture f;
-        TComm first;
-        TComm second;
-        first.CommName = second.CommName = f.port();
+        SerialLink first;
+        SerialLink second;
+        first.DeviceName = second.DeviceName = f.port();
         first.OpenPort();
-        QVERIFY_THROWS_EXCEPTION(ECommsError, first.OpenPort());
-        QVERIFY_THROWS_EXCEPTION(ECommsError, second.OpenPort());
+        QVERIFY_THROWS_EXCEPTION(PortOpenError, first.OpenPort());
+        QVERIFY_THROWS_EXCEPTION(PortOpenError, second.OpenPort());
         QVERIFY(first.IsOpen());
         first.ClosePort();
         second.OpenPort(); // free again at once after closing
@@ -124,10 +124,10 @@ private slots:
     void aPulledCableClosesThePortWithoutACpuStorm()
     {
         RadioFixture f;
-        TComm comm;
+        SerialLink comm;
         int lost = 0;
         comm.OnDeviceLost = [&] { ++lost; };
-        comm.CommName = f.port();
+        comm.DeviceName = f.port();
         comm.OpenPort();
         const double cpuBefore = CpuSeconds();
         f.radio->Stop();
@@ -135,7 +135,7 @@ private slots:
         QVERIFY(!comm.IsOpen());
         QCOMPARE(lost, 1);
         QVERIFY2(CpuSeconds() - cpuBefore < 0.5, "the lost device kept the CPU busy");
-        QVERIFY_THROWS_EXCEPTION(ECommsError, comm.OpenPort());
+        QVERIFY_THROWS_EXCEPTION(PortOpenError, comm.OpenPort());
     }
 
     void portsAreSortedCaseInsensitively()

@@ -38,29 +38,35 @@ QByteArray MainMemory(const QByteArray &ip, const QByteArray &account, const QBy
     return memory;
 }
 
-void Fill(TForm1 &f, const QStringList &ip, const QString &account, const QString &password, bool phoneOn)
+void Fill(MainWindow &f, const QStringList &ip, const QString &account, const QString &password, bool phoneOn)
 {
-    f.t1->setText(ip[0]);
-    f.t2->setText(ip[1]);
-    f.t3->setText(ip[2]);
-    f.t4->setText(ip[3]);
-    f.t5->setText(account);
-    f.t6->setText(password);
-    (phoneOn ? f.RadioButton1 : f.RadioButton2)->setChecked(true);
+    f.ipEdits[0]->setText(ip[0]);
+    f.ipEdits[1]->setText(ip[1]);
+    f.ipEdits[2]->setText(ip[2]);
+    f.ipEdits[3]->setText(ip[3]);
+    f.accountEdit->setText(account);
+    f.accountPasswordEdit->setText(password);
+    (phoneOn ? f.phoneOnButton : f.phoneOffButton)->setChecked(true);
 }
 
-QLineEdit *Field(TForm1 &f, const QString &name)
+QLineEdit *Field(MainWindow &f, const QString &name)
 {
-    const QMap<QString, QLineEdit *> fields{{"t1", f.t1}, {"t2", f.t2}, {"t3", f.t3}, {"t4", f.t4},   {"t5", f.t5},
-                                            {"t6", f.t6}, {"t7", f.t7}, {"Edit1", f.Edit1}};
+    const QMap<QString, QLineEdit *> fields{{"ip1", f.ipEdits[0]},
+                                            {"ip2", f.ipEdits[1]},
+                                            {"ip3", f.ipEdits[2]},
+                                            {"ip4", f.ipEdits[3]},
+                                            {"account", f.accountEdit},
+                                            {"accountPassword", f.accountPasswordEdit},
+                                            {"newDealerPassword", f.newDealerPasswordEdit},
+                                            {"dealerPassword", f.dealerPasswordEdit}};
     return fields.value(name);
 }
 
-void SetNewDealerPassword(TForm1 &f, const QString &password)
+void SetNewDealerPassword(MainWindow &f, const QString &password)
 {
-    f.CheckBox1->setChecked(true);
-    f.CheckBox1Click();
-    f.t7->setText(password);
+    f.newDealerPasswordCheck->setChecked(true);
+    f.toggleNewDealerPassword();
+    f.newDealerPasswordEdit->setText(password);
 }
 
 } // namespace
@@ -69,38 +75,43 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { TForm1::CaptionFileOverride.clear(); }
+    void init() { MainWindow::CaptionFileOverride.clear(); }
 
     void startsWithItsControlsInPlace()
     {
         GuiFixture g;
-        TForm1 &f = g.form1();
+        MainWindow &f = g.mainWindow();
         f.show();
         QVERIFY(QTest::qWaitForWindowActive(&f));
         QVERIFY(g.shown.isEmpty());
         QCOMPARE(f.windowTitle(), QString::fromUtf8("北京写码电子有限公司"));
         QCOMPARE(f.palette().color(QPalette::Window), QColor(91, 246, 60));
-        QCOMPARE(f.Label10->text(), QString("CDMA对讲机写码软件"));
-        QCOMPARE(f.Label10->font().pixelSize(), 35);
-        QVERIFY(f.Label10->font().bold());
-        for (QLineEdit *octet : {f.t1, f.t2, f.t3, f.t4})
+        QCOMPARE(f.titleLabel->text(), QString("CDMA对讲机写码软件"));
+        QCOMPARE(f.titleLabel->font().pixelSize(), 35);
+        QVERIFY(f.titleLabel->font().bold());
+        for (QLineEdit *octet : {f.ipEdits[0], f.ipEdits[1], f.ipEdits[2], f.ipEdits[3]})
             QCOMPARE(octet->text(), QString("0"));
-        QVERIFY(f.t5->text().isEmpty() && f.t6->text().isEmpty() && f.t7->text().isEmpty());
-        QVERIFY(!f.t7->isEnabled());
-        QCOMPARE(f.Edit1->text(), QString("580937")); // the shipped setting
-        QCOMPARE(f.Edit1->echoMode(), QLineEdit::Password);
-        QCOMPARE(f.Edit1->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, f.Edit1), int('*'));
-        QVERIFY(f.RadioButton2->isChecked() && !f.RadioButton1->isChecked());
-        QVERIFY(!f.CheckBox1->isChecked());
-        QCOMPARE(f.ComboBox1->currentText(), g.port());
-        QCOMPARE(f.Gauge1->maximum(), 71);
-        QCOMPARE(f.Gauge1->value(), 0);
-        QCOMPARE(f.t4->geometry(), QRect(448, 176, 41, 27));
-        QCOMPARE(f.Button2->geometry(), QRect(312, 440, 57, 41));
-        QCOMPARE(QApplication::focusWidget(), f.Button1);
+        QVERIFY(f.accountEdit->text().isEmpty() && f.accountPasswordEdit->text().isEmpty()
+                && f.newDealerPasswordEdit->text().isEmpty());
+        QVERIFY(!f.newDealerPasswordEdit->isEnabled());
+        QCOMPARE(f.dealerPasswordEdit->text(), QString("580937")); // the shipped setting
+        QCOMPARE(f.dealerPasswordEdit->echoMode(), QLineEdit::Password);
+        QCOMPARE(f.dealerPasswordEdit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                                          f.dealerPasswordEdit),
+                 int('*'));
+        QVERIFY(f.phoneOffButton->isChecked() && !f.phoneOnButton->isChecked());
+        QVERIFY(!f.newDealerPasswordCheck->isChecked());
+        QCOMPARE(f.portBox->currentText(), g.port());
+        QCOMPARE(f.progressBar->maximum(), 71);
+        QCOMPARE(f.progressBar->value(), 0);
+        QCOMPARE(f.ipEdits[3]->geometry(), QRect(448, 176, 41, 27));
+        QCOMPARE(f.readButton->geometry(), QRect(312, 440, 57, 41));
+        QCOMPARE(QApplication::focusWidget(), f.writeButton);
         // The tab order runs from 写入 through the port, the address and the account.
-        const QList<QWidget *> order{f.ComboBox1, f.t1, f.t2, f.t3, f.t4, f.t5, f.t6, f.Button2, f.Button3, f.Edit1};
-        QWidget *w = f.Button1;
+        const QList<QWidget *> order{f.portBox,     f.ipEdits[0],        f.ipEdits[1],          f.ipEdits[2],
+                                     f.ipEdits[3],  f.accountEdit,       f.accountPasswordEdit, f.readButton,
+                                     f.clearButton, f.dealerPasswordEdit};
+        QWidget *w = f.writeButton;
         for (QWidget *expected : order) {
             w = w->nextInFocusChain();
             while (!(w->focusPolicy() & Qt::TabFocus))
@@ -121,7 +132,7 @@ private slots:
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
         GuiFixture g;
         qputenv("XDG_CONFIG_HOME", saved);
-        QCOMPARE(g.form1().Edit1->text(), QString("112233"));
+        QCOMPARE(g.mainWindow().dealerPasswordEdit->text(), QString("112233"));
     }
 
     void captionFileProblems_data()
@@ -148,68 +159,70 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(content);
         }
-        TForm1::CaptionFileOverride = path;
+        MainWindow::CaptionFileOverride = path;
         GuiFixture g;
-        TForm1 &f = g.form1();
+        MainWindow &f = g.mainWindow();
         const bool fails = content == "missing" || content.isEmpty();
         if (fails) {
             QCOMPARE(g.kinds, QList<ui::BoxKind>{ui::BoxKind::Error});
             QVERIFY2(g.shown[0].text.contains(path), qPrintable(g.shown[0].text));
             QCOMPARE(f.windowTitle(), msg::AppTitle);
             QVERIFY(f.palette().color(QPalette::Window) != QColor(91, 246, 60));
-            QCOMPARE(f.ComboBox1->count(), 0);
+            QCOMPARE(f.portBox->count(), 0);
             // A port that arrives later fills the box.
             VirtualRadio second(g.dir.path(), "second");
             QVERIFY(second.Start());
-            QTRY_COMPARE_WITH_TIMEOUT(f.ComboBox1->count(), 2, 3000);
-            QCOMPARE(f.ComboBox1->currentIndex(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(f.portBox->count(), 2, 3000);
+            QCOMPARE(f.portBox->currentIndex(), 0);
         } else {
             QVERIFY(g.shown.isEmpty());
             QCOMPARE(f.windowTitle(), caption);
-            QCOMPARE(f.ComboBox1->count(), 1);
+            QCOMPARE(f.portBox->count(), 1);
         }
     }
 
     void clearEmptiesTheFieldsOnly()
     {
         GuiFixture g;
-        TForm1 &f = g.form1();
+        MainWindow &f = g.mainWindow();
         Fill(f, {"1", "2", "3", "4"}, "acc", "pw", true);
         SetNewDealerPassword(f, "abc");
-        f.Button3Click();
-        for (QLineEdit *field : {f.t1, f.t2, f.t3, f.t4, f.t5, f.t6, f.t7, f.Edit1})
+        f.clearFields();
+        for (QLineEdit *field : {f.ipEdits[0], f.ipEdits[1], f.ipEdits[2], f.ipEdits[3], f.accountEdit,
+                                 f.accountPasswordEdit, f.newDealerPasswordEdit, f.dealerPasswordEdit})
             QVERIFY(field->text().isEmpty());
-        QVERIFY(f.CheckBox1->isChecked() && f.t7->isEnabled() && f.RadioButton1->isChecked());
-        QCOMPARE(f.ComboBox1->count(), 1);
+        QVERIFY(f.newDealerPasswordCheck->isChecked() && f.newDealerPasswordEdit->isEnabled()
+                && f.phoneOnButton->isChecked());
+        QCOMPARE(f.portBox->count(), 1);
     }
 
     void checkBoxEnablesTheNewPassword()
     {
         GuiFixture g;
-        TForm1 &f = g.form1();
+        MainWindow &f = g.mainWindow();
         f.show();
-        QTest::mouseClick(f.CheckBox1, Qt::LeftButton);
-        QVERIFY(f.t7->isEnabled());
-        f.t7->setText("abc");
-        QTest::mouseClick(f.CheckBox1, Qt::LeftButton);
-        QVERIFY(!f.t7->isEnabled());
-        QVERIFY(f.t7->text().isEmpty());
-        QTest::mouseClick(f.CheckBox1, Qt::LeftButton);
-        QVERIFY(f.t7->isEnabled() && f.t7->text().isEmpty());
+        QTest::mouseClick(f.newDealerPasswordCheck, Qt::LeftButton);
+        QVERIFY(f.newDealerPasswordEdit->isEnabled());
+        f.newDealerPasswordEdit->setText("abc");
+        QTest::mouseClick(f.newDealerPasswordCheck, Qt::LeftButton);
+        QVERIFY(!f.newDealerPasswordEdit->isEnabled());
+        QVERIFY(f.newDealerPasswordEdit->text().isEmpty());
+        QTest::mouseClick(f.newDealerPasswordCheck, Qt::LeftButton);
+        QVERIFY(f.newDealerPasswordEdit->isEnabled() && f.newDealerPasswordEdit->text().isEmpty());
     }
 
     void portBoxFollowsPortsComingAndGoing()
     {
         GuiFixture g;
-        TForm1 &f = g.form1();
+        MainWindow &f = g.mainWindow();
         auto second = std::make_unique<VirtualRadio>(g.dir.path(), "a-first");
         QVERIFY(second->Start());
-        QTRY_COMPARE_WITH_TIMEOUT(f.ComboBox1->count(), 2, 3000);
-        QCOMPARE(f.ComboBox1->currentText(), second->PortPath()); // the first in order is selected
-        f.ComboBox1->setCurrentIndex(1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.portBox->count(), 2, 3000);
+        QCOMPARE(f.portBox->currentText(), second->PortPath()); // the first in order is selected
+        f.portBox->setCurrentIndex(1);
         second.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(f.ComboBox1->count(), 1, 3000);
-        QCOMPARE(f.ComboBox1->currentText(), g.port());
+        QTRY_COMPARE_WITH_TIMEOUT(f.portBox->count(), 1, 3000);
+        QCOMPARE(f.portBox->currentText(), g.port());
     }
 
     void writeThenReadRoundTrips_data()
@@ -226,39 +239,39 @@ private slots:
         QFETCH(QString, newDealer);
         GuiFixture g;
         g.radio->Erase();
-        TForm1 &f = g.form1();
+        MainWindow &f = g.mainWindow();
         Fill(f, {"192", "168", "010", "1"}, "acc123456789012", "pass", phoneOn);
         if (!newDealer.isEmpty())
             SetNewDealerPassword(f, newDealer);
-        f.Button1Click();
+        f.writeSettings();
         QCOMPARE(g.shown, (QList<Shown>{{msg::WriteOk, false}}));
-        QVERIFY(f.Button1->isEnabled());
+        QVERIFY(f.writeButton->isEnabled());
         // The window keeps the password it logged in with.
-        QCOMPARE(f.Edit1->text(), QString("580937"));
+        QCOMPARE(f.dealerPasswordEdit->text(), QString("580937"));
 
-        f.Button3Click();
-        f.RadioButton1->setChecked(!phoneOn);
-        f.RadioButton2->setChecked(phoneOn);
-        f.Edit1->setText(newDealer.isEmpty() ? "580937" : newDealer);
-        f.Button2Click();
+        f.clearFields();
+        f.phoneOnButton->setChecked(!phoneOn);
+        f.phoneOffButton->setChecked(phoneOn);
+        f.dealerPasswordEdit->setText(newDealer.isEmpty() ? "580937" : newDealer);
+        f.readSettings();
         QCOMPARE(g.texts(), (QStringList{msg::WriteOk, msg::ReadOk}));
-        QCOMPARE(QStringList({f.t1->text(), f.t2->text(), f.t3->text(), f.t4->text()}),
+        QCOMPARE(QStringList({f.ipEdits[0]->text(), f.ipEdits[1]->text(), f.ipEdits[2]->text(), f.ipEdits[3]->text()}),
                  (QStringList{"192", "168", "010", "1"}));
-        QCOMPARE(f.t5->text(), QString("acc123456789012"));
-        QCOMPARE(f.t6->text(), QString("pass"));
-        QCOMPARE(f.RadioButton1->isChecked(), phoneOn);
-        QCOMPARE(f.Edit1->text(), newDealer.isEmpty() ? QString("580937") : newDealer);
-        QCOMPARE(f.Gauge1->value(), 0);
+        QCOMPARE(f.accountEdit->text(), QString("acc123456789012"));
+        QCOMPARE(f.accountPasswordEdit->text(), QString("pass"));
+        QCOMPARE(f.phoneOnButton->isChecked(), phoneOn);
+        QCOMPARE(f.dealerPasswordEdit->text(), newDealer.isEmpty() ? QString("580937") : newDealer);
+        QCOMPARE(f.progressBar->value(), 0);
     }
 
     void writeFramesAreByteExact()
     {
         GuiFixture g;
-        TForm1 &f = g.form1();
+        MainWindow &f = g.mainWindow();
         Fill(f, {"192", "168", "1", "1"}, "a", "", true);
-        f.t6->setText("p");
+        f.accountPasswordEdit->setText("p");
         SetNewDealerPassword(f, "a");
-        f.Button1Click();
+        f.writeSettings();
         const QList<QByteArray> frames = g.radio->Frames();
         QCOMPARE(frames.size(), 4);
         QCOMPARE(frames[0], QByteArray("PROM_LIN580937"));
@@ -274,15 +287,15 @@ private slots:
     void gaugeFollowsTheWrite()
     {
         GuiFixture g;
-        TForm1 &f = g.form1();
+        MainWindow &f = g.mainWindow();
         Fill(f, {"1", "2", "3", "4"}, "a", "b", false);
         QList<int> whileShown;
-        g.onMessage = [&](const QString &) { whileShown << f.Gauge1->value(); };
-        f.Button1Click();
+        g.onMessage = [&](const QString &) { whileShown << f.progressBar->value(); };
+        f.writeSettings();
         QCOMPARE(g.texts(), QStringList{msg::WriteOk});
-        QCOMPARE(f.Gauge1->maximum(), 3);
+        QCOMPARE(f.progressBar->maximum(), 3);
         QCOMPARE(whileShown, QList<int>{3});
-        QCOMPARE(f.Gauge1->value(), 0);
+        QCOMPARE(f.progressBar->value(), 0);
     }
 
     void writeFailures_data()
@@ -302,7 +315,7 @@ private slots:
         QFETCH(int, fault);
         QFETCH(int, gauge);
         GuiFixture g;
-        TForm1 &f = g.form1();
+        MainWindow &f = g.mainWindow();
         Fill(f, {"1", "2", "3", "4"}, "a", "b", false);
         RadioFaults faults;
         if (fault == 0)
@@ -318,9 +331,9 @@ private slots:
         if (fault >= 2)
             SetNewDealerPassword(f, "new1");
         g.radio->SetFaults(faults);
-        f.Button1Click();
+        f.writeSettings();
         QCOMPARE(g.shown, (QList<Shown>{{msg::WriteFailed, false}}));
-        QCOMPARE(f.Gauge1->value(), gauge);
+        QCOMPARE(f.progressBar->value(), gauge);
         int logins = 0;
         for (const QByteArray &frame : g.radio->Frames())
             logins += frame.startsWith("PROM_LIN");
@@ -330,36 +343,36 @@ private slots:
     void aMatchOnTheSecondAttemptShowsOnlySuccess()
     {
         GuiFixture g;
-        TForm1 &f = g.form1();
+        MainWindow &f = g.mainWindow();
         Fill(f, {"1", "2", "3", "4"}, "a", "b", false);
         RadioFaults faults;
         faults.refuseLogins = 1;
         g.radio->SetFaults(faults);
-        f.Button1Click();
+        f.writeSettings();
         QCOMPARE(g.texts(), QStringList{msg::WriteOk});
     }
 
     void inputChecks_data()
     {
         QTest::addColumn<QString>("field");
-        QTest::newRow("account") << "t5";
-        QTest::newRow("octet") << "t3";
-        QTest::newRow("dealer password") << "Edit1";
-        QTest::newRow("new dealer password while checked") << "t7";
+        QTest::newRow("account") << "account";
+        QTest::newRow("octet") << "ip3";
+        QTest::newRow("dealer password") << "dealerPassword";
+        QTest::newRow("new dealer password while checked") << "newDealerPassword";
     }
 
     void inputChecks()
     {
         QFETCH(QString, field);
         GuiFixture g;
-        TForm1 &f = g.form1();
+        MainWindow &f = g.mainWindow();
         Fill(f, {"1", "2", "3", "4"}, "a", "b", false);
-        f.CheckBox1->setChecked(field == "t7");
-        f.CheckBox1Click();
+        f.newDealerPasswordCheck->setChecked(field == "newDealerPassword");
+        f.toggleNewDealerPassword();
         Field(f, field)->clear();
-        f.Button1Click();
+        f.writeSettings();
         QCOMPARE(g.texts(), QStringList{msg::FillAllFields});
-        QVERIFY(f.Button1->isEnabled());
+        QVERIFY(f.writeButton->isEnabled());
         QTest::qWait(100);
         QVERIFY(g.radio->Frames().isEmpty());
     }
@@ -370,15 +383,28 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("named");
-        QTest::newRow("octet of 4 digits") << "t1" << "1234" << "IP地址第1段";
-        QTest::newRow("octet above 255") << "t4" << "256" << "IP地址第4段";
-        QTest::newRow("octet not a number") << "t2" << "1.2" << "IP地址第2段";
-        QTest::newRow("account of 16 bytes") << "t5" << "abcdefghijklmnop" << "账号";
-        QTest::newRow("account of 8 Chinese characters") << "t5" << "一二三四五六七八" << "账号";
-        QTest::newRow("password with an emoji") << "t6" << QString::fromUtf8("a\xF0\x9F\x98\x80") << "密码";
-        QTest::newRow("new dealer password of 7") << "t7" << "1234567" << "经销商新密码";
-        QTest::newRow("dealer password with an emoji") << "Edit1" << QString::fromUtf8("\xF0\x9F\x98\x80")
-                                                       << "经销商密码";
+        QTest::newRow("octet of 4 digits") << "ip1"
+                                           << "1234"
+                                           << "IP地址第1段";
+        QTest::newRow("octet above 255") << "ip4"
+                                         << "256"
+                                         << "IP地址第4段";
+        QTest::newRow("octet not a number") << "ip2"
+                                            << "1.2"
+                                            << "IP地址第2段";
+        QTest::newRow("account of 16 bytes") << "account"
+                                             << "abcdefghijklmnop"
+                                             << "账号";
+        QTest::newRow("account of 8 Chinese characters") << "account"
+                                                         << "一二三四五六七八"
+                                                         << "账号";
+        QTest::newRow("password with an emoji")
+            << "accountPassword" << QString::fromUtf8("a\xF0\x9F\x98\x80") << "密码";
+        QTest::newRow("new dealer password of 7") << "newDealerPassword"
+                                                  << "1234567"
+                                                  << "经销商新密码";
+        QTest::newRow("dealer password with an emoji")
+            << "dealerPassword" << QString::fromUtf8("\xF0\x9F\x98\x80") << "经销商密码";
     }
 
     void fieldsTheRadioCannotHold()
@@ -387,14 +413,14 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, named);
         GuiFixture g;
-        TForm1 &f = g.form1();
+        MainWindow &f = g.mainWindow();
         Fill(f, {"1", "2", "3", "4"}, "a", "b", false);
         SetNewDealerPassword(f, "abc");
         Field(f, field)->setText(text);
-        f.Button1Click();
+        f.writeSettings();
         QCOMPARE(g.shown.size(), 1);
         QVERIFY2(g.shown[0].text.startsWith(named), qPrintable(g.shown[0].text));
-        QVERIFY(f.Button1->isEnabled());
+        QVERIFY(f.writeButton->isEnabled());
         QTest::qWait(100);
         QVERIFY(g.radio->Frames().isEmpty());
     }
@@ -402,7 +428,7 @@ private slots:
     void readShowsWhatTheRadioHolds_data()
     {
         QTest::addColumn<QByteArray>("memory");
-        QTest::addColumn<QStringList>("fields"); // t1..t6, Edit1
+        QTest::addColumn<QStringList>("fields"); // the four IP parts, account, password, dealer password
         QTest::addColumn<bool>("phoneOn");       // the switch starts at 开
         QTest::newRow("erased") << Erased() << QStringList{"", "", "", "", "", "", ""} << true;
         QTest::newRow("three IP items") << MainMemory("1.2.3", "acc", "pw", 0)
@@ -421,19 +447,20 @@ private slots:
         QFETCH(bool, phoneOn);
         GuiFixture g;
         g.radio->SetMemory(memory);
-        TForm1 &f = g.form1();
-        f.RadioButton1->setChecked(true);
+        MainWindow &f = g.mainWindow();
+        f.phoneOnButton->setChecked(true);
         // Log in with what the radio stores (an erased radio takes its factory password).
         const int length = static_cast<unsigned char>(memory[0x48]);
-        f.Edit1->setText(length <= 7 ? QString::fromLatin1(memory.mid(0x49, length)) : QString("580937"));
-        f.Button2Click();
+        f.dealerPasswordEdit->setText(length <= 7 ? QString::fromLatin1(memory.mid(0x49, length)) : QString("580937"));
+        f.readSettings();
         QCOMPARE(g.shown, (QList<Shown>{{msg::ReadOk, false}}));
-        const QStringList shown{f.t1->text(), f.t2->text(), f.t3->text(), f.t4->text(),
-                                f.t5->text(), f.t6->text(), f.Edit1->text()};
+        const QStringList shown{f.ipEdits[0]->text(),        f.ipEdits[1]->text(),  f.ipEdits[2]->text(),
+                                f.ipEdits[3]->text(),        f.accountEdit->text(), f.accountPasswordEdit->text(),
+                                f.dealerPasswordEdit->text()};
         QCOMPARE(shown, fields);
-        QCOMPARE(f.RadioButton1->isChecked(), phoneOn);
-        QCOMPARE(f.Gauge1->maximum(), 2);
-        QCOMPARE(f.Gauge1->value(), 0);
+        QCOMPARE(f.phoneOnButton->isChecked(), phoneOn);
+        QCOMPARE(f.progressBar->maximum(), 2);
+        QCOMPARE(f.progressBar->value(), 0);
     }
 
     void readFailsWithoutAReply()
@@ -442,23 +469,23 @@ private slots:
         RadioFaults faults;
         faults.silentReads = true;
         g.radio->SetFaults(faults);
-        TForm1 &f = g.form1();
-        f.t5->setText("keep");
-        f.Button2Click();
+        MainWindow &f = g.mainWindow();
+        f.accountEdit->setText("keep");
+        f.readSettings();
         QCOMPARE(g.shown, (QList<Shown>{{msg::ReadFailed, false}}));
-        QCOMPARE(f.t5->text(), QString("keep"));
-        QCOMPARE(f.Gauge1->value(), 0);
+        QCOMPARE(f.accountEdit->text(), QString("keep"));
+        QCOMPARE(f.progressBar->value(), 0);
     }
 
     void readChecksPortAndPasswordOnly()
     {
         GuiFixture g;
-        TForm1 &f = g.form1();
-        f.Edit1->clear();
-        f.t5->clear();
-        f.Button2Click();
+        MainWindow &f = g.mainWindow();
+        f.dealerPasswordEdit->clear();
+        f.accountEdit->clear();
+        f.readSettings();
         QCOMPARE(g.texts(), QStringList{msg::FillPortAndPassword});
-        QVERIFY(f.Button2->isEnabled());
+        QVERIFY(f.readButton->isEnabled());
     }
 };
 

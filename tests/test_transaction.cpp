@@ -76,7 +76,7 @@ private slots:
         QCOMPARE(op.bodies, 1);
         QCOMPARE(op.recorder.events, (QStringList{"disable", "show:" + msg::ReadOk, "enable", "focus"}));
         QCOMPARE(f.radio->Frames().first(), QByteArray("PROM_LIN580937"));
-        QVERIFY(!op.link.Comm1.IsOpen());
+        QVERIFY(!op.link.Serial.IsOpen());
     }
 
     void loginRefusals_data()
@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(Logins(*f.radio), logins);
         QCOMPARE(op.recorder.texts(), texts);
         QCOMPARE(op.recorder.events.last(), QString("focus"));
-        QVERIFY(!op.link.Comm1.IsOpen());
+        QVERIFY(!op.link.Serial.IsOpen());
     }
 
     void noRadioLeavesTheReplyEmpty()
@@ -131,8 +131,8 @@ private slots:
     void aBusyPortFailsOnceWithoutRetrying()
     {
         RadioFixture f;
-        TComm holder;
-        holder.CommName = f.port();
+        SerialLink holder;
+        holder.DeviceName = f.port();
         holder.OpenPort();
         ProbeOperation op;
         op.port = f.port();
@@ -201,7 +201,7 @@ private slots:
         QCOMPARE(op.run(), Outcome::PortUnavailable);
         QVERIFY(op.link.DeviceLost);
         QCOMPARE(op.recorder.texts(), QStringList{msg::PortInUse});
-        QVERIFY(!op.link.Comm1.IsOpen());
+        QVERIFY(!op.link.Serial.IsOpen());
     }
 
     void aSecondOperationDuringAWaitFindsThePortBusy()

@@ -1,4 +1,6 @@
 #pragma once
+// The pumped wait: the radio needs fixed pauses between frames, and the windows must keep
+// painting and the serial component receiving while they pass.
 
 namespace xiema {
 

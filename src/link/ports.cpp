@@ -1,6 +1,6 @@
 #include "ports.h"
 
-#include "comm.h"
+#include "serial_link.h"
 
 #include <QCollator>
 #include <QDir>
@@ -110,13 +110,13 @@ QString WindowsDeviceName(const QString &boxText)
     return QStringLiteral("\\\\.\\") + boxText;
 }
 
-void ApplyPortName(TComm &comm, const QString &boxText)
+void ApplyPortName(SerialLink &comm, const QString &boxText)
 {
 #ifdef Q_OS_WIN
-    comm.CommName = WindowsDeviceName(boxText);
+    comm.DeviceName = WindowsDeviceName(boxText);
 #else
     // ttyUSB0 opens /dev/ttyUSB0; a virtual radio is listed by its full path.
-    comm.CommName = boxText;
+    comm.DeviceName = boxText;
 #endif
 }
 

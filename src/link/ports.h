@@ -9,7 +9,7 @@
 
 namespace xiema {
 
-class TComm;
+class SerialLink;
 
 // Where the virtual radio links its pseudo-terminals; XIEMA_VIRTUAL_DIR overrides the runtime folder.
 QString VirtualPortDir();
@@ -30,7 +30,7 @@ void ListSerialPorts(QStringList &list);
 // The device name space rule of Windows: names of 5 or more characters get "\\.\" in front.
 QString WindowsDeviceName(const QString &boxText);
 // Sets the device to open from the port box's text, as the platform names its devices.
-void ApplyPortName(TComm &comm, const QString &boxText);
+void ApplyPortName(SerialLink &comm, const QString &boxText);
 
 // Notices ports that come and go (a USB adapter, a virtual radio) and reports a changed list.
 class PortWatcher : public QObject {

@@ -1,8 +1,8 @@
 // Arbitrary read replies through every show and check function of the operations.
-#include "apn_ops.h"
-#include "gps_ops.h"
+#include "apn_settings.h"
+#include "gps_settings.h"
 #include "main_settings.h"
-#include "password_ops.h"
+#include "dealer_password.h"
 
 #include <QCoreApplication>
 #include <cstddef>

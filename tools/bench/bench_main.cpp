@@ -1,7 +1,7 @@
 // xiema-bench: what each radio operation costs against a virtual radio in another process (wall
 // time against the sum of its fixed waits, CPU share, memory), start-up time against a bare Qt
 // window, and a soak of write-and-read cycles. Prints Markdown tables.
-#include "cli_views.h"
+#include "plain_views.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -50,7 +50,7 @@ long CurrentRssKb()
 struct Bench {
     QString name;
     int floorMs; // the sum of the operation's fixed waits on its way to success
-    std::function<Outcome(RadioLink &, cli::Session &)> run;
+    std::function<Outcome(RadioLink &, Session &)> run;
 };
 
 OperationUi Quiet()
@@ -58,9 +58,9 @@ OperationUi Quiet()
     return {nullptr, nullptr, [](const QString &) {}};
 }
 
-Outcome MainWrite(RadioLink &link, cli::Session &s, bool newDealer)
+Outcome MainWrite(RadioLink &link, Session &s, bool newDealer)
 {
-    cli::MainView v(s);
+    PlainMainView v(s);
     v.fields.ip = {"10", "0", "0", "1"};
     v.fields.account = "bench";
     v.fields.password = "pw";
@@ -72,39 +72,39 @@ Outcome MainWrite(RadioLink &link, cli::Session &s, bool newDealer)
 QList<Bench> Benches()
 {
     return {
-        {"main write", 1600, [](RadioLink &l, cli::Session &s) { return MainWrite(l, s, false); }},
-        {"main write + new dealer password", 2100, [](RadioLink &l, cli::Session &s) { return MainWrite(l, s, true); }},
+        {"main write", 1600, [](RadioLink &l, Session &s) { return MainWrite(l, s, false); }},
+        {"main write + new dealer password", 2100, [](RadioLink &l, Session &s) { return MainWrite(l, s, true); }},
         {"main read", 1200,
-         [](RadioLink &l, cli::Session &s) {
-             cli::MainView v(s);
+         [](RadioLink &l, Session &s) {
+             PlainMainView v(s);
              return RunTransaction(l, MainReadOperation(v, Quiet()));
          }},
         {"dealer password change", 2000,
-         [](RadioLink &l, cli::Session &s) {
-             cli::DealerView v(s);
+         [](RadioLink &l, Session &s) {
+             PlainDealerView v(s);
              v.change = {s.dealerPassword, s.dealerPassword};
              return RunTransaction(l, DealerPasswordOperation(v, Quiet()));
          }},
         {"APN write", 2200,
-         [](RadioLink &l, cli::Session &s) {
-             cli::ApnCliView v(s);
+         [](RadioLink &l, Session &s) {
+             PlainApnView v(s);
              v.fields = {"cmnet", "pw"};
              return RunTransaction(l, ApnWriteOperation(v, Quiet()));
          }},
         {"APN read", 1300,
-         [](RadioLink &l, cli::Session &s) {
-             cli::ApnCliView v(s);
+         [](RadioLink &l, Session &s) {
+             PlainApnView v(s);
              return RunTransaction(l, ApnReadOperation(v, Quiet()));
          }},
         {"GPS write", 1600,
-         [](RadioLink &l, cli::Session &s) {
-             cli::GpsCliView v(s);
+         [](RadioLink &l, Session &s) {
+             PlainGpsView v(s);
              v.fields = {"gps.example", "9000", "13800001111", "42"};
              return RunTransaction(l, GpsWriteOperation(v, Quiet()));
          }},
         {"GPS read", 1300,
-         [](RadioLink &l, cli::Session &s) {
-             cli::GpsCliView v(s);
+         [](RadioLink &l, Session &s) {
+             PlainGpsView v(s);
              return RunTransaction(l, GpsReadOperation(v, Quiet()));
          }},
     };
@@ -154,7 +154,7 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << "xiema-bench: the virtual radio did not start\n";
         return 1;
     }
-    cli::Session session{QString::fromUtf8(radio.readLine()).trimmed(), "580937"};
+    Session session{QString::fromUtf8(radio.readLine()).trimmed(), "580937"};
     RadioLink link;
 
     out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "

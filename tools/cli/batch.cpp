@@ -243,7 +243,7 @@ int CommandBatch(Context &c)
             return outcome;
         };
         if (profile->ip.size() == 4 && !row.account.isEmpty()) {
-            MainView view(c.session);
+            PlainMainView view(c.session);
             std::copy(profile->ip.begin(), profile->ip.end(), view.fields.ip.begin());
             view.fields.account = row.account;
             view.fields.password = row.password;
@@ -253,12 +253,12 @@ int CommandBatch(Context &c)
         // A radio that refuses the login or has left the port will not do better for the next part.
         const bool reachable = !main || (*main != Outcome::LoginRefused && *main != Outcome::PortUnavailable);
         if (reachable && !profile->apnName.isEmpty()) {
-            ApnCliView view(c.session);
+            PlainApnView view(c.session);
             view.fields = {profile->apnName, profile->apnPassword};
             apn = run(ApnWriteOperation(view, c.ui()), "write-apn", apnMessages);
         }
         if (reachable && !profile->gpsAddress.isEmpty() && !row.phone.isEmpty()) {
-            GpsCliView view(c.session);
+            PlainGpsView view(c.session);
             view.fields = {profile->gpsAddress, profile->gpsPort, row.phone, row.id};
             gps = run(GpsWriteOperation(view, c.ui()), "write-gps", gpsMessages);
         }

@@ -113,7 +113,7 @@ int Finish(Context &c, Outcome outcome)
 
 int CommandReadMain(Context &c)
 {
-    MainView view(c.session);
+    PlainMainView view(c.session);
     const Outcome outcome = RunAndReport(c, MainReadOperation(view, c.ui()), "read-main");
     PrintRead(c, outcome, "main", MainJson(view.read));
     return ExitCodeOf(outcome);
@@ -121,7 +121,7 @@ int CommandReadMain(Context &c)
 
 int CommandWriteMain(Context &c)
 {
-    MainView view(c.session);
+    PlainMainView view(c.session);
     const QStringList ip = c.options.value("ip").split('.');
     if (ip.size() != 4)
         return c.inputError(QStringLiteral("--ip 应为四段 IP 地址 (give the server IP as four parts, e.g. 10.0.0.1)"));
@@ -148,7 +148,7 @@ int CommandWriteMain(Context &c)
 
 int CommandChangePassword(Context &c)
 {
-    DealerView view(c.session);
+    PlainDealerView view(c.session);
     QString error;
     const auto fresh = c.secret(NewDealerSecret, &error);
     if (!fresh)
@@ -159,7 +159,7 @@ int CommandChangePassword(Context &c)
 
 int CommandReadApn(Context &c)
 {
-    ApnCliView view(c.session);
+    PlainApnView view(c.session);
     const Outcome outcome = RunAndReport(c, ApnReadOperation(view, c.ui()), "read-apn");
     PrintRead(c, outcome, "apn", ApnJson(view.fields));
     return ExitCodeOf(outcome);
@@ -167,7 +167,7 @@ int CommandReadApn(Context &c)
 
 int CommandWriteApn(Context &c)
 {
-    ApnCliView view(c.session);
+    PlainApnView view(c.session);
     view.fields.name = c.options.value("apn-name");
     QString error;
     const auto password = c.secret(ApnSecret, &error);
@@ -179,7 +179,7 @@ int CommandWriteApn(Context &c)
 
 int CommandReadGps(Context &c)
 {
-    GpsCliView view(c.session);
+    PlainGpsView view(c.session);
     const Outcome outcome = RunAndReport(c, GpsReadOperation(view, c.ui()), "read-gps");
     PrintRead(c, outcome, "gps", GpsJson(view.fields));
     return ExitCodeOf(outcome);
@@ -187,7 +187,7 @@ int CommandReadGps(Context &c)
 
 int CommandWriteGps(Context &c)
 {
-    GpsCliView view(c.session);
+    PlainGpsView view(c.session);
     view.fields = {c.options.value("address"), c.options.value("server-port"), c.options.value("phone-number"),
                    c.options.value("terminal-id")};
     return Finish(c, RunAndReport(c, GpsWriteOperation(view, c.ui()), "write-gps"));
@@ -241,6 +241,18 @@ int Context::inputError(const QString &message)
     else
         io.err << "xiema-cli: " << message << '\n';
     return ExitInputError;
+}
+
+int Context::fileError(const QString &message)
+{
+    if (json)
+        io.out << QJsonDocument(QJsonObject{{"ok", false}, {"outcome", "file-error"}, {"exitCode", ExitOther},
+                                            {"messages", QJsonArray{message}}})
+                      .toJson(QJsonDocument::Compact)
+               << '\n';
+    else
+        io.err << "xiema-cli: " << message << '\n';
+    return ExitOther;
 }
 
 void Context::note(const QString &line)

@@ -1,7 +1,7 @@
 #pragma once
 // What the command line's commands share: parsed options, secrets, and how outcomes are reported.
 #include "cli.h"
-#include "cli_views.h"
+#include "plain_views.h"
 
 #include <QCommandLineParser>
 #include <QJsonObject>
@@ -27,6 +27,8 @@ struct Context {
     std::optional<QString> secret(const SecretSource &source, QString *error);
     // Reports a problem with the input and returns ExitInputError.
     int inputError(const QString &message);
+    // Reports a file that cannot be read or written and returns ExitOther.
+    int fileError(const QString &message);
     // Prints a line for the operator (to stderr in JSON mode, so stdout stays JSON).
     void note(const QString &line);
 };
@@ -44,8 +46,5 @@ Outcome RunAndReport(Context &c, const Operation &op, const QString &what);
 int CommandDump(Context &c);
 int CommandRestore(Context &c);
 int CommandBatch(Context &c);
-
-// Reads the main, APN and GPS settings of the radio into the views; stops at the first failure.
-Outcome ReadAll(Context &c, MainView &main, ApnCliView &apn, GpsCliView &gps);
 
 } // namespace xiema::cli

@@ -1,0 +1,104 @@
+#include "serial_link.h"
+
+namespace xiema {
+
+SerialLink::SerialLink(QObject *parent) : QObject(parent)
+{
+    silence_.setSingleShot(true);
+    silence_.setTimerType(Qt::PreciseTimer);
+    silence_.setInterval(ReadIntervalTimeoutMs);
+    connect(&silence_, &QTimer::timeout, this, [this] { deliverChunk(); });
+    connect(&port_, &QSerialPort::readyRead, this, [this] { readAvailable(); });
+    connect(&port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) { handleError(e); });
+}
+
+SerialLink::~SerialLink()
+{
+    ClosePort();
+}
+
+void SerialLink::OpenPort()
+{
+    if (port_.isOpen())
+        throw PortOpenError("port " + DeviceName.toStdString() + " is already open");
+    if (DeviceName.isEmpty())
+        throw PortOpenError("no port name");
+    port_.setPortName(DeviceName);
+    if (!port_.open(QIODevice::ReadWrite)) {
+        const std::string reason = port_.errorString().toStdString();
+        port_.close();
+        throw PortOpenError("cannot open " + DeviceName.toStdString() + ": " + reason);
+    }
+    const bool lineSet = port_.setBaudRate(BaudRate) && port_.setDataBits(QSerialPort::Data8)
+                         && port_.setParity(QSerialPort::NoParity) && port_.setStopBits(QSerialPort::OneStop)
+                         && port_.setFlowControl(QSerialPort::NoFlowControl);
+    if (!lineSet) {
+        const std::string reason = port_.errorString().toStdString();
+        port_.close();
+        throw PortOpenError("cannot set the line of " + DeviceName.toStdString() + ": " + reason);
+    }
+    // A pseudo-terminal has no modem lines; the port works without them.
+    port_.setDataTerminalReady(true);
+    port_.setRequestToSend(true);
+    port_.clear(QSerialPort::AllDirections);
+    pending_.clear();
+}
+
+bool SerialLink::SendBytes(const QByteArray &bytes)
+{
+    if (!port_.isOpen() || bytes.isEmpty())
+        return false;
+    return port_.write(bytes) == bytes.size();
+}
+
+void SerialLink::ClosePort()
+{
+    silence_.stop();
+    pending_.clear();
+    if (port_.isOpen())
+        port_.close();
+}
+
+bool SerialLink::IsOpen() const
+{
+    return port_.isOpen();
+}
+
+void SerialLink::readAvailable()
+{
+    pending_.append(port_.readAll());
+    while (pending_.size() >= MaxChunkBytes) {
+        const QByteArray chunk = pending_.left(MaxChunkBytes);
+        pending_.remove(0, MaxChunkBytes);
+        if (OnReceiveData)
+            OnReceiveData(chunk);
+    }
+    if (pending_.isEmpty())
+        silence_.stop();
+    else
+        silence_.start();
+}
+
+void SerialLink::deliverChunk()
+{
+    if (pending_.isEmpty())
+        return;
+    const QByteArray chunk = pending_;
+    pending_.clear();
+    if (OnReceiveData)
+        OnReceiveData(chunk);
+}
+
+void SerialLink::handleError(QSerialPort::SerialPortError error)
+{
+    // A vanished device floods these errors until the port is closed.
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError)
+        return;
+    if (!port_.isOpen())
+        return;
+    ClosePort();
+    if (OnDeviceLost)
+        OnDeviceLost();
+}
+
+} // namespace xiema

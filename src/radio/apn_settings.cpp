@@ -1,0 +1,108 @@
+#include "apn_settings.h"
+
+#include "read_steps.h"
+#include "delay.h"
+#include "dialog_operations.h"
+#include "field_limits.h"
+#include "frames.h"
+#include "gbk.h"
+#include "memory_map.h"
+#include "messages.h"
+
+namespace xiema {
+
+namespace {
+
+constexpr int ApnWaitAfterLoginMs = 500;
+constexpr int ApnWriteWaitMs = 500;
+constexpr int ApnReadBackWaitMs = 600;
+
+std::optional<QByteArray> NameBytes(const QString &text, QString *problem)
+{
+    return FitText(text, QStringLiteral("APN名称"), mem::ApnName.longestText(), problem);
+}
+
+std::optional<QByteArray> PasswordBytes(const QString &text, QString *problem)
+{
+    return FitText(text, QStringLiteral("APN密码"), mem::ApnPassword.longestText(), problem);
+}
+
+std::optional<QByteArray> Decode(const QString &reply, mem::Field field)
+{
+    return DecodeField(reply, mem::ApnBlock.offsetOf(field), field.size, field.longestText());
+}
+
+// Sends one counted-text write of the field; false when the text no longer fits.
+bool SendCounted(Attempt &a, mem::Field field, const std::optional<QByteArray> &text)
+{
+    if (!text)
+        return false;
+    a.send(WriteFrame(field.address, std::uint8_t(text->size() + 1), CountedText(*text)));
+    return true;
+}
+
+MainWindowLogin Login(ApnView &view)
+{
+    return {[&view] { return view.Port(); }, [&view] { return view.LoginPassword(); }};
+}
+
+} // namespace
+
+bool CheckApnSettings(const QString &replyText, const ApnSettings &f)
+{
+    const bool nameHolds = SameAsTyped(Decode(replyText, mem::ApnName), f.name);
+    const bool passwordHolds = SameAsTyped(Decode(replyText, mem::ApnPassword), f.password);
+    return nameHolds && passwordHolds;
+}
+
+ApnSettings DecodeApnSettings(const QString &replyText)
+{
+    return {FromGbk(Decode(replyText, mem::ApnName).value_or(QByteArray())),
+            FromGbk(Decode(replyText, mem::ApnPassword).value_or(QByteArray()))};
+}
+
+void ShowApnSettings(ApnView &view, const QString &replyText)
+{
+    view.Show(DecodeApnSettings(replyText));
+}
+
+QString ValidateApnSettings(const ApnSettings &f)
+{
+    QString problem;
+    if (NameBytes(f.name, &problem))
+        PasswordBytes(f.password, &problem);
+    return problem;
+}
+
+Operation ApnWriteOperation(ApnView &view, const OperationUi &ui)
+{
+    return DialogWriteOperation(
+        Login(view), ui, {[&view] { return view.Fields().name; }, [&view] { return view.Fields().password; }},
+        [&view] { return ValidateApnSettings(view.Fields()); }, ApnWaitAfterLoginMs,
+        [&view](Attempt &a) {
+            const auto fail = [&] {
+                a.close();
+                a.failed(msg::WriteFailed);
+                return false;
+            };
+            // The answer to the name is not looked at: the password's answer and the read-back decide.
+            if (!SendCounted(a, mem::ApnName, NameBytes(view.Fields().name, nullptr)))
+                return fail();
+            Delay(ApnWriteWaitMs);
+            if (!SendCounted(a, mem::ApnPassword, PasswordBytes(view.Fields().password, nullptr)))
+                return fail();
+            Delay(ApnWriteWaitMs);
+            if (!a.acknowledged())
+                return fail();
+            return ReadBackAndCheck(a, mem::ApnBlock, ApnReadBackWaitMs,
+                                    [&view](const QString &reply) { return CheckApnSettings(reply, view.Fields()); });
+        });
+}
+
+Operation ApnReadOperation(ApnView &view, const OperationUi &ui)
+{
+    return DialogReadOperation(Login(view), ui, mem::ApnBlock,
+                               [&view](const QString &reply) { ShowApnSettings(view, reply); });
+}
+
+} // namespace xiema

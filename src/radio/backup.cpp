@@ -1,0 +1,237 @@
+#include "backup.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace xiema {
+
+namespace {
+
+constexpr int BackupVersion = 1;
+const QString BackupFormat = QStringLiteral("xiema-dump");
+
+QJsonValue PhoneJson(bool on)
+{
+    return on ? QStringLiteral("on") : QStringLiteral("off");
+}
+
+// A part is malformed when a key it needs is missing or not a text.
+bool Texts(const QJsonObject &part, const QStringList &keys)
+{
+    for (const QString &key : keys) {
+        if (!part.value(key).isString())
+            return false;
+    }
+    return true;
+}
+
+std::optional<MainSettings> MainPart(const QJsonObject &m, QString *error)
+{
+    const QJsonArray ip = m.value("ip").toArray();
+    const QString phone = m.value("phone").toString();
+    if (ip.size() != 4 || !Texts(m, {"account", "accountPassword", "dealerPassword"})
+        || (phone != "on" && phone != "off")) {
+        *error = QStringLiteral("主要设置不完整 (the main part is malformed)");
+        return std::nullopt;
+    }
+    MainSettings s;
+    for (int k = 0; k < 4; ++k) {
+        if (!ip[k].isString()) {
+            *error = QStringLiteral("主要设置不完整 (the main part is malformed)");
+            return std::nullopt;
+        }
+        s.ip[k] = ip[k].toString();
+    }
+    s.account = m.value("account").toString();
+    s.password = m.value("accountPassword").toString();
+    s.phoneOn = phone == "on";
+    s.dealerPassword = m.value("dealerPassword").toString();
+    const QString problem = ValidateMainSettings(s);
+    if (!problem.isEmpty()) {
+        *error = problem;
+        return std::nullopt;
+    }
+    return s;
+}
+
+std::optional<ApnSettings> ApnPart(const QJsonObject &a, QString *error)
+{
+    if (!Texts(a, {"name", "password"})) {
+        *error = QStringLiteral("APN设置不完整 (the APN part is malformed)");
+        return std::nullopt;
+    }
+    ApnSettings s{a.value("name").toString(), a.value("password").toString()};
+    const QString problem = ValidateApnSettings(s);
+    if (!problem.isEmpty()) {
+        *error = problem;
+        return std::nullopt;
+    }
+    return s;
+}
+
+std::optional<GpsSettings> GpsPart(const QJsonObject &g, QString *error)
+{
+    if (!Texts(g, {"address", "port", "phone", "id"})) {
+        *error = QStringLiteral("GPS设置不完整 (the GPS part is malformed)");
+        return std::nullopt;
+    }
+    GpsSettings s{g.value("address").toString(), g.value("port").toString(), g.value("phone").toString(),
+                  g.value("id").toString()};
+    const QString problem = ValidateGpsSettings(s);
+    if (!problem.isEmpty()) {
+        *error = problem;
+        return std::nullopt;
+    }
+    return s;
+}
+
+// What a read of an erased or half-programmed radio gives for a part it holds nothing for.
+bool MainHeld(const ReadMainSettingsResult &r)
+{
+    return !r.ip[0].isEmpty() && r.phoneOn.has_value();
+}
+
+} // namespace
+
+Outcome ReadBackup(const Session &session, const OperationUi &ui, const OperationRunner &run, RadioBackup &backup)
+{
+    PlainMainView main(session);
+    PlainApnView apn(session);
+    PlainGpsView gps(session);
+    Outcome outcome = run(MainReadOperation(main, ui), QStringLiteral("read-main"));
+    if (outcome == Outcome::Success)
+        outcome = run(ApnReadOperation(apn, ui), QStringLiteral("read-apn"));
+    if (outcome == Outcome::Success)
+        outcome = run(GpsReadOperation(gps, ui), QStringLiteral("read-gps"));
+    if (outcome != Outcome::Success)
+        return outcome;
+    backup = {};
+    const ReadMainSettingsResult &m = main.read;
+    if (MainHeld(m)) {
+        MainSettings s;
+        s.ip = m.ip;
+        s.account = m.account;
+        s.password = m.password;
+        s.phoneOn = *m.phoneOn;
+        s.dealerPassword = m.dealerPassword;
+        backup.main = s;
+    }
+    if (!apn.fields.name.isEmpty())
+        backup.apn = apn.fields;
+    if (!gps.fields.address.isEmpty())
+        backup.gps = gps.fields;
+    return outcome;
+}
+
+QJsonObject BackupJson(const RadioBackup &b)
+{
+    QJsonObject json{{"format", BackupFormat}, {"version", BackupVersion}};
+    if (b.main)
+        json.insert("main", QJsonObject{{"ip", QJsonArray::fromStringList(QStringList(b.main->ip.begin(), b.main->ip.end()))},
+                                        {"account", b.main->account},
+                                        {"accountPassword", b.main->password},
+                                        {"phone", PhoneJson(b.main->phoneOn)},
+                                        {"dealerPassword", b.main->dealerPassword}});
+    if (b.apn)
+        json.insert("apn", QJsonObject{{"name", b.apn->name}, {"password", b.apn->password}});
+    if (b.gps)
+        json.insert("gps", QJsonObject{{"address", b.gps->address},
+                                       {"port", b.gps->port},
+                                       {"phone", b.gps->phone},
+                                       {"id", b.gps->id}});
+    return json;
+}
+
+bool SaveBackup(const QString &path, const RadioBackup &backup, QString *error)
+{
+    QFile file(path);
+    // The mode is set before a byte is written: the passwords are never readable by others.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(QJsonDocument(BackupJson(backup)).toJson()) < 0 || !file.flush()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+std::optional<RadioBackup> LoadBackup(const QString &path, QString *error, BackupFileProblem *problem)
+{
+    const auto fail = [&](BackupFileProblem kind, const QString &why) -> std::optional<RadioBackup> {
+        if (error)
+            *error = why;
+        if (problem)
+            *problem = kind;
+        return std::nullopt;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(BackupFileProblem::Unreadable, file.errorString());
+    QJsonParseError parse;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parse);
+    const QJsonObject json = doc.object();
+    if (parse.error != QJsonParseError::NoError || json.value("format").toString() != BackupFormat
+        || json.value("version").toInt() != BackupVersion)
+        return fail(BackupFileProblem::Malformed, QStringLiteral("不是 xiema 备份文件 (not a xiema backup)"));
+    RadioBackup backup;
+    QString why;
+    // An older backup wrote every part, empty ones included: an empty part is one the radio
+    // held nothing for.
+    const QJsonObject m = json.value("main").toObject();
+    if (json.contains("main") && !(m.value("ip").toArray().isEmpty() || m.value("ip").toArray()[0].toString().isEmpty())) {
+        backup.main = MainPart(m, &why);
+        if (!backup.main)
+            return fail(BackupFileProblem::Malformed, why);
+    }
+    const QJsonObject a = json.value("apn").toObject();
+    if (json.contains("apn") && !a.value("name").toString().isEmpty()) {
+        backup.apn = ApnPart(a, &why);
+        if (!backup.apn)
+            return fail(BackupFileProblem::Malformed, why);
+    }
+    const QJsonObject g = json.value("gps").toObject();
+    if (json.contains("gps") && !g.value("address").toString().isEmpty()) {
+        backup.gps = GpsPart(g, &why);
+        if (!backup.gps)
+            return fail(BackupFileProblem::Malformed, why);
+    }
+    if (!backup.main && !backup.apn && !backup.gps)
+        return fail(BackupFileProblem::Malformed,
+                    QStringLiteral("备份中没有任何设置 (the backup holds no settings: taken from an erased radio?)"));
+    if (problem)
+        *problem = BackupFileProblem::None;
+    return backup;
+}
+
+QList<RestorePart> RestoreBackup(Session session, const RadioBackup &backup, const OperationUi &ui,
+                                 const OperationRunner &run)
+{
+    QList<RestorePart> parts;
+    if (backup.main) {
+        PlainMainView main(session);
+        main.fields = *backup.main;
+        main.fields.dealerPassword = session.dealerPassword;
+        const QString stored = backup.main->dealerPassword;
+        main.fields.setNewDealerPassword = !stored.isEmpty() && stored != session.dealerPassword;
+        main.fields.newDealerPassword = stored;
+        parts.append({QStringLiteral("main"), run(MainWriteOperation(main, ui), QStringLiteral("write-main"))});
+        // Later parts log in with the password the radio now keeps.
+        if (parts.last().outcome == Outcome::Success && main.fields.setNewDealerPassword)
+            session.dealerPassword = stored;
+    }
+    if (backup.apn) {
+        PlainApnView apn(session);
+        apn.fields = *backup.apn;
+        parts.append({QStringLiteral("apn"), run(ApnWriteOperation(apn, ui), QStringLiteral("write-apn"))});
+    }
+    if (backup.gps) {
+        PlainGpsView gps(session);
+        gps.fields = *backup.gps;
+        parts.append({QStringLiteral("gps"), run(GpsWriteOperation(gps, ui), QStringLiteral("write-gps"))});
+    }
+    return parts;
+}
+
+} // namespace xiema

@@ -1,0 +1,43 @@
+#pragma once
+// Backups: every setting of a radio read into a file and written back, each part verified.
+// The file holds the radio's passwords, so it is readable by its owner only.
+#include "plain_views.h"
+
+#include <QJsonObject>
+#include <optional>
+
+namespace xiema {
+
+struct RadioBackup {
+    // A part the radio held nothing for is absent, and a restore leaves it as it is.
+    std::optional<MainSettings> main; // dealerPassword: the one the radio keeps
+    std::optional<ApnSettings> apn;
+    std::optional<GpsSettings> gps;
+};
+
+// Runs one operation of a backup or restore; `what` names it ("read-main", "write-apn"...).
+using OperationRunner = std::function<Outcome(const Operation &op, const QString &what)>;
+
+// Reads the main, APN and GPS settings; stops at the first part that fails.
+Outcome ReadBackup(const Session &session, const OperationUi &ui, const OperationRunner &run, RadioBackup &backup);
+
+QJsonObject BackupJson(const RadioBackup &backup);
+// False with the reason when the file cannot be written (it is created with mode 0600).
+bool SaveBackup(const QString &path, const RadioBackup &backup, QString *error);
+
+enum class BackupFileProblem { None, Unreadable, Malformed };
+// The backup in the file; a file that is not a backup, holds a malformed part or no settings at
+// all gives nothing and the reason.
+std::optional<RadioBackup> LoadBackup(const QString &path, QString *error, BackupFileProblem *problem = nullptr);
+
+struct RestorePart {
+    QString name; // "main", "apn" or "gps"
+    Outcome outcome;
+};
+
+// Writes every part the backup holds; later parts log in with the dealer password the radio
+// keeps once the main part has stored a new one.
+QList<RestorePart> RestoreBackup(Session session, const RadioBackup &backup, const OperationUi &ui,
+                                 const OperationRunner &run);
+
+} // namespace xiema

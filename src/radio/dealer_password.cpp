@@ -1,0 +1,78 @@
+#include "dealer_password.h"
+
+#include "delay.h"
+#include "field_limits.h"
+#include "frames.h"
+#include "gbk.h"
+#include "memory_map.h"
+#include "messages.h"
+
+namespace xiema {
+
+namespace {
+
+constexpr int ChangeWaitMs = 500;
+constexpr int NewPasswordMaxBytes = 6;
+
+std::optional<QByteArray> NewPasswordBytes(const QString &text, QString *problem)
+{
+    return FitText(text, QStringLiteral("新密码"), NewPasswordMaxBytes, problem);
+}
+
+} // namespace
+
+bool CheckDealerPassword(const QString &replyText, const QString &newPassword)
+{
+    const auto stored = DecodeField(replyText, mem::DealerBlock.offsetOf(mem::DealerPassword), mem::DealerPassword.size,
+                                    mem::DealerPassword.longestText());
+    return SameAsTyped(stored, newPassword);
+}
+
+QString ValidateDealerPasswordChange(const DealerPasswordChange &change)
+{
+    QString problem = CheckLoginPassword(change.oldPassword);
+    if (problem.isEmpty())
+        NewPasswordBytes(change.newPassword, &problem);
+    return problem;
+}
+
+Operation DealerPasswordOperation(DealerPasswordView &view, const OperationUi &ui)
+{
+    Operation op;
+    op.setButtonEnabled = ui.setButtonEnabled;
+    op.show = ui.show;
+    op.disableBeforeChecks = false;
+    op.port = [&view] { return view.Port(); };
+    // The port is not among the checks: an empty port box fails at the open.
+    op.inputChecks = {[&view] { return view.Fields().oldPassword; }, [&view] { return view.Fields().newPassword; }};
+    op.inputCheckMessage = msg::DealerPasswordEmpty;
+    op.validate = [&view] { return ValidateDealerPasswordChange(view.Fields()); };
+    op.attempts = 1;
+    op.loginPassword = [&view] { return view.Fields().oldPassword; };
+    op.waitAfterOpenMs = 500;
+    op.waitAfterLoginMs = 500;
+    op.refusalExtra = [&view] { view.EmptyFields(); };
+    // Every message of this body is shown while the port is still open.
+    op.body = [&view](Attempt &a) {
+        const auto finish = [&](bool ok) {
+            a.show(ok ? msg::ChangeOk : msg::ChangeFailed);
+            a.close();
+            return ok;
+        };
+        const auto password = NewPasswordBytes(view.Fields().newPassword, nullptr);
+        if (!password)
+            return finish(false);
+        a.send(WriteFrame(mem::DealerPassword.address, std::uint8_t(password->size() + 1), CountedText(*password)));
+        Delay(ChangeWaitMs);
+        if (!a.acknowledged())
+            return finish(false);
+        a.send(ReadFrame(mem::DealerBlock.address, mem::DealerBlock.count));
+        Delay(ChangeWaitMs);
+        if (!a.replyHasLength(mem::ReplyLength(mem::DealerBlock.count)))
+            return finish(false);
+        return finish(CheckDealerPassword(a.link.ReplyText, view.Fields().newPassword));
+    };
+    return op;
+}
+
+} // namespace xiema

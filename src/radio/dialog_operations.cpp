@@ -1,0 +1,59 @@
+#include "dialog_operations.h"
+
+#include "read_steps.h"
+#include "field_limits.h"
+#include "messages.h"
+
+namespace xiema {
+
+namespace {
+
+constexpr int DialogReadWaitMs = 600;
+
+Operation LoginThroughMainWindow(const MainWindowLogin &login, const OperationUi &ui)
+{
+    Operation op;
+    op.setButtonEnabled = ui.setButtonEnabled;
+    op.show = ui.show;
+    op.port = login.port;
+    op.attempts = 3;
+    op.loginPassword = login.dealerPassword;
+    return op;
+}
+
+} // namespace
+
+Operation DialogReadOperation(const MainWindowLogin &login, const OperationUi &ui, mem::Block block,
+                              std::function<void(const QString &reply)> show)
+{
+    Operation op = LoginThroughMainWindow(login, ui);
+    op.disableBeforeChecks = false;
+    op.inputChecks = {login.port, login.dealerPassword};
+    op.inputCheckMessage = msg::FillPortAndPassword;
+    op.validate = [password = login.dealerPassword] { return CheckLoginPassword(password()); };
+    op.waitAfterOpenMs = 200;
+    op.waitAfterLoginMs = 500;
+    op.body = [block, show = std::move(show)](Attempt &a) { return ReadAndShow(a, block, DialogReadWaitMs, show); };
+    return op;
+}
+
+Operation DialogWriteOperation(const MainWindowLogin &login, const OperationUi &ui, std::vector<FieldText> fields,
+                               std::function<QString()> validate, int waitAfterLoginMs,
+                               std::function<bool(Attempt &)> body)
+{
+    Operation op = LoginThroughMainWindow(login, ui);
+    op.disableBeforeChecks = true;
+    op.inputChecks = {login.port, login.dealerPassword};
+    op.inputChecks.insert(op.inputChecks.end(), fields.begin(), fields.end());
+    op.inputCheckMessage = msg::FillAllFields;
+    op.validate = [password = login.dealerPassword, validate = std::move(validate)] {
+        const QString problem = CheckLoginPassword(password());
+        return problem.isEmpty() ? validate() : problem;
+    };
+    op.waitAfterOpenMs = 100;
+    op.waitAfterLoginMs = waitAfterLoginMs;
+    op.body = std::move(body);
+    return op;
+}
+
+} // namespace xiema

@@ -1,0 +1,50 @@
+#include "field_limits.h"
+
+#include "gbk.h"
+
+namespace xiema {
+
+std::optional<QByteArray> FitText(const QString &text, const QString &fieldName, int maxBytes, QString *problem)
+{
+    const auto bytes = ToGbk(text);
+    QString why;
+    if (!bytes)
+        why = QStringLiteral("%1含有无法写入对讲机的字符(只能使用GBK字符)!").arg(fieldName);
+    else if (bytes->size() > maxBytes)
+        why = QStringLiteral("%1不能超过%2个字节(一个汉字占两个字节)!").arg(fieldName).arg(maxBytes);
+    if (problem)
+        *problem = why;
+    if (!why.isEmpty())
+        return std::nullopt;
+    return bytes;
+}
+
+QString CheckDigits(const QString &text, const QString &fieldName, int minDigits, int maxDigits)
+{
+    bool digits = text.size() >= minDigits && text.size() <= maxDigits;
+    for (const QChar c : text)
+        digits = digits && c >= u'0' && c <= u'9';
+    if (digits)
+        return {};
+    if (minDigits == maxDigits)
+        return QStringLiteral("%1应为%2位数字!").arg(fieldName).arg(maxDigits);
+    return QStringLiteral("%1应为%2到%3位数字!").arg(fieldName).arg(minDigits).arg(maxDigits);
+}
+
+QString CheckLoginPassword(const QString &text)
+{
+    QString problem;
+    FitText(text, QStringLiteral("经销商密码"), 255 - 8, &problem);
+    return problem;
+}
+
+QString CheckOctet(const QString &text, int part)
+{
+    const QString name = QStringLiteral("IP地址第%1段").arg(part);
+    const QString problem = QStringLiteral("%1应为1到3位数字,数值在0~255!").arg(name);
+    if (!CheckDigits(text, name, 1, 3).isEmpty() || text.toInt() > 255)
+        return problem;
+    return {};
+}
+
+} // namespace xiema

@@ -1,0 +1,177 @@
+#include "gps_settings.h"
+
+#include "read_steps.h"
+#include "delay.h"
+#include "dialog_operations.h"
+#include "field_limits.h"
+#include "frames.h"
+#include "gbk.h"
+#include "memory_map.h"
+#include "messages.h"
+
+namespace xiema {
+
+namespace {
+
+constexpr int GpsWaitAfterLoginMs = 300;
+constexpr int GpsWriteWaitMs = 300;
+constexpr int GpsReadBackWaitMs = 300;
+constexpr int PortDigits = 5;
+
+const QString ServerName = QStringLiteral("GPS服务器地址和端口");
+const QString AddressName = QStringLiteral("服务器地址");
+const QString PortName = QStringLiteral("服务器端口");
+const QString PhoneName = QStringLiteral("终端手机号");
+const QString IdName = QStringLiteral("终端ID");
+
+std::optional<QByteArray> Decode(const QString &reply, mem::Field field)
+{
+    return DecodeField(reply, mem::GpsBlock.offsetOf(field), field.size, field.longestText());
+}
+
+std::optional<QByteArray> ServerBytes(const GpsSettings &f, QString *problem)
+{
+    return FitText(f.address + u',' + f.port, ServerName, mem::GpsServer.longestText(), problem);
+}
+
+std::optional<QByteArray> IdBytes(const GpsSettings &f, QString *problem)
+{
+    return FitText(f.id, IdName, mem::TerminalId.longestText(), problem);
+}
+
+bool AddressSplitsOnReadBack(const QString &address)
+{
+    for (const QChar c : address) {
+        if (c.unicode() <= 0x20 || c == u',' || c == u'"')
+            return true;
+    }
+    return false;
+}
+
+// Frames of a write; the settings have passed ValidateGpsSettings.
+using FrameOf = QByteArray (*)(const GpsSettings &);
+
+QByteArray ServerFrame(const GpsSettings &f)
+{
+    const QByteArray server = ServerBytes(f, nullptr).value_or(QByteArray());
+    return WriteFrame(mem::GpsServer.address, std::uint8_t(server.size() + 1), CountedText(server));
+}
+
+QByteArray PhoneFrame(const GpsSettings &f)
+{
+    return WriteFrame(mem::TerminalPhone.address, mem::PhoneWriteCount,
+                      QByteArray(1, char(mem::PhoneDigits)) + PhoneDigits(f.phone));
+}
+
+QByteArray IdFrame(const GpsSettings &f)
+{
+    // The radio expects the count 08h here, whatever the ID's length.
+    return WriteFrame(mem::TerminalId.address, mem::TerminalIdWriteCount,
+                      CountedText(IdBytes(f, nullptr).value_or(QByteArray())));
+}
+
+MainWindowLogin Login(GpsView &view)
+{
+    return {[&view] { return view.Port(); }, [&view] { return view.LoginPassword(); }};
+}
+
+} // namespace
+
+QByteArray PhoneDigits(const QString &phone)
+{
+    const QByteArray digits = phone.toLatin1();
+    if (digits.size() >= mem::PhoneDigits)
+        return digits.left(mem::PhoneDigits);
+    return QByteArray(mem::PhoneDigits - digits.size(), '0') + digits;
+}
+
+bool CheckGpsSettings(const QString &replyText, const GpsSettings &f)
+{
+    bool serverHolds = false;
+    if (const auto server = Decode(replyText, mem::GpsServer)) {
+        // A stored text without two items cannot be the address and port that were written.
+        const auto items = SplitDelimited(*server, ',');
+        serverHolds = items.size() >= 2 && SameAsTyped(items[0], f.address) && SameAsTyped(items[1], f.port);
+    }
+    // The radio keeps exactly the 12 digits that were written: anything else is another number.
+    const auto phone = Decode(replyText, mem::TerminalPhone);
+    const bool phoneHolds = phone && !f.phone.isEmpty() && *phone == PhoneDigits(f.phone);
+    const auto id = Decode(replyText, mem::TerminalId);
+    const bool idHolds = SameAsTyped(id, f.id);
+    return serverHolds && phoneHolds && idHolds;
+}
+
+GpsSettings DecodeGpsSettings(const QString &replyText)
+{
+    GpsSettings s;
+    if (const auto server = Decode(replyText, mem::GpsServer)) {
+        const auto items = SplitDelimited(*server, ',');
+        if (!items.isEmpty())
+            s.address = FromGbk(items[0]);
+        if (items.size() >= 2)
+            s.port = FromGbk(items[1]);
+    }
+    if (const auto phone = Decode(replyText, mem::TerminalPhone)) {
+        QByteArray digits = *phone;
+        while (digits.startsWith('0'))
+            digits.remove(0, 1);
+        s.phone = FromGbk(digits);
+    }
+    s.id = FromGbk(Decode(replyText, mem::TerminalId).value_or(QByteArray()));
+    return s;
+}
+
+void ShowGpsSettings(GpsView &view, const QString &replyText)
+{
+    view.Show(DecodeGpsSettings(replyText));
+}
+
+QString ValidateGpsSettings(const GpsSettings &f)
+{
+    if (AddressSplitsOnReadBack(f.address))
+        return QStringLiteral("%1不能含有逗号、空格或双引号!").arg(AddressName);
+    QString problem = CheckDigits(f.port, PortName, 1, PortDigits);
+    if (problem.isEmpty())
+        problem = CheckDigits(f.phone, PhoneName, 1, mem::PhoneDigits);
+    if (problem.isEmpty() && ServerBytes(f, &problem))
+        IdBytes(f, &problem);
+    return problem;
+}
+
+Operation GpsWriteOperation(GpsView &view, const OperationUi &ui)
+{
+    // The terminal ID is required too: an empty one would erase the stored ID in a write that
+    // can never verify.
+    return DialogWriteOperation(
+        Login(view), ui,
+        {[&view] { return view.Fields().address; }, [&view] { return view.Fields().port; },
+         [&view] { return view.Fields().phone; }, [&view] { return view.Fields().id; }},
+        [&view] { return ValidateGpsSettings(view.Fields()); }, GpsWaitAfterLoginMs,
+        [&view](Attempt &a) {
+            bool sent = true;
+            for (const FrameOf frame : {ServerFrame, PhoneFrame, IdFrame}) {
+                // The fields stay editable during the waits: each frame is built from what they hold now.
+                const GpsSettings f = view.Fields();
+                sent = ValidateGpsSettings(f).isEmpty();
+                if (!sent)
+                    break;
+                a.send(frame(f));
+                Delay(GpsWriteWaitMs);
+            }
+            if (!sent || !a.acknowledged()) {
+                a.close();
+                a.failed(msg::WriteFailed);
+                return false;
+            }
+            return ReadBackAndCheck(a, mem::GpsBlock, GpsReadBackWaitMs,
+                                    [&view](const QString &reply) { return CheckGpsSettings(reply, view.Fields()); });
+        });
+}
+
+Operation GpsReadOperation(GpsView &view, const OperationUi &ui)
+{
+    return DialogReadOperation(Login(view), ui, mem::GpsBlock,
+                               [&view](const QString &reply) { ShowGpsSettings(view, reply); });
+}
+
+} // namespace xiema

@@ -1,0 +1,217 @@
+#include "main_settings.h"
+
+#include "read_steps.h"
+#include "delay.h"
+#include "field_limits.h"
+#include "frames.h"
+#include "gbk.h"
+#include "memory_map.h"
+#include "messages.h"
+
+namespace xiema {
+
+namespace {
+
+constexpr int MainWriteWaitMs = 500;
+constexpr int MainReadBackWaitMs = 500;
+constexpr int MainReadWaitMs = 600;
+// The dealer password fields of the window take 6 characters.
+constexpr int DealerFieldMaxBytes = 6;
+
+const QString IpName = QStringLiteral("IP地址");
+const QString AccountName = QStringLiteral("账号");
+const QString PasswordName = QStringLiteral("密码");
+const QString NewDealerName = QStringLiteral("经销商新密码");
+
+std::optional<QByteArray> Decode(const QString &reply, mem::Field field, int longest)
+{
+    return DecodeField(reply, mem::MainBlock.offsetOf(field), field.size, longest);
+}
+
+std::optional<QByteArray> Decode(const QString &reply, mem::Field field)
+{
+    return Decode(reply, field, field.longestText());
+}
+
+QString IpText(const MainSettings &f)
+{
+    return f.ip[0] + u'.' + f.ip[1] + u'.' + f.ip[2] + u'.' + f.ip[3];
+}
+
+std::optional<QByteArray> NewDealerPasswordData(const MainSettings &f, QString *problem)
+{
+    return FitText(f.newDealerPassword, NewDealerName, DealerFieldMaxBytes, problem);
+}
+
+} // namespace
+
+bool CheckMainSettings(const QString &replyText, const MainSettings &f)
+{
+    using namespace mem;
+    const auto ip = Decode(replyText, ServerIp);
+    bool ipHolds = false;
+    if (ip) {
+        const auto items = SplitDelimited(*ip, '.');
+        ipHolds = items.size() >= 4;
+        for (int k = 0; ipHolds && k < 4; ++k)
+            ipHolds = SameAsTyped(items[k], f.ip[k]);
+    }
+    const bool accountHolds = SameAsTyped(Decode(replyText, Account), f.account);
+    const bool passwordHolds = SameAsTyped(Decode(replyText, UserPassword), f.password);
+    const auto phone = DecodeByte(replyText, MainBlock.offsetOf(PhoneSwitch));
+    const bool phoneHolds = phone && *phone == (f.phoneOn ? PhoneOn : PhoneOff);
+    const bool dealerHolds = SameAsTyped(Decode(replyText, DealerPassword),
+                                         f.setNewDealerPassword ? f.newDealerPassword : f.dealerPassword);
+    return ipHolds && accountHolds && passwordHolds && phoneHolds && dealerHolds;
+}
+
+ReadMainSettingsResult DecodeMainSettings(const QString &replyText)
+{
+    using namespace mem;
+    ReadMainSettingsResult r;
+    if (const auto ip = Decode(replyText, ServerIp)) {
+        const auto items = SplitDelimited(*ip, '.');
+        if (items.size() >= 4) {
+            for (int k = 0; k < 4; ++k)
+                r.ip[k] = FromGbk(items[k]);
+        }
+    }
+    r.account = FromGbk(Decode(replyText, Account).value_or(QByteArray()));
+    r.password = FromGbk(Decode(replyText, UserPassword).value_or(QByteArray()));
+    const auto phone = DecodeByte(replyText, MainBlock.offsetOf(PhoneSwitch));
+    if (phone == PhoneOn)
+        r.phoneOn = true;
+    else if (phone == PhoneOff)
+        r.phoneOn = false;
+    // The login field takes 6 characters: a longer stored password is shown as none.
+    r.dealerPassword = FromGbk(Decode(replyText, DealerPassword, DealerFieldMaxBytes).value_or(QByteArray()));
+    return r;
+}
+
+void ShowMainSettings(MainSettingsView &view, const QString &replyText)
+{
+    view.Show(DecodeMainSettings(replyText));
+}
+
+std::optional<QByteArray> MainBlockData(const MainSettings &f, QString *problem)
+{
+    QString why;
+    for (int k = 0; k < 4 && why.isEmpty(); ++k)
+        why = CheckOctet(f.ip[k], k + 1);
+    QByteArray data;
+    if (why.isEmpty()) {
+        const auto ip = FitText(IpText(f), IpName, 15, &why);
+        const auto account = ip ? FitText(f.account, AccountName, 15, &why) : std::nullopt;
+        const auto password = account ? FitText(f.password, PasswordName, 15, &why) : std::nullopt;
+        if (password) {
+            data = MakeBlock(*ip) + MakeBlock(*account) + MakeBlock(*password);
+            data.append(char(f.phoneOn ? mem::PhoneOn : mem::PhoneOff));
+        }
+    }
+    if (problem)
+        *problem = why;
+    if (!why.isEmpty())
+        return std::nullopt;
+    return data;
+}
+
+QString ValidateMainSettings(const MainSettings &f)
+{
+    QString problem = CheckLoginPassword(f.dealerPassword);
+    if (!problem.isEmpty())
+        return problem;
+    if (!MainBlockData(f, &problem))
+        return problem;
+    if (f.setNewDealerPassword && !NewDealerPasswordData(f, &problem))
+        return problem;
+    return {};
+}
+
+Operation MainWriteOperation(MainSettingsView &view, const OperationUi &ui)
+{
+    Operation op;
+    op.setButtonEnabled = ui.setButtonEnabled;
+    op.focusButton = ui.focusButton;
+    op.show = ui.show;
+    op.disableBeforeChecks = true;
+    op.port = [&view] { return view.Port(); };
+    op.inputChecks = {
+        [&view] { return view.Port(); },
+        [&view] { return view.Fields().dealerPassword; },
+        [&view] { return view.Fields().ip[0]; },
+        [&view] { return view.Fields().ip[1]; },
+        [&view] { return view.Fields().ip[2]; },
+        [&view] { return view.Fields().ip[3]; },
+        [&view] { return view.Fields().account; },
+        [&view] { return view.Fields().password; },
+        // The new dealer password is required only while its check box is set.
+        [&view] {
+            const MainSettings f = view.Fields();
+            return f.setNewDealerPassword ? f.newDealerPassword : QStringLiteral("-");
+        },
+    };
+    op.inputCheckMessage = msg::FillAllFields;
+    op.validate = [&view] { return ValidateMainSettings(view.Fields()); };
+    op.attempts = 3;
+    op.loginPassword = [&view] { return view.Fields().dealerPassword; };
+    op.preparation = [&view] { view.SetProgressMax(3); };
+    op.attemptStart = [&view] { view.SetProgress(0); };
+    op.waitAfterOpenMs = 100;
+    op.waitAfterLoginMs = 500;
+    op.body = [&view](Attempt &a) {
+        const auto giveUp = [&] {
+            a.close();
+            view.SetProgress(0);
+            a.failed(msg::WriteFailed);
+            return false;
+        };
+        view.SetProgress(1);
+        const auto block = MainBlockData(view.Fields());
+        if (!block)
+            return giveUp();
+        a.send(WriteFrame(mem::MainBlock.address, mem::MainWriteCount, *block));
+        Delay(MainWriteWaitMs);
+        if (const MainSettings f = view.Fields(); f.setNewDealerPassword) {
+            const auto password = NewDealerPasswordData(f, nullptr);
+            if (!password)
+                return giveUp();
+            a.send(WriteFrame(mem::DealerPassword.address, std::uint8_t(password->size() + 1), CountedText(*password)));
+            Delay(MainWriteWaitMs);
+        }
+        if (!a.acknowledged())
+            return giveUp();
+        view.SetProgress(2);
+        return ReadBackAndCheck(
+            a, mem::MainBlock, MainReadBackWaitMs,
+            [&view](const QString &reply) { return CheckMainSettings(reply, view.Fields()); },
+            [&view](int progress) { view.SetProgress(progress); });
+    };
+    return op;
+}
+
+Operation MainReadOperation(MainSettingsView &view, const OperationUi &ui)
+{
+    Operation op;
+    op.setButtonEnabled = ui.setButtonEnabled;
+    op.focusButton = ui.focusButton;
+    op.show = ui.show;
+    op.disableBeforeChecks = false;
+    op.port = [&view] { return view.Port(); };
+    op.inputChecks = {[&view] { return view.Port(); }, [&view] { return view.Fields().dealerPassword; }};
+    op.inputCheckMessage = msg::FillPortAndPassword;
+    op.validate = [&view] { return CheckLoginPassword(view.Fields().dealerPassword); };
+    op.attempts = 3;
+    op.loginPassword = [&view] { return view.Fields().dealerPassword; };
+    op.preparation = [&view] { view.SetProgressMax(2); };
+    op.waitAfterOpenMs = 100;
+    op.waitAfterLoginMs = 500;
+    op.body = [&view](Attempt &a) {
+        view.SetProgress(1);
+        return ReadAndShow(
+            a, mem::MainBlock, MainReadWaitMs, [&view](const QString &reply) { ShowMainSettings(view, reply); },
+            [&view](int progress) { view.SetProgress(progress); });
+    };
+    return op;
+}
+
+} // namespace xiema

@@ -1,0 +1,58 @@
+#pragma once
+// The main settings: server IP, account, password, phone switch and dealer password at 10h..4Fh.
+#include "transaction.h"
+
+#include <array>
+#include <optional>
+
+namespace xiema {
+
+struct MainSettings {
+    std::array<QString, 4> ip;
+    QString account;
+    QString password;
+    bool phoneOn = false;
+    QString dealerPassword; // logs in; the expected stored one unless a new one is set
+    bool setNewDealerPassword = false;
+    QString newDealerPassword;
+};
+
+// What a read found; an empty text is an empty field. No phone value keeps the switch as it is.
+struct ReadMainSettingsResult {
+    std::array<QString, 4> ip;
+    QString account;
+    QString password;
+    std::optional<bool> phoneOn;
+    QString dealerPassword;
+};
+
+// The main window as the main settings operations see it; fields are read when a step needs them.
+class MainSettingsView {
+public:
+    virtual ~MainSettingsView() = default;
+    virtual QString Port() const = 0;
+    virtual MainSettings Fields() const = 0;
+    virtual void Show(const ReadMainSettingsResult &settings) = 0;
+    virtual void SetProgressMax(int max) = 0;
+    virtual void SetProgress(int progress) = 0;
+};
+
+// The button and message box of the window that runs an operation.
+struct OperationUi {
+    std::function<void(bool enabled)> setButtonEnabled;
+    std::function<void()> focusButton;
+    MessageSink show;
+};
+
+bool CheckMainSettings(const QString &replyText, const MainSettings &fields);
+ReadMainSettingsResult DecodeMainSettings(const QString &replyText);
+void ShowMainSettings(MainSettingsView &view, const QString &replyText);
+
+// The 49 data bytes of the main settings frame, or a message naming the field that does not fit.
+std::optional<QByteArray> MainBlockData(const MainSettings &fields, QString *problem = nullptr);
+QString ValidateMainSettings(const MainSettings &fields);
+
+Operation MainWriteOperation(MainSettingsView &view, const OperationUi &ui);
+Operation MainReadOperation(MainSettingsView &view, const OperationUi &ui);
+
+} // namespace xiema

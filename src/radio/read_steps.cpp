@@ -1,0 +1,56 @@
+#include "read_steps.h"
+
+#include "delay.h"
+#include "frames.h"
+#include "messages.h"
+
+namespace xiema {
+
+namespace {
+
+void Progress(const ProgressHook &progress, int value)
+{
+    if (progress)
+        progress(value);
+}
+
+} // namespace
+
+bool ReadAndShow(Attempt &a, mem::Block block, int waitMs, const std::function<void(const QString &)> &show,
+                 const ProgressHook &progress)
+{
+    a.link.ReplyText.clear();
+    a.send(ReadFrame(block.address, block.count));
+    Delay(waitMs);
+    if (!a.replyHasLength(mem::ReplyLength(block.count))) {
+        a.close();
+        Progress(progress, 0);
+        a.failed(msg::ReadFailed);
+        return false;
+    }
+    show(a.link.ReplyText);
+    Progress(progress, 2);
+    a.close();
+    a.show(msg::ReadOk);
+    Progress(progress, 0);
+    return true;
+}
+
+bool ReadBackAndCheck(Attempt &a, mem::Block block, int waitMs, const std::function<bool(const QString &)> &check,
+                      const ProgressHook &progress)
+{
+    a.send(ReadFrame(block.address, block.count));
+    Delay(waitMs);
+    const bool match = a.replyHasLength(mem::ReplyLength(block.count)) && check(a.link.ReplyText);
+    a.close();
+    if (!match) {
+        a.failed(msg::WriteFailed);
+        return false;
+    }
+    Progress(progress, 3);
+    a.show(msg::WriteOk);
+    Progress(progress, 0);
+    return true;
+}
+
+} // namespace xiema

@@ -1,0 +1,77 @@
+#include "apn_dialog.h"
+
+#include "field_input.h"
+#include "form_style.h"
+#include "main_window.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace xiema {
+
+using ui::MakeLabel;
+using ui::Place;
+
+ApnDialog::ApnDialog(MainWindow &mainWindow) : SettingsDialog(mainWindow, QStringLiteral("APN设置"), 524, 317, 544, 233)
+{
+    nameLabel = MakeLabel(this, QStringLiteral("APN名称:"), 32, 41, 86, 21, 21);
+    passwordLabel = MakeLabel(this, QStringLiteral("APN密码:"), 32, 81, 86, 21, 21);
+    nameEdit = Place(new QLineEdit(this), 117, 43, 393, 27, 19);
+    passwordEdit = Place(new QLineEdit(this), 117, 83, 393, 27, 19);
+    writeButton = MakeButton(QStringLiteral("写入"), 120, 144);
+    readButton = MakeButton(QStringLiteral("读取"), 360, 144);
+    setTabOrder(nameEdit, passwordEdit);
+    setTabOrder(passwordEdit, writeButton);
+    setTabOrder(writeButton, readButton);
+
+    ui::BindKeyPress(nameEdit, [this](QChar &key) { ui::ApplyKeyRule(nameEdit, rules::ApnName, passwordEdit, key); });
+    ui::BindKeyPress(passwordEdit,
+                     [this](QChar &key) { ui::ApplyKeyRule(passwordEdit, rules::ApnPassword, nullptr, key); });
+    connect(writeButton, &QPushButton::clicked, this, [this] { writeSettings(); });
+    connect(readButton, &QPushButton::clicked, this, [this] { readSettings(); });
+}
+
+void ApnDialog::clearFields()
+{
+    nameEdit->clear();
+    passwordEdit->clear();
+}
+
+QWidget *ApnDialog::FirstField() const
+{
+    return nameEdit;
+}
+
+void ApnDialog::writeSettings()
+{
+    RunOperation(writeButton, [this](const OperationUi &u) { return ApnWriteOperation(*this, u); });
+}
+
+void ApnDialog::readSettings()
+{
+    RunOperation(readButton, [this](const OperationUi &u) { return ApnReadOperation(*this, u); });
+}
+
+QString ApnDialog::Port() const
+{
+    return main_.Port();
+}
+
+QString ApnDialog::LoginPassword() const
+{
+    return main_.dealerPasswordEdit->text();
+}
+
+ApnSettings ApnDialog::Fields() const
+{
+    return {nameEdit->text(), passwordEdit->text()};
+}
+
+void ApnDialog::Show(const ApnSettings &s)
+{
+    nameEdit->setText(s.name);
+    passwordEdit->setText(s.password);
+}
+
+} // namespace xiema

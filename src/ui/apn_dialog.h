@@ -1,0 +1,32 @@
+#pragma once
+// The APN dialog: APN name and password, written and checked, or read.
+#include "apn_settings.h"
+#include "settings_dialog.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace xiema {
+
+class ApnDialog : public SettingsDialog, public ApnView {
+public:
+    explicit ApnDialog(MainWindow &mainWindow);
+
+    QLabel *nameLabel, *passwordLabel;
+    QLineEdit *nameEdit, *passwordEdit;
+    QPushButton *writeButton, *readButton;
+
+    void writeSettings();
+    void readSettings();
+
+    QString Port() const override;
+    QString LoginPassword() const override;
+    ApnSettings Fields() const override;
+    void Show(const ApnSettings &settings) override;
+
+protected:
+    void clearFields() override;
+    QWidget *FirstField() const override;
+};
+
+} // namespace xiema

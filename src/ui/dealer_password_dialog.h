@@ -1,0 +1,31 @@
+#pragma once
+// The dealer password dialog: old password to log in, new password to store.
+#include "dealer_password.h"
+#include "settings_dialog.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace xiema {
+
+class DealerPasswordDialog : public SettingsDialog, public DealerPasswordView {
+public:
+    explicit DealerPasswordDialog(MainWindow &mainWindow);
+
+    QLabel *oldPasswordLabel, *newPasswordLabel;
+    QLineEdit *oldPasswordEdit, *newPasswordEdit;
+    QPushButton *changeButton, *cancelButton;
+
+    void changePassword();
+    void cancel();
+
+    QString Port() const override;
+    DealerPasswordChange Fields() const override;
+    void EmptyFields() override;
+
+protected:
+    void clearFields() override;
+    QWidget *FirstField() const override;
+};
+
+} // namespace xiema

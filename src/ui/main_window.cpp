@@ -1,0 +1,291 @@
+#include "main_window.h"
+
+#include "field_input.h"
+#include "form_style.h"
+#include "gbk.h"
+#include "message_box.h"
+#include "messages.h"
+#include "ports.h"
+#include "settings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace xiema {
+
+using ui::MakeLabel;
+using ui::Place;
+
+MainWindow::MainWindow()
+{
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    setWindowTitle(msg::AppTitle);
+    // Outer 762 x 554 with the frame; the controls keep their places when it is resized.
+    setGeometry(394 + 8, 131 + 31, 746, 515);
+    setFont(ui::SongTi(16));
+    buildControls();
+    bindKeys();
+    startUp();
+    if (!watcher_)
+        watchPorts(QStringList());
+}
+
+void MainWindow::watchPorts(const QStringList &listed)
+{
+    watcher_ = new PortWatcher(listed, this);
+    watcher_->OnChange = [this] { refreshPorts(); };
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildControls()
+{
+    titleLabel = MakeLabel(this, QStringLiteral("CDMA对讲机写码软件"), 200, 32, 328, 35, 35, true);
+    dealerPasswordLabel = MakeLabel(this, QStringLiteral("经销商密码:"), 160, 96, 116, 21, 21);
+    dealerPasswordEdit = Place(new QLineEdit(DefaultDealerPassword(), this), 280, 96, 209, 27, 19);
+    ui::MaskWithStars(dealerPasswordEdit);
+    dealerPasswordButton = Place(new QPushButton(QStringLiteral("经销商密码修改"), this), 512, 96, 201, 33, 19);
+    portLabel = MakeLabel(this, QStringLiteral("通讯端口  :"), 160, 136, 117, 21, 21);
+    portBox = Place(new QComboBox(this), 280, 136, 209, 27, 19);
+    portBox->setEditable(false);
+    apnButton = Place(new QPushButton(QStringLiteral("APN设置"), this), 512, 136, 89, 33, 19);
+    gpsButton = Place(new QPushButton(QStringLiteral("GPS设置"), this), 624, 136, 89, 33, 19);
+    ipLabel = MakeLabel(this, QStringLiteral("IP地址    :"), 160, 176, 119, 21, 21);
+    ipEdits[0] = Place(new QLineEdit(QStringLiteral("0"), this), 280, 176, 41, 27, 19);
+    ipDots[0] = MakeLabel(this, QStringLiteral("."), 329, 184, 10, 19, 19);
+    ipEdits[1] = Place(new QLineEdit(QStringLiteral("0"), this), 336, 176, 41, 27, 19);
+    ipDots[1] = MakeLabel(this, QStringLiteral("."), 384, 184, 10, 19, 19);
+    ipEdits[2] = Place(new QLineEdit(QStringLiteral("0"), this), 392, 176, 41, 27, 19);
+    ipDots[2] = MakeLabel(this, QStringLiteral("."), 440, 184, 10, 19, 19);
+    ipEdits[3] = Place(new QLineEdit(QStringLiteral("0"), this), 448, 176, 41, 27, 19);
+    accountLabel = MakeLabel(this, QStringLiteral("账号      :"), 160, 216, 119, 21, 21);
+    accountEdit = Place(new QLineEdit(this), 280, 216, 209, 27, 19);
+    accountPasswordLabel = MakeLabel(this, QStringLiteral("密码      :"), 160, 256, 119, 21, 21);
+    accountPasswordEdit = Place(new QLineEdit(this), 280, 256, 209, 27, 19);
+    phoneGroup = Place(new QGroupBox(this), 280, 288, 209, 41, 16);
+    phoneOnButton = Place(new QRadioButton(QStringLiteral("开"), phoneGroup), 24, 16, 41, 17, 16);
+    phoneOffButton = Place(new QRadioButton(QStringLiteral("关"), phoneGroup), 96, 16, 41, 17, 16);
+    phoneOffButton->setChecked(true);
+    phoneLabel = MakeLabel(this, QStringLiteral("电话      :"), 160, 296, 119, 21, 21);
+    newDealerPasswordCheck = Place(new QCheckBox(QStringLiteral("设置经销商新密码:"), this), 168, 336, 201, 33, 21);
+    newDealerPasswordEdit = Place(new QLineEdit(this), 376, 336, 113, 27, 19);
+    newDealerPasswordEdit->setEnabled(false);
+    progressLabel = MakeLabel(this, QStringLiteral("进度:"), 160, 384, 53, 21, 21);
+    progressBar = Place(new QProgressBar(this), 216, 384, 281, 25, 16);
+    progressBar->setRange(0, 71);
+    progressBar->setValue(0);
+    progressBar->setTextVisible(true);
+    progressBar->setAlignment(Qt::AlignCenter);
+    progressBar->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid black; background: white; }"
+                                              "QProgressBar::chunk { background: blue; }"));
+    writeButton = Place(new QPushButton(QStringLiteral("写入"), this), 160, 440, 57, 41, 19);
+    readButton = Place(new QPushButton(QStringLiteral("读取"), this), 312, 440, 57, 41, 19);
+    clearButton = Place(new QPushButton(QStringLiteral("清空"), this), 440, 440, 57, 41, 19);
+
+    const QList<QWidget *> tabOrder{writeButton,
+                                    portBox,
+                                    ipEdits[0],
+                                    ipEdits[1],
+                                    ipEdits[2],
+                                    ipEdits[3],
+                                    accountEdit,
+                                    accountPasswordEdit,
+                                    readButton,
+                                    clearButton,
+                                    dealerPasswordEdit,
+                                    dealerPasswordButton,
+                                    phoneOffButton,
+                                    newDealerPasswordEdit,
+                                    apnButton,
+                                    gpsButton,
+                                    newDealerPasswordCheck};
+    for (qsizetype k = 1; k < tabOrder.size(); ++k)
+        setTabOrder(tabOrder[k - 1], tabOrder[k]);
+    writeButton->setFocus(Qt::OtherFocusReason);
+
+    connect(writeButton, &QPushButton::clicked, this, [this] { writeSettings(); });
+    connect(readButton, &QPushButton::clicked, this, [this] { readSettings(); });
+    connect(clearButton, &QPushButton::clicked, this, [this] { clearFields(); });
+    connect(dealerPasswordButton, &QPushButton::clicked, this, [this] { openDealerPasswordDialog(); });
+    connect(apnButton, &QPushButton::clicked, this, [this] { openApnDialog(); });
+    connect(gpsButton, &QPushButton::clicked, this, [this] { openGpsDialog(); });
+    connect(newDealerPasswordCheck, &QCheckBox::clicked, this, [this] { toggleNewDealerPassword(); });
+}
+
+void MainWindow::bindKeys()
+{
+    const QList<QLineEdit *> octets{ipEdits[0], ipEdits[1], ipEdits[2], ipEdits[3]};
+    const QList<QWidget *> after{ipEdits[1], ipEdits[2], ipEdits[3], accountEdit};
+    for (qsizetype k = 0; k < octets.size(); ++k) {
+        QLineEdit *field = octets[k];
+        QWidget *next = after[k];
+        ui::BindKeyPress(field, [field, next](QChar &key) { ui::ApplyKeyRule(field, rules::Octet, next, key); });
+        ui::BindKeyUp(field, [field, next] { ui::OctetKeyUp(field, next); });
+    }
+    ui::BindKeyPress(accountEdit,
+                     [this](QChar &key) { ui::ApplyKeyRule(accountEdit, rules::Account, accountPasswordEdit, key); });
+    ui::BindKeyPress(accountPasswordEdit, [this](QChar &key) {
+        ui::ApplyKeyRule(accountPasswordEdit, rules::AccountPassword, nullptr, key);
+    });
+    ui::BindKeyPress(dealerPasswordEdit,
+                     [this](QChar &key) { ui::ApplyKeyRule(dealerPasswordEdit, rules::DealerPassword, nullptr, key); });
+    ui::BindKeyPress(newDealerPasswordEdit, [this](QChar &key) {
+        ui::ApplyKeyRule(newDealerPasswordEdit, rules::DealerPassword, nullptr, key);
+    });
+}
+
+QString MainWindow::CaptionFilePath()
+{
+    if (!CaptionFileOverride.isEmpty())
+        return CaptionFileOverride;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/image/1.txt");
+}
+
+void MainWindow::startUp()
+{
+    const QString path = CaptionFilePath();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ui::ShowErrorBox(this, QStringLiteral("无法打开文件 \"%1\"。%2").arg(path, file.errorString()));
+        return;
+    }
+    const QByteArray content = file.readAll();
+    if (content.isEmpty()) {
+        ui::ShowErrorBox(this, QStringLiteral("列表索引越界 (0):文件 \"%1\" 中没有任何一行").arg(path));
+        return;
+    }
+    // A line ends at CR, at LF or at CR LF.
+    qsizetype lineEnd = 0;
+    while (lineEnd < content.size() && content[lineEnd] != '\r' && content[lineEnd] != '\n')
+        ++lineEnd;
+    setWindowTitle(FromGbk(content.left(lineEnd)));
+    watchPorts(fillPortBox());
+    ui::PaintWindowGreen(this);
+}
+
+QStringList MainWindow::fillPortBox()
+{
+    QStringList names;
+    ListSerialPorts(names);
+    portBox->addItems(names);
+    if (portBox->count() > 0)
+        portBox->setCurrentIndex(0);
+    return names;
+}
+
+void MainWindow::refreshPorts()
+{
+    portBox->clear();
+    fillPortBox();
+}
+
+OperationUi MainWindow::operationUi(QPushButton *button)
+{
+    OperationUi u;
+    u.setButtonEnabled = [button](bool on) { button->setEnabled(on); };
+    u.show = [this](const QString &text) { ui::ShowMessage(this, text); };
+    if (button->window() == this)
+        u.focusButton = [button] { button->setFocus(Qt::OtherFocusReason); };
+    return u;
+}
+
+void MainWindow::writeSettings()
+{
+    RunTransaction(radio, MainWriteOperation(*this, operationUi(writeButton)));
+}
+
+void MainWindow::readSettings()
+{
+    RunTransaction(radio, MainReadOperation(*this, operationUi(readButton)));
+}
+
+void MainWindow::clearFields()
+{
+    for (QLineEdit *field : {ipEdits[0], ipEdits[1], ipEdits[2], ipEdits[3], accountEdit, accountPasswordEdit,
+                             newDealerPasswordEdit, dealerPasswordEdit})
+        field->clear();
+}
+
+void MainWindow::openDealerPasswordDialog()
+{
+    if (dealerPasswordDialog_)
+        dealerPasswordDialog_->exec();
+}
+
+void MainWindow::openApnDialog()
+{
+    if (apnDialog_)
+        apnDialog_->exec();
+}
+
+void MainWindow::openGpsDialog()
+{
+    if (gpsDialog_)
+        gpsDialog_->exec();
+}
+
+void MainWindow::toggleNewDealerPassword()
+{
+    newDealerPasswordEdit->setEnabled(newDealerPasswordCheck->isChecked());
+    if (!newDealerPasswordCheck->isChecked())
+        newDealerPasswordEdit->clear();
+}
+
+void MainWindow::setDialogs(QDialog *dealerPasswordDialog, QDialog *apnDialog, QDialog *gpsDialog)
+{
+    dealerPasswordDialog_ = dealerPasswordDialog;
+    apnDialog_ = apnDialog;
+    gpsDialog_ = gpsDialog;
+}
+
+QString MainWindow::Port() const
+{
+    return portBox->currentText();
+}
+
+MainSettings MainWindow::Fields() const
+{
+    MainSettings f;
+    f.ip = {ipEdits[0]->text(), ipEdits[1]->text(), ipEdits[2]->text(), ipEdits[3]->text()};
+    f.account = accountEdit->text();
+    f.password = accountPasswordEdit->text();
+    f.phoneOn = phoneOnButton->isChecked();
+    f.dealerPassword = dealerPasswordEdit->text();
+    f.setNewDealerPassword = newDealerPasswordCheck->isChecked();
+    f.newDealerPassword = newDealerPasswordEdit->text();
+    return f;
+}
+
+void MainWindow::Show(const ReadMainSettingsResult &s)
+{
+    const QList<QLineEdit *> octets{ipEdits[0], ipEdits[1], ipEdits[2], ipEdits[3]};
+    for (int k = 0; k < 4; ++k)
+        octets[k]->setText(s.ip[k]);
+    accountEdit->setText(s.account);
+    accountPasswordEdit->setText(s.password);
+    if (s.phoneOn)
+        (*s.phoneOn ? phoneOnButton : phoneOffButton)->setChecked(true);
+    if (dealerPasswordEdit->text() != s.dealerPassword)
+        dealerPasswordEdit->setText(s.dealerPassword);
+}
+
+void MainWindow::SetProgressMax(int max)
+{
+    progressBar->setMaximum(max);
+}
+
+void MainWindow::SetProgress(int progress)
+{
+    progressBar->setValue(progress);
+}
+
+} // namespace xiema

@@ -1,0 +1,85 @@
+#pragma once
+// The main window: port, dealer password, server IP, account, password, phone switch, an
+// optional new dealer password, the gauge, and the buttons that write, read and open the dialogs.
+#include "main_settings.h"
+#include "radio_link.h"
+
+#include <QDialog>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+namespace xiema {
+
+class PortWatcher;
+
+class MainWindow : public QWidget, public MainSettingsView {
+public:
+    MainWindow();
+    ~MainWindow() override;
+
+    // The dialogs the buttons open; created after the main window, as at start-up.
+    void setDialogs(QDialog *dealerPasswordDialog, QDialog *apnDialog, QDialog *gpsDialog);
+
+    // The serial component and reply text every operation of every window uses.
+    RadioLink radio;
+
+    QLabel *titleLabel, *dealerPasswordLabel, *portLabel, *ipLabel, *accountLabel, *accountPasswordLabel, *phoneLabel,
+        *progressLabel;
+    std::array<QLabel *, 3> ipDots;
+    QLineEdit *dealerPasswordEdit, *accountEdit, *accountPasswordEdit, *newDealerPasswordEdit;
+    // The server IP address, one field per part.
+    std::array<QLineEdit *, 4> ipEdits;
+    QComboBox *portBox;
+    QPushButton *writeButton, *readButton, *clearButton, *dealerPasswordButton, *apnButton, *gpsButton;
+    QGroupBox *phoneGroup;
+    QRadioButton *phoneOnButton, *phoneOffButton;
+    QCheckBox *newDealerPasswordCheck;
+    QProgressBar *progressBar;
+
+    void startUp();
+    void writeSettings();
+    void readSettings();
+    void clearFields();
+    void openDealerPasswordDialog();
+    void openApnDialog();
+    void openGpsDialog();
+    void toggleNewDealerPassword();
+    // Refills the port box when a port has come or gone.
+    void refreshPorts();
+
+    // Where the caption file is looked for: image/1.txt beside the executable, unless a test
+    // points CaptionFileOverride elsewhere.
+    static QString CaptionFilePath();
+    static inline QString CaptionFileOverride;
+
+    // MainSettingsView
+    QString Port() const override;
+    MainSettings Fields() const override;
+    void Show(const ReadMainSettingsResult &settings) override;
+    void SetProgressMax(int max) override;
+    void SetProgress(int progress) override;
+
+    OperationUi operationUi(QPushButton *button);
+
+private:
+    void buildControls();
+    void bindKeys();
+    QStringList fillPortBox();
+    // Keeps the port box current from the list it was filled with.
+    void watchPorts(const QStringList &listed);
+
+    QDialog *dealerPasswordDialog_ = nullptr;
+    QDialog *apnDialog_ = nullptr;
+    QDialog *gpsDialog_ = nullptr;
+    PortWatcher *watcher_ = nullptr;
+};
+
+} // namespace xiema

@@ -1,0 +1,303 @@
+#include "virtual_radio.h"
+
+#include "frames.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace xiema {
+
+namespace {
+
+constexpr std::uint8_t Ack = 0x06;
+constexpr std::uint8_t Nak = 0x15;
+constexpr std::uint8_t DealerAddress = 0x48;
+constexpr std::uint8_t PhoneAddress = 0xA0;
+const QByteArray LoginPrefix = QByteArrayLiteral("PROM_LIN");
+
+void SleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+} // namespace
+
+VirtualRadio::VirtualRadio(QString folder, QString name, QByteArray dealerPassword)
+    : folder_(std::move(folder)), factoryPassword_(dealerPassword), name_(std::move(name)),
+      memory_(MemorySize, char(0xFF))
+{
+    if (name_.isEmpty())
+        name_ = QStringLiteral("radio-%1").arg(QCoreApplication::applicationPid());
+    memory_.replace(DealerAddress, dealerPassword.size() + 1, CountedText(dealerPassword));
+}
+
+VirtualRadio::~VirtualRadio()
+{
+    Stop();
+}
+
+bool VirtualRadio::Start(QString *error)
+{
+    if (running_)
+        return true;
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        if (master_ >= 0)
+            ::close(master_);
+        if (slave_ >= 0)
+            ::close(slave_);
+        master_ = slave_ = -1;
+        return false;
+    };
+    char slaveName[256] = {};
+    if (::openpty(&master_, &slave_, slaveName, nullptr, nullptr) != 0)
+        return fail(QStringLiteral("openpty failed"));
+    // Raw line: the tool's bytes must not be echoed back or edited by the line discipline.
+    termios tio{};
+    ::tcgetattr(slave_, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(slave_, TCSANOW, &tio);
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    QDir().mkpath(folder_);
+    linkPath_ = QDir(folder_).absoluteFilePath(name_);
+    QFile::remove(linkPath_);
+    if (!QFile::link(QString::fromLocal8Bit(slaveName), linkPath_))
+        return fail(QStringLiteral("cannot create %1").arg(linkPath_));
+    running_ = true;
+    thread_ = std::thread([this] { serve(); });
+    return true;
+}
+
+void VirtualRadio::Stop()
+{
+    running_ = false;
+    if (thread_.joinable())
+        thread_.join();
+    hangUp();
+}
+
+void VirtualRadio::hangUp()
+{
+    if (!linkPath_.isEmpty())
+        QFile::remove(linkPath_);
+    if (master_ >= 0)
+        ::close(master_);
+    if (slave_ >= 0)
+        ::close(slave_);
+    master_ = slave_ = -1;
+}
+
+QByteArray VirtualRadio::Memory() const
+{
+    std::lock_guard lock(mutex_);
+    return memory_;
+}
+
+void VirtualRadio::SetMemory(const QByteArray &memory)
+{
+    std::lock_guard lock(mutex_);
+    memory_ = memory.left(MemorySize);
+    memory_.append(QByteArray(MemorySize - memory_.size(), char(0xFF)));
+}
+
+void VirtualRadio::Erase()
+{
+    std::lock_guard lock(mutex_);
+    const QByteArray dealer = memory_.mid(DealerAddress, 8);
+    memory_.fill(char(0xFF));
+    memory_.replace(DealerAddress, 8, dealer);
+}
+
+void VirtualRadio::SetFaults(const RadioFaults &faults)
+{
+    std::lock_guard lock(mutex_);
+    faults_ = faults;
+    loginsSeen_ = 0;
+}
+
+RadioFaults VirtualRadio::Faults() const
+{
+    std::lock_guard lock(mutex_);
+    return faults_;
+}
+
+QList<QByteArray> VirtualRadio::Frames() const
+{
+    std::lock_guard lock(mutex_);
+    return frames_;
+}
+
+void VirtualRadio::ClearFrames()
+{
+    std::lock_guard lock(mutex_);
+    frames_.clear();
+}
+
+bool VirtualRadio::LoadMemory(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    QByteArray hex;
+    for (const char c : file.readAll()) {
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            hex.append(c);
+    }
+    const QByteArray bytes = QByteArray::fromHex(hex);
+    if (bytes.size() != MemorySize) {
+        if (error)
+            *error = QStringLiteral("%1 holds %2 bytes, not %3").arg(path).arg(bytes.size()).arg(MemorySize);
+        return false;
+    }
+    SetMemory(bytes);
+    return true;
+}
+
+bool VirtualRadio::SaveMemory(const QString &path) const
+{
+    const QByteArray memory = Memory();
+    QByteArray text;
+    for (int row = 0; row < MemorySize; row += 16)
+        text += memory.mid(row, 16).toHex(' ').toUpper() + '\n';
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+}
+
+void VirtualRadio::serve()
+{
+    QByteArray frame;
+    while (running_) {
+        pollfd pfd{master_, POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, FrameGapMs);
+        if (ready > 0 && (pfd.revents & POLLIN)) {
+            char buffer[512];
+            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n > 0) {
+                frame.append(buffer, n);
+                continue;
+            }
+        }
+        if (ready > 0 && !(pfd.revents & POLLIN))
+            SleepMs(FrameGapMs); // POLLHUP while no one has the port open
+        if (!frame.isEmpty() && ready == 0) {
+            handleFrame(frame);
+            frame.clear();
+        }
+    }
+}
+
+QString VirtualRadio::describe(const QByteArray &frame) const
+{
+    if (frame.startsWith(LoginPrefix))
+        return QStringLiteral("login PROM_LIN%1").arg(QString(frame.size() - LoginPrefix.size(), u'*'));
+    return QString::fromLatin1(frame.toHex(' ').toUpper());
+}
+
+void VirtualRadio::answer(const QByteArray &bytes)
+{
+    RadioFaults f = Faults();
+    if (f.silent)
+        return;
+    if (f.lateMs > 0)
+        SleepMs(f.lateMs);
+    QByteArray out = bytes;
+    if (f.garbage)
+        out.prepend(QByteArrayLiteral("\xA5\x5A\x00\xFF"));
+    if (f.splitReplies && out.size() > 1) {
+        const auto half = out.size() / 2;
+        (void)::write(master_, out.constData(), size_t(half));
+        SleepMs(250);
+        out.remove(0, half);
+    }
+    (void)::write(master_, out.constData(), size_t(out.size()));
+}
+
+void VirtualRadio::handleFrame(const QByteArray &frame)
+{
+    RadioFaults f;
+    int framesSoFar = 0;
+    {
+        std::lock_guard lock(mutex_);
+        frames_.append(frame);
+        framesSoFar = int(frames_.size());
+        f = faults_;
+    }
+    if (OnLog)
+        OnLog(describe(frame));
+    if (f.hangUpAfterFrames >= 0 && framesSoFar > f.hangUpAfterFrames) {
+        // The cable is pulled: the port vanishes under the tool.
+        running_ = false;
+        ++hangUps_;
+        hangUp();
+        return;
+    }
+    const QByteArray ack = f.doubleAck ? QByteArray(2, char(Ack)) : QByteArray(1, char(Ack));
+
+    if (frame.startsWith(LoginPrefix)) {
+        const QByteArray password = frame.mid(LoginPrefix.size());
+        bool accept = false;
+        {
+            std::lock_guard lock(mutex_);
+            ++loginsSeen_;
+            const int length = static_cast<unsigned char>(memory_[DealerAddress]);
+            const QByteArray expected
+                = length >= 1 && length <= 7 ? memory_.mid(DealerAddress + 1, length) : factoryPassword_;
+            const bool refused = f.refuseLogins < 0 || loginsSeen_ <= f.refuseLogins;
+            accept = !refused && !expected.isEmpty() && password == expected;
+        }
+        answer(accept ? ack : QByteArray(1, char(Nak)));
+        return;
+    }
+    if (f.silentAfterLogin)
+        return;
+    if (frame.size() >= 4 && frame[0] == 'W' && frame[1] == '\0') {
+        const auto address = std::uint8_t(frame[2]);
+        QByteArray data = frame.mid(4);
+        if (f.refuseWriteAt.count(address)) {
+            answer(QByteArray(1, char(Nak)));
+            return;
+        }
+        if (address == PhoneAddress && !f.storePhoneAs.isEmpty())
+            data = QByteArray(1, char(12)) + f.storePhoneAs.left(12);
+        if (!f.ignoreWriteAt.count(address)) {
+            std::lock_guard lock(mutex_);
+            const int room = MemorySize - address;
+            memory_.replace(address, std::min(int(data.size()), room), data.left(room));
+        }
+        if (OnWrite)
+            OnWrite();
+        if (!f.unansweredWriteAt.count(address))
+            answer(ack);
+        return;
+    }
+    if (frame.size() == 4 && frame[0] == 'R' && frame[1] == '\0') {
+        if (f.silentReads)
+            return;
+        const auto address = std::uint8_t(frame[2]);
+        const auto count = std::uint8_t(frame[3]);
+        QByteArray reply = frame; // the 4 leading bytes echo the request
+        {
+            std::lock_guard lock(mutex_);
+            QByteArray data = memory_.mid(address, count);
+            data.append(QByteArray(count - data.size(), char(0xFF)));
+            reply += data;
+        }
+        answer(reply);
+        return;
+    }
+    // Anything else is not a frame the radio knows: it stays quiet.
+}
+
+} // namespace xiema

@@ -1,0 +1,95 @@
+#pragma once
+// A radio on a pseudo-terminal: it keeps a 256-byte parameter memory, answers logins, writes and
+// reads as a real radio does, and can misbehave on request. Tests, the run command and the
+// benchmark drive the tool against it.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace xiema {
+
+struct RadioFaults {
+    bool silent = false;                      // answers nothing at all
+    int refuseLogins = 0;                     // refuses the first N logins; -1 refuses every login
+    bool doubleAck = false;                   // answers a login or write with 06h twice in one chunk
+    bool splitReplies = false;                // sends a read reply in two pieces with a pause between
+    int lateMs = 0;                           // answers this long after the frame
+    std::set<std::uint8_t> ignoreWriteAt;     // acknowledges a write there but keeps the old bytes
+    std::set<std::uint8_t> refuseWriteAt;     // refuses a write there
+    std::set<std::uint8_t> unansweredWriteAt; // stores a write there but does not answer it
+    bool garbage = false;                     // sends junk bytes in front of every answer
+    bool silentAfterLogin = false;            // answers logins only
+    bool silentReads = false;                 // does not answer reads
+    int hangUpAfterFrames = -1;               // the cable is pulled after this many frames
+    QByteArray storePhoneAs;                  // stores these 12 digits whatever phone is written
+};
+
+class VirtualRadio {
+public:
+    static constexpr int MemorySize = 256;
+    // How long the line must stay quiet to end a frame: frames have no delimiters.
+    static constexpr int FrameGapMs = 20;
+
+    // The dealer password is stored in the memory; an erased memory accepts it as the factory one.
+    explicit VirtualRadio(QString folder, QString name = QString(),
+                          QByteArray dealerPassword = QByteArrayLiteral("580937"));
+    ~VirtualRadio();
+    VirtualRadio(const VirtualRadio &) = delete;
+    VirtualRadio &operator=(const VirtualRadio &) = delete;
+
+    // Creates the pseudo-terminal and its link in the folder, and starts answering.
+    bool Start(QString *error = nullptr);
+    // Stops answering and removes the port, as a pulled USB adapter would.
+    void Stop();
+    bool Running() const { return running_; }
+    QString PortPath() const { return linkPath_; }
+
+    QByteArray Memory() const;
+    void SetMemory(const QByteArray &memory);
+    // All FFh, as a radio fresh from the factory, with the dealer password kept.
+    void Erase();
+    void SetFaults(const RadioFaults &faults);
+    RadioFaults Faults() const;
+
+    // Frames received, in order (login passwords included: tests compare bytes).
+    QList<QByteArray> Frames() const;
+    void ClearFrames();
+    int HangUps() const { return hangUps_; }
+
+    bool LoadMemory(const QString &path, QString *error = nullptr);
+    bool SaveMemory(const QString &path) const;
+    // Called from the radio's thread for every frame, with the login password masked.
+    std::function<void(const QString &line)> OnLog;
+    // Called from the radio's thread after every accepted write.
+    std::function<void()> OnWrite;
+
+private:
+    void serve();
+    void handleFrame(const QByteArray &frame);
+    void answer(const QByteArray &bytes);
+    void hangUp();
+    QString describe(const QByteArray &frame) const;
+
+    QString folder_;
+    QByteArray factoryPassword_;
+    QString name_;
+    QString linkPath_;
+    int master_ = -1;
+    int slave_ = -1;
+    std::thread thread_;
+    std::atomic<bool> running_{false};
+    std::atomic<int> hangUps_{0};
+    mutable std::mutex mutex_;
+    QByteArray memory_;
+    RadioFaults faults_;
+    QList<QByteArray> frames_;
+    int loginsSeen_ = 0;
+};
+
+} // namespace xiema
