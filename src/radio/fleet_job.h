@@ -1,0 +1,42 @@
+#pragma once
+// One radio's worth of fleet work (the parts a plan names for one row) and what came of it.
+#include "apn_settings.h"
+#include "gps_settings.h"
+#include "main_settings.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace xiema {
+
+struct FleetJob {
+    // Identifies the row across reruns, whatever its line: account and terminal ID.
+    QString key;
+    // For the operator and the report: the row's account and terminal ID, and its line in the rows file.
+    QString account;
+    QString terminalId;
+    int line = 0;
+    // Every part present here must be written and verified for the radio to be done.
+    std::optional<MainSettings> main; // dealerPassword is filled by the lane
+    std::optional<ApnSettings> apn;
+    std::optional<GpsSettings> gps;
+};
+
+struct FleetPartResult {
+    QString part; // "main", "apn" or "gps"
+    Outcome outcome = Outcome::Failed;
+    QString message; // the last message the operation showed, never a password
+};
+
+struct FleetResult {
+    QString key;
+    QString port;
+    // True only when every part the job names was written and verified by its read-back.
+    bool done = false;
+    QList<FleetPartResult> parts;
+    QString message; // the operator's message for a failure
+    QString cause;   // why a port could not be opened or went away, when it did
+};
+
+} // namespace xiema

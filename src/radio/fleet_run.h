@@ -1,0 +1,71 @@
+#pragma once
+// A fleet run: the plan's rows programmed on one or more ports at once. Each port is a lane with
+// its own thread, serial component and event loop, so that no lane waits on another's waits; a
+// row goes to exactly one radio, and the report is appended and synced after every radio.
+#include "fleet_job.h"
+
+#include <QObject>
+#include <QStringList>
+
+namespace xiema {
+
+enum class RowStatus { Pending, Writing, Done, Failed };
+enum class LaneState { Idle, WaitingForRadio, Writing, Done, Failed, Stopped };
+
+class FleetRun : public QObject {
+    Q_OBJECT
+public:
+    // Rows whose key the report already lists as done start as Done and are never written again.
+    FleetRun(QList<FleetJob> jobs, QStringList ports, QString dealerPassword, QString reportPath,
+             QObject *parent = nullptr);
+    // Stops, and waits for the radios in progress to finish or fail.
+    ~FleetRun() override;
+
+    int laneCount() const;
+    QString lanePort(int lane) const;
+    LaneState laneState(int lane) const;
+
+    int rowCount() const;
+    const FleetJob &job(int row) const;
+    RowStatus rowStatus(int row) const;
+    QString rowMessage(int row) const;
+    QString rowPort(int row) const;
+
+    struct Totals {
+        int pending = 0, writing = 0, done = 0, failed = 0;
+    };
+    Totals totals() const;
+
+    // Automatic: an idle lane starts its next radio when one appears on its port (the port comes,
+    // or a radio answers the login probe), and after a radio waits for it to go away.
+    void setAutomatic(bool on);
+    bool automatic() const;
+    // Starts the next pending row on the lane; false when the lane is busy, the run is stopping,
+    // or no row is left.
+    bool startLane(int lane);
+    // startLane for every idle lane; the number of radios started.
+    int startAll();
+    // The first idle lane, or -1.
+    int idleLane() const;
+    // No radio is started any more; those in progress finish (or fail), then finished() comes.
+    void stop();
+    bool stopping() const;
+    // Some lane is writing (or, in automatic mode, waiting for a radio).
+    bool busy() const;
+    // False with the reason once the report could not be appended to.
+    bool reportHealthy(QString *error = nullptr) const;
+
+signals:
+    void rowChanged(int row);
+    // `text` is the lane's step while writing ("主要设置", "APN", "GPS") or the message of a failure.
+    void laneChanged(int lane);
+    void resultReady(const xiema::FleetResult &result);
+    // After stop(), or when no row is left, once every lane is idle.
+    void finished();
+
+private:
+    struct Private;
+    Private *d_;
+};
+
+} // namespace xiema
