@@ -24,6 +24,8 @@ public:
     int laneCount() const;
     QString lanePort(int lane) const;
     LaneState laneState(int lane) const;
+    // The lane's step while writing ("主要设置", "APN", "GPS"), the row it wrote, or the message of a failure.
+    QString laneText(int lane) const;
 
     int rowCount() const;
     const FleetJob &job(int row) const;
@@ -57,7 +59,6 @@ public:
 
 signals:
     void rowChanged(int row);
-    // `text` is the lane's step while writing ("主要设置", "APN", "GPS") or the message of a failure.
     void laneChanged(int lane);
     void resultReady(const xiema::FleetResult &result);
     // After stop(), or when no row is left, once every lane is idle.
