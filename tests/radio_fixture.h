@@ -3,6 +3,7 @@
 #include "virtual_radio.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -22,6 +23,8 @@ public:
             qFatal("virtual radio: %s", qPrintable(error));
     }
     QString port() const { return radio->PortPath(); }
+    // The port as the port box and `xiema-cli ports` list it.
+    QString portName() const { return QFileInfo(radio->PortPath()).fileName(); }
 
     QTemporaryDir dir;
     std::unique_ptr<VirtualRadio> radio;

@@ -2,6 +2,7 @@
 #include "frames.h"
 #include "gbk.h"
 #include "gui_fixture.h"
+#include "port_causes.h"
 #include "messages.h"
 
 #include <QComboBox>
@@ -154,7 +155,7 @@ private slots:
         d.oldPasswordEdit->setText("580937");
         d.newPasswordEdit->setText("abc");
         d.changePassword();
-        QCOMPARE(g.texts(), QStringList{msg::PortInUse});
+        QCOMPARE(g.texts(), QStringList{WithCauseLine(msg::PortInUse, PortCause::Missing)});
     }
 
     void closingWhileRunningWaitsForTheEnd()

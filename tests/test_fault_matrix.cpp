@@ -159,8 +159,7 @@ QList<Fault> Faults()
         msg::LoginRefused);
     add("replies in two pieces", [](RadioFaults &f) { f.splitReplies = true; }, msg::WriteFailed, msg::ChangeFailed,
         msg::ReadFailed);
-    // The new dealer password was stored; the retries log in with the old one and are refused.
-    faults.last().except.insert("main write, new dealer password", msg::LoginRefused);
+    // The new dealer password was acknowledged: the retries log in with it, and fail only at the read-back.
     add("answers late", [](RadioFaults &f) { f.lateMs = 700; }, "", "", "");
     add("ignores writes", [&](RadioFaults &f) { f.ignoreWriteAt = all; }, msg::WriteFailed, msg::ChangeFailed,
         msg::ReadOk);
@@ -171,11 +170,12 @@ QList<Fault> Faults()
         msg::LoginRefused);
     add("silent after the login", [](RadioFaults &f) { f.silentAfterLogin = true; }, msg::WriteFailed,
         msg::ChangeFailed, msg::ReadFailed);
-    add("cable pulled after the login", [](RadioFaults &f) { f.hangUpAfterFrames = 1; }, msg::PortInUse,
-        msg::ChangeFailed, msg::PortInUse);
+    // A pulled cable is told as such, once, whatever failed after it.
+    add("cable pulled after the login", [](RadioFaults &f) { f.hangUpAfterFrames = 1; }, msg::DeviceLost,
+        msg::DeviceLost, msg::DeviceLost);
     // A read has gone through by its third frame.
-    add("cable pulled at the third frame", [](RadioFaults &f) { f.hangUpAfterFrames = 2; }, msg::PortInUse,
-        msg::ChangeFailed, msg::ReadOk);
+    add("cable pulled at the third frame", [](RadioFaults &f) { f.hangUpAfterFrames = 2; }, msg::DeviceLost,
+        msg::DeviceLost, msg::ReadOk);
     return faults;
 }
 

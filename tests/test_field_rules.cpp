@@ -449,6 +449,52 @@ private slots:
         QCOMPARE(g->texts(), messages);
     }
 
+    void editingKeysAlwaysEdit_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("result");
+        const QString a31(31, 'a');
+        QTest::newRow("text field: Left, Delete") << "account" << "abc" << QStringList{"Left", "Delete"} << "ab";
+        QTest::newRow("digit field: Home, Delete") << "ip1" << "12" << QStringList{"Home", "Delete"} << "2";
+        QTest::newRow("full field: Delete") << "apn.name" << a31 << QStringList{"Home", "Delete"} << a31.mid(1);
+        QTest::newRow("full digit field: End, Shift+Left, Delete")
+            << "gps.phone" << "123456789012" << QStringList{"End", "Shift+Left", "Delete"} << "12345678901";
+        QTest::newRow("full password: Ctrl+A, Delete")
+            << "dealerPassword" << "123456" << QStringList{"Ctrl+A", "Delete"} << "";
+    }
+
+    // Only typed characters go through a field's rule: X11 gives Delete the character U+007F.
+    void editingKeysAlwaysEdit()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, result);
+        showFormOf(field.contains('.') ? field.section('.', 0, 0) : QString("main"));
+        QLineEdit *edit = fields[field];
+        edit->setText(text);
+        edit->setFocus(Qt::MouseFocusReason);
+        edit->deselect();
+        edit->setCursorPosition(int(text.size()));
+        const QMap<QString, std::tuple<Qt::Key, QString, Qt::KeyboardModifiers>> named{
+            {"Left", {Qt::Key_Left, QString(), Qt::NoModifier}},
+            {"Home", {Qt::Key_Home, QString(), Qt::NoModifier}},
+            {"End", {Qt::Key_End, QString(), Qt::NoModifier}},
+            {"Shift+Left", {Qt::Key_Left, QString(), Qt::ShiftModifier}},
+            {"Ctrl+A", {Qt::Key_A, QString(QChar(1)), Qt::ControlModifier}},
+            {"Delete", {Qt::Key_Delete, QString(QChar(0x7F)), Qt::NoModifier}},
+        };
+        for (const QString &key : keys) {
+            const auto [code, typed, modifiers] = named.value(key);
+            QTest::sendKeyEvent(QTest::Press, edit, code, typed, modifiers);
+            QTest::sendKeyEvent(QTest::Release, edit, code, typed, modifiers);
+        }
+        QCOMPARE(edit->text(), result);
+        QCOMPARE(QApplication::focusWidget(), edit);
+    }
+
     void focusEnteredByClickSelectsNothing()
     {
         MainWindow &f = g->windows->mainWindow;

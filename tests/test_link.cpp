@@ -13,6 +13,8 @@
 using namespace xiema;
 using namespace xiema::test;
 
+Q_DECLARE_METATYPE(xiema::PortCause)
+
 namespace {
 
 double CpuSeconds()
@@ -86,23 +88,35 @@ private slots:
     void openFailuresRaise_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("missing device") << "/nonexistent/ttyX9";
-        QTest::newRow("empty name") << "";
-        QTest::newRow("not a serial device") << "regular-file";
+        QTest::addColumn<PortCause>("cause");
+        QTest::newRow("missing device") << "/nonexistent/ttyX9" << PortCause::Missing;
+        QTest::newRow("empty name") << "" << PortCause::Missing;
+        QTest::newRow("a plain file") << "regular-file" << PortCause::NotSerial;
+        QTest::newRow("a folder") << "folder" << PortCause::NotSerial;
+        QTest::newRow("a device that is no terminal") << "/dev/null" << PortCause::NotSerial;
     }
 
+    // Every failure raises, with the cause the operator's remedy depends on.
     void openFailuresRaise()
     {
         QFETCH(QString, name);
+        QFETCH(PortCause, cause);
         QTemporaryDir dir;
         if (name == "regular-file") {
             name = dir.filePath("plain");
             QFile file(name);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
+        if (name == "folder")
+            name = dir.path();
         SerialLink comm;
         comm.DeviceName = name;
-        QVERIFY_THROWS_EXCEPTION(PortOpenError, comm.OpenPort());
+        try {
+            comm.OpenPort();
+            QFAIL("opened");
+        } catch (const PortOpenError &error) {
+            QCOMPARE(error.cause(), cause);
+        }
         QVERIFY(!comm.IsOpen());
     }
 
@@ -114,7 +128,12 @@ private slots:
         first.DeviceName = second.DeviceName = f.port();
         first.OpenPort();
         QVERIFY_THROWS_EXCEPTION(PortOpenError, first.OpenPort());
-        QVERIFY_THROWS_EXCEPTION(PortOpenError, second.OpenPort());
+        try {
+            second.OpenPort();
+            QFAIL("opened twice");
+        } catch (const PortOpenError &error) {
+            QCOMPARE(error.cause(), PortCause::Busy);
+        }
         QVERIFY(first.IsOpen());
         first.ClosePort();
         second.OpenPort(); // free again at once after closing
@@ -159,7 +178,9 @@ private slots:
         auto f = std::make_unique<RadioFixture>();
         QStringList list;
         ListSerialPorts(list);
-        QCOMPARE(list, QStringList{f->port()});
+        // Listed by name, and opened by its path.
+        QCOMPARE(list, QStringList{f->portName()});
+        QCOMPARE(PortDevice(f->portName()), f->port());
         PortWatcher watcher(list);
         int changes = 0;
         watcher.OnChange = [&] { ++changes; };

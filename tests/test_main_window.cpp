@@ -101,7 +101,7 @@ private slots:
                  int('*'));
         QVERIFY(f.phoneOffButton->isChecked() && !f.phoneOnButton->isChecked());
         QVERIFY(!f.newDealerPasswordCheck->isChecked());
-        QCOMPARE(f.portBox->currentText(), g.port());
+        QCOMPARE(f.portBox->currentText(), g.portName()); // by name: the box is too narrow for a path
         QCOMPARE(f.progressBar->maximum(), 71);
         QCOMPARE(f.progressBar->value(), 0);
         QCOMPARE(f.ipEdits[3]->geometry(), QRect(448, 176, 41, 27));
@@ -218,11 +218,19 @@ private slots:
         auto second = std::make_unique<VirtualRadio>(g.dir.path(), "a-first");
         QVERIFY(second->Start());
         QTRY_COMPARE_WITH_TIMEOUT(f.portBox->count(), 2, 3000);
-        QCOMPARE(f.portBox->currentText(), second->PortPath()); // the first in order is selected
-        f.portBox->setCurrentIndex(1);
+        QCOMPARE(f.portBox->itemText(0), QString("a-first"));
+        // A radio arriving does not move the pick away from the radio the operator works with.
+        QCOMPARE(f.portBox->currentText(), g.portName());
+        f.portBox->setCurrentIndex(0);
+        auto third = std::make_unique<VirtualRadio>(g.dir.path(), "b-third");
+        QVERIFY(third->Start());
+        QTRY_COMPARE_WITH_TIMEOUT(f.portBox->count(), 3, 3000);
+        QCOMPARE(f.portBox->currentText(), QString("a-first"));
+        // The picked port gone: the first one is picked.
         second.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(f.portBox->count(), 1, 3000);
-        QCOMPARE(f.portBox->currentText(), g.port());
+        QTRY_COMPARE_WITH_TIMEOUT(f.portBox->count(), 2, 3000);
+        QCOMPARE(f.portBox->currentIndex(), 0);
+        QCOMPARE(f.portBox->currentText(), QString("b-third"));
     }
 
     void writeThenReadRoundTrips_data()
@@ -338,6 +346,27 @@ private slots:
         for (const QByteArray &frame : g.radio->Frames())
             logins += frame.startsWith("PROM_LIN");
         QCOMPARE(logins, 3);
+    }
+
+    // The radio took the new dealer password, then the read-back was lost: the second attempt
+    // must log in with the new password, not be refused as a wrong one.
+    void anAcceptedNewDealerPasswordLogsInTheRetries()
+    {
+        GuiFixture g;
+        MainWindow &f = g.mainWindow();
+        Fill(f, {"1", "2", "3", "4"}, "a", "b", false);
+        SetNewDealerPassword(f, "new1");
+        RadioFaults faults;
+        faults.unansweredReads = 1;
+        g.radio->SetFaults(faults);
+        f.writeSettings();
+        QCOMPARE(g.texts(), QStringList{msg::WriteOk});
+        QStringList logins;
+        for (const QByteArray &frame : g.radio->Frames())
+            if (frame.startsWith("PROM_LIN"))
+                logins << QString::fromLatin1(frame.mid(8));
+        QCOMPARE(logins, (QStringList{"580937", "new1"}));
+        QCOMPARE(g.radio->Memory().mid(0x48, 5), QByteArray("\x04new1"));
     }
 
     void aMatchOnTheSecondAttemptShowsOnlySuccess()

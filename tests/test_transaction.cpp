@@ -200,7 +200,9 @@ private slots:
         op.port = f.port();
         QCOMPARE(op.run(), Outcome::PortUnavailable);
         QVERIFY(op.link.DeviceLost);
-        QCOMPARE(op.recorder.texts(), QStringList{msg::PortInUse});
+        // Told once, as what it is, whatever failed after it.
+        QCOMPARE(op.recorder.texts(), QStringList{msg::DeviceLost});
+        QCOMPARE(op.link.Cause, PortCause::Lost);
         QVERIFY(!op.link.Serial.IsOpen());
     }
 

@@ -1,7 +1,7 @@
 // xiema: programs CDMA push-to-talk radios over a serial cable.
 #include "windows.h"
 #include "form_style.h"
-#include "messages.h"
+#include "translations.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -10,7 +10,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("xiema"));
-    QGuiApplication::setApplicationDisplayName(xiema::msg::AppTitle);
+    // No display name: the platform would append it to every window's title.
+    xiema::ui::InstallChineseTranslations(app);
     xiema::ui::InstallFontSubstitutes();
     xiema::Windows windows;
     windows.mainWindow.show();

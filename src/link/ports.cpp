@@ -47,7 +47,7 @@ QStringList VirtualPorts()
     for (const QFileInfo &entry : entries) {
         // A radio that died leaves a link to a terminal that is gone.
         if (entry.isSymLink() && QFileInfo::exists(entry.symLinkTarget()))
-            ports << entry.absoluteFilePath();
+            ports << entry.fileName();
     }
     return ports;
 }
@@ -95,6 +95,7 @@ void ListSerialPorts(QStringList &list)
     if (!names)
         return;
     QStringList sorted = *names;
+    sorted.removeDuplicates();
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(false);
@@ -110,13 +111,24 @@ QString WindowsDeviceName(const QString &boxText)
     return QStringLiteral("\\\\.\\") + boxText;
 }
 
+QString PortDevice(const QString &name)
+{
+    // A path opens as it stands, and a machine port keeps its device name: a virtual radio
+    // never takes the place of a real device of the same name.
+    if (name.isEmpty() || name.contains(u'/') || QFileInfo::exists(QStringLiteral("/dev/") + name))
+        return name;
+    const QString virtualPort = QDir(VirtualPortDir()).absoluteFilePath(name);
+    if (QFileInfo(virtualPort).isSymLink())
+        return virtualPort;
+    return name;
+}
+
 void ApplyPortName(SerialLink &comm, const QString &boxText)
 {
 #ifdef Q_OS_WIN
     comm.DeviceName = WindowsDeviceName(boxText);
 #else
-    // ttyUSB0 opens /dev/ttyUSB0; a virtual radio is listed by its full path.
-    comm.DeviceName = boxText;
+    comm.DeviceName = PortDevice(boxText);
 #endif
 }
 

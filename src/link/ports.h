@@ -13,7 +13,7 @@ class SerialLink;
 
 // Where the virtual radio links its pseudo-terminals; XIEMA_VIRTUAL_DIR overrides the runtime folder.
 QString VirtualPortDir();
-// Virtual radio ports that are up now, as paths to open.
+// Virtual radio ports that are up now, by name ("virtual-radio"): the port box is too narrow for paths.
 QStringList VirtualPorts();
 // The machine's serial devices (ttyUSB0, ttyS0...), none when XIEMA_NO_MACHINE_PORTS is set.
 QStringList MachineSerialPorts();
@@ -29,6 +29,9 @@ void ListSerialPorts(QStringList &list);
 
 // The device name space rule of Windows: names of 5 or more characters get "\\.\" in front.
 QString WindowsDeviceName(const QString &boxText);
+// The device to open for a port as listed: a machine port by its name (ttyUSB0), a virtual
+// radio by the path of its link, a path as it stands.
+QString PortDevice(const QString &name);
 // Sets the device to open from the port box's text, as the platform names its devices.
 void ApplyPortName(SerialLink &comm, const QString &boxText);
 

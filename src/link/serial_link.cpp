@@ -1,5 +1,11 @@
 #include "serial_link.h"
 
+#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace xiema {
 
 SerialLink::SerialLink(QObject *parent) : QObject(parent)
@@ -20,14 +26,15 @@ SerialLink::~SerialLink()
 void SerialLink::OpenPort()
 {
     if (port_.isOpen())
-        throw PortOpenError("port " + DeviceName.toStdString() + " is already open");
+        throw PortOpenError("port " + DeviceName.toStdString() + " is already open", PortCause::Busy);
     if (DeviceName.isEmpty())
-        throw PortOpenError("no port name");
+        throw PortOpenError("no port name", PortCause::Missing);
     port_.setPortName(DeviceName);
     if (!port_.open(QIODevice::ReadWrite)) {
         const std::string reason = port_.errorString().toStdString();
+        const PortCause cause = ClassifyOpenFailure(DevicePath(), port_.error());
         port_.close();
-        throw PortOpenError("cannot open " + DeviceName.toStdString() + ": " + reason);
+        throw PortOpenError("cannot open " + DeviceName.toStdString() + ": " + reason, cause);
     }
     const bool lineSet = port_.setBaudRate(BaudRate) && port_.setDataBits(QSerialPort::Data8)
                          && port_.setParity(QSerialPort::NoParity) && port_.setStopBits(QSerialPort::OneStop)
@@ -35,13 +42,47 @@ void SerialLink::OpenPort()
     if (!lineSet) {
         const std::string reason = port_.errorString().toStdString();
         port_.close();
-        throw PortOpenError("cannot set the line of " + DeviceName.toStdString() + ": " + reason);
+        throw PortOpenError("cannot set the line of " + DeviceName.toStdString() + ": " + reason,
+                            ClassifyOpenFailure(DevicePath(), QSerialPort::UnsupportedOperationError));
     }
     // A pseudo-terminal has no modem lines; the port works without them.
     port_.setDataTerminalReady(true);
     port_.setRequestToSend(true);
     port_.clear(QSerialPort::AllDirections);
     pending_.clear();
+}
+
+QString SerialLink::DevicePath() const
+{
+    // The serial port opens a bare name from /dev, as the machine's port list names them.
+    return DeviceName.contains(u'/') ? DeviceName : QStringLiteral("/dev/") + DeviceName;
+}
+
+PortCause ClassifyOpenFailure(const QString &path, QSerialPort::SerialPortError openError)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == EACCES ? PortCause::PermissionDenied : PortCause::Missing;
+    if (!S_ISCHR(info.st_mode))
+        return PortCause::NotSerial;
+    if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0)
+        return errno == EACCES ? PortCause::PermissionDenied : PortCause::Other;
+    // A device this user may open that the serial port still refused: held by another program
+    // (its lock), or a character device that is no terminal.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        const bool terminal = ::isatty(fd);
+        ::close(fd);
+        if (!terminal)
+            return PortCause::NotSerial;
+    } else if (errno == EBUSY) {
+        return PortCause::Busy;
+    }
+    if (openError == QSerialPort::PermissionError)
+        return PortCause::Busy;
+    if (openError == QSerialPort::DeviceNotFoundError)
+        return PortCause::Missing;
+    return PortCause::Other;
 }
 
 bool SerialLink::SendBytes(const QByteArray &bytes)

@@ -11,10 +11,29 @@
 
 namespace xiema {
 
+// Why a port could not be used: the operator's remedy depends on it.
+enum class PortCause {
+    None,
+    PermissionDenied, // the user lacks access to the device
+    Busy,             // another program holds the port
+    Missing,          // no such device: the adapter was unplugged
+    NotSerial,        // a plain file, a folder, /dev/null...
+    Lost,             // the device went away while it was open
+    Other,
+};
+
 class PortOpenError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    PortOpenError(const std::string &what, PortCause cause) : std::runtime_error(what), cause_(cause) {}
+    PortCause cause() const { return cause_; }
+
+private:
+    PortCause cause_;
 };
+
+// Why `path` cannot be opened as a serial port, looked at without opening it as one; `openError`
+// is what the serial port said when it tried.
+PortCause ClassifyOpenFailure(const QString &path, QSerialPort::SerialPortError openError);
 
 class SerialLink : public QObject {
 public:
@@ -34,6 +53,8 @@ public:
     bool SendBytes(const QByteArray &bytes);
     void ClosePort();
     bool IsOpen() const;
+    // The device file DeviceName stands for.
+    QString DevicePath() const;
 
     // One call per received chunk, only while the event loop dispatches.
     std::function<void(const QByteArray &chunk)> OnReceiveData;

@@ -218,7 +218,7 @@ QList<RestorePart> RestoreBackup(Session session, const RadioBackup &backup, con
         main.fields.newDealerPassword = stored;
         parts.append({QStringLiteral("main"), run(MainWriteOperation(main, ui), QStringLiteral("write-main"))});
         // Later parts log in with the password the radio now keeps.
-        if (parts.last().outcome == Outcome::Success && main.fields.setNewDealerPassword)
+        if (main.newDealerPasswordHeld)
             session.dealerPassword = stored;
     }
     if (backup.apn) {

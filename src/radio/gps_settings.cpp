@@ -111,7 +111,9 @@ GpsSettings DecodeGpsSettings(const QString &replyText)
         if (items.size() >= 2)
             s.port = FromGbk(items[1]);
     }
-    if (const auto phone = Decode(replyText, mem::TerminalPhone)) {
+    // The phone field holds 12 digits; a longer stored text is not a phone number.
+    if (const auto phone = DecodeField(replyText, mem::GpsBlock.offsetOf(mem::TerminalPhone), mem::TerminalPhone.size,
+                                       mem::PhoneDigits)) {
         QByteArray digits = *phone;
         while (digits.startsWith('0'))
             digits.remove(0, 1);
@@ -131,6 +133,8 @@ QString ValidateGpsSettings(const GpsSettings &f)
     if (AddressSplitsOnReadBack(f.address))
         return QStringLiteral("%1不能含有逗号、空格或双引号!").arg(AddressName);
     QString problem = CheckDigits(f.port, PortName, 1, PortDigits);
+    if (problem.isEmpty() && (f.port.toInt() < 1 || f.port.toInt() > 65535))
+        problem = QStringLiteral("%1应在1~65535之间!").arg(PortName);
     if (problem.isEmpty())
         problem = CheckDigits(f.phone, PhoneName, 1, mem::PhoneDigits);
     if (problem.isEmpty() && ServerBytes(f, &problem))

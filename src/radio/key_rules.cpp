@@ -76,4 +76,16 @@ OctetCheck CheckOctetOnKeyUp(const QString &text)
     return value <= 255 ? OctetCheck::MoveOn : OctetCheck::OutOfRange;
 }
 
+bool Typable(const KeyRule &rule, const QString &text)
+{
+    QString typed;
+    for (const QChar c : text) {
+        const KeyVerdict verdict = FilterKey(rule, typed, QString(), c);
+        if (verdict.key != c || c.unicode() < 0x20)
+            return false;
+        typed += c;
+    }
+    return typed == text;
+}
+
 } // namespace xiema

@@ -108,6 +108,10 @@ struct KeyVerdict {
 // Judges one typed character against the field's text and selected text as they are now.
 KeyVerdict FilterKey(const KeyRule &rule, const QString &text, const QString &selected, QChar key);
 
+// Whether the text can be typed into a field of this rule, one character after another: a
+// password the window could never type would lock the radio out of the window.
+bool Typable(const KeyRule &rule, const QString &text);
+
 // The octet value rule run when a key is released in an IP part.
 enum class OctetCheck { Nothing, MoveOn, OutOfRange, NotANumber };
 OctetCheck CheckOctetOnKeyUp(const QString &text);

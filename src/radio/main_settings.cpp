@@ -8,6 +8,8 @@
 #include "memory_map.h"
 #include "messages.h"
 
+#include <memory>
+
 namespace xiema {
 
 namespace {
@@ -153,12 +155,18 @@ Operation MainWriteOperation(MainSettingsView &view, const OperationUi &ui)
     op.inputCheckMessage = msg::FillAllFields;
     op.validate = [&view] { return ValidateMainSettings(view.Fields()); };
     op.attempts = 3;
-    op.loginPassword = [&view] { return view.Fields().dealerPassword; };
+    // Once the radio has acknowledged a new dealer password it answers only to that one: the
+    // remaining attempts log in with it.
+    auto newPasswordStored = std::make_shared<bool>(false);
+    op.loginPassword = [&view, newPasswordStored] {
+        const MainSettings f = view.Fields();
+        return *newPasswordStored ? f.newDealerPassword : f.dealerPassword;
+    };
     op.preparation = [&view] { view.SetProgressMax(3); };
     op.attemptStart = [&view] { view.SetProgress(0); };
     op.waitAfterOpenMs = 100;
     op.waitAfterLoginMs = 500;
-    op.body = [&view](Attempt &a) {
+    op.body = [&view, newPasswordStored](Attempt &a) {
         const auto giveUp = [&] {
             a.close();
             view.SetProgress(0);
@@ -175,15 +183,32 @@ Operation MainWriteOperation(MainSettingsView &view, const OperationUi &ui)
             const auto password = NewDealerPasswordData(f, nullptr);
             if (!password)
                 return giveUp();
+            const int chunksBefore = a.chunksReceived();
             a.send(WriteFrame(mem::DealerPassword.address, std::uint8_t(password->size() + 1), CountedText(*password)));
             Delay(MainWriteWaitMs);
+            if (a.chunksReceived() > chunksBefore && a.acknowledged() && !*newPasswordStored) {
+                *newPasswordStored = true;
+                view.NewDealerPasswordHeld(true);
+            }
         }
         if (!a.acknowledged())
             return giveUp();
         view.SetProgress(2);
         return ReadBackAndCheck(
             a, mem::MainBlock, MainReadBackWaitMs,
-            [&view](const QString &reply) { return CheckMainSettings(reply, view.Fields()); },
+            [&view, newPasswordStored](const QString &reply) {
+                const MainSettings f = view.Fields();
+                // The read-back tells which dealer password the radio really keeps, whatever
+                // its acknowledgement said.
+                if (f.setNewDealerPassword) {
+                    const bool stored =
+                        SameAsTyped(Decode(reply, mem::DealerPassword, DealerFieldMaxBytes), f.newDealerPassword);
+                    if (stored != *newPasswordStored)
+                        view.NewDealerPasswordHeld(stored);
+                    *newPasswordStored = stored;
+                }
+                return CheckMainSettings(reply, f);
+            },
             [&view](int progress) { view.SetProgress(progress); });
     };
     return op;

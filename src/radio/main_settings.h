@@ -35,6 +35,9 @@ public:
     virtual void Show(const ReadMainSettingsResult &settings) = 0;
     virtual void SetProgressMax(int max) = 0;
     virtual void SetProgress(int progress) = 0;
+    // Whether the radio now keeps the new dealer password (it acknowledged it, or its read-back
+    // shows it): it then answers only to that one.
+    virtual void NewDealerPasswordHeld(bool held) { (void)held; }
 };
 
 // The button and message box of the window that runs an operation.

@@ -16,6 +16,7 @@ inline const QString ReadOk = QStringLiteral("读取成功!");
 inline const QString ReadFailed = QStringLiteral("读取失败!");
 inline const QString ChangeOk = QStringLiteral("修改成功!");
 inline const QString ChangeFailed = QStringLiteral("修改失败!");
+inline const QString DeviceLost = QStringLiteral("串口设备已断开");
 inline const QString OctetRange = QStringLiteral("数值应在0~255");
 
 } // namespace xiema::msg

@@ -20,10 +20,12 @@ struct PlainMainView : MainSettingsView {
     void Show(const ReadMainSettingsResult &r) override { read = r; }
     void SetProgressMax(int) override {}
     void SetProgress(int) override {}
+    void NewDealerPasswordHeld(bool held) override { newDealerPasswordHeld = held; }
 
     const Session &session;
     MainSettings fields;
     ReadMainSettingsResult read;
+    bool newDealerPasswordHeld = false;
 };
 
 struct PlainDealerView : DealerPasswordView {

@@ -14,6 +14,7 @@ RadioLink::RadioLink()
 void RadioLink::ReceiveChunk(const QByteArray &chunk)
 {
     ReplyText = ReplyHex(chunk);
+    ++ChunksReceived;
 }
 
 bool RadioLink::Acknowledged() const

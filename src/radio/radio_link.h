@@ -15,8 +15,12 @@ public:
     SerialLink Serial;
     // The last received chunk as uppercase hex; each chunk replaces it.
     QString ReplyText;
+    // Counts the chunks: an answer to one frame is told from an earlier frame's left in ReplyText.
+    int ChunksReceived = 0;
     // Set when the device vanished during the current run (cable pulled).
     bool DeviceLost = false;
+    // Why the port of the current run could not be used, when it could not.
+    PortCause Cause = PortCause::None;
 
     void ReceiveChunk(const QByteArray &chunk);
     // The last chunk was the single acknowledgement byte 06h.

@@ -62,6 +62,19 @@ Outcome RunTransaction(RadioLink &link, const Operation &op)
 
     link.ReplyText.clear();
     link.DeviceLost = false;
+    link.Cause = PortCause::None;
+    // A device that vanished is what the operator must hear about, once, whatever failed after it.
+    bool lossReported = false;
+    const MessageSink show = [&](const QString &text) {
+        if (!link.DeviceLost) {
+            op.show(text);
+            return;
+        }
+        link.Cause = PortCause::Lost;
+        if (!lossReported)
+            op.show(msg::DeviceLost);
+        lossReported = true;
+    };
     ApplyPortName(link.Serial, op.port ? op.port() : QString());
     Call(op.preparation);
 
@@ -84,22 +97,28 @@ Outcome RunTransaction(RadioLink &link, const Operation &op)
                 link.Serial.ClosePort();
                 outcome = Outcome::LoginRefused;
                 if (last) {
-                    op.show(msg::LoginRefused);
+                    show(msg::LoginRefused);
                     Call(op.refusalExtra);
                 }
                 continue;
             }
-            Attempt attempt{link, op.show, last};
+            Attempt attempt{link, show, last};
             if (op.body(attempt)) {
                 outcome = Outcome::Success;
                 break;
             }
             outcome = Outcome::Failed;
+        } catch (const PortOpenError &error) {
+            link.Cause = error.cause();
+            show(msg::PortInUse);
+            outcome = Outcome::PortUnavailable;
+            break;
         } catch (...) {
             // A port this attempt opened must not stay open, or every later run would find it busy.
             if (openedHere)
                 link.Serial.ClosePort();
-            op.show(msg::PortInUse);
+            link.Cause = PortCause::Other;
+            show(msg::PortInUse);
             outcome = Outcome::PortUnavailable;
             break;
         }

@@ -32,6 +32,7 @@ struct Attempt {
     void send(const QByteArray &frame) { link.Serial.SendBytes(frame); }
     void close() { link.Serial.ClosePort(); }
     bool acknowledged() const { return link.Acknowledged(); }
+    int chunksReceived() const { return link.ChunksReceived; }
     bool replyHasLength(int characters) const { return link.ReplyText.size() == characters; }
     // Shows the failure message when this is the last attempt.
     void failed(const QString &failureMessage) const

@@ -42,11 +42,16 @@ protected:
     }
 
 private:
-    // Keys without a character (arrows, Shift, Delete) are not typed characters, and Tab moves
-    // the focus before any field sees it.
+    // Keys without a character (arrows, Shift, Home, End) are not typed characters, and Tab
+    // moves the focus before any field sees it.
     bool keyPress(QKeyEvent *event)
     {
         if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+            return false;
+        // Editing keys edit whatever the rule: X11 gives Delete the character U+007F, and
+        // select-all and copy carry control characters too.
+        if (event->key() == Qt::Key_Delete || event->matches(QKeySequence::SelectAll)
+            || event->matches(QKeySequence::Copy))
             return false;
         QChar typed;
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)

@@ -5,6 +5,7 @@
 #include "gbk.h"
 #include "message_box.h"
 #include "messages.h"
+#include "port_causes.h"
 #include "ports.h"
 #include "settings.h"
 
@@ -184,15 +185,20 @@ QStringList MainWindow::fillPortBox()
 
 void MainWindow::refreshPorts()
 {
+    // With two radios connected, a port arriving must not move the pick to the other radio.
+    const QString picked = portBox->currentText();
     portBox->clear();
     fillPortBox();
+    const int kept = portBox->findText(picked);
+    if (!picked.isEmpty() && kept >= 0)
+        portBox->setCurrentIndex(kept);
 }
 
 OperationUi MainWindow::operationUi(QPushButton *button)
 {
     OperationUi u;
     u.setButtonEnabled = [button](bool on) { button->setEnabled(on); };
-    u.show = [this](const QString &text) { ui::ShowMessage(this, text); };
+    u.show = [this](const QString &text) { ui::ShowMessage(this, WithCauseLine(text, radio.Cause)); };
     if (button->window() == this)
         u.focusButton = [button] { button->setFocus(Qt::OtherFocusReason); };
     return u;

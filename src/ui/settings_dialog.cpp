@@ -4,6 +4,7 @@
 #include "form_style.h"
 #include "main_window.h"
 #include "message_box.h"
+#include "port_causes.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -39,7 +40,7 @@ void SettingsDialog::RunOperation(QPushButton *button, const std::function<Opera
 {
     OperationUi u;
     u.setButtonEnabled = [button](bool on) { button->setEnabled(on); };
-    u.show = [this](const QString &text) { ui::ShowMessage(this, text); };
+    u.show = [this](const QString &text) { ui::ShowMessage(this, WithCauseLine(text, main_.radio.Cause)); };
     ++running_;
     RunTransaction(main_.radio, make(u));
     --running_;

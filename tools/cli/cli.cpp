@@ -1,6 +1,7 @@
 #include "cli.h"
 
 #include "cli_internal.h"
+#include "key_rules.h"
 #include "messages.h"
 #include "ports.h"
 #include "settings.h"
@@ -53,6 +54,12 @@ std::optional<QString> PasswordArgument(const QStringList &arguments)
     return std::nullopt;
 }
 
+QString NotTypableDealerPassword()
+{
+    return QStringLiteral("经销商新密码只能是1到6位字母或数字 (the new dealer password must be 1 to 6 letters or digits: "
+                          "the window could not type any other, and the radio could no longer be unlocked there)");
+}
+
 int CommandPorts(Context &c)
 {
     QStringList ports;
@@ -89,7 +96,7 @@ QJsonObject GpsJson(const GpsSettings &s)
 void PrintRead(Context &c, Outcome outcome, const QString &section, const QJsonObject &settings)
 {
     if (c.json) {
-        QJsonObject result = ResultJson(outcome, c.messages);
+        QJsonObject result = ResultJson(outcome, c.messages, c.cause);
         if (outcome == Outcome::Success)
             result.insert(section, settings);
         c.io.out << QJsonDocument(result).toJson(QJsonDocument::Compact) << '\n';
@@ -107,7 +114,7 @@ void PrintRead(Context &c, Outcome outcome, const QString &section, const QJsonO
 int Finish(Context &c, Outcome outcome)
 {
     if (c.json)
-        c.io.out << QJsonDocument(ResultJson(outcome, c.messages)).toJson(QJsonDocument::Compact) << '\n';
+        c.io.out << QJsonDocument(ResultJson(outcome, c.messages, c.cause)).toJson(QJsonDocument::Compact) << '\n';
     return ExitCodeOf(outcome);
 }
 
@@ -140,6 +147,8 @@ int CommandWriteMain(Context &c)
         const auto fresh = c.secret(NewDealerSecret, &error);
         if (!fresh)
             return c.inputError(error);
+        if (!Typable(rules::DealerPassword, *fresh))
+            return c.inputError(NotTypableDealerPassword());
         view.fields.setNewDealerPassword = true;
         view.fields.newDealerPassword = *fresh;
     }
@@ -153,6 +162,8 @@ int CommandChangePassword(Context &c)
     const auto fresh = c.secret(NewDealerSecret, &error);
     if (!fresh)
         return c.inputError(error);
+    if (!Typable(rules::NewDealerPassword, *fresh))
+        return c.inputError(NotTypableDealerPassword());
     view.change = {c.session.dealerPassword, *fresh};
     return Finish(c, RunAndReport(c, DealerPasswordOperation(view, c.ui()), "change-password"));
 }
@@ -307,39 +318,62 @@ QString UsageText()
 
 int RunCli(const QStringList &arguments, Io &io)
 {
-    if (const auto option = PasswordArgument(arguments)) {
-        io.err << "xiema-cli: " << *option
-               << QStringLiteral(": 密码不能写在命令行上 (passwords are never taken from the command line, where "
-                                 "every user of the machine can read them). Use a --...-password-file FILE option, "
-                                 "an XIEMA_..._PASSWORD environment variable, or the prompt; see --help.\n");
-        return ExitInputError;
-    }
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     parser.addOptions(Options());
-    if (!parser.parse(QStringList{"xiema-cli"} + arguments)) {
-        io.err << "xiema-cli: " << parser.errorText() << "\n\n" << UsageText();
+    // With --json every outcome is one JSON object, a usage error as much as a radio's answer.
+    Context c{io, parser, arguments.contains(QStringLiteral("--json")), {}, {}};
+    if (const auto option = PasswordArgument(arguments)) {
+        return c.inputError(*option
+                            + QStringLiteral(": 密码不能写在命令行上 (passwords are never taken from the command line, "
+                                             "where every user of the machine can read them). Use a "
+                                             "--...-password-file FILE option, an XIEMA_..._PASSWORD environment "
+                                             "variable, or the prompt; see --help."));
+    }
+    if (!parser.parse(QStringList{"xiema-cli"} + arguments))
+        return c.inputError(parser.errorText() + QStringLiteral("; see --help"));
+    const QStringList positional = parser.positionalArguments();
+    if (parser.isSet("help")) {
+        io.out << UsageText();
+        return ExitOk;
+    }
+    if (positional.isEmpty()) {
+        if (c.json)
+            return c.inputError(QStringLiteral("no command; see --help"));
+        io.err << UsageText();
         return ExitInputError;
     }
-    const QStringList positional = parser.positionalArguments();
-    if (parser.isSet("help") || positional.isEmpty()) {
-        (positional.isEmpty() && !parser.isSet("help") ? io.err : io.out) << UsageText();
-        return parser.isSet("help") ? ExitOk : ExitInputError;
-    }
-    Context c{io, parser, parser.isSet("json"), {}, {}};
     const QString command = positional.first();
-    if (command == "ports")
-        return CommandPorts(c);
 
     using Command = int (*)(Context &);
-    const QMap<QString, Command> commands{
-        {"read-main", CommandReadMain}, {"write-main", CommandWriteMain}, {"change-password", CommandChangePassword},
-        {"read-apn", CommandReadApn},   {"write-apn", CommandWriteApn},   {"read-gps", CommandReadGps},
-        {"write-gps", CommandWriteGps}, {"dump", CommandDump},            {"restore", CommandRestore},
-        {"batch", CommandBatch}};
+    struct Entry {
+        Command run;
+        int arguments; // positional arguments after the command
+        bool needsRadio;
+    };
+    const QMap<QString, Entry> commands{
+        {"ports", {CommandPorts, 0, false}},
+        {"read-main", {CommandReadMain, 0, true}},
+        {"write-main", {CommandWriteMain, 0, true}},
+        {"change-password", {CommandChangePassword, 0, true}},
+        {"read-apn", {CommandReadApn, 0, true}},
+        {"write-apn", {CommandWriteApn, 0, true}},
+        {"read-gps", {CommandReadGps, 0, true}},
+        {"write-gps", {CommandWriteGps, 0, true}},
+        {"dump", {CommandDump, 0, true}},
+        {"restore", {CommandRestore, 0, true}},
+        {"batch", {CommandBatch, 2, true}},
+    };
     const auto found = commands.find(command);
     if (found == commands.end())
         return c.inputError(QStringLiteral("未知命令 (unknown command) \"%1\"; see --help").arg(command));
+    if (positional.size() - 1 > found->arguments)
+        return c.inputError(QStringLiteral("多余的参数 (unexpected argument) \"%1\"; see --help")
+                                .arg(positional.mid(1 + found->arguments).join(' ')));
+    if (positional.size() - 1 < found->arguments)
+        return c.inputError(QStringLiteral("%1 缺少参数 (%1 needs more arguments); see --help").arg(command));
+    if (!found->needsRadio)
+        return found->run(c);
 
     const auto port = ChoosePort(c);
     if (!port)
@@ -355,7 +389,7 @@ int RunCli(const QStringList &arguments, Io &io)
     if (!dealer)
         return c.inputError(error);
     c.session.dealerPassword = *dealer;
-    return found.value()(c);
+    return found->run(c);
 }
 
 } // namespace xiema::cli

@@ -16,6 +16,8 @@ struct Context {
     Session session;
     // Every message the operations showed, in order.
     QStringList messages;
+    // Why the port could not be used, when an operation found it so.
+    PortCause cause = PortCause::None;
 
     MessageSink sink()
     {
@@ -37,8 +39,9 @@ struct Context {
 QString Glossed(const QString &message);
 int ExitCodeOf(Outcome outcome);
 QString OutcomeName(Outcome outcome);
-// The JSON of one operation's result: outcome, messages, exit code.
-QJsonObject ResultJson(Outcome outcome, const QStringList &messages);
+// The JSON of one operation's result: outcome, messages, exit code, and the port's cause when
+// the port could not be used.
+QJsonObject ResultJson(Outcome outcome, const QStringList &messages, PortCause cause = PortCause::None);
 
 // Runs one operation and reports it; returns its outcome.
 Outcome RunAndReport(Context &c, const Operation &op, const QString &what);

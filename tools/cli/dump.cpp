@@ -16,7 +16,7 @@ OperationRunner Runner(Context &c)
 int PrintResult(Context &c, Outcome outcome, const QJsonObject &extra = {})
 {
     if (c.json) {
-        QJsonObject out = ResultJson(outcome, c.messages);
+        QJsonObject out = ResultJson(outcome, c.messages, c.cause);
         for (auto it = extra.begin(); it != extra.end(); ++it)
             out.insert(it.key(), it.value());
         c.io.out << QJsonDocument(out).toJson(QJsonDocument::Compact) << '\n';

@@ -1,6 +1,7 @@
 // How outcomes reach the operator of the command line: the system's texts with an English gloss.
 #include "cli_internal.h"
 #include "messages.h"
+#include "port_causes.h"
 #include "transaction.h"
 
 #include <QJsonArray>
@@ -16,7 +17,8 @@ QString Glossed(const QString &message)
         {msg::ReadFailed, "read failed: no full reply"},
         {msg::ChangeOk, "dealer password changed"},
         {msg::ChangeFailed, "change failed"},
-        {msg::PortInUse, "the port cannot be opened: missing, or held by another program"},
+        {msg::PortInUse, "the port cannot be opened"},
+        {msg::DeviceLost, "the port went away during the operation"},
         {msg::LoginRefused, "login refused: check the cable and the dealer password"},
         {msg::FillAllFields, "a port and every field are required"},
         {msg::FillPortAndPassword, "a port and the dealer password are required"},
@@ -63,15 +65,20 @@ QString OutcomeName(Outcome outcome)
     return "error";
 }
 
-QJsonObject ResultJson(Outcome outcome, const QStringList &messages)
+QJsonObject ResultJson(Outcome outcome, const QStringList &messages, PortCause cause)
 {
     QJsonArray shown;
     for (const QString &m : messages)
         shown.append(Glossed(m));
-    return {{"ok", outcome == Outcome::Success},
-            {"outcome", OutcomeName(outcome)},
-            {"exitCode", ExitCodeOf(outcome)},
-            {"messages", shown}};
+    QJsonObject json{{"ok", outcome == Outcome::Success},
+                     {"outcome", OutcomeName(outcome)},
+                     {"exitCode", ExitCodeOf(outcome)},
+                     {"messages", shown}};
+    if (outcome != Outcome::Success && cause != PortCause::None) {
+        json.insert("cause", CauseName(cause));
+        json.insert("remedy", CauseGloss(cause));
+    }
+    return json;
 }
 
 Outcome RunAndReport(Context &c, const Operation &op, const QString &what)
@@ -79,10 +86,15 @@ Outcome RunAndReport(Context &c, const Operation &op, const QString &what)
     const qsizetype before = c.messages.size();
     RadioLink link;
     const Outcome outcome = RunTransaction(link, op);
-    for (qsizetype k = before; k < c.messages.size(); ++k)
-        c.note(what + ": " + Glossed(c.messages[k]));
-    if (link.DeviceLost)
-        c.note(what + QStringLiteral(": 串口设备已断开 (the port went away during the operation: cable pulled?)"));
+    for (qsizetype k = before; k < c.messages.size(); ++k) {
+        QString line = what + ": " + Glossed(c.messages[k]);
+        const QString cause = CauseGloss(link.Cause);
+        if ((c.messages[k] == msg::PortInUse || c.messages[k] == msg::DeviceLost) && !cause.isEmpty())
+            line += QStringLiteral("\n    ") + cause;
+        c.note(line);
+    }
+    if (link.Cause != PortCause::None)
+        c.cause = link.Cause;
     return outcome;
 }
 

@@ -122,6 +122,7 @@ void VirtualRadio::SetFaults(const RadioFaults &faults)
     std::lock_guard lock(mutex_);
     faults_ = faults;
     loginsSeen_ = 0;
+    readsSeen_ = 0;
 }
 
 RadioFaults VirtualRadio::Faults() const
@@ -283,7 +284,12 @@ void VirtualRadio::handleFrame(const QByteArray &frame)
         return;
     }
     if (frame.size() == 4 && frame[0] == 'R' && frame[1] == '\0') {
-        if (f.silentReads)
+        int readsSoFar = 0;
+        {
+            std::lock_guard lock(mutex_);
+            readsSoFar = ++readsSeen_;
+        }
+        if (f.silentReads || readsSoFar <= f.unansweredReads)
             return;
         const auto address = std::uint8_t(frame[2]);
         const auto count = std::uint8_t(frame[3]);

@@ -26,6 +26,7 @@ struct RadioFaults {
     bool garbage = false;                     // sends junk bytes in front of every answer
     bool silentAfterLogin = false;            // answers logins only
     bool silentReads = false;                 // does not answer reads
+    int unansweredReads = 0;                  // does not answer the first N reads
     int hangUpAfterFrames = -1;               // the cable is pulled after this many frames
     QByteArray storePhoneAs;                  // stores these 12 digits whatever phone is written
 };
@@ -90,6 +91,7 @@ private:
     RadioFaults faults_;
     QList<QByteArray> frames_;
     int loginsSeen_ = 0;
+    int readsSeen_ = 0;
 };
 
 } // namespace xiema

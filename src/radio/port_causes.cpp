@@ -1,0 +1,78 @@
+#include "port_causes.h"
+
+#include "messages.h"
+
+namespace xiema {
+
+QString CauseLine(PortCause cause)
+{
+    switch (cause) {
+    case PortCause::PermissionDenied:
+        return QStringLiteral("当前用户没有使用该串口的权限:请运行 sudo adduser $USER dialout,然后重新登录。");
+    case PortCause::Busy:
+        return QStringLiteral("该串口正被其他程序占用:请先关闭那个程序。");
+    case PortCause::Missing:
+        return QStringLiteral("该串口已不存在(数据线已拔出?):请重新选择串口。");
+    case PortCause::NotSerial:
+        return QStringLiteral("所选的不是串口:请选择串口。");
+    case PortCause::Lost:
+        return QStringLiteral("操作中串口消失了(数据线被拔出?):请检查连接,重新选择串口。");
+    case PortCause::None:
+    case PortCause::Other:
+        break;
+    }
+    return {};
+}
+
+QString CauseGloss(PortCause cause)
+{
+    switch (cause) {
+    case PortCause::PermissionDenied:
+        return QStringLiteral("permission denied: this user lacks access to the port; run "
+                              "`sudo adduser $USER dialout`, then log in again");
+    case PortCause::Busy:
+        return QStringLiteral("busy: another program holds the port");
+    case PortCause::Missing:
+        return QStringLiteral("missing: the port is gone (cable unplugged?); pick the port again");
+    case PortCause::NotSerial:
+        return QStringLiteral("not a serial port: pick a serial port");
+    case PortCause::Lost:
+        return QStringLiteral("the port went away during the operation (cable pulled?); check the cable and pick "
+                              "the port again");
+    case PortCause::None:
+    case PortCause::Other:
+        break;
+    }
+    return {};
+}
+
+QString CauseName(PortCause cause)
+{
+    switch (cause) {
+    case PortCause::PermissionDenied:
+        return QStringLiteral("permission-denied");
+    case PortCause::Busy:
+        return QStringLiteral("busy");
+    case PortCause::Missing:
+        return QStringLiteral("missing");
+    case PortCause::NotSerial:
+        return QStringLiteral("not-serial");
+    case PortCause::Lost:
+        return QStringLiteral("lost");
+    case PortCause::Other:
+        return QStringLiteral("other");
+    case PortCause::None:
+        break;
+    }
+    return {};
+}
+
+QString WithCauseLine(const QString &message, PortCause cause)
+{
+    const QString line = CauseLine(cause);
+    if (line.isEmpty() || (message != msg::PortInUse && message != msg::DeviceLost))
+        return message;
+    return message + u'\n' + line;
+}
+
+} // namespace xiema

@@ -1,0 +1,20 @@
+#pragma once
+// What the operator is told about a port that could not be used: the cause found, and what to
+// do about it, in the windows (Chinese) and on the command line (English).
+#include "serial_link.h"
+
+#include <QString>
+
+namespace xiema {
+
+// One line for the window's box, below "串口已经被使用!" or "串口设备已断开".
+QString CauseLine(PortCause cause);
+// The same for the command line.
+QString CauseGloss(PortCause cause);
+// A stable name for JSON and reports: "permission-denied", "busy", "missing", "not-serial", "lost".
+QString CauseName(PortCause cause);
+
+// The message with its cause line below, when it is a port message and a cause was found.
+QString WithCauseLine(const QString &message, PortCause cause);
+
+} // namespace xiema
