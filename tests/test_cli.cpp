@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
+#include <unistd.h>
 #include <QtTest>
 
 using namespace xiema;
@@ -270,6 +272,149 @@ private slots:
         QCOMPARE(cli.exitCode(), 0); // the one port listed is taken
         const QJsonObject result = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
         QCOMPARE(result.value("outcome").toString(), QString("success"));
+    }
+
+    void usageErrorsAreOneJsonObjectEach_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("a stray password") << QStringList{"read-main", "580937"};
+        QTest::newRow("an unknown command") << QStringList{"frobnicate"};
+        QTest::newRow("an unknown option") << QStringList{"read-main", "--frobnicate"};
+        QTest::newRow("a password argument") << QStringList{"read-main", "--password=x"};
+        QTest::newRow("no command") << QStringList{};
+        QTest::newRow("batch without its files") << QStringList{"batch", "profile.ini"};
+    }
+
+    // A usage error runs nothing, exits 2, and with --json prints one JSON object.
+    void usageErrorsAreOneJsonObjectEach()
+    {
+        QFETCH(QStringList, arguments);
+        RadioFixture f;
+        const QStringList port{"--port", f.port()};
+        const CliRun plain = Cli(arguments + port);
+        QCOMPARE(plain.code, int(cli::ExitInputError));
+        QVERIFY(!plain.err.isEmpty());
+        const CliRun json = Cli(arguments + port + QStringList{"--json"});
+        QCOMPARE(json.code, int(cli::ExitInputError));
+        QCOMPARE(json.out.count('\n'), 1);
+        QCOMPARE(json.json().value("ok"), QJsonValue(false));
+        QCOMPARE(json.json().value("exitCode"), QJsonValue(int(cli::ExitInputError)));
+        QVERIFY(!json.out.contains("x\""));
+        QVERIFY(f.radio->Frames().isEmpty());
+    }
+
+    void aNewDealerPasswordMustBeOneTheWindowCanType_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QByteArray>("password");
+        QTest::newRow("write-main, a dot") << "write-main" << QByteArray("ab.c");
+        QTest::newRow("write-main, seven characters") << "write-main" << QByteArray("1234567");
+        QTest::newRow("change-password, Chinese") << "change-password" << QByteArray("密码");
+        QTest::newRow("change-password, a blank") << "change-password" << QByteArray("a b");
+    }
+
+    // The radio could no longer be unlocked from the window with a password it cannot type.
+    void aNewDealerPasswordMustBeOneTheWindowCanType()
+    {
+        QFETCH(QString, command);
+        QFETCH(QByteArray, password);
+        RadioFixture f;
+        const QString fresh = WriteFile(f.dir, "new", password + "\n");
+        const QString account = WriteFile(f.dir, "account", "pw\n");
+        const CliRun run = Cli({command, "--port", f.port(), "--ip", "1.2.3.4", "--account", "a",
+                                "--account-password-file", account, "--set-dealer-password",
+                                "--new-dealer-password-file", fresh});
+        QCOMPARE(run.code, int(cli::ExitInputError));
+        QVERIFY(run.err.contains("1 to 6 letters or digits"));
+        QVERIFY(f.radio->Frames().isEmpty());
+    }
+
+    void restoreRefusesABackupWithoutSettings_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("code");
+        QTest::newRow("no parts") << QByteArray(R"({"format":"xiema-dump","version":1})") << int(cli::ExitInputError);
+        QTest::newRow("from an erased radio")
+            << QByteArray(R"({"format":"xiema-dump","version":1,"main":{"ip":["","","",""],"account":"",)"
+                          R"("accountPassword":"","phone":null,"dealerPassword":""},"apn":{"name":"","password":""},)"
+                          R"("gps":{"address":"","port":"","phone":"","id":""}})")
+            << int(cli::ExitInputError);
+        QTest::newRow("a main part of three IP parts")
+            << QByteArray(R"({"format":"xiema-dump","version":1,"main":{"ip":["1","2","3"],"account":"a",)"
+                          R"("accountPassword":"p","phone":"on","dealerPassword":"580937"}})")
+            << int(cli::ExitInputError);
+        QTest::newRow("a GPS part without its ID")
+            << QByteArray(R"({"format":"xiema-dump","version":1,"gps":{"address":"h","port":"90","phone":"1"}})")
+            << int(cli::ExitInputError);
+        QTest::newRow("not a backup") << QByteArray("hello") << int(cli::ExitInputError);
+        QTest::newRow("no such file") << QByteArray() << int(cli::ExitOther);
+    }
+
+    // Nothing is sent for a backup that would restore nothing, or only part of what it says.
+    void restoreRefusesABackupWithoutSettings()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, code);
+        RadioFixture f;
+        const QString backup = content.isEmpty() ? f.dir.filePath("missing.json") : WriteFile(f.dir, "b.json", content);
+        const CliRun run = Cli({"restore", "--port", f.port(), "--in", backup, "--json"});
+        QCOMPARE(run.code, code);
+        QCOMPARE(run.json().value("exitCode"), QJsonValue(code));
+        QVERIFY(f.radio->Frames().isEmpty());
+    }
+
+    void portErrorsSayWhy_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("missing") << "/nonexistent/ttyUSB9" << "missing";
+        QTest::newRow("not a serial port") << "/dev/null" << "not-serial";
+    }
+
+    void portErrorsSayWhy()
+    {
+        QFETCH(QString, port);
+        QFETCH(QString, cause);
+        const CliRun run = Cli({"read-main", "--port", port, "--json"});
+        QCOMPARE(run.code, int(cli::ExitPortUnavailable));
+        QCOMPARE(run.json().value("cause").toString(), cause);
+        QVERIFY(run.err.contains(QString::fromUtf8("串口已经被使用!")));
+        QVERIFY(!run.json().value("remedy").toString().isEmpty());
+    }
+
+    // A user outside the port's group is told to join it, by the real program run as that user.
+    void aUserWithoutAccessIsToldAboutDialout()
+    {
+        const QString setpriv = QStandardPaths::findExecutable("setpriv");
+        if (::geteuid() != 0 || setpriv.isEmpty())
+            QSKIP("needs root and setpriv to run as a user without access");
+        RadioFixture f;
+        const QString device = QFileInfo(f.port()).symLinkTarget(); // a pseudo-terminal only root may open
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XIEMA_DEALER_PASSWORD", "580937");
+        env.insert("XDG_CONFIG_HOME", "/nonexistent");
+        cli.setProcessEnvironment(env);
+        cli.start(setpriv, {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                            QCoreApplication::applicationDirPath() + "/xiema-cli", "read-main", "--port", device});
+        QVERIFY(cli.waitForFinished(30000));
+        const QString err = QString::fromUtf8(cli.readAllStandardOutput() + cli.readAllStandardError());
+        QCOMPARE(cli.exitCode(), int(cli::ExitPortUnavailable));
+        QVERIFY2(err.contains(QString::fromUtf8("串口已经被使用!")), qPrintable(err));
+        QVERIFY2(err.contains("permission denied") && err.contains("adduser $USER dialout"), qPrintable(err));
+        QVERIFY(f.radio->Frames().isEmpty());
+    }
+
+    void aPulledCableIsToldOnce()
+    {
+        RadioFixture f;
+        RadioFaults faults;
+        faults.hangUpAfterFrames = 1;
+        f.radio->SetFaults(faults);
+        const CliRun run = Cli({"read-main", "--port", f.port(), "--json"});
+        QCOMPARE(run.code, int(cli::ExitPortUnavailable));
+        QCOMPARE(run.json().value("cause").toString(), QString("lost"));
+        QCOMPARE(run.err.count(QString::fromUtf8("串口设备已断开")), 1);
     }
 };
 

@@ -345,6 +345,10 @@ private slots:
         QTest::newRow("blank in address") << QStringList{"a b", "1", "1", "1"} << "服务器地址不能含有逗号、空格或双引号!";
         QTest::newRow("comma in address") << QStringList{"a,b", "1", "1", "1"} << "服务器地址不能含有逗号、空格或双引号!";
         QTest::newRow("port of 6") << QStringList{"a", "123456", "1", "1"} << "服务器端口应为1到5位数字!";
+        QTest::newRow("port 0") << QStringList{"a", "0", "1", "1"} << "服务器端口应在1~65535之间!";
+        QTest::newRow("port 00000") << QStringList{"a", "00000", "1", "1"} << "服务器端口应在1~65535之间!";
+        QTest::newRow("port 65536") << QStringList{"a", "65536", "1", "1"} << "服务器端口应在1~65535之间!";
+        QTest::newRow("port 90000") << QStringList{"a", "90000", "1", "1"} << "服务器端口应在1~65535之间!";
         QTest::newRow("phone of 13") << QStringList{"a", "1", "1234567890123", "1"} << "终端手机号应为1到12位数字!";
         QTest::newRow("phone with a letter") << QStringList{"a", "1", "12a", "1"} << "终端手机号应为1到12位数字!";
         QTest::newRow("server text of 32") << QStringList{QString(26, 'a'), "12345", "1", "1"}
@@ -381,6 +385,11 @@ private slots:
                                           << QStringList{"a", "b", "1", "7"};
         QTest::newRow("only separators") << QByteArray(" , ") << QByteArray("000000000001")
                                          << QStringList{"", "", "1", "7"};
+        // The phone field holds 12 digits: a longer text is not a phone number.
+        QTest::newRow("13 characters") << QByteArray("a,1") << QByteArray("0138123456789")
+                                       << QStringList{"a", "1", "", "7"};
+        QTest::newRow("15 characters") << QByteArray("a,1") << QByteArray("123456789012345")
+                                       << QStringList{"a", "1", "", "7"};
     }
 
     void gpsDecoding()

@@ -2,6 +2,7 @@
 // the virtual radio.
 #include "frames.h"
 #include "gui_fixture.h"
+#include "translations.h"
 #include "messages.h"
 
 #include <QCheckBox>
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -179,6 +182,26 @@ private slots:
             QCOMPARE(f.windowTitle(), caption);
             QCOMPARE(f.portBox->count(), 1);
         }
+    }
+
+    // Qt's own texts are Chinese too: an edit field's context menu, a message box's button.
+    void qtsOwnTextsAreChinese()
+    {
+        QVERIFY(ui::InstallChineseTranslations(*QCoreApplication::instance()));
+        QLineEdit edit;
+        const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        int named = 0;
+        for (const QAction *action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            // "撤销(&U)\tCtrl+Z": the accelerator and the shortcut stay Latin.
+            const QString words = action->text().section(u'\t', 0, 0).remove(QRegularExpression("\\(&.\\)"));
+            QVERIFY2(!words.contains(QRegularExpression("[A-Za-z]")), qPrintable(action->text()));
+            ++named;
+        }
+        QVERIFY(named >= 5);
+        QMessageBox box(QMessageBox::NoIcon, "t", "x", QMessageBox::Ok);
+        QVERIFY(!box.button(QMessageBox::Ok)->text().contains(QRegularExpression("[A-Za-z]{2}")));
     }
 
     void clearEmptiesTheFieldsOnly()
