@@ -118,12 +118,21 @@ int Finish(Context &c, Outcome outcome)
     return ExitCodeOf(outcome);
 }
 
+// Every read runs its operation on a plain view and prints what the view was shown.
+template <class View, class Base>
+int ReadCommand(Context &c, Operation (*operation)(Base &, const OperationUi &), const QString &command,
+                const QString &section, const std::function<QJsonObject(const View &)> &found)
+{
+    View view(c.session);
+    const Outcome outcome = RunAndReport(c, operation(view, c.ui()), command);
+    PrintRead(c, outcome, section, found(view));
+    return ExitCodeOf(outcome);
+}
+
 int CommandReadMain(Context &c)
 {
-    PlainMainView view(c.session);
-    const Outcome outcome = RunAndReport(c, MainReadOperation(view, c.ui()), "read-main");
-    PrintRead(c, outcome, "main", MainJson(view.read));
-    return ExitCodeOf(outcome);
+    return ReadCommand<PlainMainView>(c, MainReadOperation, "read-main", "main",
+                                      [](const PlainMainView &v) { return MainJson(v.read); });
 }
 
 int CommandWriteMain(Context &c)
@@ -170,10 +179,8 @@ int CommandChangePassword(Context &c)
 
 int CommandReadApn(Context &c)
 {
-    PlainApnView view(c.session);
-    const Outcome outcome = RunAndReport(c, ApnReadOperation(view, c.ui()), "read-apn");
-    PrintRead(c, outcome, "apn", ApnJson(view.fields));
-    return ExitCodeOf(outcome);
+    return ReadCommand<PlainApnView>(c, ApnReadOperation, "read-apn", "apn",
+                                     [](const PlainApnView &v) { return ApnJson(v.fields); });
 }
 
 int CommandWriteApn(Context &c)
@@ -190,10 +197,8 @@ int CommandWriteApn(Context &c)
 
 int CommandReadGps(Context &c)
 {
-    PlainGpsView view(c.session);
-    const Outcome outcome = RunAndReport(c, GpsReadOperation(view, c.ui()), "read-gps");
-    PrintRead(c, outcome, "gps", GpsJson(view.fields));
-    return ExitCodeOf(outcome);
+    return ReadCommand<PlainGpsView>(c, GpsReadOperation, "read-gps", "gps",
+                                     [](const PlainGpsView &v) { return GpsJson(v.fields); });
 }
 
 int CommandWriteGps(Context &c)
