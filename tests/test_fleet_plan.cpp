@@ -248,6 +248,8 @@ private slots:
                                               << "终端ID";
         QTest::newRow("no rows") << GoodProfile << QByteArray("account,password,phone,id\n\n") << "rows.csv:1:"
                                  << "no radios";
+        QTest::newRow("header line missing") << GoodProfile << QByteArray("1001,pw1,138,501\n1002,pw2,139,502\n")
+                                             << "rows.csv:1:" << "not a header";
         QTest::newRow("empty file") << GoodProfile << QByteArray() << "rows.csv:" << "header line";
         QTest::newRow("quote never closed") << GoodProfile << GoodRows + "1003,\"pw,138,503\n" << "rows.csv:4:6:"
                                             << "never closed";
@@ -517,7 +519,9 @@ private slots:
                                                + "\n",
                                            ("account,password\n1001," + longSecret + "\n").toUtf8(), "report2.csv");
         QCOMPARE(bad.problems.size(), 2);
-        for (const QString &problem : bad.problems)
+        const FleetPlanResult headerless = f.Read(profile, ("1001," + longSecret + "\n").toUtf8(), "report3.csv");
+        QCOMPARE(headerless.problems.size(), 1);
+        for (const QString &problem : bad.problems + headerless.problems)
             QVERIFY2(!problem.contains(longSecret), "a problem message shows a password");
     }
 };

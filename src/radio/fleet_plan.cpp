@@ -388,6 +388,15 @@ void ReadRows(const QString &path, const QByteArray &bytes, const PartsRead &par
         return;
     }
     const CsvRecord &header = table.header;
+    const bool anyKnown = std::any_of(header.cells.begin(), header.cells.end(),
+                                      [](const CsvCell &c) { return ColumnNames().contains(c.text); });
+    if (!anyKnown) {
+        // Without a header the first radio's cells would be shown as column names, password and all.
+        problems.Add(path, header.line, 0,
+                     QStringLiteral("the first line is not a header; it should name the columns, such as "
+                                    "account,password,phone,id"));
+        return;
+    }
     QMap<QString, int> index;
     bool headerValid = true;
     for (qsizetype k = 0; k < header.cells.size(); ++k) {

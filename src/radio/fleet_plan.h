@@ -57,8 +57,13 @@ struct FleetPlanResult {
     QStringList problems;
 };
 
-// Reads the profile (INI) and rows (CSV), and checks that the report can be appended to and read
-// back. A password_file in the profile is taken relative to the profile's folder.
+// Reads the profile and the rows, and checks that the report can be appended to and read back.
+// The profile: sections [main] (ip = a.b.c.d, phone = on|off, off when left out), [apn] (name, and
+// password or password_file, whose first line is the password; the file is taken relative to the
+// profile's folder) and [gps] (address, port); "key = value" with the blanks around trimmed and one
+// pair of surrounding double quotes dropped; lines starting with ; or # are comments.
+// The rows: a CSV with a header naming account, password (account_password), phone (terminal_phone)
+// and id (terminal_id) in any order; main needs account and password, gps needs phone and id.
 FleetPlanResult ReadFleetPlan(const QString &profilePath, const QString &rowsPath, const QString &reportPath);
 
 } // namespace xiema
