@@ -265,7 +265,7 @@ const Entry *Required(const Profile &profile, const QString &path, const QString
     return &*it;
 }
 
-ProfileRead ReadParts(const Profile &profile, const QString &path, Problems &problems)
+ProfileRead ReadShared(const Profile &profile, const QString &path, Problems &problems)
 {
     ProfileRead parts;
     parts.named = !profile.sectionLines.isEmpty();
@@ -555,7 +555,7 @@ FleetPlanResult ReadFleetPlan(const QString &profilePath, const QString &rowsPat
     ProfileRead parts;
     if (const auto bytes = ReadWholeFile(profilePath, problems)) {
         const Profile profile = ParseProfile(profilePath, *bytes, problems);
-        parts = ReadParts(profile, profilePath, problems);
+        parts = ReadShared(profile, profilePath, problems);
         if (!parts.named)
             problems.Add(profilePath, 0, 0,
                          QStringLiteral("names no part to write; add [main], [apn] or [gps]"));
