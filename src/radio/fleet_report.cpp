@@ -1,0 +1,229 @@
+#include "fleet_report.h"
+
+#include "csv_table.h"
+#include "fleet_plan.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace xiema {
+
+namespace {
+
+enum Column { Time, Account, Id, Main, Apn, Gps, Result, Message };
+
+QString StateText(PartState state)
+{
+    switch (state) {
+    case PartState::NotInPlan:
+        return QStringLiteral("-");
+    case PartState::Skipped:
+        return QStringLiteral("skipped");
+    case PartState::Ok:
+        return QStringLiteral("ok");
+    case PartState::Failed:
+        return QStringLiteral("failed");
+    }
+    return {};
+}
+
+// One physical line per radio: a torn last line then spoils only itself.
+QString OneLine(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(u'\n', u' ');
+    text.replace(u'\r', u' ');
+    return text;
+}
+
+bool SyncToDisk(QFile &file)
+{
+    if (!file.flush())
+        return false;
+#ifdef Q_OS_WIN
+    return ::_commit(file.handle()) == 0;
+#else
+    return ::fsync(file.handle()) == 0;
+#endif
+}
+
+// A new file is only safe once its folder's entry for it is on the disk too.
+void SyncFolder(const QString &path)
+{
+#ifndef Q_OS_WIN
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(path);
+#endif
+}
+
+bool EndsWithLineEnd(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+        return true;
+    file.seek(file.size() - 1);
+    char last = 0;
+    return file.getChar(&last) && last == '\n';
+}
+
+QStringList Cells(const QString &line)
+{
+    const CsvTable table = ParseCsv(line.toUtf8());
+    if (!table.problems.isEmpty() || table.header.line == 0)
+        return {};
+    QStringList cells;
+    for (const CsvCell &cell : table.header.cells)
+        cells.append(cell.text);
+    return cells;
+}
+
+} // namespace
+
+const QStringList &ReportColumns()
+{
+    static const QStringList columns{"time", "account", "id", "main", "apn", "gps", "result", "message"};
+    return columns;
+}
+
+bool IsDone(const FleetReportLine &line)
+{
+    bool anyOk = false;
+    for (const PartResult *part : {&line.main, &line.apn, &line.gps}) {
+        if (part->state == PartState::Failed || part->state == PartState::Skipped)
+            return false;
+        anyOk = anyOk || part->state == PartState::Ok;
+    }
+    return anyOk;
+}
+
+bool AppendReportLine(const QString &reportPath, const FleetReportLine &line, QString *error)
+{
+    QStringList messages;
+    const std::pair<const char *, const PartResult *> parts[]{{"main", &line.main}, {"apn", &line.apn},
+                                                              {"gps", &line.gps}};
+    for (const auto &[name, part] : parts) {
+        if (!part->message.isEmpty())
+            messages.append(QStringLiteral("%1: %2").arg(QLatin1String(name), part->message));
+    }
+    const QStringList cells{line.time.toString(Qt::ISODate),
+                            line.account,
+                            line.id,
+                            StateText(line.main.state),
+                            StateText(line.apn.state),
+                            StateText(line.gps.state),
+                            IsDone(line) ? QStringLiteral("done") : QStringLiteral("failed"),
+                            messages.join(QStringLiteral("; "))};
+    QStringList oneLineCells;
+    for (const QString &cell : cells)
+        oneLineCells.append(OneLine(cell));
+
+    QFile file(reportPath);
+    const bool fresh = !file.exists() || file.size() == 0;
+    // A line torn by a crash must not swallow the next one.
+    const bool torn = !fresh && !EndsWithLineEnd(reportPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    QByteArray text;
+    if (torn)
+        text += '\n';
+    if (fresh)
+        text += CsvLine(ReportColumns()).toUtf8() + '\n';
+    text += CsvLine(oneLineCells).toUtf8() + '\n';
+    const bool written = file.write(text) == text.size() && SyncToDisk(file);
+    if (!written && error)
+        *error = file.errorString();
+    file.close();
+    if (fresh)
+        SyncFolder(reportPath);
+    return written;
+}
+
+QSet<QString> DoneKeys(const QString &reportPath)
+{
+    QSet<QString> done;
+    QFile file(reportPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return done;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    bool header = true;
+    for (const QByteArray &bytes : lines) {
+        const QString line = QString::fromUtf8(bytes).trimmed();
+        if (line.isEmpty())
+            continue;
+        const QStringList cells = Cells(line);
+        if (header) {
+            if (cells != ReportColumns())
+                return {};
+            header = false;
+            continue;
+        }
+        if (cells.size() != ReportColumns().size())
+            continue; // torn by a crash: that radio is done again
+        const QString key = FleetRowKey(cells[Account], cells[Id]);
+        // The result alone is not trusted: a radio is done when some part was written and none failed.
+        bool anyOk = false;
+        bool anyNotOk = false;
+        for (const int part : {Main, Apn, Gps}) {
+            anyOk = anyOk || cells[part] == QLatin1String("ok");
+            anyNotOk = anyNotOk || (cells[part] != QLatin1String("ok") && cells[part] != QLatin1String("-"));
+        }
+        if (cells[Result] == QLatin1String("done") && anyOk && !anyNotOk)
+            done.insert(key);
+        else
+            done.remove(key);
+    }
+    return done;
+}
+
+QString ReportProblem(const QString &reportPath)
+{
+    const QString shown = QDir::toNativeSeparators(reportPath);
+    if (reportPath.isEmpty())
+        return QStringLiteral("no report file given");
+    const QFileInfo info(reportPath);
+    if (info.isDir())
+        return QStringLiteral("%1: is a folder, not a report file").arg(shown);
+    if (!info.exists()) {
+        const QFileInfo folder(info.absolutePath());
+        if (!folder.isDir())
+            return QStringLiteral("%1: the folder %2 does not exist")
+                .arg(shown, QDir::toNativeSeparators(folder.filePath()));
+        if (!folder.isWritable())
+            return QStringLiteral("%1: the folder %2 cannot be written to")
+                .arg(shown, QDir::toNativeSeparators(folder.filePath()));
+        return {};
+    }
+    QFile file(reportPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return QStringLiteral("%1: cannot be written to (%2)").arg(shown, file.errorString());
+    file.close();
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("%1: cannot be read back to skip the radios already done (%2)")
+            .arg(shown, file.errorString());
+    // Appending to some other file, such as the rows, would spoil it.
+    QString first;
+    while (!file.atEnd() && first.isEmpty())
+        first = QString::fromUtf8(file.readLine()).trimmed();
+    if (!first.isEmpty() && Cells(first) != ReportColumns())
+        return QStringLiteral("%1:1: is not a report of this tool: its first line should be %2")
+            .arg(shown, CsvLine(ReportColumns()));
+    return {};
+}
+
+} // namespace xiema

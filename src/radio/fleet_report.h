@@ -1,0 +1,48 @@
+#pragma once
+// The report of a fleet run: one CSV line per radio, on disk before the next radio is started, and
+// read back so that a rerun skips the radios already done. It never holds a password.
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace xiema {
+
+enum class PartState {
+    NotInPlan, // "-": the profile does not name the part
+    Skipped,   // "skipped": not tried, e.g. the radio had already refused the login
+    Ok,        // "ok": written and read back
+    Failed,    // "failed"
+};
+
+struct PartResult {
+    PartState state = PartState::NotInPlan;
+    QString message; // why it failed; empty otherwise
+};
+
+struct FleetReportLine {
+    QDateTime time;
+    QString account;
+    QString id;
+    PartResult main;
+    PartResult apn;
+    PartResult gps;
+};
+
+// time,account,id,main,apn,gps,result,message
+const QStringList &ReportColumns();
+
+// Done: at least one part written, and none failed or left untried.
+bool IsDone(const FleetReportLine &line);
+
+// Appends the line (and the header to a new or empty file), and has it on the disk before returning.
+bool AppendReportLine(const QString &reportPath, const FleetReportLine &line, QString *error = nullptr);
+
+// The keys (FleetRowKey) of the radios whose last line in the report says done. No report, none.
+QSet<QString> DoneKeys(const QString &reportPath);
+
+// Why the report could not be appended to or read back by a rerun; empty when it can. Creates
+// nothing: a run stopped by a problem leaves no file behind.
+QString ReportProblem(const QString &reportPath);
+
+} // namespace xiema

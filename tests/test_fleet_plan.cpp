@@ -1,0 +1,530 @@
+// Fleet plans read whole before any radio is touched: every malformed profile or rows file is
+// named at its place; a good plan in any spreadsheet's dialect reads; the report resumes by content.
+#include "csv_table.h"
+#include "fleet_plan.h"
+#include "fleet_report.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+using namespace xiema;
+
+namespace {
+
+const QByteArray GoodProfile = "[main]\nip = 10.1.2.3\nphone = on\n[apn]\nname = cmnet\npassword = apnpw\n"
+                               "[gps]\naddress = gps.example.com\nport = 7018\n";
+const QByteArray GoodRows = "account,password,phone,id\n1001,pw1,13800000001,501\n1002,pw2,13800000002,502\n";
+
+class Fixture {
+public:
+    Fixture() { QVERIFY(dir_.isValid()); }
+
+    QString Write(const QString &name, const QByteArray &content) const
+    {
+        const QString path = dir_.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write a fixture");
+        file.write(content);
+        return path;
+    }
+    QString Path(const QString &name) const { return dir_.filePath(name); }
+
+    FleetPlanResult Read(const QByteArray &profile, const QByteArray &rows, const QString &report = "report.csv") const
+    {
+        return ReadFleetPlan(Write("profile.ini", profile), Write("rows.csv", rows), Path(report));
+    }
+
+    // The problems with the fixture's folder taken off, so they read "rows.csv:3:1: ...".
+    QStringList Problems(const FleetPlanResult &result) const
+    {
+        QStringList problems;
+        for (QString p : result.problems)
+            problems.append(p.replace(QDir::toNativeSeparators(dir_.path() + u'/'), QString()));
+        return problems;
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// The problem at `where` that says `what`, or a failure listing them all.
+void ExpectProblem(const QStringList &problems, const QString &where, const QString &what)
+{
+    for (const QString &p : problems) {
+        if (p.startsWith(where + u' ') && p.contains(what))
+            return;
+    }
+    QFAIL(qPrintable(QStringLiteral("no problem \"%1 ...%2...\" among:\n%3").arg(where, what, problems.join(u'\n'))));
+}
+
+FleetReportLine Line(const QString &account, const QString &id, PartState main, PartState apn = PartState::NotInPlan,
+                     PartState gps = PartState::NotInPlan)
+{
+    return {QDateTime::currentDateTime(), account, id, {main, {}}, {apn, {}}, {gps, {}}};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(xiema::FleetReportLine)
+
+class FleetPlanTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void csvCellsKeepTheirPlace_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("cell");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("column");
+        QTest::newRow("BOM does not shift columns") << QByteArray("\xEF\xBB\xBF" "a,b\nx,yy\n") << 0 << 1 << "yy" << 2 << 3;
+        QTest::newRow("CRLF") << QByteArray("a,b\r\nx,y\r\nz,w\r\n") << 1 << 1 << "w" << 3 << 3;
+        QTest::newRow("blank lines keep the count") << QByteArray("a,b\n\n  \nx,y\n") << 0 << 0 << "x" << 4 << 1;
+        QTest::newRow("doubled quote") << QByteArray("a,b\n\"say \"\"hi\"\"\",y\n") << 0 << 0 << "say \"hi\"" << 2 << 1;
+        QTest::newRow("comma in quotes") << QByteArray("a,b\n\"1,2\",y\n") << 0 << 1 << "y" << 2 << 7;
+        QTest::newRow("newline in quotes") << QByteArray("a,b\n\"1\r\n2\",y\nz,w\n") << 0 << 0 << "1\n2" << 2 << 1;
+        QTest::newRow("line after a quoted newline") << QByteArray("a,b\n\"1\n2\",y\nz,w\n") << 1 << 1 << "w" << 4 << 3;
+        QTest::newRow("blanks around a cell") << QByteArray("a,b\n x , y \n") << 0 << 1 << "y" << 2 << 5;
+        QTest::newRow("Chinese counts as one column") << QByteArray("a,b\n张三,y\n") << 0 << 1 << "y" << 2 << 4;
+        QTest::newRow("row of empty cells is blank") << QByteArray("a,b\n,\nx,y\n") << 0 << 0 << "x" << 3 << 1;
+        QTest::newRow("no line end at the end") << QByteArray("a,b\nx,") << 0 << 1 << "" << 2 << 3;
+    }
+
+    void csvCellsKeepTheirPlace()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(int, row);
+        QFETCH(int, cell);
+        const CsvTable table = ParseCsv(csv);
+        QVERIFY2(table.problems.isEmpty(), qPrintable(table.problems.value(0).message));
+        QVERIFY(row < table.rows.size());
+        QVERIFY(cell < table.rows[row].cells.size());
+        const CsvCell &c = table.rows[row].cells[cell];
+        QTEST(c.text, "text");
+        QTEST(c.line, "line");
+        QTEST(c.column, "column");
+    }
+
+    void csvLineReadsBackAsWritten_data()
+    {
+        QTest::addColumn<QStringList>("cells");
+        QTest::newRow("plain") << QStringList{"a", "b", ""};
+        QTest::newRow("comma, quote, newline") << QStringList{"1,2", "say \"hi\"", "x\ny", "\"", ","};
+        QTest::newRow("blanks kept") << QStringList{" lead", "trail ", " "};
+    }
+
+    void csvLineReadsBackAsWritten()
+    {
+        QFETCH(QStringList, cells);
+        const CsvTable table = ParseCsv(CsvLine(QStringList(cells.size(), "h")).toUtf8() + "\r\n"
+                                        + CsvLine(cells).toUtf8() + "\r\n");
+        QVERIFY(table.problems.isEmpty());
+        QCOMPARE(table.rows.size(), 1);
+        QStringList read;
+        for (const CsvCell &c : table.rows[0].cells)
+            read.append(c.text);
+        QCOMPARE(read, cells);
+    }
+
+    void profileProblemsAreNamedAtTheirPlace_data()
+    {
+        QTest::addColumn<QByteArray>("profile");
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("what");
+        const QByteArray apnGps = "[apn]\nname = cmnet\npassword =\n[gps]\naddress = a.cn\nport = 7018\n";
+        const QByteArray apnOnlyRows = "phone,id\n138,5\n";
+        QTest::newRow("ip of three parts") << QByteArray("[main]\nip=10.0.0\n") << QByteArray("account,password\n1,pw\n")
+                                           << "profile.ini:2:4:" << "3 parts";
+        QTest::newRow("ip part over 255") << "[main]\nip = 10.0.0.256\n" + apnGps << GoodRows << "profile.ini:2:6:"
+                                          << "IP地址第4段";
+        QTest::newRow("section in the wrong case") << "[Main]\nip = 10.0.0.1\n" + apnGps << GoodRows << "profile.ini:1:1:"
+                                                   << "did you mean [main]?";
+        QTest::newRow("section misspelt") << QByteArray("[main]\nip = 10.0.0.1\n[gsp]\naddress = a\nport = 1\n") << GoodRows
+                                          << "profile.ini:3:1:" << "did you mean [gps]?";
+        QTest::newRow("unknown section") << "[radio]\n" + GoodProfile << GoodRows << "profile.ini:1:1:"
+                                         << "unknown section [radio]";
+        QTest::newRow("key in the wrong case") << "[main]\n  IP = 10.0.0.1\n" + apnGps << GoodRows << "profile.ini:2:3:"
+                                               << "did you mean ip?";
+        QTest::newRow("key misspelt") << QByteArray("[main]\nip = 10.0.0.1\n[gps]\nadress = a\nport = 1\n") << GoodRows
+                                      << "profile.ini:4:1:" << "did you mean address?";
+        QTest::newRow("key of another section") << QByteArray("[main]\nip = 10.0.0.1\nport = 1\n") << QByteArray("account,password\n1,pw\n")
+                                                << "profile.ini:3:1:" << "belongs under [gps]";
+        QTest::newRow("key before any section") << "ip = 10.0.0.1\n" + GoodProfile << GoodRows << "profile.ini:1:1:"
+                                                << "put it under [main]";
+        QTest::newRow("duplicate key") << QByteArray("[main]\nip = 10.0.0.1\nip = 10.0.0.2\n") + apnGps << GoodRows
+                                       << "profile.ini:3:1:" << "first at line 2";
+        QTest::newRow("line without =") << "[main]\nip 10.0.0.1\n" + apnGps << GoodRows << "profile.ini:2:1:"
+                                        << "key = value";
+        QTest::newRow("phone=yes") << "[main]\nip = 10.0.0.1\nphone = yes\n" + apnGps << GoodRows
+                                   << "profile.ini:3:9:" << "on or off";
+        QTest::newRow("phone=ON") << "[main]\nip = 10.0.0.1\nphone=ON\n" + apnGps << GoodRows << "profile.ini:3:7:"
+                                  << "did you mean on?";
+        QTest::newRow("[main] without ip") << "[main]\nphone = on\n" + apnGps << GoodRows << "profile.ini:1:"
+                                           << "[main] has no ip";
+        QTest::newRow("[gps] without port") << QByteArray("[main]\nip = 10.0.0.1\n[gps]\naddress = a.cn\n") << GoodRows
+                                            << "profile.ini:3:" << "[gps] has no port";
+        QTest::newRow("[gps] with empty address") << QByteArray("[gps]\naddress =\nport = 1\n") << apnOnlyRows
+                                                  << "profile.ini:2:10:" << "address is empty";
+        QTest::newRow("port not digits") << QByteArray("[gps]\naddress = a.cn\nport = 70a\n") << apnOnlyRows
+                                         << "profile.ini:3:8:" << "服务器端口";
+        QTest::newRow("address with a comma") << QByteArray("[gps]\naddress = a,b\nport = 70\n") << apnOnlyRows
+                                              << "profile.ini:2:11:" << "服务器地址";
+        QTest::newRow("[apn] without name") << QByteArray("[gps]\naddress = a\nport = 1\n[apn]\npassword = x\n")
+                                            << apnOnlyRows << "profile.ini:4:" << "[apn] has no name";
+        QTest::newRow("[apn] without password") << QByteArray("[gps]\naddress = a\nport = 1\n[apn]\nname = x\n")
+                                                << apnOnlyRows << "profile.ini:4:" << "password_file";
+        QTest::newRow("[apn] with both passwords")
+            << QByteArray("[gps]\naddress = a\nport = 1\n[apn]\nname = x\npassword = y\npassword_file = z\n")
+            << apnOnlyRows << "profile.ini:7:1:" << "keep one";
+        QTest::newRow("password_file missing") << QByteArray("[gps]\naddress = a\nport = 1\n[apn]\nname = x\n"
+                                                             "password_file = nowhere.txt\n")
+                                               << apnOnlyRows << "profile.ini:6:17:" << "nowhere.txt cannot be read";
+        QTest::newRow("APN name too long") << "[gps]\naddress = a\nport = 1\n[apn]\nname = " + QByteArray(32, 'n')
+                                                  + "\npassword =\n"
+                                           << apnOnlyRows << "profile.ini:5:8:" << "APN名称";
+        QTest::newRow("no part at all") << QByteArray("; nothing yet\n# still nothing\n") << GoodRows << "profile.ini:"
+                                        << "names no part";
+        QTest::newRow("APN alone cannot resume") << QByteArray("[apn]\nname = x\npassword =\n") << QByteArray("a\n1\n")
+                                                 << "profile.ini:" << "cannot tell the radios apart";
+    }
+
+    void profileProblemsAreNamedAtTheirPlace()
+    {
+        QFETCH(QByteArray, profile);
+        QFETCH(QByteArray, rows);
+        QFETCH(QString, where);
+        QFETCH(QString, what);
+        Fixture f;
+        const FleetPlanResult result = f.Read(profile, rows);
+        QVERIFY(!result.plan);
+        ExpectProblem(f.Problems(result), where, what);
+    }
+
+    void rowProblemsAreNamedAtTheirPlace_data()
+    {
+        QTest::addColumn<QByteArray>("profile");
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("what");
+        const QByteArray mainOnly = "[main]\nip = 10.0.0.1\n";
+        QTest::newRow("no account column") << GoodProfile << QByteArray("password,phone,id\npw,138,5\n") << "rows.csv:1:"
+                                           << "no account (账号) column, which [main] needs";
+        QTest::newRow("no id column") << GoodProfile << QByteArray("account,password,phone\n1,pw,138\n") << "rows.csv:1:"
+                                      << "no id (终端ID) column, which [gps] needs";
+        QTest::newRow("unknown column") << GoodProfile << QByteArray("acount,password,phone,id\n1,pw,138,5\n")
+                                        << "rows.csv:1:1:" << "did you mean account?";
+        QTest::newRow("column in the wrong case") << GoodProfile << QByteArray("account,password,phone,ID\n1,pw,138,5\n")
+                                                  << "rows.csv:1:24:" << "did you mean id?";
+        QTest::newRow("column twice by its alias")
+            << GoodProfile << QByteArray("account,password,phone,id,account_password\n1,pw,138,5,pw\n") << "rows.csv:1:27:"
+            << "repeats column 2";
+        QTest::newRow("column of a part not named") << mainOnly << GoodRows << "rows.csv:1:18:"
+                                                    << "the profile has no [gps]";
+        QTest::newRow("row with fewer cells") << GoodProfile << GoodRows + "1003,pw3,138\n" << "rows.csv:4:"
+                                              << "3 cells, the header 4";
+        QTest::newRow("row with more cells") << GoodProfile << GoodRows + "1003,pw3,138,503,x\n" << "rows.csv:4:18:"
+                                             << "5 cells, the header 4";
+        QTest::newRow("empty account") << GoodProfile << GoodRows + ",pw3,138,503\n" << "rows.csv:4:1:"
+                                       << "account (账号) is empty";
+        QTest::newRow("empty terminal ID") << GoodProfile << GoodRows + "1003,pw3,138,\n" << "rows.csv:4:14:"
+                                           << "id (终端ID) is empty";
+        QTest::newRow("duplicate account") << GoodProfile << GoodRows + "1001,pw3,138,503\n" << "rows.csv:4:1:"
+                                           << "1001 is on line 2 too";
+        QTest::newRow("duplicate terminal ID") << GoodProfile << GoodRows + "1003,pw3,138,501\n" << "rows.csv:4:14:"
+                                               << "501 is on line 2 too";
+        QTest::newRow("account too long") << GoodProfile << GoodRows + "1234567890123456,pw,138,503\n" << "rows.csv:4:1:"
+                                          << "账号不能超过15个字节";
+        QTest::newRow("password not GBK") << GoodProfile << GoodRows + "1003,pw😀,138,503\n" << "rows.csv:4:6:"
+                                          << "密码含有无法写入";
+        QTest::newRow("terminal phone with letters") << GoodProfile << GoodRows + "1003,pw,138abc,503\n"
+                                                     << "rows.csv:4:9:" << "终端手机号";
+        QTest::newRow("terminal ID too long") << GoodProfile << GoodRows + "1003,pw,138,12345678\n" << "rows.csv:4:13:"
+                                              << "终端ID";
+        QTest::newRow("no rows") << GoodProfile << QByteArray("account,password,phone,id\n\n") << "rows.csv:1:"
+                                 << "no radios";
+        QTest::newRow("header line missing") << GoodProfile << QByteArray("1001,pw1,138,501\n1002,pw2,139,502\n")
+                                             << "rows.csv:1:" << "not a header";
+        QTest::newRow("empty file") << GoodProfile << QByteArray() << "rows.csv:" << "header line";
+        QTest::newRow("quote never closed") << GoodProfile << GoodRows + "1003,\"pw,138,503\n" << "rows.csv:4:6:"
+                                            << "never closed";
+        QTest::newRow("text after a closing quote") << GoodProfile << GoodRows + "1003,\"pw\"x,138,503\n"
+                                                    << "rows.csv:4:10:" << "after a closing quote";
+        QTest::newRow("saved as GBK") << GoodProfile << GoodRows + "1003,\xD5\xC5,138,503\n" << "rows.csv:4:"
+                                      << "not UTF-8";
+    }
+
+    void rowProblemsAreNamedAtTheirPlace()
+    {
+        QFETCH(QByteArray, profile);
+        QFETCH(QByteArray, rows);
+        QFETCH(QString, where);
+        QFETCH(QString, what);
+        Fixture f;
+        const FleetPlanResult result = f.Read(profile, rows);
+        QVERIFY(!result.plan);
+        ExpectProblem(f.Problems(result), where, what);
+    }
+
+    void everyProblemIsListedInOneRead()
+    {
+        Fixture f;
+        const FleetPlanResult result =
+            f.Read("[Main]\nip = 10.0.0.1\nphone = yes\n[gps]\naddress = a.cn\n",
+                   "account,password,phone,id\n1001,pw,138,5\n1001,pw,139,6\n1003,pw,140\n");
+        const QStringList problems = f.Problems(result);
+        ExpectProblem(problems, "profile.ini:1:1:", "did you mean [main]?");
+        ExpectProblem(problems, "profile.ini:3:9:", "on or off");
+        ExpectProblem(problems, "profile.ini:4:", "[gps] has no port");
+        ExpectProblem(problems, "rows.csv:3:1:", "1001 is on line 2 too");
+        ExpectProblem(problems, "rows.csv:4:", "3 cells");
+        QCOMPARE(problems.size(), 5);
+    }
+
+    void reportThatCannotBeWrittenIsAProblem_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QByteArray>("existing"); // written to the report path first, when not empty
+        QTest::addColumn<QString>("what");
+        QTest::newRow("folder missing") << "missing/report.csv" << QByteArray() << "does not exist";
+        QTest::newRow("a folder") << "." << QByteArray() << "is a folder";
+        QTest::newRow("the rows file") << "rows.csv" << QByteArray() << "a file of its own";
+        QTest::newRow("not a report") << "other.csv" << QByteArray("account,password\n1,2\n") << "not a report";
+    }
+
+    void reportThatCannotBeWrittenIsAProblem()
+    {
+        QFETCH(QString, report);
+        QFETCH(QByteArray, existing);
+        QFETCH(QString, what);
+        Fixture f;
+        if (!existing.isEmpty())
+            f.Write(report, existing);
+        const FleetPlanResult result = f.Read(GoodProfile, GoodRows, report);
+        QVERIFY(!result.plan);
+        QCOMPARE(result.problems.size(), 1);
+        QVERIFY2(result.problems[0].contains(what), qPrintable(result.problems[0]));
+        QVERIFY(!QFileInfo::exists(f.Path("missing")));
+    }
+
+    void reportInAReadOnlyFolderIsAProblem()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root writes into any folder");
+        Fixture f;
+        QDir().mkdir(f.Path("locked"));
+        QFile::setPermissions(f.Path("locked"), QFile::ReadOwner | QFile::ExeOwner);
+        const FleetPlanResult result = f.Read(GoodProfile, GoodRows, "locked/report.csv");
+        QFile::setPermissions(f.Path("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(result.problems.size(), 1);
+        QVERIFY2(result.problems[0].contains("cannot be written"), qPrintable(result.problems[0]));
+    }
+
+    void aRejectedPlanLeavesNoReportBehind()
+    {
+        Fixture f;
+        const FleetPlanResult result = f.Read("[main]\nip = 1.2.3\n", GoodRows);
+        QVERIFY(!result.plan);
+        QVERIFY(!QFileInfo::exists(f.Path("report.csv")));
+    }
+
+    void goodPlanReadsInAnySpreadsheetDialect()
+    {
+        Fixture f;
+        f.Write("apn.secret", "s3cret,\"x\r\nsecond line is not read\n");
+        const QByteArray profile = "\xEF\xBB\xBF; shared by every radio\r\n[main]\r\nip = 10.1.2.3\r\n\r\n# phone "
+                                   "left out: off\r\n[gps]\r\naddress = gps.example.com\r\nport = 7018\r\n[apn]\r\n"
+                                   "name = \"cmnet\"\r\npassword_file = apn.secret\r\n";
+        const QByteArray rows = "\xEF\xBB\xBF" "terminal_id,terminal_phone,account_password,account\r\n"
+                                "\r\n"
+                                "501,13800000001,\"p,w\"\"1\",1001\r\n"
+                                "  \r\n"
+                                "502, 13800000002 ,pw2,\"1002\"\r\n";
+        const FleetPlanResult result = f.Read(profile, rows);
+        QVERIFY2(result.problems.isEmpty(), qPrintable(f.Problems(result).join(u'\n')));
+        QVERIFY(result.plan);
+        const FleetPlan &plan = *result.plan;
+        QVERIFY(plan.main && plan.apn && plan.gps);
+        QCOMPARE(plan.main->ip, (std::array<QString, 4>{"10", "1", "2", "3"}));
+        QCOMPARE(plan.main->phoneOn, false);
+        QCOMPARE(plan.apn->name, "cmnet");
+        QCOMPARE(plan.apn->password, "s3cret,\"x");
+        QCOMPARE(plan.gps->address, "gps.example.com");
+        QCOMPARE(plan.rows.size(), 2);
+        QCOMPARE(plan.rows[0].line, 3);
+        QCOMPARE(plan.rows[0].account, "1001");
+        QCOMPARE(plan.rows[0].password, "p,w\"1");
+        QCOMPARE(plan.rows[0].phone, "13800000001");
+        QCOMPARE(plan.rows[0].id, "501");
+        QCOMPARE(plan.rows[1].line, 5);
+        QCOMPARE(plan.rows[1].phone, "13800000002");
+        QCOMPARE(plan.MainFor(plan.rows[1]).password, "pw2");
+        QCOMPARE(plan.GpsFor(plan.rows[1]).port, "7018");
+        QVERIFY(ValidateMainSettings(plan.MainFor(plan.rows[0])).isEmpty());
+    }
+
+    void phoneSwitchFollowsTheProfile_data()
+    {
+        QTest::addColumn<QByteArray>("phoneLine");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("on") << QByteArray("phone = on\n") << true;
+        QTest::newRow("off") << QByteArray("phone = off\n") << false;
+        QTest::newRow("left out") << QByteArray() << false;
+    }
+
+    void phoneSwitchFollowsTheProfile()
+    {
+        QFETCH(QByteArray, phoneLine);
+        Fixture f;
+        const FleetPlanResult result = f.Read("[main]\nip = 10.0.0.1\n" + phoneLine, "account,password\n1001,pw\n");
+        QVERIFY2(result.plan, qPrintable(result.problems.join(u'\n')));
+        QTEST(result.plan->main->phoneOn, "on");
+        QTEST(result.plan->MainFor(result.plan->rows[0]).phoneOn, "on");
+    }
+
+    void resumeFollowsTheLastLineOfEachRadio_data()
+    {
+        using P = PartState;
+        QTest::addColumn<QList<FleetReportLine>>("lines");
+        QTest::addColumn<QStringList>("done"); // account/id
+        QTest::newRow("every part ok") << QList{Line("1", "7", P::Ok, P::Ok, P::Ok)} << QStringList{"1/7"};
+        QTest::newRow("parts not in the plan") << QList{Line("1", "", P::Ok)} << QStringList{"1/"};
+        QTest::newRow("one part failed") << QList{Line("1", "7", P::Ok, P::Failed, P::Ok)} << QStringList{};
+        QTest::newRow("a part left untried") << QList{Line("1", "7", P::Ok, P::Skipped, P::Skipped)} << QStringList{};
+        QTest::newRow("every part failed") << QList{Line("1", "7", P::Failed, P::Failed, P::Failed)} << QStringList{};
+        QTest::newRow("nothing attempted") << QList{Line("1", "7", P::NotInPlan)} << QStringList{};
+        QTest::newRow("a later failure undoes") << QList{Line("1", "7", P::Ok), Line("1", "7", P::Failed)} << QStringList{};
+        QTest::newRow("a later success counts") << QList{Line("1", "7", P::Failed), Line("1", "7", P::Ok)}
+                                                << QStringList{"1/7"};
+        QTest::newRow("other radios unaffected") << QList{Line("1", "7", P::Ok), Line("2", "8", P::Failed)}
+                                                 << QStringList{"1/7"};
+        QTest::newRow("same account, other ID") << QList{Line("1", "7", P::Ok), Line("1", "8", P::Failed)}
+                                                << QStringList{"1/7"};
+    }
+
+    void resumeFollowsTheLastLineOfEachRadio()
+    {
+        QFETCH(QList<FleetReportLine>, lines);
+        QFETCH(QStringList, done);
+        Fixture f;
+        const QString report = f.Path("report.csv");
+        for (const FleetReportLine &line : lines)
+            QVERIFY(AppendReportLine(report, line));
+        QSet<QString> expected;
+        for (const QString &radio : done)
+            expected.insert(FleetRowKey(radio.section(u'/', 0, 0), radio.section(u'/', 1)));
+        QCOMPARE(DoneKeys(report), expected);
+    }
+
+    void resumeIsByContentNotByLine()
+    {
+        Fixture f;
+        const QString report = f.Path("report.csv");
+        const FleetPlanResult first = f.Read(GoodProfile, GoodRows);
+        QVERIFY(first.plan);
+        for (const FleetRow &row : first.plan->rows)
+            QVERIFY(AppendReportLine(report, Line(row.account, row.id, PartState::Ok, PartState::Ok, PartState::Ok)));
+        QVERIFY(ReportProblem(report).isEmpty());
+
+        // A new radio at the top and the old two swapped: only the new one is left to do.
+        const FleetPlanResult second = f.Read(GoodProfile, "account,password,phone,id\n"
+                                                           "1000,pw0,13800000000,500\n"
+                                                           "1002,pw2,13800000002,502\n"
+                                                           "1001,pw1,13800000001,501\n");
+        QVERIFY2(second.plan, qPrintable(second.problems.join(u'\n')));
+        const QSet<QString> done = DoneKeys(report);
+        QStringList left;
+        for (const FleetRow &row : second.plan->rows) {
+            if (!done.contains(row.Key()))
+                left.append(row.account);
+        }
+        QCOMPARE(left, QStringList{"1000"});
+    }
+
+    void keysDoNotRunTogether()
+    {
+        QVERIFY(FleetRowKey("12", "3") != FleetRowKey("1", "23"));
+        QCOMPARE(FleetRowKey("12", "3"), FleetRowKey("12", "3"));
+    }
+
+    void reportSurvivesATornLastLine()
+    {
+        Fixture f;
+        const QString report = f.Path("report.csv");
+        QVERIFY(AppendReportLine(report, Line("1", "7", PartState::Ok)));
+        {
+            QFile file(report);
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("2024-01-01T00:00:00,2,8,ok,-,-,do"); // the plug pulled mid-line
+        }
+        QVERIFY(AppendReportLine(report, Line("3", "9", PartState::Ok)));
+        QCOMPARE(DoneKeys(report), (QSet<QString>{FleetRowKey("1", "7"), FleetRowKey("3", "9")}));
+    }
+
+    void reportHeaderIsWrittenOnce_data()
+    {
+        QTest::addColumn<bool>("existsEmpty");
+        QTest::newRow("new file") << false;
+        QTest::newRow("empty file") << true;
+    }
+
+    void reportHeaderIsWrittenOnce()
+    {
+        QFETCH(bool, existsEmpty);
+        Fixture f;
+        const QString report = existsEmpty ? f.Write("report.csv", {}) : f.Path("report.csv");
+        QVERIFY(ReportProblem(report).isEmpty());
+        QVERIFY(AppendReportLine(report, Line("1", "7", PartState::Ok)));
+        QVERIFY(AppendReportLine(report, Line("2", "8", PartState::Failed)));
+        QFile file(report);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.size(), 4); // header, two radios, and the empty text after the last line end
+        QCOMPARE(lines[0], CsvLine(ReportColumns()).toUtf8());
+        QVERIFY(lines[1].contains(",1,7,ok,-,-,done,"));
+        QVERIFY(lines[2].contains(",2,8,failed,-,-,failed,"));
+    }
+
+    void passwordsStayOutOfReportAndProblems()
+    {
+        const QString rowSecret = "Zq7xPw9Rk";
+        const QString apnSecret = "Vb4nMt8Ls";
+        const QString longSecret = "Hy3kQw8Zr5Tn2Xp6"; // 16 bytes: one too many for the radio
+        Fixture f;
+        f.Write("apn.secret", (apnSecret + "\n").toUtf8());
+        const QByteArray profile = "[main]\nip = 10.0.0.1\n[apn]\nname = cmnet\npassword_file = apn.secret\n";
+        const FleetPlanResult good = f.Read(profile, ("account,password\n1001," + rowSecret + "\n").toUtf8());
+        QVERIFY2(good.plan, qPrintable(good.problems.join(u'\n')));
+        QCOMPARE(good.plan->apn->password, apnSecret);
+
+        const QString report = f.Path("report.csv");
+        const FleetRow &row = good.plan->rows[0];
+        FleetReportLine line = Line(row.account, row.id, PartState::Failed, PartState::Skipped);
+        line.main.message = ValidateMainSettings(good.plan->MainFor(row)) + "radio refused the login";
+        QVERIFY(AppendReportLine(report, line));
+        QVERIFY(AppendReportLine(report, Line(row.account, row.id, PartState::Ok, PartState::Ok)));
+        QFile file(report);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        QVERIFY(written.contains("1001"));
+        QVERIFY(!written.contains(rowSecret.toUtf8()));
+        QVERIFY(!written.contains(apnSecret.toUtf8()));
+
+        const FleetPlanResult bad = f.Read("[main]\nip = 10.0.0.1\n[apn]\nname = cmnet\npassword = " + longSecret.toUtf8()
+                                               + "\n",
+                                           ("account,password\n1001," + longSecret + "\n").toUtf8(), "report2.csv");
+        QCOMPARE(bad.problems.size(), 2);
+        const FleetPlanResult headerless = f.Read(profile, ("1001," + longSecret + "\n").toUtf8(), "report3.csv");
+        QCOMPARE(headerless.problems.size(), 1);
+        for (const QString &problem : bad.problems + headerless.problems)
+            QVERIFY2(!problem.contains(longSecret), "a problem message shows a password");
+    }
+};
+
+QTEST_GUILESS_MAIN(FleetPlanTest)
+#include "test_fleet_plan.moc"
