@@ -60,8 +60,8 @@ void ExpectProblem(const QStringList &problems, const QString &where, const QStr
     QFAIL(qPrintable(QStringLiteral("no problem \"%1 ...%2...\" among:\n%3").arg(where, what, problems.join(u'\n'))));
 }
 
-FleetReportLine Line(const QString &account, const QString &id, PartState main, PartState apn = PartState::NotInPlan,
-                     PartState gps = PartState::NotInPlan)
+FleetReportLine Line(const QString &account, const QString &id, StepState main, StepState apn = StepState::NotInPlan,
+                     StepState gps = StepState::NotInPlan)
 {
     return {QDateTime::currentDateTime(), account, id, {main, {}}, {apn, {}}, {gps, {}}};
 }
@@ -389,7 +389,7 @@ private slots:
 
     void resumeFollowsTheLastLineOfEachRadio_data()
     {
-        using P = PartState;
+        using P = StepState;
         QTest::addColumn<QList<FleetReportLine>>("lines");
         QTest::addColumn<QStringList>("done"); // account/id
         QTest::newRow("every part ok") << QList{Line("1", "7", P::Ok, P::Ok, P::Ok)} << QStringList{"1/7"};
@@ -428,7 +428,7 @@ private slots:
         const FleetPlanResult first = f.Read(GoodProfile, GoodRows);
         QVERIFY(first.plan);
         for (const FleetRow &row : first.plan->rows)
-            QVERIFY(AppendReportLine(report, Line(row.account, row.id, PartState::Ok, PartState::Ok, PartState::Ok)));
+            QVERIFY(AppendReportLine(report, Line(row.account, row.id, StepState::Ok, StepState::Ok, StepState::Ok)));
         QVERIFY(ReportProblem(report).isEmpty());
 
         // A new radio at the top and the old two swapped: only the new one is left to do.
@@ -456,13 +456,13 @@ private slots:
     {
         Fixture f;
         const QString report = f.Path("report.csv");
-        QVERIFY(AppendReportLine(report, Line("1", "7", PartState::Ok)));
+        QVERIFY(AppendReportLine(report, Line("1", "7", StepState::Ok)));
         {
             QFile file(report);
             QVERIFY(file.open(QIODevice::Append));
             file.write("2024-01-01T00:00:00,2,8,ok,-,-,do"); // the plug pulled mid-line
         }
-        QVERIFY(AppendReportLine(report, Line("3", "9", PartState::Ok)));
+        QVERIFY(AppendReportLine(report, Line("3", "9", StepState::Ok)));
         QCOMPARE(DoneKeys(report), (QSet<QString>{FleetRowKey("1", "7"), FleetRowKey("3", "9")}));
     }
 
@@ -479,8 +479,8 @@ private slots:
         Fixture f;
         const QString report = existsEmpty ? f.Write("report.csv", {}) : f.Path("report.csv");
         QVERIFY(ReportProblem(report).isEmpty());
-        QVERIFY(AppendReportLine(report, Line("1", "7", PartState::Ok)));
-        QVERIFY(AppendReportLine(report, Line("2", "8", PartState::Failed)));
+        QVERIFY(AppendReportLine(report, Line("1", "7", StepState::Ok)));
+        QVERIFY(AppendReportLine(report, Line("2", "8", StepState::Failed)));
         QFile file(report);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = file.readAll().split('\n');
@@ -504,10 +504,10 @@ private slots:
 
         const QString report = f.Path("report.csv");
         const FleetRow &row = good.plan->rows[0];
-        FleetReportLine line = Line(row.account, row.id, PartState::Failed, PartState::Skipped);
+        FleetReportLine line = Line(row.account, row.id, StepState::Failed, StepState::Skipped);
         line.main.message = ValidateMainSettings(good.plan->MainFor(row)) + "radio refused the login";
         QVERIFY(AppendReportLine(report, line));
-        QVERIFY(AppendReportLine(report, Line(row.account, row.id, PartState::Ok, PartState::Ok)));
+        QVERIFY(AppendReportLine(report, Line(row.account, row.id, StepState::Ok, StepState::Ok)));
         QFile file(report);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray written = file.readAll();

@@ -238,10 +238,10 @@ std::optional<QByteArray> ReadWholeFile(const QString &path, Problems &problems)
     return file.readAll();
 }
 
-struct PartsRead {
-    std::optional<FleetMainPart> main;
+struct ProfileRead {
+    std::optional<FleetMainProfile> main;
     std::optional<ApnSettings> apn;
-    std::optional<FleetGpsPart> gps;
+    std::optional<FleetGpsProfile> gps;
     bool named = false;       // the profile names some part
     bool mainValid = false;   // the shared values passed; rows are checked against them
     bool gpsValid = false;
@@ -265,13 +265,13 @@ const Entry *Required(const Profile &profile, const QString &path, const QString
     return &*it;
 }
 
-PartsRead ReadParts(const Profile &profile, const QString &path, Problems &problems)
+ProfileRead ReadShared(const Profile &profile, const QString &path, Problems &problems)
 {
-    PartsRead parts;
+    ProfileRead parts;
     parts.named = !profile.sectionLines.isEmpty();
     if (profile.sectionLines.contains("main")) {
         const qsizetype before = problems.Count();
-        FleetMainPart main;
+        FleetMainProfile main;
         if (const Entry *ip = Required(profile, path, "main", "ip", problems)) {
             const QStringList octets = ip->value.split(u'.');
             if (octets.size() != 4) {
@@ -353,7 +353,7 @@ PartsRead ReadParts(const Profile &profile, const QString &path, Problems &probl
     }
     if (profile.sectionLines.contains("gps")) {
         const qsizetype before = problems.Count();
-        FleetGpsPart gps;
+        FleetGpsProfile gps;
         const Entry *address = Required(profile, path, "gps", "address", problems);
         const Entry *port = Required(profile, path, "gps", "port", problems);
         if (address)
@@ -375,7 +375,7 @@ PartsRead ReadParts(const Profile &profile, const QString &path, Problems &probl
     return parts;
 }
 
-void ReadRows(const QString &path, const QByteArray &bytes, const PartsRead &parts, FleetPlan &plan,
+void ReadRows(const QString &path, const QByteArray &bytes, const ProfileRead &parts, FleetPlan &plan,
               Problems &problems)
 {
     const CsvTable table = ParseCsv(bytes);
@@ -552,10 +552,10 @@ FleetPlanResult ReadFleetPlan(const QString &profilePath, const QString &rowsPat
 {
     Problems problems;
     FleetPlan plan;
-    PartsRead parts;
+    ProfileRead parts;
     if (const auto bytes = ReadWholeFile(profilePath, problems)) {
         const Profile profile = ParseProfile(profilePath, *bytes, problems);
-        parts = ReadParts(profile, profilePath, problems);
+        parts = ReadShared(profile, profilePath, problems);
         if (!parts.named)
             problems.Add(profilePath, 0, 0,
                          QStringLiteral("names no part to write; add [main], [apn] or [gps]"));

@@ -14,13 +14,13 @@
 namespace xiema {
 
 // The profile's [main]: the server IP and the phone switch; account and password come from the rows.
-struct FleetMainPart {
+struct FleetMainProfile {
     std::array<QString, 4> ip;
     bool phoneOn = false;
 };
 
 // The profile's [gps]: the server; terminal phone and ID come from the rows.
-struct FleetGpsPart {
+struct FleetGpsProfile {
     QString address;
     QString port;
 };
@@ -41,9 +41,9 @@ struct FleetRow {
 
 // A part the profile leaves out is not written to any radio.
 struct FleetPlan {
-    std::optional<FleetMainPart> main;
+    std::optional<FleetMainProfile> main;
     std::optional<ApnSettings> apn;
-    std::optional<FleetGpsPart> gps;
+    std::optional<FleetGpsProfile> gps;
     QList<FleetRow> rows;
 
     // The fields a window would hold for this row; the dealer password is the caller's.

@@ -20,16 +20,16 @@ namespace {
 
 enum Column { Time, Account, Id, Main, Apn, Gps, Result, Message };
 
-QString StateText(PartState state)
+QString StateText(StepState state)
 {
     switch (state) {
-    case PartState::NotInPlan:
+    case StepState::NotInPlan:
         return QStringLiteral("-");
-    case PartState::Skipped:
+    case StepState::Skipped:
         return QStringLiteral("skipped");
-    case PartState::Ok:
+    case StepState::Ok:
         return QStringLiteral("ok");
-    case PartState::Failed:
+    case StepState::Failed:
         return QStringLiteral("failed");
     }
     return {};
@@ -101,10 +101,10 @@ const QStringList &ReportColumns()
 bool IsDone(const FleetReportLine &line)
 {
     bool anyOk = false;
-    for (const PartResult *part : {&line.main, &line.apn, &line.gps}) {
-        if (part->state == PartState::Failed || part->state == PartState::Skipped)
+    for (const StepResult *part : {&line.main, &line.apn, &line.gps}) {
+        if (part->state == StepState::Failed || part->state == StepState::Skipped)
             return false;
-        anyOk = anyOk || part->state == PartState::Ok;
+        anyOk = anyOk || part->state == StepState::Ok;
     }
     return anyOk;
 }
@@ -112,7 +112,7 @@ bool IsDone(const FleetReportLine &line)
 bool AppendReportLine(const QString &reportPath, const FleetReportLine &line, QString *error)
 {
     QStringList messages;
-    const std::pair<const char *, const PartResult *> parts[]{{"main", &line.main}, {"apn", &line.apn},
+    const std::pair<const char *, const StepResult *> parts[]{{"main", &line.main}, {"apn", &line.apn},
                                                               {"gps", &line.gps}};
     for (const auto &[name, part] : parts) {
         if (!part->message.isEmpty())

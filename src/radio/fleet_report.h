@@ -8,15 +8,15 @@
 
 namespace xiema {
 
-enum class PartState {
+enum class StepState {
     NotInPlan, // "-": the profile does not name the part
     Skipped,   // "skipped": not tried, e.g. the radio had already refused the login
     Ok,        // "ok": written and read back
     Failed,    // "failed"
 };
 
-struct PartResult {
-    PartState state = PartState::NotInPlan;
+struct StepResult {
+    StepState state = StepState::NotInPlan;
     QString message; // why it failed; empty otherwise
 };
 
@@ -24,9 +24,9 @@ struct FleetReportLine {
     QDateTime time;
     QString account;
     QString id;
-    PartResult main;
-    PartResult apn;
-    PartResult gps;
+    StepResult main;
+    StepResult apn;
+    StepResult gps;
 };
 
 // time,account,id,main,apn,gps,result,message
