@@ -42,19 +42,22 @@ public:
     // or a radio answers the login probe), and after a radio waits for it to go away.
     void setAutomatic(bool on);
     bool automatic() const;
-    // Starts the next pending row on the lane; false when the lane is busy, the run is stopping,
-    // or no row is left.
+    // Starts the next pending row on the lane (in automatic mode: sets the lane waiting for its
+    // radio); false when the lane is busy, the run is stopping, or no row is left.
     bool startLane(int lane);
     // startLane for every idle lane; the number of radios started.
     int startAll();
     // The first idle lane, or -1.
     int idleLane() const;
+    // The lane is writing, or in automatic mode watching its port; startLane() refuses it meanwhile.
+    bool laneBusy(int lane) const;
     // No radio is started any more; those in progress finish (or fail), then finished() comes.
     void stop();
     bool stopping() const;
     // Some lane is writing (or, in automatic mode, waiting for a radio).
     bool busy() const;
-    // False with the reason once the report could not be appended to.
+    // False with the reason once the report could not be appended to; the run then stops, since a
+    // radio missing from the report would be programmed again by a rerun.
     bool reportHealthy(QString *error = nullptr) const;
 
 signals:
@@ -65,6 +68,13 @@ signals:
     void finished();
 
 private:
+    // Reports of the lanes, each posted from the lane's thread to this object's.
+    void onLaneState(int lane, LaneState state, const QString &text);
+    void onRowStarted(int lane, int row);
+    void onResult(int row, const FleetResult &result);
+    void onLaneEnded(int lane);
+    void checkFinished();
+
     struct Private;
     Private *d_;
 };

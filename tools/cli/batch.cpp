@@ -1,195 +1,137 @@
-// batch: one radio per row of a CSV, with the settings every radio shares from a profile, and
-// a report that lets a rerun skip the radios already done.
+// batch: a fleet plan programmed over one or more ports at once, each radio reported as it ends,
+// started by the operator's Enter or, automatically, by radios appearing on the ports.
 #include "cli_internal.h"
-#include "delay.h"
+#include "fleet_plan.h"
+#include "fleet_run.h"
 
-#include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSettings>
+#include <QSocketNotifier>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace xiema::cli {
 
 namespace {
 
-const QStringList ReportColumns{"time", "row", "account", "main", "apn", "gps"};
+// Ctrl-C and SIGTERM end the batch the way the end of input does: through the event loop, so
+// that the radios in progress finish and are reported.
+int stopPipe[2] = {-1, -1};
 
-QStringList SplitCsvLine(const QString &line)
+void OnStopSignal(int)
 {
-    QStringList cells;
-    QString cell;
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar ch = line[i];
-        if (quoted) {
-            if (ch == u'"' && i + 1 < line.size() && line[i + 1] == u'"') {
-                cell += u'"';
-                ++i;
-            } else if (ch == u'"') {
-                quoted = false;
-            } else {
-                cell += ch;
-            }
-        } else if (ch == u'"') {
-            quoted = true;
-        } else if (ch == u',') {
-            cells << cell.trimmed();
-            cell.clear();
-        } else {
-            cell += ch;
-        }
-    }
-    cells << cell.trimmed();
-    return cells;
+    const char byte = 1;
+    [[maybe_unused]] const auto n = ::write(stopPipe[1], &byte, 1);
 }
 
-QString CsvCell(QString text)
-{
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n'))
-        return text;
-    return u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
-QList<QStringList> ReadCsv(const QString &path, QString *error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        *error = file.errorString();
-        return {};
+class StopSignals {
+public:
+    StopSignals()
+    {
+        if (::pipe(stopPipe) != 0)
+            return;
+        ::fcntl(stopPipe[1], F_SETFL, O_NONBLOCK);
+        struct sigaction action {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGINT, &action, &oldInt_);
+        ::sigaction(SIGTERM, &action, &oldTerm_);
+        notifier_ = std::make_unique<QSocketNotifier>(stopPipe[0], QSocketNotifier::Read);
     }
-    QList<QStringList> rows;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (!line.isEmpty() && !line.startsWith(u'#'))
-            rows << SplitCsvLine(line);
+    ~StopSignals()
+    {
+        if (!notifier_)
+            return;
+        notifier_.reset();
+        ::sigaction(SIGINT, &oldInt_, nullptr);
+        ::sigaction(SIGTERM, &oldTerm_, nullptr);
+        ::close(stopPipe[0]);
+        ::close(stopPipe[1]);
+        stopPipe[0] = stopPipe[1] = -1;
     }
-    return rows;
-}
+    QSocketNotifier *notifier() const { return notifier_.get(); }
+    void drain() const
+    {
+        char buffer[16];
+        [[maybe_unused]] const auto n = ::read(stopPipe[0], buffer, sizeof buffer);
+    }
 
-struct Profile {
-    QStringList ip;
-    bool phoneOn = false;
-    QString apnName;
-    QString apnPassword;
-    QString gpsAddress;
-    QString gpsPort;
+private:
+    struct sigaction oldInt_ {};
+    struct sigaction oldTerm_ {};
+    std::unique_ptr<QSocketNotifier> notifier_;
 };
 
-struct Row {
-    int number = 0; // 1 for the first row after the header
-    QString account;
-    QString password;
-    QString phone;
-    QString id;
+// The operator's lines, read as they come without blocking the event loop: each is one radio.
+class InputLines {
+public:
+    explicit InputLines(int fd) : fd_(fd), notifier_(fd, QSocketNotifier::Read)
+    {
+        QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { readSome(); });
+    }
+    std::function<void()> OnLine;
+    std::function<void()> OnEnd;
+
+private:
+    void readSome()
+    {
+        char buffer[4096];
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            return;
+        if (n <= 0) {
+            notifier_.setEnabled(false);
+            if (!partial_.isEmpty() && OnLine)
+                OnLine(); // a last line without its line end still counts
+            partial_.clear();
+            if (OnEnd)
+                OnEnd();
+            return;
+        }
+        partial_.append(buffer, n);
+        qsizetype end;
+        while ((end = partial_.indexOf('\n')) >= 0) {
+            partial_.remove(0, end + 1);
+            if (OnLine)
+                OnLine();
+        }
+    }
+
+    int fd_;
+    QSocketNotifier notifier_;
+    QByteArray partial_;
 };
 
-std::optional<Profile> ReadProfile(const QString &path, QString *error)
+QString StepText(const QList<FleetPartResult> &parts, const QString &part, bool named)
 {
-    if (!QFileInfo::exists(path)) {
-        *error = QStringLiteral("no such file");
-        return std::nullopt;
-    }
-    QSettings ini(path, QSettings::IniFormat);
-    Profile p;
-    const QString ip = ini.value("main/ip").toString();
-    if (!ip.isEmpty())
-        p.ip = ip.split(u'.');
-    p.phoneOn = ini.value("main/phone").toString() == "on";
-    p.apnName = ini.value("apn/name").toString();
-    p.apnPassword = ini.value("apn/password").toString();
-    if (ini.contains("apn/password_file")) {
-        const auto secret = ReadSecretFile(ini.value("apn/password_file").toString(), error);
-        if (!secret)
-            return std::nullopt;
-        p.apnPassword = *secret;
-    }
-    p.gpsAddress = ini.value("gps/address").toString();
-    p.gpsPort = ini.value("gps/port").toString();
-    return p;
+    if (!named)
+        return QStringLiteral("-");
+    for (const FleetPartResult &p : parts)
+        if (p.part == part)
+            return p.outcome == Outcome::Success ? QStringLiteral("ok") : QStringLiteral("failed");
+    return QStringLiteral("skipped");
 }
 
-std::optional<QList<Row>> ReadRows(const QString &path, QString *error)
+QList<FleetJob> JobsOf(const FleetPlan &plan)
 {
-    const QList<QStringList> csv = ReadCsv(path, error);
-    if (csv.isEmpty()) {
-        if (error->isEmpty())
-            *error = QStringLiteral("no header line");
-        return std::nullopt;
+    QList<FleetJob> jobs;
+    for (const FleetRow &row : plan.rows) {
+        FleetJob job;
+        job.key = row.Key();
+        job.account = row.account;
+        job.terminalId = row.id;
+        job.line = row.line;
+        if (plan.main)
+            job.main = plan.MainFor(row);
+        job.apn = plan.apn;
+        if (plan.gps)
+            job.gps = plan.GpsFor(row);
+        jobs << job;
     }
-    const QStringList header = csv.first();
-    const auto column = [&](const QStringList &names) {
-        for (const QString &n : names) {
-            if (header.contains(n, Qt::CaseInsensitive))
-                return int(header.indexOf(QRegularExpression(n, QRegularExpression::CaseInsensitiveOption)));
-        }
-        return -1;
-    };
-    const int account = column({"account"});
-    const int password = column({"password", "account_password"});
-    const int phone = column({"phone", "terminal_phone"});
-    const int id = column({"id", "terminal_id"});
-    const auto cell = [](const QStringList &line, int k) { return k >= 0 && k < line.size() ? line[k] : QString(); };
-    QList<Row> rows;
-    for (qsizetype n = 1; n < csv.size(); ++n) {
-        const QStringList &line = csv[n];
-        rows.append({int(n), cell(line, account), cell(line, password), cell(line, phone), cell(line, id)});
-    }
-    return rows;
-}
-
-// Rows whose every part the report lists as ok, by row number (the last line of a row counts).
-QSet<int> DoneRows(const QString &reportPath)
-{
-    QSet<int> done;
-    QString error;
-    const QList<QStringList> lines = ReadCsv(reportPath, &error);
-    for (const QStringList &line : lines) {
-        if (line.size() < ReportColumns.size() || line[1] == "row")
-            continue;
-        bool ok = true;
-        for (int k = 3; k < ReportColumns.size(); ++k)
-            ok = ok && (line[k] == "ok" || line[k] == "-");
-        const int row = line[1].toInt();
-        if (ok)
-            done.insert(row);
-        else
-            done.remove(row);
-    }
-    return done;
-}
-
-bool AppendReport(const QString &path, const QStringList &cells)
-{
-    QFile file(path);
-    const bool fresh = !file.exists() || file.size() == 0;
-    if (!file.open(QIODevice::Append | QIODevice::Text))
-        return false;
-    QStringList quoted;
-    for (const QString &c : cells)
-        quoted << CsvCell(c);
-    QByteArray text;
-    if (fresh)
-        text += ReportColumns.join(',').toUtf8() + '\n';
-    text += quoted.join(',').toUtf8() + '\n';
-    return file.write(text) == text.size();
-}
-
-// Waits for the port to be there (or gone): a USB cable plugged into the next radio.
-void WaitForPort(const QString &port, bool present)
-{
-    while (QFileInfo::exists(port.startsWith('/') ? port : "/dev/" + port) != present)
-        Delay(200);
-}
-
-QString PartResult(std::optional<Outcome> outcome, const QStringList &messages)
-{
-    if (!outcome)
-        return "-";
-    if (*outcome == Outcome::Success)
-        return "ok";
-    return "failed: " + (messages.isEmpty() ? OutcomeName(*outcome) : Glossed(messages.last()));
+    return jobs;
 }
 
 } // namespace
@@ -199,94 +141,149 @@ int CommandBatch(Context &c)
     const QStringList positional = c.options.positionalArguments();
     const QString reportPath = c.options.value("report");
     if (positional.size() != 3 || reportPath.isEmpty())
-        return c.inputError(QStringLiteral("用法 (usage): batch PROFILE.ini ROWS.csv --report REPORT.csv"));
-    QString error;
-    const auto profile = ReadProfile(positional[1], &error);
-    if (!profile)
-        return c.inputError(QStringLiteral("无法读取配置 (cannot read the profile) %1: %2").arg(positional[1], error));
-    const auto rows = ReadRows(positional[2], &error);
-    if (!rows)
-        return c.inputError(QStringLiteral("无法读取 (cannot read the rows) %1: %2").arg(positional[2], error));
+        return c.inputError(QStringLiteral(
+            "用法 (usage): batch PROFILE.ini ROWS.csv --report REPORT.csv [--ports P1,P2,...] [--auto] [--json]"));
+    QStringList ports = c.options.isSet("ports") ? c.options.value("ports").split(u',', Qt::SkipEmptyParts)
+                                                 : QStringList{c.session.port};
+    for (QString &p : ports)
+        p = p.trimmed();
+    if (ports.isEmpty() || ports.removeDuplicates() > 0)
+        return c.inputError(QStringLiteral("--ports 应列出不同的串口 (list each port once: --ports P1,P2)"));
 
-    const QSet<int> done = DoneRows(reportPath);
-    const bool waitPort = c.options.isSet("wait-port");
-    int programmed = 0;
-    int failed = 0;
-    int skipped = 0;
-    QJsonArray results;
-    for (const Row &row : *rows) {
-        if (done.contains(row.number)) {
-            ++skipped;
-            continue;
-        }
-        const QString label = QStringLiteral("row %1, account %2").arg(row.number).arg(row.account);
-        if (c.io.nextRadio) {
-            if (!c.io.nextRadio(row.number, label))
-                break;
-        } else if (waitPort) {
-            c.note(QStringLiteral("等待对讲机连接 (waiting for the radio of %1 on %2)").arg(label, c.session.port));
-            WaitForPort(c.session.port, true);
+    // Every problem of the plan is listed before any radio is touched.
+    const FleetPlanResult read = ReadFleetPlan(positional[1], positional[2], reportPath);
+    if (!read.plan) {
+        if (c.json) {
+            c.io.out << QJsonDocument(QJsonObject{{"ok", false},
+                                                  {"outcome", "input-error"},
+                                                  {"exitCode", ExitInputError},
+                                                  {"problems", QJsonArray::fromStringList(read.problems)}})
+                            .toJson(QJsonDocument::Compact)
+                     << '\n';
         } else {
-            c.io.err << QStringLiteral("请连接下一台对讲机后按回车 (connect the radio of %1, then press Enter): ").arg(label)
-                     << Qt::flush;
-            QTextStream in(stdin);
-            if (in.readLine().isNull())
-                break;
+            for (const QString &problem : read.problems)
+                c.io.err << problem << '\n';
+            c.io.err << QStringLiteral("xiema-cli: %1 个问题，未写入任何对讲机 (%1 problems; no radio was touched)\n")
+                            .arg(read.problems.size());
         }
-
-        std::optional<Outcome> main, apn, gps;
-        QStringList mainMessages, apnMessages, gpsMessages;
-        const auto run = [&](const Operation &op, const QString &what, QStringList &messages) {
-            const qsizetype before = c.messages.size();
-            const Outcome outcome = RunAndReport(c, op, what);
-            messages = c.messages.mid(before);
-            return outcome;
-        };
-        if (profile->ip.size() == 4 && !row.account.isEmpty()) {
-            PlainMainView view(c.session);
-            std::copy(profile->ip.begin(), profile->ip.end(), view.fields.ip.begin());
-            view.fields.account = row.account;
-            view.fields.password = row.password;
-            view.fields.phoneOn = profile->phoneOn;
-            main = run(MainWriteOperation(view, c.ui()), "write-main", mainMessages);
-        }
-        // A radio that refuses the login or has left the port will not do better for the next part.
-        const bool reachable = !main || (*main != Outcome::LoginRefused && *main != Outcome::PortUnavailable);
-        if (reachable && !profile->apnName.isEmpty()) {
-            PlainApnView view(c.session);
-            view.fields = {profile->apnName, profile->apnPassword};
-            apn = run(ApnWriteOperation(view, c.ui()), "write-apn", apnMessages);
-        }
-        if (reachable && !profile->gpsAddress.isEmpty() && !row.phone.isEmpty()) {
-            PlainGpsView view(c.session);
-            view.fields = {profile->gpsAddress, profile->gpsPort, row.phone, row.id};
-            gps = run(GpsWriteOperation(view, c.ui()), "write-gps", gpsMessages);
-        }
-        const QStringList cells{QDateTime::currentDateTime().toString(Qt::ISODate), QString::number(row.number),
-                                row.account, PartResult(main, mainMessages), PartResult(apn, apnMessages),
-                                PartResult(gps, gpsMessages)};
-        const bool ok = (!main || *main == Outcome::Success) && (!apn || *apn == Outcome::Success)
-                        && (!gps || *gps == Outcome::Success) && (main || apn || gps);
-        ok ? ++programmed : ++failed;
-        if (!AppendReport(reportPath, cells)) {
-            c.io.err << "xiema-cli: " << QStringLiteral("无法写入报告 (cannot write the report) ") << reportPath << '\n';
-            return ExitOther;
-        }
-        c.note(QStringLiteral("%1: %2").arg(label, ok ? QStringLiteral("完成 (done)") : QStringLiteral("失败 (failed)")));
-        results.append(QJsonObject{{"row", row.number}, {"account", row.account}, {"ok", ok},
-                                   {"main", cells[3]}, {"apn", cells[4]}, {"gps", cells[5]}});
-        if (waitPort && !c.io.nextRadio) {
-            c.note(QStringLiteral("请断开这台对讲机 (disconnect this radio)"));
-            WaitForPort(c.session.port, false);
-        }
+        return ExitInputError;
     }
-    c.note(QStringLiteral("%1 done, %2 failed, %3 skipped (already done)").arg(programmed).arg(failed).arg(skipped));
+
+    const bool automatic = c.options.isSet("auto") || c.options.isSet("wait-port");
+    FleetRun run(JobsOf(*read.plan), ports, c.session.dealerPassword, reportPath);
+    const int skipped = run.totals().done;
+    int done = 0;
+    int failed = 0;
+    QJsonArray results;
+    QEventLoop loop;
+
+    QObject::connect(&run, &FleetRun::rowChanged, &run, [&](int row) {
+        if (run.rowStatus(row) == RowStatus::Writing)
+            c.note(QStringLiteral("%1: %2 %3: 写入中 (writing)")
+                       .arg(run.rowPort(row), run.job(row).account, run.job(row).terminalId));
+    });
+    QObject::connect(&run, &FleetRun::resultReady, &run, [&](const FleetResult &r) {
+        int row = 0;
+        while (row < run.rowCount() && run.job(row).key != r.key)
+            ++row;
+        const FleetJob &job = run.job(row);
+        r.done ? ++done : ++failed;
+        QString line = QStringLiteral("%1: %2 %3: ").arg(r.port, job.account, job.terminalId);
+        line += r.done ? QStringLiteral("完成 (done)") : QStringLiteral("失败 (failed): ") + Glossed(r.message);
+        if (!r.done && !r.cause.isEmpty())
+            line += QStringLiteral(" [%1]").arg(r.cause);
+        c.note(line);
+        results.append(QJsonObject{{"line", job.line},
+                                   {"account", job.account},
+                                   {"id", job.terminalId},
+                                   {"port", r.port},
+                                   {"done", r.done},
+                                   {"message", r.done ? QString() : Glossed(r.message)},
+                                   {"main", StepText(r.parts, "main", job.main.has_value())},
+                                   {"apn", StepText(r.parts, "apn", job.apn.has_value())},
+                                   {"gps", StepText(r.parts, "gps", job.gps.has_value())}});
+    });
+    QObject::connect(&run, &FleetRun::finished, &loop, &QEventLoop::quit);
+
+    StopSignals stopSignals;
+    if (stopSignals.notifier())
+        QObject::connect(stopSignals.notifier(), &QSocketNotifier::activated, &run, [&] {
+            stopSignals.drain();
+            if (!run.stopping())
+                c.note(QStringLiteral("停止中，等待正在写入的对讲机 (stopping: the radios in progress finish first)"));
+            run.stop();
+        });
+
+    // Manual: each line starts one radio on the next free lane; lines wait for a lane to be free.
+    int waitingLines = 0;
+    bool inputEnded = false;
+    const auto startWaiting = [&] {
+        while (!automatic && waitingLines > 0 && !run.stopping()) {
+            const int lane = run.idleLane();
+            if (lane < 0)
+                break;
+            if (!run.startLane(lane)) {
+                waitingLines = 0; // no row is left
+                break;
+            }
+            --waitingLines;
+        }
+        if (inputEnded && (automatic || waitingLines == 0))
+            run.stop();
+    };
+    QObject::connect(&run, &FleetRun::laneChanged, &run, [&](int lane) {
+        if (!run.laneBusy(lane))
+            startWaiting();
+    });
+    InputLines input(c.io.inputFd);
+    input.OnLine = [&] {
+        ++waitingLines;
+        startWaiting();
+    };
+    input.OnEnd = [&] {
+        inputEnded = true;
+        startWaiting();
+    };
+
+    const FleetRun::Totals totals = run.totals();
+    c.note(QStringLiteral("%1 台对讲机待写入，%2 已完成；串口 (%1 radios to program, %2 already done; ports): %3")
+               .arg(totals.pending)
+               .arg(skipped)
+               .arg(ports.join(", ")));
+    if (automatic) {
+        c.note(QStringLiteral("自动模式：连接对讲机即开始写入，Ctrl-C 停止 (automatic: each radio connected is "
+                              "programmed; Ctrl-C stops)"));
+        run.setAutomatic(true);
+    } else if (::isatty(c.io.inputFd)) {
+        c.note(QStringLiteral("连接对讲机后按回车，每次一台；Ctrl-D 结束 (connect a radio, press Enter for each; "
+                              "Ctrl-D ends)"));
+    }
+    loop.exec();
+
+    const FleetRun::Totals end = run.totals();
+    const int notStarted = end.pending;
+    QString reportError;
+    const bool reportOk = run.reportHealthy(&reportError);
+    if (!reportOk)
+        c.io.err << "xiema-cli: " << QStringLiteral("无法写入报告 (cannot write the report) ") << reportError << '\n';
+    c.note(QStringLiteral("%1 done, %2 failed, %3 skipped (already done), %4 not started")
+               .arg(done)
+               .arg(failed)
+               .arg(skipped)
+               .arg(notStarted));
+    const bool allDone = end.done == run.rowCount();
     if (c.json)
-        c.io.out << QJsonDocument(QJsonObject{{"ok", failed == 0}, {"done", programmed}, {"failed", failed},
-                                              {"skipped", skipped}, {"rows", results}})
+        c.io.out << QJsonDocument(QJsonObject{{"ok", allDone && reportOk},
+                                              {"done", done},
+                                              {"failed", failed},
+                                              {"skipped", skipped},
+                                              {"notStarted", notStarted},
+                                              {"rows", results}})
                         .toJson(QJsonDocument::Compact)
                  << '\n';
-    return failed == 0 ? ExitOk : ExitVerifyFailed;
+    if (!reportOk)
+        return ExitOther;
+    return allDone ? ExitOk : ExitVerifyFailed;
 }
 
 } // namespace xiema::cli

@@ -35,7 +35,10 @@ const QList<QCommandLineOption> &Options()
         {"out", "dump: the JSON file to write.", "file"},
         {"in", "restore: the JSON file to read.", "file"},
         {"report", "batch: the report CSV (appended; rows it lists as done are skipped).", "file"},
-        {"wait-port", "batch: instead of asking, wait for the port to appear for each radio (and go away after it)."},
+        {"ports", "batch: the ports to program on at once, comma-separated: one lane each.", "ports"},
+        {"auto", "batch: start each radio when it appears on a free port (port plugged in, or a radio answering), "
+                 "and wait for it to go before the next."},
+        {"wait-port", "batch: the same as --auto."},
         {"help", "Show this help."},
     };
     return options;
@@ -280,8 +283,10 @@ QString UsageText()
         "  dump --out FILE.json          read every setting of a radio into a backup file (mode 0600:\n"
         "                                it holds the radio's passwords)\n"
         "  restore --in FILE.json        write a backup into a radio, each part verified\n"
-        "  batch PROFILE.ini ROWS.csv --report REPORT.csv [--wait-port]\n"
-        "                                program one radio per row (see README)\n"
+        "  batch PROFILE.ini ROWS.csv --report REPORT.csv [--ports P1,P2,...] [--auto]\n"
+        "                                program one radio per row, several ports at once; each\n"
+        "                                Enter (or line of input) starts a radio on a free port, or\n"
+        "                                with --auto each radio connected starts (see README)\n"
         "\n"
         "Options:\n"
         "  --port PORT     serial port; may be left out when exactly one is present\n"
@@ -302,7 +307,8 @@ QString UsageText()
         "  2  input error: usage, a missing or unfit field, a password on the command line\n"
         "  3  port unavailable: missing, or held by another program\n"
         "  4  login refused: no radio answered, or the dealer password is wrong\n"
-        "  5  verification failed: not acknowledged, or the read-back differs\n");
+        "  5  verification failed: not acknowledged, or the read-back differs; batch: a radio failed\n"
+        "     or rows were left unprogrammed\n");
 }
 
 int RunCli(const QStringList &arguments, Io &io)
@@ -341,7 +347,10 @@ int RunCli(const QStringList &arguments, Io &io)
     if (found == commands.end())
         return c.inputError(QStringLiteral("未知命令 (unknown command) \"%1\"; see --help").arg(command));
 
-    const auto port = ChoosePort(c);
+    // A batch over several ports names them all; the first stands for the session.
+    const auto port = command == "batch" && parser.isSet("ports")
+                          ? std::optional<QString>(parser.value("ports").section(u',', 0, 0).trimmed())
+                          : ChoosePort(c);
     if (!port)
         return ExitInputError;
     c.session.port = *port;

@@ -22,8 +22,8 @@ struct Io {
     QTextStream &out;
     QTextStream &err;
     Prompt prompt = PromptWithoutEcho;
-    // Batch: the operator connects the radio for the row; false stops the batch. Empty: ask on stdin.
-    std::function<bool(int row, const QString &label)> nextRadio;
+    // Batch: where the operator's lines come from, one radio each; its end stops the batch.
+    int inputFd = 0;
 };
 
 int RunCli(const QStringList &arguments, Io &io);

@@ -10,7 +10,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("xiema"));
     QTextStream out(stdout);
     QTextStream err(stderr);
-    xiema::cli::Io io{out, err, xiema::cli::PromptWithoutEcho, {}};
+    xiema::cli::Io io{out, err, xiema::cli::PromptWithoutEcho, 0};
     const int code = xiema::cli::RunCli(app.arguments().mid(1), io);
     out.flush();
     err.flush();

@@ -1,0 +1,311 @@
+#include "fleet_lane.h"
+
+#include "delay.h"
+#include "frames.h"
+#include "gbk.h"
+#include "messages.h"
+#include "plain_views.h"
+#include "ports.h"
+#include "radio_link.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+#ifdef Q_OS_WIN
+#include <QSerialPortInfo>
+#endif
+
+namespace xiema {
+
+namespace {
+
+// A radio plugged in answers a login within a few hundred milliseconds; the serial component
+// hands the answer over after its 100 ms of silence.
+constexpr int ProbeSettleMs = 100;
+constexpr int ProbeAnswerMs = 600;
+// About once a second, as the radio's own login screen is polled by hand.
+constexpr int ProbeIntervalMs = 1000;
+constexpr int PortPollMs = 250;
+// How often a wait looks whether the run still wants it.
+constexpr int PauseSliceMs = 100;
+
+const QString StepMain = QStringLiteral("主要设置");
+const QString StepApn = QStringLiteral("APN");
+const QString StepGps = QStringLiteral("GPS");
+const QString WaitingForPort = QStringLiteral("等待串口 (waiting for the port)");
+const QString WaitingForRadio = QStringLiteral("等待对讲机 (waiting for a radio)");
+
+} // namespace
+
+FleetRowSource::FleetRowSource(QList<FleetJob> jobs, QList<bool> taken) : jobs_(std::move(jobs)), taken_(std::move(taken))
+{
+    taken_.resize(jobs_.size());
+}
+
+std::optional<FleetRowSource::Taken> FleetRowSource::take()
+{
+    std::lock_guard lock(mutex_);
+    if (stopped_)
+        return std::nullopt;
+    for (qsizetype row = 0; row < taken_.size(); ++row) {
+        if (!taken_[row]) {
+            taken_[row] = true;
+            return Taken{int(row), jobs_.at(row)};
+        }
+    }
+    return std::nullopt;
+}
+
+bool FleetRowSource::anyLeft() const
+{
+    std::lock_guard lock(mutex_);
+    return !stopped_ && taken_.contains(false);
+}
+
+void FleetRowSource::stop()
+{
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+}
+
+bool FleetRowSource::stopped() const
+{
+    std::lock_guard lock(mutex_);
+    return stopped_;
+}
+
+bool PortPresent(const QString &port)
+{
+    if (port.isEmpty())
+        return false;
+#ifdef Q_OS_WIN
+    const auto ports = QSerialPortInfo::availablePorts();
+    return std::any_of(ports.begin(), ports.end(),
+                       [&](const QSerialPortInfo &p) { return p.portName().compare(port, Qt::CaseInsensitive) == 0; });
+#else
+    return QFileInfo::exists(port.startsWith(u'/') ? port : QStringLiteral("/dev/") + port);
+#endif
+}
+
+ProbeAnswer ProbeRadio(RadioLink &link, const QString &port, const QString &dealerPassword)
+{
+    const auto password = ToGbk(dealerPassword);
+    if (!password || !PortPresent(port))
+        return ProbeAnswer::NoPort;
+    ApplyPortName(link.Serial, port);
+    link.ReplyText.clear();
+    try {
+        link.Serial.OpenPort();
+    } catch (const PortOpenError &) {
+        // Held by another program, or gone between the look and the open: no radio to program now.
+        return ProbeAnswer::NoPort;
+    }
+    Delay(ProbeSettleMs);
+    link.ReplyText.clear();
+    link.Serial.SendBytes(LoginFrame(*password));
+    QElapsedTimer clock;
+    clock.start();
+    while (link.ReplyText.isEmpty() && link.Serial.IsOpen() && clock.elapsed() < ProbeAnswerMs)
+        Delay(50);
+    link.Serial.ClosePort();
+    if (link.ReplyText.isEmpty())
+        return ProbeAnswer::Silent;
+    return link.Acknowledged() ? ProbeAnswer::Acknowledged : ProbeAnswer::Refused;
+}
+
+FleetLane::FleetLane(QString port, QString dealerPassword, FleetRowSource &rows, Hooks hooks)
+    : port_(std::move(port)), dealerPassword_(std::move(dealerPassword)), rows_(rows), hooks_(std::move(hooks))
+{
+    thread_.reset(QThread::create([this] { run(); }));
+    thread_->setObjectName(QStringLiteral("lane ") + port_);
+    thread_->start();
+}
+
+FleetLane::~FleetLane()
+{
+    quitting_ = true;
+    watching_ = false;
+    push({Command::Quit, -1, {}});
+    thread_->wait();
+}
+
+void FleetLane::program(int row, const FleetJob &job)
+{
+    push({Command::Program, row, job});
+}
+
+void FleetLane::watch()
+{
+    watching_ = true;
+    push({Command::Watch, -1, {}});
+}
+
+void FleetLane::stopWatching()
+{
+    watching_ = false;
+}
+
+void FleetLane::push(Command command)
+{
+    {
+        std::lock_guard lock(mutex_);
+        commands_.push_back(std::move(command));
+    }
+    wake_.notify_one();
+}
+
+FleetLane::Command FleetLane::next()
+{
+    std::unique_lock lock(mutex_);
+    // Nothing is open while the lane waits for a command, so it needs no events meanwhile.
+    wake_.wait(lock, [this] { return !commands_.empty(); });
+    Command command = std::move(commands_.front());
+    commands_.pop_front();
+    return command;
+}
+
+void FleetLane::run()
+{
+    // Created here so that its port, notifiers and timers belong to this thread's event loop.
+    RadioLink link;
+    for (;;) {
+        const Command command = next();
+        if (command.kind == Command::Quit)
+            break;
+        if (command.kind == Command::Program)
+            programOne(link, command.row, command.job);
+        else
+            watchPort(link);
+        hooks_.ended();
+    }
+}
+
+bool FleetLane::keepWatching() const
+{
+    return watching_ && !quitting_ && rows_.anyLeft();
+}
+
+bool FleetLane::pause(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (keepWatching()) {
+        const qint64 left = ms - clock.elapsed();
+        if (left <= 0)
+            return true;
+        Delay(int(std::min<qint64>(left, PauseSliceMs)));
+    }
+    return false;
+}
+
+void FleetLane::programOne(RadioLink &link, int row, const FleetJob &job)
+{
+    hooks_.rowStarted(row);
+    FleetResult result;
+    result.key = job.key;
+    result.port = port_;
+    QStringList messages;
+    const OperationUi ui{nullptr, nullptr, [&messages](const QString &text) { messages << text; }};
+    const Session session{port_, dealerPassword_};
+    bool reachable = true;
+    int named = 0;
+
+    const auto runPart = [&](const QString &part, const QString &step, const Operation &op) {
+        ++named;
+        if (!reachable)
+            return; // left out of the parts: the report calls it skipped
+        hooks_.state(LaneState::Writing, step);
+        const qsizetype before = messages.size();
+        const Outcome outcome = RunTransaction(link, op);
+        const QString last = messages.size() > before ? messages.last() : QString();
+        result.parts.append({part, outcome, last});
+        if (link.DeviceLost && result.cause.isEmpty())
+            result.cause = QStringLiteral("the port went away during the write");
+        // A radio that refuses the login or has left the port will not do better for the next part.
+        if (outcome == Outcome::LoginRefused || outcome == Outcome::PortUnavailable)
+            reachable = false;
+        if (outcome == Outcome::PortUnavailable) {
+            // The transaction tells the operator only that the port is unusable; the report says why.
+            ApplyPortName(link.Serial, port_);
+            try {
+                link.Serial.OpenPort();
+                link.Serial.ClosePort();
+            } catch (const PortOpenError &e) {
+                result.cause = QString::fromLocal8Bit(e.what());
+            }
+        }
+    };
+
+    if (job.main) {
+        PlainMainView view(session);
+        view.fields = *job.main;
+        view.fields.dealerPassword = dealerPassword_;
+        runPart(QStringLiteral("main"), StepMain, MainWriteOperation(view, ui));
+    }
+    if (job.apn) {
+        PlainApnView view(session);
+        view.fields = *job.apn;
+        runPart(QStringLiteral("apn"), StepApn, ApnWriteOperation(view, ui));
+    }
+    if (job.gps) {
+        PlainGpsView view(session);
+        view.fields = *job.gps;
+        runPart(QStringLiteral("gps"), StepGps, GpsWriteOperation(view, ui));
+    }
+
+    result.done = named > 0 && result.parts.size() == named
+                  && std::all_of(result.parts.begin(), result.parts.end(),
+                                 [](const FleetPartResult &p) { return p.outcome == Outcome::Success; });
+    if (!result.done) {
+        result.message = messages.isEmpty() ? msg::WriteFailed : messages.last();
+        if (named == 0)
+            result.message = QStringLiteral("no part to write");
+    }
+    const QString label = job.account.isEmpty() ? job.terminalId : job.account;
+    hooks_.state(result.done ? LaneState::Done : LaneState::Failed, result.done ? label : result.message);
+    hooks_.result(row, result);
+}
+
+void FleetLane::watchPort(RadioLink &link)
+{
+    bool programmed = false;
+    while (keepWatching()) {
+        if (!PortPresent(port_)) {
+            programmed = false; // the radio went with its cable
+            hooks_.state(LaneState::WaitingForRadio, WaitingForPort);
+            pause(PortPollMs);
+            continue;
+        }
+        if (!programmed)
+            hooks_.state(LaneState::WaitingForRadio, WaitingForRadio);
+        QElapsedTimer clock;
+        clock.start();
+        const ProbeAnswer answer = ProbeRadio(link, port_, dealerPassword_);
+        if (programmed && (answer == ProbeAnswer::Acknowledged || answer == ProbeAnswer::Refused)) {
+            // Still the radio just programmed: it must go before the next is taken.
+            pause(int(std::max<qint64>(0, ProbeIntervalMs - clock.elapsed())));
+            continue;
+        }
+        if (answer == ProbeAnswer::Refused) {
+            // A wrong dealer password stays wrong: the operator has to look before it is tried again.
+            hooks_.state(LaneState::Failed, msg::LoginRefused);
+            watching_ = false;
+            return;
+        }
+        if (answer != ProbeAnswer::Acknowledged) {
+            programmed = false;
+            pause(int(std::max<qint64>(0, ProbeIntervalMs - clock.elapsed())));
+            continue;
+        }
+        const auto taken = rows_.take();
+        if (!taken)
+            break;
+        programOne(link, taken->row, taken->job);
+        programmed = true;
+        if (!pause(ProbeIntervalMs))
+            break;
+    }
+    watching_ = false;
+}
+
+} // namespace xiema

@@ -1,0 +1,106 @@
+#pragma once
+// One port of a fleet run: a thread with its own serial component that programs the radios it is
+// handed, or, automatically, each radio that appears on its port; and the rows the lanes share.
+#include "fleet_job.h"
+#include "fleet_run.h"
+
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class QThread;
+
+namespace xiema {
+
+class RadioLink;
+
+// Hands each row to exactly one lane, whichever thread asks; once stopped it hands out nothing.
+class FleetRowSource {
+public:
+    // Rows marked taken (already done) are never handed out.
+    FleetRowSource(QList<FleetJob> jobs, QList<bool> taken);
+
+    struct Taken {
+        int row;
+        FleetJob job;
+    };
+    std::optional<Taken> take();
+    bool anyLeft() const;
+    void stop();
+    bool stopped() const;
+
+private:
+    mutable std::mutex mutex_;
+    const QList<FleetJob> jobs_;
+    QList<bool> taken_;
+    bool stopped_ = false;
+};
+
+// How the radio on a port answered a lone login frame.
+enum class ProbeAnswer { NoPort, Silent, Acknowledged, Refused };
+
+// Opens the port, sends the login, waits briefly for an answer and closes the port again, so the
+// write that follows finds it free. Runs on the calling thread's event loop.
+ProbeAnswer ProbeRadio(RadioLink &link, const QString &port, const QString &dealerPassword);
+
+// The port's device is there (a USB adapter in the cable comes and goes with the radio).
+bool PortPresent(const QString &port);
+
+class FleetLane {
+public:
+    // Called on the lane's thread; each must only hand its values over to another thread.
+    struct Hooks {
+        std::function<void(LaneState state, const QString &text)> state;
+        std::function<void(int row)> rowStarted;
+        std::function<void(int row, const FleetResult &result)> result;
+        // The lane finished what it was told (a radio, or watching) and takes a new command.
+        std::function<void()> ended;
+    };
+
+    FleetLane(QString port, QString dealerPassword, FleetRowSource &rows, Hooks hooks);
+    // Lets the radio in progress finish, then ends the thread and waits for it.
+    ~FleetLane();
+    FleetLane(const FleetLane &) = delete;
+    FleetLane &operator=(const FleetLane &) = delete;
+
+    // Commands for an idle lane: program this row's radio now; or wait for radios to appear.
+    void program(int row, const FleetJob &job);
+    void watch();
+    // A watching lane ends after the radio in progress, without waiting for it to go.
+    void stopWatching();
+
+private:
+    struct Command {
+        enum Kind { Program, Watch, Quit } kind;
+        int row = -1;
+        FleetJob job;
+    };
+    void push(Command command);
+    Command next();
+    void run();
+    void programOne(RadioLink &link, int row, const FleetJob &job);
+    void watchPort(RadioLink &link);
+    // Waits up to ms while the lane keeps watching; false as soon as it should not.
+    bool pause(int ms);
+    bool keepWatching() const;
+
+    const QString port_;
+    const QString dealerPassword_;
+    FleetRowSource &rows_;
+    const Hooks hooks_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Command> commands_;
+    std::atomic<bool> watching_{false};
+    std::atomic<bool> quitting_{false};
+    std::unique_ptr<QThread> thread_;
+};
+
+} // namespace xiema

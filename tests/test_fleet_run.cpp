@@ -1,0 +1,445 @@
+// Fleet runs against several virtual radios at once, each on its own pseudo-terminal: rows reach
+// exactly one radio each, faults fail only their own radio, the report resumes a run, stop() lets
+// radios finish, and automatic lanes follow radios coming and going.
+#include "fleet_plan.h"
+#include "fleet_report.h"
+#include "fleet_run.h"
+#include "messages.h"
+#include "radio_fixture.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+#include <map>
+
+using namespace xiema;
+using namespace xiema::test;
+
+Q_DECLARE_METATYPE(xiema::FleetResult)
+
+namespace {
+
+// The radio's fixed waits for main, APN and GPS written and read back, without retries.
+constexpr int JobFloorMs = 1600 + 2200 + 1600;
+
+FleetJob Job(int n)
+{
+    FleetJob job;
+    job.account = QStringLiteral("acc%1").arg(n, 2, 10, QLatin1Char('0'));
+    job.terminalId = QString::number(100 + n);
+    job.key = FleetRowKey(job.account, job.terminalId);
+    job.line = n + 2;
+    MainSettings main;
+    main.ip = {"10", "0", "0", QString::number(n + 1)};
+    main.account = job.account;
+    main.password = QStringLiteral("pw%1").arg(n);
+    main.phoneOn = n % 2 == 0;
+    job.main = main;
+    job.apn = ApnSettings{QStringLiteral("apn%1").arg(n), QStringLiteral("apw%1").arg(n)};
+    job.gps = GpsSettings{QStringLiteral("gps.example"), QStringLiteral("9000"),
+                          QStringLiteral("1380000%1").arg(n, 4, 10, QLatin1Char('0')), job.terminalId};
+    return job;
+}
+
+QList<FleetJob> Jobs(int count)
+{
+    QList<FleetJob> jobs;
+    for (int n = 0; n < count; ++n)
+        jobs << Job(n);
+    return jobs;
+}
+
+// The memory of an erased radio that holds exactly this job, byte for byte.
+QByteArray Expected(const FleetJob &job)
+{
+    VirtualRadio blank(QStringLiteral("unused"));
+    blank.Erase();
+    QByteArray m = blank.Memory();
+    const MainSettings &main = *job.main;
+    PutText(m, 0x10, QStringList(main.ip.begin(), main.ip.end()).join('.').toLatin1());
+    PutText(m, 0x20, main.account.toLatin1());
+    PutText(m, 0x30, main.password.toLatin1());
+    m[0x40] = main.phoneOn ? '\x01' : '\x00';
+    PutText(m, 0x50, job.apn->name.toLatin1());
+    PutText(m, 0x70, job.apn->password.toLatin1());
+    PutText(m, 0x80, (job.gps->address + ',' + job.gps->port).toLatin1());
+    PutText(m, 0xA0, job.gps->phone.rightJustified(12, u'0').toLatin1());
+    PutText(m, 0xB0, job.gps->id.toLatin1());
+    return m;
+}
+
+int RowOf(const QList<FleetJob> &jobs, const QString &key)
+{
+    for (qsizetype row = 0; row < jobs.size(); ++row)
+        if (jobs[row].key == key)
+            return int(row);
+    return -1;
+}
+
+// Virtual radios, one per lane, each on its own port in one private folder.
+struct Bench {
+    explicit Bench(int lanes)
+    {
+        qputenv("XIEMA_NO_MACHINE_PORTS", "1");
+        qputenv("XIEMA_VIRTUAL_DIR", dir.path().toLocal8Bit());
+        for (int k = 0; k < lanes; ++k) {
+            radios.push_back(std::make_unique<VirtualRadio>(dir.path(), QStringLiteral("lane%1").arg(k)));
+            ports << QDir(dir.path()).absoluteFilePath(QStringLiteral("lane%1").arg(k));
+        }
+    }
+    // A fresh radio on the lane's port: erased, with these faults; a pulled one is plugged back.
+    void fresh(int lane, const RadioFaults &faults = {})
+    {
+        VirtualRadio &radio = *radios[size_t(lane)];
+        if (!radio.Running()) {
+            radio.Stop();
+            QVERIFY(radio.Start());
+        }
+        radio.Erase();
+        radio.SetFaults(faults);
+        radio.ClearFrames();
+    }
+    int laneOf(const QString &port) const { return int(ports.indexOf(port)); }
+    QString report() const { return dir.filePath(QStringLiteral("report.csv")); }
+
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<VirtualRadio>> radios;
+    QStringList ports;
+};
+
+// What each radio held when its row ended.
+struct Programmed {
+    int row;
+    int lane;
+    bool done;
+    QByteArray memory;
+};
+
+QStringList ReportLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).trimmed().split('\n');
+}
+
+bool WritesSeen(const VirtualRadio &radio)
+{
+    const QList<QByteArray> frames = radio.Frames();
+    return std::any_of(frames.begin(), frames.end(), [](const QByteArray &f) { return f.startsWith(QByteArray("W\0", 2)); });
+}
+
+} // namespace
+
+class FleetRunTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qRegisterMetaType<FleetResult>(); }
+
+    // Four lanes, four radios each: one radio refuses its APN write, one is pulled mid-write.
+    // Every other radio holds exactly its row; the report says so; a rerun writes only the two.
+    void sixteenRowsOnFourLanesWithFaults()
+    {
+        Bench bench(4);
+        const QList<FleetJob> jobs = Jobs(16);
+        // Which radio on which lane misbehaves: (lane, its n-th radio) -> faults.
+        std::map<std::pair<int, int>, RadioFaults> faulty;
+        faulty[{1, 1}].refuseWriteAt = {0x50};
+        faulty[{2, 0}].hangUpAfterFrames = 5; // the APN password write never arrives
+        QList<Programmed> programmed;
+        QList<int> radiosOnLane(4, 0);
+        QElapsedTimer clock;
+
+        {
+            FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report());
+            QCOMPARE(run.laneCount(), 4);
+            const auto next = [&](int lane) {
+                const auto it = faulty.find({lane, radiosOnLane[lane]});
+                bench.fresh(lane, it == faulty.end() ? RadioFaults{} : it->second);
+                ++radiosOnLane[lane];
+                return run.startLane(lane);
+            };
+            connect(&run, &FleetRun::resultReady, this, [&](const FleetResult &r) {
+                const int lane = bench.laneOf(r.port);
+                programmed.append({RowOf(jobs, r.key), lane, r.done, bench.radios[size_t(lane)]->Memory()});
+            });
+            // The operator swaps in the next radio as soon as a lane is free.
+            connect(&run, &FleetRun::laneChanged, this, [&](int lane) {
+                if (!run.laneBusy(lane) && !run.stopping() && run.totals().pending > 0)
+                    next(lane);
+            });
+            QSignalSpy finished(&run, &FleetRun::finished);
+            clock.start();
+            for (int lane = 0; lane < 4; ++lane)
+                QVERIFY(next(lane));
+            QVERIFY(run.busy());
+            QCOMPARE(run.idleLane(), -1);
+            QVERIFY(!run.startLane(0)); // busy
+            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 180000);
+            const FleetRun::Totals totals = run.totals();
+            QCOMPARE(totals.done, 14);
+            QCOMPARE(totals.failed, 2);
+            QCOMPARE(totals.pending + totals.writing, 0);
+            QVERIFY(run.reportHealthy());
+            for (const Programmed &p : programmed) {
+                QCOMPARE(run.rowStatus(p.row), p.done ? RowStatus::Done : RowStatus::Failed);
+                QCOMPARE(run.rowPort(p.row), bench.ports[p.lane]);
+            }
+        }
+        // Four rows per lane, the lanes side by side: about four jobs' time, not sixteen.
+        QVERIFY2(clock.elapsed() < 4 * JobFloorMs * 2, qPrintable(QString::number(clock.elapsed())));
+
+        // Each row reached exactly one radio; the failed ones are the two faulty radios.
+        QCOMPARE(programmed.size(), 16);
+        QSet<int> rows;
+        for (const Programmed &p : programmed)
+            rows.insert(p.row);
+        QCOMPARE(rows.size(), 16);
+        QList<int> failed;
+        for (const Programmed &p : programmed) {
+            if (!p.done) {
+                failed << p.row;
+                QVERIFY(p.memory != Expected(jobs[p.row])); // half-written, and not called done
+                continue;
+            }
+            QCOMPARE(Hex(p.memory), Hex(Expected(jobs[p.row])));
+        }
+        QCOMPARE(failed.size(), 2);
+
+        // The report: a line per radio, done exactly where the radio holds its row, no password.
+        const QStringList lines = ReportLines(bench.report());
+        QCOMPARE(lines.size(), 17);
+        QCOMPARE(lines[0], ReportColumns().join(','));
+        QSet<QString> expectedDone;
+        for (const Programmed &p : programmed)
+            if (p.done)
+                expectedDone.insert(jobs[p.row].key);
+        QCOMPARE(DoneKeys(bench.report()), expectedDone);
+        for (const QString &line : lines)
+            QVERIFY2(!line.contains("580937") && !line.contains(",pw") && !line.contains("apw"), qPrintable(line));
+
+        // The rerun takes the same report: only the two failed rows are written, on fresh radios.
+        programmed.clear();
+        faulty.clear();
+        radiosOnLane.fill(0);
+        FleetRun rerun(jobs, bench.ports, QStringLiteral("580937"), bench.report());
+        QCOMPARE(rerun.totals().done, 14);
+        QCOMPARE(rerun.totals().pending, 2);
+        connect(&rerun, &FleetRun::resultReady, this, [&](const FleetResult &r) {
+            const int lane = bench.laneOf(r.port);
+            programmed.append({RowOf(jobs, r.key), lane, r.done, bench.radios[size_t(lane)]->Memory()});
+        });
+        QSignalSpy finished(&rerun, &FleetRun::finished);
+        for (int lane = 0; lane < 4; ++lane)
+            bench.fresh(lane);
+        QCOMPARE(rerun.startAll(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+        QCOMPARE(programmed.size(), 2);
+        QList<int> rerunRows;
+        for (const Programmed &p : programmed) {
+            QVERIFY(p.done);
+            rerunRows << p.row;
+            QCOMPARE(Hex(p.memory), Hex(Expected(jobs[p.row])));
+        }
+        std::sort(failed.begin(), failed.end());
+        std::sort(rerunRows.begin(), rerunRows.end());
+        QCOMPARE(rerunRows, failed);
+        QCOMPARE(rerun.totals().done, 16);
+        QCOMPARE(DoneKeys(bench.report()).size(), 16);
+    }
+
+    // stop() while four radios are being written: they finish (or fail), nothing new starts, and a
+    // radio pulled meanwhile is reported failed, never done.
+    void stopWhileBusyLetsTheRadiosFinish()
+    {
+        Bench bench(4);
+        const QList<FleetJob> jobs = Jobs(8);
+        RadioFaults pulled;
+        pulled.hangUpAfterFrames = 6; // in the middle of the APN part
+        QList<Programmed> programmed;
+        FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report());
+        connect(&run, &FleetRun::resultReady, this, [&](const FleetResult &r) {
+            const int lane = bench.laneOf(r.port);
+            programmed.append({RowOf(jobs, r.key), lane, r.done, bench.radios[size_t(lane)]->Memory()});
+        });
+        QSignalSpy finished(&run, &FleetRun::finished);
+        for (int lane = 0; lane < 4; ++lane)
+            bench.fresh(lane, lane == 3 ? pulled : RadioFaults{});
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(run.startAll(), 4);
+        QTRY_VERIFY(run.laneState(0) == LaneState::Writing && !run.laneText(0).isEmpty());
+        QTest::qWait(1000);
+        run.stop();
+        QVERIFY(run.stopping());
+        QVERIFY(run.busy());
+        QVERIFY(!run.startLane(0));
+        QCOMPARE(finished.size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+        // Four radios side by side take about one radio's time.
+        QVERIFY2(clock.elapsed() < 2 * JobFloorMs, qPrintable(QString::number(clock.elapsed())));
+
+        QCOMPARE(programmed.size(), 4);
+        for (const Programmed &p : programmed) {
+            QCOMPARE(p.done, p.lane != 3);
+            if (p.done)
+                QCOMPARE(Hex(p.memory), Hex(Expected(jobs[p.row])));
+        }
+        const FleetRun::Totals totals = run.totals();
+        QCOMPARE(totals.done, 3);
+        QCOMPARE(totals.failed, 1);
+        QCOMPARE(totals.pending, 4);
+        QCOMPARE(DoneKeys(bench.report()).size(), 3);
+        QCOMPARE(ReportLines(bench.report()).size(), 5);
+        for (int lane = 0; lane < 4; ++lane)
+            QVERIFY(!run.laneBusy(lane));
+        QCOMPARE(run.laneState(3), LaneState::Failed);
+        QVERIFY(!run.laneText(3).isEmpty());
+    }
+
+    // Automatic: the radio that appears is programmed; the lane then waits for it to go before the
+    // next, so the radio left plugged in is not written twice.
+    void automaticFollowsRadiosComingAndGoing()
+    {
+        Bench bench(1);
+        const QList<FleetJob> jobs = Jobs(2);
+        QList<Programmed> programmed;
+        FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report());
+        connect(&run, &FleetRun::resultReady, this, [&](const FleetResult &r) {
+            programmed.append({RowOf(jobs, r.key), 0, r.done, bench.radios[0]->Memory()});
+        });
+        QSignalSpy finished(&run, &FleetRun::finished);
+        run.setAutomatic(true);
+        QVERIFY(run.automatic());
+        QVERIFY(run.busy());
+        QTRY_COMPARE(run.laneState(0), LaneState::WaitingForRadio);
+        QTest::qWait(600); // no port yet: nothing happens
+        QCOMPARE(run.totals().pending, 2);
+
+        VirtualRadio &radio = *bench.radios[0];
+        radio.Erase();
+        QVERIFY(radio.Start());
+        QTRY_COMPARE_WITH_TIMEOUT(programmed.size(), 1, 30000);
+        QVERIFY(programmed[0].done);
+        QCOMPARE(Hex(programmed[0].memory), Hex(Expected(jobs[programmed[0].row])));
+        // Left plugged in, the radio is only probed: no write, and the next row waits.
+        radio.ClearFrames();
+        QTest::qWait(3000);
+        QCOMPARE(run.totals().pending, 1);
+        QVERIFY(!radio.Frames().isEmpty());
+        QVERIFY(!WritesSeen(radio));
+        QCOMPARE(run.laneState(0), LaneState::Done);
+
+        radio.Stop();
+        QTRY_COMPARE_WITH_TIMEOUT(run.laneState(0), LaneState::WaitingForRadio, 5000);
+        radio.Erase();
+        QVERIFY(radio.Start());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        QCOMPARE(programmed.size(), 2);
+        QVERIFY(programmed[1].done);
+        QVERIFY(programmed[1].row != programmed[0].row);
+        QCOMPARE(Hex(programmed[1].memory), Hex(Expected(jobs[programmed[1].row])));
+        QVERIFY(!run.busy());
+        QCOMPARE(DoneKeys(bench.report()).size(), 2);
+    }
+
+    // A radio that refuses the login stops its lane until the operator starts it again; no row is
+    // spent on it.
+    void automaticLaneStopsOnARefusingRadio()
+    {
+        Bench bench(2);
+        const QList<FleetJob> jobs = Jobs(2);
+        RadioFaults refusing;
+        refusing.refuseLogins = -1;
+        bench.fresh(0, refusing);
+        QList<FleetResult> results;
+        FleetRun run(jobs, {bench.ports[0]}, QStringLiteral("580937"), bench.report());
+        connect(&run, &FleetRun::resultReady, this, [&](const FleetResult &r) { results << r; });
+        run.setAutomatic(true);
+        QTRY_COMPARE_WITH_TIMEOUT(run.laneState(0), LaneState::Failed, 10000);
+        QCOMPARE(run.laneText(0), msg::LoginRefused);
+        QTRY_VERIFY(!run.laneBusy(0));
+        QTest::qWait(1500); // stays stopped: no more logins, no row taken
+        const QList<QByteArray> frames = bench.radios[0]->Frames();
+        QCOMPARE(frames.size(), 1);
+        QVERIFY(frames[0].startsWith("PROM_LIN"));
+        QCOMPARE(run.totals().pending, 2);
+        QVERIFY(results.isEmpty());
+
+        // The operator puts the right radio on and starts the lane again.
+        bench.fresh(0);
+        QVERIFY(run.startLane(0));
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 30000);
+        QVERIFY(results[0].done);
+        QCOMPARE(Hex(bench.radios[0]->Memory()), Hex(Expected(jobs[RowOf(jobs, results[0].key)])));
+    }
+
+    // Parts are written in order and stop at a refused login; a job is done only when every part
+    // it names is; the lane's result tells why a port went away.
+    void partsStopWhereTheRadioWillNotDoBetter()
+    {
+        Bench bench(1);
+        FleetJob onlyApn = Job(0);
+        onlyApn.main.reset();
+        onlyApn.gps.reset();
+        FleetJob wrongPassword = Job(1);
+        const QList<FleetJob> jobs{onlyApn, wrongPassword};
+        QList<FleetResult> results;
+        FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report());
+        connect(&run, &FleetRun::resultReady, this, [&](const FleetResult &r) { results << r; });
+        bench.fresh(0);
+        QVERIFY(run.startLane(0));
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 30000);
+        QVERIFY(results[0].done);
+        QCOMPARE(results[0].parts.size(), 1);
+        QCOMPARE(results[0].parts[0].part, QString("apn"));
+        QCOMPARE(results[0].parts[0].message, msg::WriteOk);
+
+        RadioFaults refusing;
+        refusing.refuseLogins = -1;
+        QTRY_VERIFY(!run.laneBusy(0));
+        bench.fresh(0, refusing);
+        QVERIFY(run.startLane(0));
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, 30000);
+        QVERIFY(!results[1].done);
+        QCOMPARE(results[1].parts.size(), 1); // APN and GPS not tried
+        QCOMPARE(results[1].parts[0].outcome, Outcome::LoginRefused);
+        QCOMPARE(results[1].message, msg::LoginRefused);
+        const QStringList lines = ReportLines(bench.report());
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[2].contains(",failed,skipped,skipped,"), qPrintable(lines[2]));
+
+        // A port that is not there: failed at once, with the reason.
+        FleetRun missing({Job(2)}, {bench.dir.filePath("nothing")}, QStringLiteral("580937"), bench.report());
+        connect(&missing, &FleetRun::resultReady, this, [&](const FleetResult &r) { results << r; });
+        QVERIFY(missing.startLane(0));
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 3, 30000);
+        QVERIFY(!results[2].done);
+        QCOMPARE(results[2].message, msg::PortInUse);
+        QVERIFY2(results[2].cause.contains("nothing"), qPrintable(results[2].cause));
+    }
+
+    // A run destroyed mid-write waits for its radios, and their results still reach the report, so
+    // that no rerun writes those rows to other radios.
+    void destroyedWhileWriting()
+    {
+        Bench bench(2);
+        const QList<FleetJob> jobs = Jobs(4);
+        for (int lane = 0; lane < 2; ++lane)
+            bench.fresh(lane);
+        {
+            FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report());
+            QCOMPARE(run.startAll(), 2);
+            QTest::qWait(300);
+        }
+        QCOMPARE(DoneKeys(bench.report()).size(), 2);
+        for (int lane = 0; lane < 2; ++lane) {
+            const QByteArray memory = bench.radios[size_t(lane)]->Memory();
+            QVERIFY(memory == Expected(jobs[0]) || memory == Expected(jobs[1]));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(FleetRunTest)
+#include "test_fleet_run.moc"
