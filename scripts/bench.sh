@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Measures xiema against a virtual radio: each operation, start-up, and a soak. Options: --reps N --soak N --starts N.
+# Measures xiema against virtual radios: each operation, start-up, a soak and fleet runs. Options:
+# --reps N --soak N --starts N; --fleet for the fleet runs alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

@@ -1,8 +1,12 @@
 // xiema-cli end to end against the virtual radio: every command, backups, fleets, exit codes.
 #include "cli.h"
+#include "fleet_report.h"
 #include "frames.h"
+#include "messages.h"
 #include "radio_fixture.h"
 
+#include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -20,12 +24,12 @@ struct CliRun {
     QJsonObject json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
 };
 
-CliRun Cli(const QStringList &args, std::function<bool(int, const QString &)> nextRadio = {})
+CliRun Cli(const QStringList &args)
 {
     CliRun run;
     QTextStream out(&run.out);
     QTextStream err(&run.err);
-    cli::Io io{out, err, [](const QString &) { return std::optional<QString>(); }, std::move(nextRadio)};
+    cli::Io io{out, err, [](const QString &) { return std::optional<QString>(); }, 0};
     run.code = cli::RunCli(args, io);
     out.flush();
     err.flush();
@@ -40,6 +44,60 @@ QString WriteFile(const QTemporaryDir &dir, const QString &name, const QByteArra
     file.write(content);
     return path;
 }
+
+// xiema-cli as the operator runs it, with its input piped; the test's events keep running meanwhile.
+// Without closeInput the input stays open, as a terminal nobody types into.
+CliRun CliProcess(const QStringList &args, const QByteArray &input, bool closeInput = true)
+{
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XIEMA_DEALER_PASSWORD", "580937");
+    cli.setProcessEnvironment(env);
+    cli.start(QCoreApplication::applicationDirPath() + "/xiema-cli", args);
+    if (!cli.waitForStarted(10000))
+        return {};
+    cli.write(input);
+    if (closeInput)
+        cli.closeWriteChannel();
+    QElapsedTimer clock;
+    clock.start();
+    while (cli.state() != QProcess::NotRunning && clock.elapsed() < 120000)
+        QTest::qWait(50);
+    CliRun run;
+    if (cli.state() != QProcess::NotRunning) {
+        cli.kill();
+        cli.waitForFinished();
+        return run;
+    }
+    run.code = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+    run.out = QString::fromUtf8(cli.readAllStandardOutput());
+    run.err = QString::fromUtf8(cli.readAllStandardError());
+    return run;
+}
+
+const QByteArray Profile = "[main]\nip=10.0.0.1\nphone=on\n[apn]\nname=cmnet\npassword=apnpw\n"
+                           "[gps]\naddress=gps.example\nport=9000\n";
+const QByteArray Rows = "account,password,phone,id\nacc1,pw1,13800000001,1\nacc2,pw2,13800000002,2\n"
+                        "acc3,pw3,13800000003,3\n";
+
+// Erased virtual radios, each on its own port in one private folder.
+struct Radios {
+    explicit Radios(int count)
+    {
+        qputenv("XIEMA_NO_MACHINE_PORTS", "1");
+        qputenv("XIEMA_VIRTUAL_DIR", dir.path().toLocal8Bit());
+        for (int k = 0; k < count; ++k) {
+            radios.push_back(std::make_unique<VirtualRadio>(dir.path(), QStringLiteral("radio%1").arg(k)));
+            radios.back()->Erase();
+            if (!radios.back()->Start())
+                qFatal("virtual radio did not start");
+            ports << radios.back()->PortPath();
+        }
+    }
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<VirtualRadio>> radios;
+    QStringList ports;
+};
 
 } // namespace
 
@@ -166,95 +224,145 @@ private slots:
             QCOMPARE(Hex(restored.mid(address, size)), Hex(memory.mid(address, size)));
     }
 
-    void batchOfThreeRadios()
+    // Each line of input starts one radio on the next free port; lines wait for a port to be free.
+    void batchProgramsOneRadioPerLineOfInput_data()
     {
-        RadioFixture f;
-        const QString profile = WriteFile(f.dir, "profile.ini",
-                                          "[main]\nip=10.0.0.1\nphone=on\n[apn]\nname=cmnet\npassword=apnpw\n"
-                                          "[gps]\naddress=gps.example\nport=9000\n");
-        const QString rows = WriteFile(f.dir, "rows.csv",
-                                       "account,password,phone,id\nacc1,pw1,13800000001,1\n"
-                                       "acc2,pw2,13800000002,2\nacc3,pw3,13800000003,3\n");
-        const QString report = f.dir.filePath("report.csv");
-        QList<QByteArray> memories;
-        QList<int> rowsProgrammed;
-        // Each row gets a fresh radio; the second one refuses every login.
-        const auto nextRadio = [&](bool secondRefuses) {
-            return [&, secondRefuses](int row, const QString &) {
-                if (!rowsProgrammed.isEmpty())
-                    memories.append(f.radio->Memory());
-                rowsProgrammed.append(row);
-                f.radio->Erase();
-                RadioFaults faults;
-                if (row == 2 && secondRefuses)
-                    faults.refuseLogins = -1;
-                f.radio->SetFaults(faults);
-                return true;
-            };
-        };
-        CliRun run = Cli({"batch", profile, rows, "--port", f.port(), "--report", report, "--json"}, nextRadio(true));
-        memories.append(f.radio->Memory());
+        QTest::addColumn<int>("ports");
+        QTest::newRow("one port, radios one after another") << 1;
+        QTest::newRow("three ports at once") << 3;
+    }
+
+    void batchProgramsOneRadioPerLineOfInput()
+    {
+        QFETCH(int, ports);
+        Radios radios(ports);
+        const QString profile = WriteFile(radios.dir, "profile.ini", Profile);
+        const QString rows = WriteFile(radios.dir, "rows.csv", Rows);
+        const QString report = radios.dir.filePath("report.csv");
+        const QStringList args{"batch", profile, rows, "--report", report, "--ports", radios.ports.join(',')};
+
+        CliRun run = CliProcess(args, "\n\n\n");
+        QCOMPARE(run.code, 0);
+        QVERIFY2(run.out.contains("3 done, 0 failed, 0 skipped"), qPrintable(run.out));
+        QCOMPARE(DoneKeys(report).size(), 3);
+        QSet<QByteArray> accounts;
+        for (const auto &radio : radios.radios)
+            accounts.insert(radio->Memory().mid(0x20, 5));
+        // One port: the radio holds the last row; three: each holds its own.
+        QCOMPARE(accounts.contains(QByteArray("\x04" "acc3")), true);
+        QCOMPARE(accounts.size(), ports);
+        QVERIFY(!run.out.contains("pw1") && !run.err.contains("apnpw"));
+    }
+
+    // A refusing radio fails alone; the rerun with the same report writes only its row.
+    void batchReportsFailuresAndResumes()
+    {
+        Radios radios(3);
+        RadioFaults refusing;
+        refusing.refuseLogins = -1;
+        radios.radios[1]->SetFaults(refusing);
+        const QString profile = WriteFile(radios.dir, "profile.ini", Profile);
+        const QString rows = WriteFile(radios.dir, "rows.csv", Rows);
+        const QString report = radios.dir.filePath("report.csv");
+        const QStringList args{"batch", profile, rows, "--report", report, "--ports", radios.ports.join(','), "--json"};
+
+        CliRun run = CliProcess(args, "\n\n\n");
         QCOMPARE(run.code, int(cli::ExitVerifyFailed));
         QCOMPARE(run.json().value("done").toInt(), 2);
         QCOMPARE(run.json().value("failed").toInt(), 1);
-        QCOMPARE(rowsProgrammed, (QList<int>{1, 2, 3}));
-        QCOMPARE(memories[2].mid(0x20, 5), QByteArray("\x04" "acc3"));
-        QCOMPARE(memories[2].mid(0xB0, 2), QByteArray("\x01" "3"));
+        const QJsonArray results = run.json().value("rows").toArray();
+        QCOMPARE(results.size(), 3);
+        for (const QJsonValue &r : results) {
+            const QJsonObject o = r.toObject();
+            QCOMPARE(o.value("done").toBool(), o.value("port").toString() != radios.ports[1]);
+            if (!o.value("done").toBool()) {
+                QVERIFY(o.value("message").toString().startsWith(msg::LoginRefused));
+                QCOMPARE(o.value("apn").toString(), QString("skipped"));
+            }
+        }
+        QVERIFY2(run.err.contains(radios.ports[1] + ": "), qPrintable(run.err)); // per-radio lines
+        QCOMPARE(DoneKeys(report).size(), 2);
 
-        QFile file(report);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(file.readAll()).trimmed().split('\n');
-        QCOMPARE(lines.size(), 4);
-        QCOMPARE(lines[0], QString("time,row,account,main,apn,gps"));
-        QVERIFY(lines[1].endsWith(",1,acc1,ok,ok,ok"));
-        QVERIFY2(lines[2].contains(",2,acc2,failed: ") && lines[2].endsWith(",-,-"), qPrintable(lines[2]));
-        QVERIFY(lines[3].endsWith(",3,acc3,ok,ok,ok"));
-        QVERIFY(!QString(lines.join('\n')).contains("pw1") && !lines.join('\n').contains("apnpw"));
-
-        rowsProgrammed.clear();
-        memories.clear();
-        run = Cli({"batch", profile, rows, "--port", f.port(), "--report", report, "--json"}, nextRadio(false));
+        radios.radios[1]->SetFaults({});
+        for (const auto &radio : radios.radios)
+            radio->ClearFrames();
+        run = CliProcess(args, "\n\n\n");
         QCOMPARE(run.code, 0);
-        QCOMPARE(rowsProgrammed, QList<int>{2});
+        QCOMPARE(run.json().value("done").toInt(), 1);
         QCOMPARE(run.json().value("skipped").toInt(), 2);
-        QCOMPARE(f.radio->Memory().mid(0x20, 5), QByteArray("\x04" "acc2"));
+        QCOMPARE(DoneKeys(report).size(), 3);
+        // Exactly one radio was written, the first free one.
+        int written = 0;
+        for (const auto &radio : radios.radios)
+            written += radio->Frames().isEmpty() ? 0 : 1;
+        QCOMPARE(written, 1);
     }
 
-    // Each radio's cable is plugged in, programmed, pulled out; the batch follows the port.
-    void batchWaitsForThePort()
+    // A plan with problems is refused whole, every problem at its file and line, before any frame.
+    void batchListsEveryProblemFirst()
     {
+        Radios radios(1);
+        const QString profile = WriteFile(radios.dir, "profile.ini", "[main]\nip=10.0.0.300\n");
+        const QString rows = WriteFile(radios.dir, "rows.csv", "account,password\nacc1,pw1\n,pw2\n");
+        const CliRun run = CliProcess({"batch", profile, rows, "--report", radios.dir.filePath("r.csv"), "--port",
+                                       radios.ports[0]},
+                                      "\n\n");
+        QCOMPARE(run.code, int(cli::ExitInputError));
+        QVERIFY2(run.err.contains("profile.ini:2"), qPrintable(run.err));
+        QVERIFY2(run.err.contains("rows.csv:3"), qPrintable(run.err));
+        QVERIFY(radios.radios[0]->Frames().isEmpty());
+        QVERIFY(!QFile::exists(radios.dir.filePath("r.csv")));
+    }
+
+    // --auto (and its old name --wait-port): each radio plugged in is programmed, then pulled out.
+    void batchAutoFollowsThePort_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("--auto") << "--auto";
+        QTest::newRow("--wait-port") << "--wait-port";
+    }
+
+    void batchAutoFollowsThePort()
+    {
+        QFETCH(QString, option);
         QTemporaryDir dir;
-        qputenv("XIEMA_NO_MACHINE_PORTS", "1");
-        const QString profile = WriteFile(dir, "profile.ini", "[apn]\nname=cmnet\npassword=pw\n");
-        const QString rows = WriteFile(dir, "rows.csv", "account,password,phone,id\nacc1,,,\nacc2,,,\n");
+        qputenv("XIEMA_VIRTUAL_DIR", dir.path().toLocal8Bit());
+        const QString profile = WriteFile(dir, "profile.ini", Profile);
+        const QString rows = WriteFile(dir, "rows.csv", Rows.left(Rows.lastIndexOf("acc3")));
         const QString report = dir.filePath("report.csv");
-        const QString port = dir.filePath("radio");
         std::unique_ptr<VirtualRadio> radio;
         QList<QByteArray> programmed;
         int plugged = 0;
-        // Plugs a radio in while none is there; pulls it out once its APN is written.
+        // Plugs a radio in while none is there; pulls it out once the report holds its line; the
+        // operator takes a moment between radios.
         QTimer cable;
-        cable.setInterval(100);
+        cable.setInterval(400);
         QObject::connect(&cable, &QTimer::timeout, [&] {
             if (!radio && plugged < 2) {
                 radio = std::make_unique<VirtualRadio>(dir.path(), "radio");
                 radio->Erase();
                 QVERIFY(radio->Start());
                 ++plugged;
-            } else if (radio && radio->Memory().mid(0x50, 6) == QByteArray("\x05" "cmnet")
-                       && radio->Frames().size() >= 4) {
-                QTest::qWait(900); // the read-back and its check
+            } else if (radio && DoneKeys(report).size() == plugged) {
                 programmed.append(radio->Memory());
                 radio.reset();
             }
         });
         cable.start();
-        const CliRun run = Cli({"batch", profile, rows, "--port", port, "--report", report, "--wait-port"});
+        const CliRun run = CliProcess({"batch", profile, rows, "--port", dir.filePath("radio"), "--report", report,
+                                       option},
+                                      {}, false);
         cable.stop();
+        if (radio) // the batch ends with the last radio done, before it is pulled
+            programmed.append(radio->Memory());
         QCOMPARE(run.code, 0);
         QCOMPARE(plugged, 2);
         QCOMPARE(programmed.size(), 2);
-        QVERIFY(run.out.contains("2 done, 0 failed"));
+        QCOMPARE(programmed[0].mid(0x20, 5), QByteArray("\x04" "acc1"));
+        QCOMPARE(programmed[1].mid(0x20, 5), QByteArray("\x04" "acc2"));
+        for (const QByteArray &memory : programmed)
+            QCOMPARE(memory.mid(0x50, 6), QByteArray("\x05" "cmnet"));
+        QVERIFY2(run.out.contains("2 done, 0 failed"), qPrintable(run.out));
     }
 
     void theProgramRunsWithoutADisplay()

@@ -87,6 +87,11 @@ bool PortPresent(const QString &port)
 #endif
 }
 
+QString PortDevice(const QString &port)
+{
+    return QFileInfo(port.startsWith(u'/') ? port : QStringLiteral("/dev/") + port).canonicalFilePath();
+}
+
 ProbeAnswer ProbeRadio(RadioLink &link, const QString &port, const QString &dealerPassword)
 {
     const auto password = ToGbk(dealerPassword);
@@ -266,43 +271,61 @@ void FleetLane::programOne(RadioLink &link, int row, const FleetJob &job)
     hooks_.result(row, result);
 }
 
-void FleetLane::watchPort(RadioLink &link)
+bool FleetLane::waitForRadio(RadioLink &link)
 {
-    bool programmed = false;
     while (keepWatching()) {
         if (!PortPresent(port_)) {
-            programmed = false; // the radio went with its cable
             hooks_.state(LaneState::WaitingForRadio, WaitingForPort);
             pause(PortPollMs);
             continue;
         }
-        if (!programmed)
-            hooks_.state(LaneState::WaitingForRadio, WaitingForRadio);
+        hooks_.state(LaneState::WaitingForRadio, WaitingForRadio);
         QElapsedTimer clock;
         clock.start();
         const ProbeAnswer answer = ProbeRadio(link, port_, dealerPassword_);
-        if (programmed && (answer == ProbeAnswer::Acknowledged || answer == ProbeAnswer::Refused)) {
-            // Still the radio just programmed: it must go before the next is taken.
-            pause(int(std::max<qint64>(0, ProbeIntervalMs - clock.elapsed())));
-            continue;
-        }
+        if (answer == ProbeAnswer::Acknowledged)
+            return true;
         if (answer == ProbeAnswer::Refused) {
             // A wrong dealer password stays wrong: the operator has to look before it is tried again.
             hooks_.state(LaneState::Failed, msg::LoginRefused);
-            watching_ = false;
-            return;
+            return false;
         }
-        if (answer != ProbeAnswer::Acknowledged) {
-            programmed = false;
-            pause(int(std::max<qint64>(0, ProbeIntervalMs - clock.elapsed())));
-            continue;
+        pause(int(std::max<qint64>(0, ProbeIntervalMs - clock.elapsed())));
+    }
+    return false;
+}
+
+bool FleetLane::waitForLeave(RadioLink &link)
+{
+    // A radio swapped for the next within a probe's interval must not pass for the one just
+    // programmed: the port is looked at often, and a device behind it that changed counts as gone.
+    const QString device = PortDevice(port_);
+    while (keepWatching()) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ProbeIntervalMs) {
+            if (!PortPresent(port_) || PortDevice(port_) != device)
+                return true;
+            if (!pause(PauseSliceMs))
+                return false;
         }
+        const ProbeAnswer answer = ProbeRadio(link, port_, dealerPassword_);
+        if (answer == ProbeAnswer::Silent || answer == ProbeAnswer::NoPort)
+            return true;
+    }
+    return false;
+}
+
+void FleetLane::watchPort(RadioLink &link)
+{
+    while (keepWatching()) {
+        if (!waitForRadio(link))
+            break;
         const auto taken = rows_.take();
         if (!taken)
             break;
         programOne(link, taken->row, taken->job);
-        programmed = true;
-        if (!pause(ProbeIntervalMs))
+        if (!waitForLeave(link))
             break;
     }
     watching_ = false;

@@ -51,6 +51,8 @@ ProbeAnswer ProbeRadio(RadioLink &link, const QString &port, const QString &deal
 
 // The port's device is there (a USB adapter in the cable comes and goes with the radio).
 bool PortPresent(const QString &port);
+// The device the port's name leads to now (a link's target), to tell a swapped device apart.
+QString PortDevice(const QString &port);
 
 class FleetLane {
 public:
@@ -86,6 +88,10 @@ private:
     void run();
     void programOne(RadioLink &link, int row, const FleetJob &job);
     void watchPort(RadioLink &link);
+    // True once a radio acknowledged the probe; false when the lane should stop watching.
+    bool waitForRadio(RadioLink &link);
+    // True once the radio just programmed has gone; false when the lane should stop watching.
+    bool waitForLeave(RadioLink &link);
     // Waits up to ms while the lane keeps watching; false as soon as it should not.
     bool pause(int ms);
     bool keepWatching() const;

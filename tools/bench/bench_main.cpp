@@ -1,11 +1,15 @@
 // xiema-bench: what each radio operation costs against a virtual radio in another process (wall
 // time against the sum of its fixed waits, CPU share, memory), start-up time against a bare Qt
-// window, and a soak of write-and-read cycles. Prints Markdown tables.
+// window, a soak of write-and-read cycles, and fleet runs over several ports. Prints Markdown tables.
+#include "fleet_plan.h"
+#include "fleet_run.h"
 #include "plain_views.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <memory>
 #include <QFile>
 #include <QProcess>
 #include <QSysInfo>
@@ -130,6 +134,100 @@ double StartupMs(const QString &program, int runs)
     return times[times.size() / 2];
 }
 
+FleetJob FleetBenchJob(int n)
+{
+    FleetJob job;
+    job.account = QStringLiteral("acc%1").arg(n);
+    job.terminalId = QString::number(1000 + n);
+    job.key = FleetRowKey(job.account, job.terminalId);
+    MainSettings main;
+    main.ip = {"10", "0", "0", "1"};
+    main.account = job.account;
+    main.password = "pw";
+    job.main = main;
+    job.apn = ApnSettings{"cmnet", "pw"};
+    job.gps = GpsSettings{"gps.example", "9000", "13800001111", job.terminalId};
+    return job;
+}
+
+struct FleetFigure {
+    double wallMs = 0;
+    double cpuMs = 0;
+    int done = 0;
+};
+
+// The rows programmed over one virtual radio per lane, each in its own process; a lane takes its
+// next row as soon as it is free, as an operator with radios at hand would.
+FleetFigure RunFleet(const QString &bin, int lanes, int rows)
+{
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<QProcess>> radios;
+    QStringList ports;
+    for (int k = 0; k < lanes; ++k) {
+        auto radio = std::make_unique<QProcess>();
+        // Its log of every frame is not wanted here.
+        radio->setStandardErrorFile(QProcess::nullDevice());
+        radio->start(bin + "/xiema-radio", {"--dir", dir.path(), "--name", QStringLiteral("lane%1").arg(k)});
+        if (!radio->waitForReadyRead(5000))
+            return {};
+        ports << QString::fromUtf8(radio->readLine()).trimmed();
+        radios.push_back(std::move(radio));
+    }
+    QList<FleetJob> jobs;
+    for (int n = 0; n < rows; ++n)
+        jobs << FleetBenchJob(n);
+    FleetFigure figure;
+    QElapsedTimer clock;
+    const double cpuBefore = CpuMs();
+    clock.start();
+    {
+        FleetRun run(jobs, ports, "580937", dir.filePath("report.csv"));
+        QEventLoop loop;
+        QObject::connect(&run, &FleetRun::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&run, &FleetRun::laneChanged, &run, [&run](int lane) {
+            if (!run.laneBusy(lane))
+                run.startLane(lane);
+        });
+        run.startAll();
+        loop.exec();
+        figure.done = run.totals().done;
+    }
+    figure.wallMs = double(clock.nsecsElapsed()) / 1e6;
+    figure.cpuMs = CpuMs() - cpuBefore;
+    for (auto &radio : radios) {
+        radio->terminate();
+        radio->waitForFinished(3000);
+    }
+    return figure;
+}
+
+void FleetTable(const QString &bin)
+{
+    constexpr int rows = 16;
+    const FleetFigure pair = RunFleet(bin, 1, 2);
+    out << "| lanes | rows | wall (s) | against one lane | against 2 rows on one lane | radios per hour | CPU / wall "
+           "| peak memory (MiB) | done |\n";
+    out << "|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+    out << "| 1 | 2 | " << QString::number(pair.wallMs / 1000, 'f', 1) << " | | 1.00 | "
+        << QString::number(2 * 3600000.0 / pair.wallMs, 'f', 0) << " | "
+        << QString::number(100.0 * pair.cpuMs / pair.wallMs, 'f', 2) << " % | "
+        << QString::number(double(PeakRssKb()) / 1024.0, 'f', 1) << " | " << pair.done << "/2 |\n";
+    out.flush();
+    double oneLane = 0;
+    for (const int lanes : {1, 2, 4, 8}) {
+        const FleetFigure f = RunFleet(bin, lanes, rows);
+        if (lanes == 1)
+            oneLane = f.wallMs;
+        out << "| " << lanes << " | " << rows << " | " << QString::number(f.wallMs / 1000, 'f', 1) << " | "
+            << QString::number(f.wallMs / oneLane, 'f', 3) << " | " << QString::number(f.wallMs / pair.wallMs, 'f', 3)
+            << " | " << QString::number(rows * 3600000.0 / f.wallMs, 'f', 0) << " | "
+            << QString::number(100.0 * f.cpuMs / f.wallMs, 'f', 2) << " % | "
+            << QString::number(double(PeakRssKb()) / 1024.0, 'f', 1) << " | " << f.done << "/" << rows << " |\n";
+        out.flush();
+    }
+    out << "\n";
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -141,8 +239,15 @@ int main(int argc, char *argv[])
     const QCommandLineOption repsOpt("reps", "Runs of each operation (default 5).", "n", "5");
     const QCommandLineOption soakOpt("soak", "Write-and-read cycles of the soak (default 50).", "n", "50");
     const QCommandLineOption startsOpt("starts", "Start-ups of each program (default 15).", "n", "15");
-    parser.addOptions({repsOpt, soakOpt, startsOpt});
+    const QCommandLineOption fleetOpt("fleet", "Only the fleet figure: 16 rows on 1, 2, 4 and 8 lanes.");
+    parser.addOptions({repsOpt, soakOpt, startsOpt, fleetOpt});
     parser.process(app);
+    if (parser.isSet(fleetOpt)) {
+        out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "
+            << QThread::idealThreadCount() << " cores\n\n";
+        FleetTable(QCoreApplication::applicationDirPath());
+        return 0;
+    }
     const int reps = parser.value(repsOpt).toInt();
     const int cycles = parser.value(soakOpt).toInt();
 
@@ -205,7 +310,9 @@ int main(int argc, char *argv[])
     for (long r : rss)
         rssText << QString::number(double(r) / 1024.0, 'f', 1);
     out << "Soak: " << cycles << " write-and-read cycles in " << QString::number(double(soakClock.elapsed()) / 1000.0, 'f', 0)
-        << " s, " << failures << " failures; resident memory (MiB) along the way: " << rssText.join(", ") << "\n";
+        << " s, " << failures << " failures; resident memory (MiB) along the way: " << rssText.join(", ") << "\n\n";
+    out.flush();
+    FleetTable(bin);
     radio.terminate();
     radio.waitForFinished(3000);
     return failures == 0 ? 0 : 1;
