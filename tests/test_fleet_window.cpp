@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QtTest>
+#include <sys/stat.h>
 
 using namespace xiema;
 using namespace xiema::test;
@@ -43,6 +44,13 @@ RadioBackup ReadRadio(const QString &port)
     if (ReadBackup(session, Silent(), RunOn(link), backup) != Outcome::Success)
         qWarning("the radio on %s could not be read", qPrintable(port));
     return backup;
+}
+
+// The file's permission bits, as the system keeps them.
+int Mode(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
 }
 
 void WriteFile(const QString &path, const QByteArray &bytes)
@@ -182,7 +190,7 @@ private slots:
         QVERIFY(disabledWhileRunning);
         QVERIFY(m.backupButton->isEnabled());
         QCOMPARE(g.texts(), QStringList{"备份已保存到 " + path});
-        QCOMPARE(QFile::permissions(path) & 0x0777, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(Mode(path), 0600);
 
         g.radio->Erase();
         QVERIFY(g.radio->Memory() != programmed);
@@ -270,7 +278,7 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("octet: digits only, three at most") << "ip" << "1a2.34" << "12";
+        QTest::newRow("octet: digits only, three at most") << "ip" << "1a234" << "123";
         QTest::newRow("APN name: anything up to 31") << "apnName" << QString(40, 'n') << QString(31, 'n');
         QTest::newRow("APN password: up to 15") << "apnPassword" << QString(20, 'p') << QString(15, 'p');
         QTest::newRow("GPS address: up to 25") << "gpsAddress" << QString("a.b-c ") + QString(30, 'x')
@@ -313,7 +321,7 @@ private slots:
         g.nextFile = path;
         QTest::mouseClick(f.saveProfileButton, Qt::LeftButton);
         QCOMPARE(g.texts(), QStringList{"配置已保存到 " + path});
-        QCOMPARE(QFile::permissions(path) & 0x0777, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(Mode(path), 0600);
 
         // Loaded into a fresh window, the same settings come back.
         FleetWindow other;

@@ -553,9 +553,7 @@ void FleetWindow::lockWhileBusy()
     stopButton->setEnabled(running && !run_->stopping());
     for (int lane = 0; lane < lanesTable->rowCount(); ++lane) {
         if (QWidget *start = lanesTable->cellWidget(lane, StartColumn))
-            start->setEnabled(!run_
-                              || (!run_->stopping() && run_->laneState(lane) != LaneState::Writing
-                                  && run_->laneState(lane) != LaneState::WaitingForRadio));
+            start->setEnabled(!run_ || (!run_->stopping() && !run_->laneBusy(lane)));
     }
 }
 
