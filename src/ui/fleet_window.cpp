@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace xiema {
 
@@ -151,6 +152,7 @@ void FleetWindow::buildControls()
     top->addWidget(rowsTable, 3);
 
     totalsLabel = new QLabel(this);
+    showTotals();
     top->addWidget(totalsLabel);
 
     auto *reportRow = new QHBoxLayout;
@@ -165,9 +167,9 @@ void FleetWindow::buildControls()
     auto *portsColumn = new QVBoxLayout;
     portsColumn->addWidget(new QLabel(QStringLiteral("通讯端口:"), this));
     portList = new QListWidget(this);
-    portList->setMaximumWidth(260);
+    portList->setMinimumWidth(200);
     portsColumn->addWidget(portList);
-    lanes->addLayout(portsColumn);
+    lanes->addLayout(portsColumn, 1);
     auto *lanesColumn = new QVBoxLayout;
     lanesTable = new QTableWidget(0, 3, this);
     lanesTable->setHorizontalHeaderLabels({QStringLiteral("端口"), QStringLiteral("状态"), QString()});
@@ -187,7 +189,7 @@ void FleetWindow::buildControls()
     controls->addStretch();
     controls->addWidget(stopButton);
     lanesColumn->addLayout(controls);
-    lanes->addLayout(lanesColumn, 1);
+    lanes->addLayout(lanesColumn, 2);
     top->addLayout(lanes, 2);
 
     connect(loadProfileButton, &QPushButton::clicked, this, [this] { loadProfile(); });
@@ -439,6 +441,8 @@ void FleetWindow::refreshPorts()
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(chosen.contains(name) ? Qt::Checked : Qt::Unchecked);
     }
+    // Whole port names: a virtual radio's is a long path, and names differ at their ends.
+    portList->setMinimumWidth(std::min(480, std::max(200, portList->sizeHintForColumn(0) + 40)));
     // Lanes of a run keep their ports: a port that goes away is the lane's to report.
     if (!busy()) {
         if (chosenPorts() != chosen)
