@@ -1,17 +1,21 @@
 #include "main_window.h"
 
+#include "backup.h"
 #include "field_input.h"
+#include "fleet_window.h"
 #include "form_style.h"
 #include "gbk.h"
 #include "message_box.h"
 #include "messages.h"
 #include "port_causes.h"
 #include "ports.h"
+#include "prompts.h"
 #include "settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -24,6 +28,86 @@ namespace xiema {
 
 using ui::MakeLabel;
 using ui::Place;
+
+namespace {
+
+const QString BackupFilter = QStringLiteral("xiema 备份 (*.json);;所有文件 (*)");
+const QString Masked = QStringLiteral("******");
+
+// A backup or restore runs several operations but tells the operator once, at the end: each
+// operation's messages are kept instead of shown, the last of them says how it ended.
+struct QuietRun {
+    explicit QuietRun(RadioLink &l) : link(l) {}
+    RadioLink &link;
+    QStringList messages; // of the operation that ran last
+    QStringList lastMessages; // the last message of every operation, in order
+
+    OperationUi ui()
+    {
+        OperationUi u;
+        u.show = [this](const QString &text) { messages << text; };
+        return u;
+    }
+    OperationRunner runner()
+    {
+        return [this](const Operation &op, const QString &) {
+            messages.clear();
+            const Outcome outcome = RunTransaction(link, op);
+            lastMessages << (messages.isEmpty() ? QString() : messages.last());
+            return outcome;
+        };
+    }
+};
+
+// Disables a button for as long as its operation runs, whichever way it ends.
+struct ButtonBusy {
+    explicit ButtonBusy(QPushButton *b) : button(b) { button->setEnabled(false); }
+    ~ButtonBusy() { button->setEnabled(true); }
+    ButtonBusy(const ButtonBusy &) = delete;
+    ButtonBusy &operator=(const ButtonBusy &) = delete;
+    QPushButton *button;
+};
+
+QString Secret(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("(空)") : Masked;
+}
+
+QString PartTitle(const QString &part)
+{
+    if (part == QLatin1String("main"))
+        return QStringLiteral("主要设置");
+    if (part == QLatin1String("apn"))
+        return QStringLiteral("APN设置");
+    return QStringLiteral("GPS设置");
+}
+
+// What a restore will write, every part, with the passwords masked.
+QString RestoreSummary(const RadioBackup &b)
+{
+    QStringList lines;
+    if (b.main) {
+        const auto &ip = b.main->ip;
+        lines << QStringLiteral("主要设置: IP地址 %1.%2.%3.%4, 账号 %5, 密码 %6, 电话 %7, 经销商密码 %8")
+                     .arg(ip[0], ip[1], ip[2], ip[3], b.main->account, Secret(b.main->password),
+                          b.main->phoneOn ? QStringLiteral("开") : QStringLiteral("关"),
+                          Secret(b.main->dealerPassword));
+    } else {
+        lines << QStringLiteral("主要设置: 备份中没有, 不写");
+    }
+    if (b.apn)
+        lines << QStringLiteral("APN设置: APN名称 %1, APN密码 %2").arg(b.apn->name, Secret(b.apn->password));
+    else
+        lines << QStringLiteral("APN设置: 备份中没有, 不写");
+    if (b.gps)
+        lines << QStringLiteral("GPS设置: 服务器地址 %1, 服务器端口 %2, 终端手机号 %3, 终端ID %4")
+                     .arg(b.gps->address, b.gps->port, b.gps->phone, b.gps->id);
+    else
+        lines << QStringLiteral("GPS设置: 备份中没有, 不写");
+    return lines.join(u'\n');
+}
+
+} // namespace
 
 MainWindow::MainWindow()
 {
@@ -60,6 +144,10 @@ void MainWindow::buildControls()
     portBox->setEditable(false);
     apnButton = Place(new QPushButton(QStringLiteral("APN设置"), this), 512, 136, 89, 33, 19);
     gpsButton = Place(new QPushButton(QStringLiteral("GPS设置"), this), 624, 136, 89, 33, 19);
+    // Below the dialogs' buttons, in the column the dialogs' buttons started.
+    fleetButton = Place(new QPushButton(QStringLiteral("批量写码"), this), 512, 176, 201, 33, 19);
+    backupButton = Place(new QPushButton(QStringLiteral("备份"), this), 512, 216, 89, 33, 19);
+    restoreButton = Place(new QPushButton(QStringLiteral("恢复"), this), 624, 216, 89, 33, 19);
     ipLabel = MakeLabel(this, QStringLiteral("IP地址    :"), 160, 176, 119, 21, 21);
     ipEdits[0] = Place(new QLineEdit(QStringLiteral("0"), this), 280, 176, 41, 27, 19);
     ipDots[0] = MakeLabel(this, QStringLiteral("."), 329, 184, 10, 19, 19);
@@ -108,7 +196,10 @@ void MainWindow::buildControls()
                                     newDealerPasswordEdit,
                                     apnButton,
                                     gpsButton,
-                                    newDealerPasswordCheck};
+                                    newDealerPasswordCheck,
+                                    fleetButton,
+                                    backupButton,
+                                    restoreButton};
     for (qsizetype k = 1; k < tabOrder.size(); ++k)
         setTabOrder(tabOrder[k - 1], tabOrder[k]);
     writeButton->setFocus(Qt::OtherFocusReason);
@@ -120,6 +211,9 @@ void MainWindow::buildControls()
     connect(apnButton, &QPushButton::clicked, this, [this] { openApnDialog(); });
     connect(gpsButton, &QPushButton::clicked, this, [this] { openGpsDialog(); });
     connect(newDealerPasswordCheck, &QCheckBox::clicked, this, [this] { toggleNewDealerPassword(); });
+    connect(fleetButton, &QPushButton::clicked, this, [this] { openFleetWindow(); });
+    connect(backupButton, &QPushButton::clicked, this, [this] { backupRadio(); });
+    connect(restoreButton, &QPushButton::clicked, this, [this] { restoreRadio(); });
 }
 
 void MainWindow::bindKeys()
@@ -244,6 +338,75 @@ void MainWindow::toggleNewDealerPassword()
     newDealerPasswordEdit->setEnabled(newDealerPasswordCheck->isChecked());
     if (!newDealerPasswordCheck->isChecked())
         newDealerPasswordEdit->clear();
+}
+
+void MainWindow::openFleetWindow()
+{
+    if (!fleetWindow_)
+        fleetWindow_ = new FleetWindow(this);
+    if (!fleetWindow_->busy())
+        fleetWindow_->dealerPasswordEdit->setText(dealerPasswordEdit->text());
+    fleetWindow_->show();
+    fleetWindow_->raise();
+    fleetWindow_->activateWindow();
+}
+
+void MainWindow::backupRadio()
+{
+    const QString path = ui::ChooseFileToSave(this, QStringLiteral("备份"), QString(), BackupFilter);
+    if (path.isEmpty())
+        return;
+    QString text;
+    {
+        ButtonBusy busy(backupButton);
+        QuietRun quiet(radio);
+        const Session session{Port(), dealerPasswordEdit->text()};
+        RadioBackup backup;
+        const Outcome outcome = ReadBackup(session, quiet.ui(), quiet.runner(), backup);
+        QString error;
+        if (outcome != Outcome::Success)
+            text = QStringLiteral("备份失败: %1").arg(quiet.messages.isEmpty() ? msg::ReadFailed : quiet.messages.last());
+        else if (!backup.main && !backup.apn && !backup.gps)
+            text = QStringLiteral("对讲机中没有任何设置, 没有保存备份。");
+        else if (!SaveBackup(path, backup, &error))
+            text = QStringLiteral("无法写入备份 %1: %2").arg(QDir::toNativeSeparators(path), error);
+        else
+            text = QStringLiteral("备份已保存到 %1").arg(QDir::toNativeSeparators(path));
+    }
+    ui::ShowMessage(this, text);
+}
+
+void MainWindow::restoreRadio()
+{
+    ButtonBusy busy(restoreButton);
+    const QString path = ui::ChooseFileToOpen(this, QStringLiteral("恢复"), QString(), BackupFilter);
+    if (path.isEmpty())
+        return;
+    QString error;
+    const auto backup = LoadBackup(path, &error);
+    if (!backup) {
+        ui::ShowMessage(this, QStringLiteral("无法读取备份 %1: %2").arg(QDir::toNativeSeparators(path), error));
+        return;
+    }
+    if (!ui::AskYesNo(this, QStringLiteral("将以下设置写入通讯端口 %1 上的对讲机:\n%2\n确定要写入吗?")
+                                .arg(Port(), RestoreSummary(*backup))))
+        return;
+    QuietRun quiet(radio);
+    const Session session{Port(), dealerPasswordEdit->text()};
+    const QList<RestorePart> parts = RestoreBackup(session, *backup, quiet.ui(), quiet.runner());
+    QStringList lines;
+    for (qsizetype k = 0; k < parts.size(); ++k) {
+        const RestorePart &part = parts[k];
+        const QString why = k < quiet.lastMessages.size() ? quiet.lastMessages[k] : QString();
+        lines << (part.outcome == Outcome::Success
+                      ? QStringLiteral("%1: 成功").arg(PartTitle(part.name))
+                      : QStringLiteral("%1: 失败 %2").arg(PartTitle(part.name), why));
+        // The radio keeps the backup's dealer password now: later operations log in with it.
+        if (part.name == QLatin1String("main") && part.outcome == Outcome::Success
+            && !backup->main->dealerPassword.isEmpty())
+            dealerPasswordEdit->setText(backup->main->dealerPassword);
+    }
+    ui::ShowMessage(this, QStringLiteral("恢复结果:\n") + lines.join(u'\n'));
 }
 
 void MainWindow::setDialogs(QDialog *dealerPasswordDialog, QDialog *apnDialog, QDialog *gpsDialog)

@@ -18,6 +18,7 @@ class QRadioButton;
 
 namespace xiema {
 
+class FleetWindow;
 class PortWatcher;
 
 class MainWindow : public QWidget, public MainSettingsView {
@@ -39,6 +40,8 @@ public:
     std::array<QLineEdit *, 4> ipEdits;
     QComboBox *portBox;
     QPushButton *writeButton, *readButton, *clearButton, *dealerPasswordButton, *apnButton, *gpsButton;
+    // The right-hand column below the dialogs' buttons.
+    QPushButton *fleetButton, *backupButton, *restoreButton;
     QGroupBox *phoneGroup;
     QRadioButton *phoneOnButton, *phoneOffButton;
     QCheckBox *newDealerPasswordCheck;
@@ -52,6 +55,13 @@ public:
     void openApnDialog();
     void openGpsDialog();
     void toggleNewDealerPassword();
+    // The fleet window, created on first use; it starts with the dealer password typed here.
+    void openFleetWindow();
+    FleetWindow *fleetWindow() const { return fleetWindow_; }
+    // Every setting of the radio on the port into a file chosen by the operator (mode 0600).
+    void backupRadio();
+    // A backup file written back after the operator has seen and confirmed what it holds.
+    void restoreRadio();
     // Refills the port box when a port has come or gone.
     void refreshPorts();
 
@@ -80,6 +90,7 @@ private:
     QDialog *apnDialog_ = nullptr;
     QDialog *gpsDialog_ = nullptr;
     PortWatcher *watcher_ = nullptr;
+    FleetWindow *fleetWindow_ = nullptr;
 };
 
 } // namespace xiema

@@ -1,0 +1,631 @@
+#include "fleet_window.h"
+
+#include "field_input.h"
+#include "fleet_report.h"
+#include "form_style.h"
+#include "message_box.h"
+#include "ports.h"
+#include "prompts.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace xiema {
+
+namespace {
+
+const QString ProfileFilter = QStringLiteral("配置文件 (*.ini);;所有文件 (*)");
+const QString CsvFilter = QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)");
+
+QTableWidgetItem *Cell(const QString &text)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    return item;
+}
+
+QString LaneStartText()
+{
+    return QStringLiteral("开始");
+}
+
+} // namespace
+
+FleetWindow::FleetWindow(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setWindowTitle(QStringLiteral("批量写码"));
+    setFont(ui::SongTi(16));
+    buildControls();
+    bindKeys();
+    ui::PaintWindowGreen(this);
+    QStringList listed;
+    ListSerialPorts(listed);
+    refreshPorts();
+    watcher_ = new PortWatcher(listed, this);
+    watcher_->OnChange = [this] { refreshPorts(); };
+    resize(940, 720);
+}
+
+FleetWindow::~FleetWindow() = default;
+
+void FleetWindow::buildControls()
+{
+    auto *top = new QVBoxLayout(this);
+
+    auto *login = new QHBoxLayout;
+    login->addWidget(new QLabel(QStringLiteral("经销商密码:"), this));
+    dealerPasswordEdit = new QLineEdit(this);
+    ui::MaskWithStars(dealerPasswordEdit);
+    dealerPasswordEdit->setMaximumWidth(160);
+    login->addWidget(dealerPasswordEdit);
+    login->addStretch();
+    loadProfileButton = new QPushButton(QStringLiteral("载入配置"), this);
+    saveProfileButton = new QPushButton(QStringLiteral("保存配置"), this);
+    login->addWidget(loadProfileButton);
+    login->addWidget(saveProfileButton);
+    top->addLayout(login);
+
+    auto *shared = new QHBoxLayout;
+    mainGroup = new QGroupBox(QStringLiteral("主要设置"), this);
+    mainGroup->setCheckable(true);
+    auto *mainGrid = new QGridLayout(mainGroup);
+    mainGrid->addWidget(new QLabel(QStringLiteral("IP地址:"), mainGroup), 0, 0);
+    auto *ipRow = new QHBoxLayout;
+    for (int k = 0; k < 4; ++k) {
+        ipEdits[k] = new QLineEdit(QStringLiteral("0"), mainGroup);
+        ipEdits[k]->setFixedWidth(44);
+        ipRow->addWidget(ipEdits[k]);
+        if (k < 3)
+            ipRow->addWidget(new QLabel(QStringLiteral("."), mainGroup));
+    }
+    ipRow->addStretch();
+    mainGrid->addLayout(ipRow, 0, 1);
+    mainGrid->addWidget(new QLabel(QStringLiteral("电话:"), mainGroup), 1, 0);
+    auto *phoneRow = new QHBoxLayout;
+    phoneOnButton = new QRadioButton(QStringLiteral("开"), mainGroup);
+    phoneOffButton = new QRadioButton(QStringLiteral("关"), mainGroup);
+    phoneOffButton->setChecked(true);
+    phoneRow->addWidget(phoneOnButton);
+    phoneRow->addWidget(phoneOffButton);
+    phoneRow->addStretch();
+    mainGrid->addLayout(phoneRow, 1, 1);
+    mainGrid->addWidget(new QLabel(QStringLiteral("账号、密码取自CSV"), mainGroup), 2, 0, 1, 2);
+    shared->addWidget(mainGroup);
+
+    apnGroup = new QGroupBox(QStringLiteral("APN设置"), this);
+    apnGroup->setCheckable(true);
+    apnGroup->setChecked(false);
+    auto *apnGrid = new QGridLayout(apnGroup);
+    apnGrid->addWidget(new QLabel(QStringLiteral("APN名称:"), apnGroup), 0, 0);
+    apnNameEdit = new QLineEdit(apnGroup);
+    apnGrid->addWidget(apnNameEdit, 0, 1);
+    apnGrid->addWidget(new QLabel(QStringLiteral("APN密码:"), apnGroup), 1, 0);
+    apnPasswordEdit = new QLineEdit(apnGroup);
+    ui::MaskWithStars(apnPasswordEdit);
+    apnGrid->addWidget(apnPasswordEdit, 1, 1);
+    apnGrid->setRowStretch(2, 1);
+    shared->addWidget(apnGroup);
+
+    gpsGroup = new QGroupBox(QStringLiteral("GPS设置"), this);
+    gpsGroup->setCheckable(true);
+    gpsGroup->setChecked(false);
+    auto *gpsGrid = new QGridLayout(gpsGroup);
+    gpsGrid->addWidget(new QLabel(QStringLiteral("服务器地址:"), gpsGroup), 0, 0);
+    gpsAddressEdit = new QLineEdit(gpsGroup);
+    gpsGrid->addWidget(gpsAddressEdit, 0, 1);
+    gpsGrid->addWidget(new QLabel(QStringLiteral("服务器端口:"), gpsGroup), 1, 0);
+    gpsPortEdit = new QLineEdit(gpsGroup);
+    gpsGrid->addWidget(gpsPortEdit, 1, 1);
+    gpsGrid->addWidget(new QLabel(QStringLiteral("终端手机号、ID取自CSV"), gpsGroup), 2, 0, 1, 2);
+    shared->addWidget(gpsGroup);
+    top->addLayout(shared);
+
+    auto *rowsBar = new QHBoxLayout;
+    loadCsvButton = new QPushButton(QStringLiteral("载入CSV"), this);
+    rowsBar->addWidget(loadCsvButton);
+    csvLabel = new QLabel(this);
+    rowsBar->addWidget(csvLabel, 1);
+    top->addLayout(rowsBar);
+
+    rowsTable = new QTableWidget(0, 5, this);
+    rowsTable->setHorizontalHeaderLabels(
+        {QStringLiteral("行"), QStringLiteral("账号"), QStringLiteral("终端手机号"), QStringLiteral("终端ID"),
+         QStringLiteral("状态")});
+    rowsTable->verticalHeader()->hide();
+    rowsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    rowsTable->horizontalHeader()->setStretchLastSection(true);
+    rowsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    top->addWidget(rowsTable, 3);
+
+    totalsLabel = new QLabel(this);
+    showTotals();
+    top->addWidget(totalsLabel);
+
+    auto *reportRow = new QHBoxLayout;
+    reportRow->addWidget(new QLabel(QStringLiteral("报告文件:"), this));
+    reportEdit = new QLineEdit(this);
+    reportRow->addWidget(reportEdit, 1);
+    reportButton = new QPushButton(QStringLiteral("更改..."), this);
+    reportRow->addWidget(reportButton);
+    top->addLayout(reportRow);
+
+    auto *lanes = new QHBoxLayout;
+    auto *portsColumn = new QVBoxLayout;
+    portsColumn->addWidget(new QLabel(QStringLiteral("通讯端口:"), this));
+    portList = new QListWidget(this);
+    portList->setMinimumWidth(200);
+    portsColumn->addWidget(portList);
+    lanes->addLayout(portsColumn, 1);
+    auto *lanesColumn = new QVBoxLayout;
+    lanesTable = new QTableWidget(0, 3, this);
+    lanesTable->setHorizontalHeaderLabels({QStringLiteral("端口"), QStringLiteral("状态"), QString()});
+    lanesTable->verticalHeader()->hide();
+    lanesTable->horizontalHeader()->setSectionResizeMode(PortColumn, QHeaderView::ResizeToContents);
+    lanesTable->horizontalHeader()->setSectionResizeMode(StateColumn, QHeaderView::Stretch);
+    lanesTable->horizontalHeader()->setSectionResizeMode(StartColumn, QHeaderView::ResizeToContents);
+    lanesTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lanesColumn->addWidget(lanesTable);
+    auto *controls = new QHBoxLayout;
+    startAllButton = new QPushButton(QStringLiteral("全部开始"), this);
+    automaticCheck = new QCheckBox(QStringLiteral("自动"), this);
+    stopButton = new QPushButton(QStringLiteral("停止"), this);
+    stopButton->setEnabled(false);
+    controls->addWidget(startAllButton);
+    controls->addWidget(automaticCheck);
+    controls->addStretch();
+    controls->addWidget(stopButton);
+    lanesColumn->addLayout(controls);
+    lanes->addLayout(lanesColumn, 2);
+    top->addLayout(lanes, 2);
+
+    connect(loadProfileButton, &QPushButton::clicked, this, [this] { loadProfile(); });
+    connect(saveProfileButton, &QPushButton::clicked, this, [this] { saveProfile(); });
+    connect(loadCsvButton, &QPushButton::clicked, this, [this] { loadCsv(); });
+    connect(reportButton, &QPushButton::clicked, this, [this] { chooseReport(); });
+    connect(startAllButton, &QPushButton::clicked, this, [this] { startAll(); });
+    connect(stopButton, &QPushButton::clicked, this, [this] { stop(); });
+    connect(automaticCheck, &QCheckBox::clicked, this, [this](bool on) { setAutomatic(on); });
+    connect(portList, &QListWidget::itemChanged, this, [this] {
+        markChanged();
+        showLanesOfChosenPorts();
+    });
+    connect(reportEdit, &QLineEdit::textEdited, this, [this] {
+        markChanged();
+        fillRows(rows_);
+    });
+    for (QGroupBox *group : {mainGroup, apnGroup, gpsGroup})
+        connect(group, &QGroupBox::toggled, this, [this] { markChanged(); });
+    for (QLineEdit *field : {ipEdits[0], ipEdits[1], ipEdits[2], ipEdits[3], apnNameEdit, apnPasswordEdit,
+                             gpsAddressEdit, gpsPortEdit, dealerPasswordEdit})
+        connect(field, &QLineEdit::textChanged, this, [this] { markChanged(); });
+    connect(phoneOnButton, &QRadioButton::toggled, this, [this] { markChanged(); });
+}
+
+void FleetWindow::bindKeys()
+{
+    const std::array<QWidget *, 4> after{ipEdits[1], ipEdits[2], ipEdits[3], phoneOnButton};
+    for (int k = 0; k < 4; ++k) {
+        QLineEdit *field = ipEdits[k];
+        QWidget *next = after[k];
+        ui::BindKeyPress(field, [field, next](QChar &key) { ui::ApplyKeyRule(field, rules::Octet, next, key); });
+        ui::BindKeyUp(field, [field, next] { ui::OctetKeyUp(field, next); });
+    }
+    ui::BindKeyPress(apnNameEdit,
+                     [this](QChar &key) { ui::ApplyKeyRule(apnNameEdit, rules::ApnName, apnPasswordEdit, key); });
+    ui::BindKeyPress(apnPasswordEdit,
+                     [this](QChar &key) { ui::ApplyKeyRule(apnPasswordEdit, rules::ApnPassword, nullptr, key); });
+    ui::BindKeyPress(gpsAddressEdit,
+                     [this](QChar &key) { ui::ApplyKeyRule(gpsAddressEdit, rules::GpsAddress, gpsPortEdit, key); });
+    ui::BindKeyPress(gpsPortEdit,
+                     [this](QChar &key) { ui::ApplyKeyRule(gpsPortEdit, rules::GpsPort, nullptr, key); });
+    ui::BindKeyPress(dealerPasswordEdit, [this](QChar &key) {
+        ui::ApplyKeyRule(dealerPasswordEdit, rules::DealerPassword, nullptr, key);
+    });
+}
+
+FleetProfile FleetWindow::profile() const
+{
+    FleetProfile p;
+    if (mainGroup->isChecked())
+        p.main = FleetMainProfile{{ipEdits[0]->text(), ipEdits[1]->text(), ipEdits[2]->text(), ipEdits[3]->text()},
+                                  phoneOnButton->isChecked()};
+    if (apnGroup->isChecked()) {
+        p.apn = ApnSettings{apnNameEdit->text(), apnPasswordEdit->text()};
+        // A password typed over the one from the file is the operator's, and is saved as typed.
+        if (!apnPasswordFile_.isEmpty() && apnPasswordEdit->text() == apnPasswordFromFile_)
+            p.apnPasswordFile = apnPasswordFile_;
+    }
+    if (gpsGroup->isChecked())
+        p.gps = FleetGpsProfile{gpsAddressEdit->text(), gpsPortEdit->text()};
+    return p;
+}
+
+void FleetWindow::showProfile(const FleetProfile &p)
+{
+    mainGroup->setChecked(p.main.has_value());
+    if (p.main) {
+        for (int k = 0; k < 4; ++k)
+            ipEdits[k]->setText(p.main->ip[k]);
+        (p.main->phoneOn ? phoneOnButton : phoneOffButton)->setChecked(true);
+    }
+    apnGroup->setChecked(p.apn.has_value());
+    apnNameEdit->setText(p.apn ? p.apn->name : QString());
+    apnPasswordEdit->setText(p.apn ? p.apn->password : QString());
+    apnPasswordFile_ = p.apn ? p.apnPasswordFile : QString();
+    apnPasswordFromFile_ = apnPasswordFile_.isEmpty() ? QString() : apnPasswordEdit->text();
+    gpsGroup->setChecked(p.gps.has_value());
+    gpsAddressEdit->setText(p.gps ? p.gps->address : QString());
+    gpsPortEdit->setText(p.gps ? p.gps->port : QString());
+}
+
+void FleetWindow::loadProfile()
+{
+    const QString path = ui::ChooseFileToOpen(this, QStringLiteral("载入配置"), QString(), ProfileFilter);
+    if (!path.isEmpty())
+        loadProfileFrom(path);
+}
+
+bool FleetWindow::loadProfileFrom(const QString &path)
+{
+    const FleetProfileRead read = LoadFleetProfile(path);
+    showProfile(read.profile);
+    if (!read.problems.isEmpty()) {
+        ui::ShowMessage(this, QStringLiteral("配置文件有问题:\n") + read.problems.join(u'\n'));
+        return false;
+    }
+    return true;
+}
+
+void FleetWindow::saveProfile()
+{
+    const QString path = ui::ChooseFileToSave(this, QStringLiteral("保存配置"), QString(), ProfileFilter);
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!SaveFleetProfile(path, profile(), &error)) {
+        ui::ShowMessage(this, QStringLiteral("无法保存配置 %1: %2").arg(QDir::toNativeSeparators(path), error));
+        return;
+    }
+    // The file is what the password is read from now when it was given as a reference.
+    ui::ShowMessage(this, QStringLiteral("配置已保存到 %1").arg(QDir::toNativeSeparators(path)));
+}
+
+void FleetWindow::loadCsv()
+{
+    const QString path = ui::ChooseFileToOpen(this, QStringLiteral("载入CSV"), QString(), CsvFilter);
+    if (!path.isEmpty())
+        loadCsvFrom(path);
+}
+
+bool FleetWindow::loadCsvFrom(const QString &path)
+{
+    QString error;
+    const QList<FleetRow> rows = PreviewFleetRows(path, &error);
+    if (!error.isEmpty()) {
+        ui::ShowMessage(this, error);
+        return false;
+    }
+    csvPath_ = path;
+    csvLabel->setText(QDir::toNativeSeparators(path));
+    reportEdit->setText(QDir::toNativeSeparators(DefaultReportPath(path)));
+    markChanged();
+    fillRows(rows);
+    return true;
+}
+
+void FleetWindow::chooseReport()
+{
+    const QString path = ui::ChooseFileToSave(this, QStringLiteral("报告文件"), reportEdit->text(), CsvFilter);
+    if (path.isEmpty())
+        return;
+    reportEdit->setText(QDir::toNativeSeparators(path));
+    markChanged();
+    fillRows(rows_);
+}
+
+void FleetWindow::fillRows(const QList<FleetRow> &rows)
+{
+    rows_ = rows;
+    // Rows a report already lists as done are not written again: they show so from the start.
+    const QSet<QString> done = DoneKeys(QDir::fromNativeSeparators(reportEdit->text()));
+    rowsTable->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        const FleetRow &row = rows[r];
+        rowsTable->setItem(r, LineColumn, Cell(QString::number(row.line)));
+        rowsTable->setItem(r, AccountColumn, Cell(row.account));
+        rowsTable->setItem(r, PhoneColumn, Cell(row.phone));
+        rowsTable->setItem(r, IdColumn, Cell(row.id));
+        rowsTable->setItem(r, StatusColumn,
+                           Cell(RowStatusText(done.contains(row.Key()) ? RowStatus::Done : RowStatus::Pending, {})));
+    }
+    showTotals();
+}
+
+QString FleetWindow::RowStatusText(RowStatus status, const QString &message)
+{
+    switch (status) {
+    case RowStatus::Pending:
+        return QStringLiteral("待写");
+    case RowStatus::Writing:
+        return QStringLiteral("写入中");
+    case RowStatus::Done:
+        return QStringLiteral("成功");
+    case RowStatus::Failed:
+        break;
+    }
+    return QStringLiteral("失败: ") + message;
+}
+
+QString FleetWindow::LaneStateText(LaneState state, const QString &text)
+{
+    const auto with = [&text](const QString &word) { return text.isEmpty() ? word : word + QStringLiteral(": ") + text; };
+    switch (state) {
+    case LaneState::Idle:
+        return QStringLiteral("空闲");
+    case LaneState::WaitingForRadio:
+        return QStringLiteral("等待对讲机");
+    case LaneState::Writing:
+        return with(QStringLiteral("写入中"));
+    case LaneState::Done:
+        return with(QStringLiteral("成功"));
+    case LaneState::Failed:
+        break;
+    case LaneState::Stopped:
+        return QStringLiteral("已停止");
+    }
+    return QStringLiteral("失败: ") + text;
+}
+
+void FleetWindow::showTotals()
+{
+    int pending = 0, writing = 0, done = 0, failed = 0;
+    for (int r = 0; r < rowsTable->rowCount(); ++r) {
+        const QString status = rowsTable->item(r, StatusColumn)->text();
+        if (status == RowStatusText(RowStatus::Pending, {}))
+            ++pending;
+        else if (status == RowStatusText(RowStatus::Writing, {}))
+            ++writing;
+        else if (status == RowStatusText(RowStatus::Done, {}))
+            ++done;
+        else
+            ++failed;
+    }
+    totalsLabel->setText(QStringLiteral("共 %1 台: 待写 %2, 写入中 %3, 成功 %4, 失败 %5")
+                             .arg(rowsTable->rowCount())
+                             .arg(pending)
+                             .arg(writing)
+                             .arg(done)
+                             .arg(failed));
+}
+
+QStringList FleetWindow::chosenPorts() const
+{
+    QStringList ports;
+    for (int k = 0; k < portList->count(); ++k) {
+        if (portList->item(k)->checkState() == Qt::Checked)
+            ports << portList->item(k)->text();
+    }
+    return ports;
+}
+
+void FleetWindow::setPortChosen(const QString &port, bool chosen)
+{
+    const auto found = portList->findItems(port, Qt::MatchExactly);
+    for (QListWidgetItem *item : found)
+        item->setCheckState(chosen ? Qt::Checked : Qt::Unchecked);
+}
+
+void FleetWindow::refreshPorts()
+{
+    const QStringList chosen = chosenPorts();
+    QStringList names;
+    ListSerialPorts(names);
+    const QSignalBlocker quiet(portList);
+    portList->clear();
+    for (const QString &name : names) {
+        auto *item = new QListWidgetItem(name, portList);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(chosen.contains(name) ? Qt::Checked : Qt::Unchecked);
+    }
+    // Whole port names: a virtual radio's is a long path, and names differ at their ends.
+    portList->setMinimumWidth(std::min(480, std::max(200, portList->sizeHintForColumn(0) + 40)));
+    // Lanes of a run keep their ports: a port that goes away is the lane's to report.
+    if (!busy()) {
+        if (chosenPorts() != chosen)
+            markChanged();
+        showLanesOfChosenPorts();
+    }
+}
+
+void FleetWindow::showLanesOfChosenPorts()
+{
+    if (run_ && !changedSinceRun_)
+        return;
+    const QStringList ports = chosenPorts();
+    lanesTable->setRowCount(int(ports.size()));
+    for (int lane = 0; lane < ports.size(); ++lane) {
+        lanesTable->setItem(lane, PortColumn, Cell(ports[lane]));
+        lanesTable->setItem(lane, StateColumn, Cell(QStringLiteral("未开始")));
+        auto *start = new QPushButton(LaneStartText(), lanesTable);
+        connect(start, &QPushButton::clicked, this, [this, lane] { startLane(lane); });
+        lanesTable->setCellWidget(lane, StartColumn, start);
+    }
+}
+
+void FleetWindow::markChanged()
+{
+    changedSinceRun_ = true;
+}
+
+bool FleetWindow::busy() const
+{
+    return run_ && run_->busy();
+}
+
+bool FleetWindow::prepareRun()
+{
+    if (run_ && !changedSinceRun_ && !run_->stopping())
+        return true;
+    if (busy())
+        return false;
+    const QStringList ports = chosenPorts();
+    QStringList problems;
+    if (dealerPasswordEdit->text().isEmpty())
+        problems << QStringLiteral("经销商密码不能为空");
+    if (ports.isEmpty())
+        problems << QStringLiteral("请选择至少一个通讯端口");
+    FleetPlanResult checked;
+    if (csvPath_.isEmpty()) {
+        problems << CheckFleetProfile(profile());
+        problems << QStringLiteral("请先载入CSV");
+    } else {
+        checked = CheckFleetPlan(profile(), csvPath_, QDir::fromNativeSeparators(reportEdit->text()));
+        problems << checked.problems;
+    }
+    if (!problems.isEmpty() || !checked.plan) {
+        ui::ShowMessage(this, QStringLiteral("无法开始, 请先改正:\n") + problems.join(u'\n'));
+        return false;
+    }
+    run_.reset();
+    run_ = std::make_unique<FleetRun>(FleetJobs(*checked.plan), ports, dealerPasswordEdit->text(),
+                                      QDir::fromNativeSeparators(reportEdit->text()));
+    changedSinceRun_ = false;
+    rows_ = checked.plan->rows;
+    fillRows(rows_);
+    FleetRun *run = run_.get();
+    connect(run, &FleetRun::rowChanged, this, [this, run](int row) {
+        if (run == run_.get())
+            showRow(row);
+    });
+    connect(run, &FleetRun::laneChanged, this, [this, run](int lane) {
+        if (run == run_.get())
+            showLane(lane);
+    });
+    connect(run, &FleetRun::finished, this, [this, run] {
+        if (run == run_.get())
+            runFinished();
+    });
+    lanesTable->setRowCount(run->laneCount());
+    for (int lane = 0; lane < run->laneCount(); ++lane) {
+        auto *start = new QPushButton(LaneStartText(), lanesTable);
+        connect(start, &QPushButton::clicked, this, [this, lane] { startLane(lane); });
+        lanesTable->setCellWidget(lane, StartColumn, start);
+        showLane(lane);
+    }
+    for (int row = 0; row < run->rowCount(); ++row)
+        showRow(row);
+    return true;
+}
+
+void FleetWindow::showRow(int row)
+{
+    if (!run_ || row < 0 || row >= rowsTable->rowCount())
+        return;
+    rowsTable->item(row, StatusColumn)->setText(RowStatusText(run_->rowStatus(row), run_->rowMessage(row)));
+    showTotals();
+}
+
+void FleetWindow::showLane(int lane)
+{
+    if (!run_ || lane < 0 || lane >= lanesTable->rowCount())
+        return;
+    lanesTable->setItem(lane, PortColumn, Cell(run_->lanePort(lane)));
+    lanesTable->setItem(lane, StateColumn, Cell(LaneStateText(run_->laneState(lane), run_->laneText(lane))));
+    lockWhileBusy();
+}
+
+void FleetWindow::lockWhileBusy()
+{
+    const bool running = busy();
+    for (QWidget *w : std::initializer_list<QWidget *>{dealerPasswordEdit, loadProfileButton, mainGroup, apnGroup,
+                                                       gpsGroup, loadCsvButton, reportEdit, reportButton, portList})
+        w->setEnabled(!running);
+    stopButton->setEnabled(running && !run_->stopping());
+    for (int lane = 0; lane < lanesTable->rowCount(); ++lane) {
+        if (QWidget *start = lanesTable->cellWidget(lane, StartColumn))
+            start->setEnabled(!run_ || (!run_->stopping() && !run_->laneBusy(lane)));
+    }
+}
+
+void FleetWindow::startAll()
+{
+    if (!prepareRun())
+        return;
+    if (run_->startAll() == 0 && !busy())
+        ui::ShowMessage(this, QStringLiteral("没有待写的对讲机"));
+    lockWhileBusy();
+}
+
+void FleetWindow::startLane(int lane)
+{
+    if (!prepareRun())
+        return;
+    if (lane < run_->laneCount() && !run_->startLane(lane) && !busy())
+        ui::ShowMessage(this, QStringLiteral("没有待写的对讲机"));
+    lockWhileBusy();
+}
+
+void FleetWindow::setAutomatic(bool on)
+{
+    automaticCheck->setChecked(on);
+    if (on && !prepareRun()) {
+        automaticCheck->setChecked(false);
+        return;
+    }
+    if (run_)
+        run_->setAutomatic(on);
+    lockWhileBusy();
+}
+
+void FleetWindow::stop()
+{
+    automaticCheck->setChecked(false);
+    if (run_) {
+        run_->setAutomatic(false);
+        run_->stop();
+    }
+    lockWhileBusy();
+}
+
+void FleetWindow::runFinished()
+{
+    lockWhileBusy();
+    QString why;
+    if (run_ && !run_->reportHealthy(&why))
+        ui::ShowMessage(this, QStringLiteral("报告无法写入: %1").arg(why));
+    if (closeWhenFinished_) {
+        closeWhenFinished_ = false;
+        close();
+    }
+}
+
+void FleetWindow::closeEvent(QCloseEvent *event)
+{
+    if (!busy()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (closeWhenFinished_)
+        return; // already asked: it closes once the radios in progress end
+    if (!ui::AskYesNo(this, QStringLiteral("正在写码,确定要停止并关闭吗?")))
+        return;
+    closeWhenFinished_ = true;
+    stop();
+}
+
+} // namespace xiema

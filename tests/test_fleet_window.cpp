@@ -1,0 +1,550 @@
+// The fleet window and the main window's 批量写码, 备份 and 恢复, against virtual radios.
+#include "backup.h"
+#include "fleet_window.h"
+#include "gui_fixture.h"
+#include "messages.h"
+#include "prompts.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QtTest>
+#include <sys/stat.h>
+
+using namespace xiema;
+using namespace xiema::test;
+
+namespace {
+
+const QString DealerPassword = QStringLiteral("580937");
+
+OperationUi Silent()
+{
+    OperationUi u;
+    u.show = [](const QString &) {};
+    return u;
+}
+
+OperationRunner RunOn(RadioLink &link)
+{
+    return [&link](const Operation &op, const QString &) { return RunTransaction(link, op); };
+}
+
+// What the radio on the port holds, read by the same operations a backup uses.
+RadioBackup ReadRadio(const QString &port)
+{
+    RadioLink link;
+    RadioBackup backup;
+    const Session session{port, DealerPassword};
+    if (ReadBackup(session, Silent(), RunOn(link), backup) != Outcome::Success)
+        qWarning("the radio on %s could not be read", qPrintable(port));
+    return backup;
+}
+
+// The file's permission bits, as the system keeps them.
+int Mode(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// The main window with the file dialogs and questions answered by the test, and what they were asked.
+struct FleetFixture : GuiFixture {
+    FleetFixture()
+    {
+        ui::SetFileDialogHandler([this](QWidget *, ui::FileDialogKind, const QString &caption, const QString &,
+                                        const QString &) {
+            fileCaptions << caption;
+            return nextFile;
+        });
+        ui::SetQuestionHandler([this](QWidget *, const QString &text) {
+            questions << text;
+            return answer;
+        });
+    }
+    ~FleetFixture()
+    {
+        ui::SetFileDialogHandler(nullptr);
+        ui::SetQuestionHandler(nullptr);
+    }
+
+    // The fleet window, opened with a real click on 批量写码.
+    FleetWindow &openFleetWindow()
+    {
+        MainWindow &m = mainWindow();
+        m.show();
+        QTest::mouseClick(m.fleetButton, Qt::LeftButton);
+        FleetWindow *f = m.fleetWindow();
+        if (!f)
+            qFatal("批量写码 opened no window");
+        return *f;
+    }
+
+    // Shared main settings and GPS server typed in; rows loaded through 载入CSV.
+    void typeSharedSettings(FleetWindow &f)
+    {
+        f.mainGroup->setChecked(true);
+        const QStringList ip{"10", "0", "0", "1"};
+        for (int k = 0; k < 4; ++k)
+            f.ipEdits[k]->setText(ip[k]);
+        f.phoneOnButton->setChecked(true);
+        f.gpsGroup->setChecked(true);
+        f.gpsAddressEdit->setText("gps.example.com");
+        f.gpsPortEdit->setText("9000");
+    }
+    void loadRows(FleetWindow &f, const QByteArray &csv)
+    {
+        const QString path = dir.filePath("fleet.csv");
+        WriteFile(path, csv);
+        nextFile = path;
+        QTest::mouseClick(f.loadCsvButton, Qt::LeftButton);
+    }
+
+    QString nextFile;
+    QStringList fileCaptions;
+    bool answer = true;
+    QStringList questions;
+};
+
+QString Status(FleetWindow &f, int row)
+{
+    return f.rowsTable->item(row, FleetWindow::StatusColumn)->text();
+}
+
+} // namespace
+
+class FleetWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // ---- the main window's new buttons ----
+
+    void newButtonsSitInTheRightHandColumn()
+    {
+        FleetFixture g;
+        MainWindow &m = g.mainWindow();
+        const QList<std::pair<QPushButton *, QString>> buttons{
+            {m.fleetButton, "批量写码"}, {m.backupButton, "备份"}, {m.restoreButton, "恢复"}};
+        const QRect apnRow = m.apnButton->geometry().united(m.gpsButton->geometry());
+        for (const auto &[button, text] : buttons) {
+            QCOMPARE(button->text(), text);
+            const QRect r = button->geometry();
+            QVERIFY2(r.left() >= 512 && r.right() <= 713 && r.top() > apnRow.bottom() && r.bottom() < 515,
+                     qPrintable(text));
+            // Its text fits without being cut off.
+            QVERIFY(button->fontMetrics().horizontalAdvance(text) < r.width() - 8);
+            for (QWidget *other : m.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (other != button)
+                    QVERIFY2(!r.intersects(other->geometry()),
+                             qPrintable(text + " overlaps " + other->metaObject()->className()));
+            }
+        }
+        // The controls that were there keep their places.
+        QCOMPARE(m.dealerPasswordButton->geometry(), QRect(512, 96, 201, 33));
+        QCOMPARE(m.apnButton->geometry(), QRect(512, 136, 89, 33));
+        QCOMPARE(m.gpsButton->geometry(), QRect(624, 136, 89, 33));
+        QCOMPARE(m.clearButton->geometry(), QRect(440, 440, 57, 41));
+    }
+
+    void backupThenRestoreOntoAnErasedRadioGivesBackTheSameMemory()
+    {
+        FleetFixture g;
+        MainWindow &m = g.mainWindow();
+        // A radio programmed through the operations themselves, from erased.
+        g.radio->Erase();
+        {
+            RadioLink link;
+            const Session session{g.port(), DealerPassword};
+            PlainMainView main(session);
+            main.fields.ip = {"10", "20", "30", "40"};
+            main.fields.account = "acct01";
+            main.fields.password = "Sec7et";
+            main.fields.phoneOn = true;
+            PlainApnView apn(session);
+            apn.fields = {"cmnet.apn", "ApnPw9"};
+            PlainGpsView gps(session);
+            gps.fields = {"gps.example.com", "9000", "13800138000", "1234567"};
+            QCOMPARE(RunTransaction(link, MainWriteOperation(main, Silent())), Outcome::Success);
+            QCOMPARE(RunTransaction(link, ApnWriteOperation(apn, Silent())), Outcome::Success);
+            QCOMPARE(RunTransaction(link, GpsWriteOperation(gps, Silent())), Outcome::Success);
+        }
+        const QByteArray programmed = g.radio->Memory();
+
+        const QString path = g.dir.filePath("radio.json");
+        g.nextFile = path;
+        bool disabledWhileRunning = false;
+        QTimer::singleShot(300, &m, [&] { disabledWhileRunning = !m.backupButton->isEnabled(); });
+        QTest::mouseClick(m.backupButton, Qt::LeftButton);
+        QVERIFY(disabledWhileRunning);
+        QVERIFY(m.backupButton->isEnabled());
+        QCOMPARE(g.texts(), QStringList{"备份已保存到 " + path});
+        QCOMPARE(Mode(path), 0600);
+
+        g.radio->Erase();
+        QVERIFY(g.radio->Memory() != programmed);
+        g.shown.clear();
+        g.radio->ClearFrames();
+        // Declined: nothing is written.
+        g.answer = false;
+        QTest::mouseClick(m.restoreButton, Qt::LeftButton);
+        QCOMPARE(g.questions.size(), 1);
+        QVERIFY(g.radio->Frames().isEmpty());
+        QVERIFY(g.shown.isEmpty());
+        // Every part is shown, the passwords masked.
+        const QString question = g.questions[0];
+        for (const QString &shown : QStringList{"10.20.30.40", "acct01", "cmnet.apn", "gps.example.com", "9000", "13800138000",
+                                     "1234567", "******"})
+            QVERIFY2(question.contains(shown), qPrintable(shown));
+        for (const QString &secret : QStringList{"Sec7et", "ApnPw9", "580937"})
+            QVERIFY2(!question.contains(secret), qPrintable(question));
+
+        g.answer = true;
+        bool restoreDisabled = false;
+        QTimer::singleShot(300, &m, [&] { restoreDisabled = !m.restoreButton->isEnabled(); });
+        QTest::mouseClick(m.restoreButton, Qt::LeftButton);
+        QVERIFY(restoreDisabled);
+        QVERIFY(m.restoreButton->isEnabled());
+        QCOMPARE(g.texts(), QStringList{"恢复结果:\n主要设置: 成功\nAPN设置: 成功\nGPS设置: 成功"});
+        QCOMPARE(Hex(g.radio->Memory()), Hex(programmed));
+    }
+
+    void backupAndRestoreFailuresSayWhy()
+    {
+        FleetFixture g;
+        MainWindow &m = g.mainWindow();
+        // An erased radio holds nothing worth a file.
+        g.radio->Erase();
+        g.nextFile = g.dir.filePath("empty.json");
+        QTest::mouseClick(m.backupButton, Qt::LeftButton);
+        QCOMPARE(g.texts(), QStringList{"对讲机中没有任何设置, 没有保存备份。"});
+        QVERIFY(!QFile::exists(g.nextFile));
+        // A refused login is the operation's own message, once.
+        g.shown.clear();
+        m.dealerPasswordEdit->setText("000000");
+        QTest::mouseClick(m.backupButton, Qt::LeftButton);
+        QCOMPARE(g.texts(), QStringList{"备份失败: " + msg::LoginRefused});
+        // A file that is no backup is refused before anything is asked or sent.
+        g.shown.clear();
+        g.radio->ClearFrames();
+        g.nextFile = g.dir.filePath("not-a-backup.json");
+        WriteFile(g.nextFile, "{}");
+        QTest::mouseClick(m.restoreButton, Qt::LeftButton);
+        QCOMPARE(g.shown.size(), 1);
+        QVERIFY(g.texts()[0].startsWith("无法读取备份 "));
+        QVERIFY(g.questions.isEmpty());
+        QVERIFY(g.radio->Frames().isEmpty());
+    }
+
+    // ---- the fleet window ----
+
+    void opensGreenWithThePortsAndTheDealerPassword()
+    {
+        FleetFixture g;
+        FleetWindow &f = g.openFleetWindow();
+        QVERIFY(f.isVisible());
+        QCOMPARE(f.windowTitle(), QString("批量写码"));
+        QCOMPARE(f.palette().color(QPalette::Window), QColor(91, 246, 60));
+        QCOMPARE(f.portList->count(), 1);
+        QCOMPARE(f.portList->item(0)->text(), g.portName());
+        QCOMPARE(f.dealerPasswordEdit->text(), DealerPassword);
+        for (QLineEdit *secret : {f.dealerPasswordEdit, f.apnPasswordEdit})
+            QCOMPARE(secret->echoMode(), QLineEdit::Password);
+        // A port that comes is offered; a chosen one stays chosen when another goes.
+        f.setPortChosen(g.portName(), true);
+        auto second = std::make_unique<VirtualRadio>(g.dir.path(), "radio2");
+        QVERIFY(second->Start());
+        QTRY_COMPARE_WITH_TIMEOUT(f.portList->count(), 2, 3000);
+        QCOMPARE(f.chosenPorts(), QStringList{g.portName()});
+        QCOMPARE(f.lanesTable->rowCount(), 1);
+        second.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(f.portList->count(), 1, 3000);
+        QCOMPARE(f.chosenPorts(), QStringList{g.portName()});
+    }
+
+    void sharedFieldsTakeTheDialogsKeyRules_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("octet: digits only, three at most") << "ip" << "1a234" << "123";
+        QTest::newRow("APN name: anything up to 31") << "apnName" << QString(40, 'n') << QString(31, 'n');
+        QTest::newRow("APN password: up to 15") << "apnPassword" << QString(20, 'p') << QString(15, 'p');
+        QTest::newRow("GPS address: up to 25") << "gpsAddress" << QString("a.b-c ") + QString(30, 'x')
+                                               << QString("a.b-c ") + QString(19, 'x');
+        QTest::newRow("GPS port: five digits") << "gpsPort" << "90x0012" << "90001";
+    }
+
+    void sharedFieldsTakeTheDialogsKeyRules()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        FleetFixture g;
+        FleetWindow &f = g.openFleetWindow();
+        f.mainGroup->setChecked(true);
+        f.apnGroup->setChecked(true);
+        f.gpsGroup->setChecked(true);
+        const QMap<QString, QLineEdit *> fields{{"ip", f.ipEdits[0]},
+                                                {"apnName", f.apnNameEdit},
+                                                {"apnPassword", f.apnPasswordEdit},
+                                                {"gpsAddress", f.gpsAddressEdit},
+                                                {"gpsPort", f.gpsPortEdit}};
+        QLineEdit *edit = fields[field];
+        f.activateWindow();
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), kept);
+    }
+
+    void profileSavesAndLoadsWithItsPasswordKeptPrivate()
+    {
+        FleetFixture g;
+        FleetWindow &f = g.openFleetWindow();
+        g.typeSharedSettings(f);
+        f.apnGroup->setChecked(true);
+        f.apnNameEdit->setText("cmnet");
+        f.apnPasswordEdit->setText("ApnPw9");
+        const QString path = g.dir.filePath("typed.ini");
+        g.nextFile = path;
+        QTest::mouseClick(f.saveProfileButton, Qt::LeftButton);
+        QCOMPARE(g.texts(), QStringList{"配置已保存到 " + path});
+        QCOMPARE(Mode(path), 0600);
+
+        // Loaded into a fresh window, the same settings come back.
+        FleetWindow other;
+        QVERIFY(other.loadProfileFrom(path));
+        QCOMPARE(other.profile().main->ip, (std::array<QString, 4>{"10", "0", "0", "1"}));
+        QVERIFY(other.phoneOnButton->isChecked());
+        QCOMPARE(other.apnPasswordEdit->text(), QString("ApnPw9"));
+        QCOMPARE(other.gpsPortEdit->text(), QString("9000"));
+
+        // A password read from password_file is saved as that reference, not as the password.
+        QDir().mkpath(g.dir.filePath("secrets"));
+        WriteFile(g.dir.filePath("secrets/apn.txt"), "FromFile1\n");
+        WriteFile(g.dir.filePath("ref.ini"), "[main]\nip = 1.2.3.4\n[apn]\nname = cmnet\npassword_file = secrets/apn.txt\n");
+        QVERIFY(other.loadProfileFrom(g.dir.filePath("ref.ini")));
+        QCOMPARE(other.apnPasswordEdit->text(), QString("FromFile1"));
+        QDir().mkpath(g.dir.filePath("elsewhere"));
+        QString error;
+        QVERIFY(SaveFleetProfile(g.dir.filePath("elsewhere/copy.ini"), other.profile(), &error));
+        QFile copy(g.dir.filePath("elsewhere/copy.ini"));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        const QByteArray saved = copy.readAll();
+        QVERIFY2(saved.contains("password_file = ../secrets/apn.txt") && !saved.contains("FromFile1"), saved);
+        // ... and typed over, it is the operator's and saved as typed.
+        other.apnPasswordEdit->setText("Typed2");
+        QVERIFY(!other.profile().apn->password.isEmpty() && other.profile().apnPasswordFile.isEmpty());
+
+        // A profile with problems says each at its line; the fields show what it holds.
+        WriteFile(g.dir.filePath("bad.ini"), "[main]\nip = 10.0.0.300\nphone = maybe\n");
+        g.shown.clear();
+        QVERIFY(!other.loadProfileFrom(g.dir.filePath("bad.ini")));
+        QCOMPARE(g.shown.size(), 1);
+        QVERIFY2(g.texts()[0].contains("bad.ini:2:") && g.texts()[0].contains("bad.ini:3:"), qPrintable(g.texts()[0]));
+        QCOMPARE(other.ipEdits[3]->text(), QString("300"));
+    }
+
+    void csvRowsShowWithoutPasswordsAndTheReportBesideThem()
+    {
+        FleetFixture g;
+        FleetWindow &f = g.openFleetWindow();
+        g.loadRows(f, "id,phone,password,account\n1001,13800000001,Pw1secret,acc1\n1002,13800000002,Pw2secret,acc2\n");
+        QCOMPARE(f.rowsTable->rowCount(), 2);
+        QCOMPARE(f.rowsTable->item(1, FleetWindow::AccountColumn)->text(), QString("acc2"));
+        QCOMPARE(f.rowsTable->item(1, FleetWindow::PhoneColumn)->text(), QString("13800000002"));
+        QCOMPARE(f.rowsTable->item(1, FleetWindow::IdColumn)->text(), QString("1002"));
+        QCOMPARE(Status(f, 0), QString("待写"));
+        for (int r = 0; r < f.rowsTable->rowCount(); ++r) {
+            for (int c = 0; c < f.rowsTable->columnCount(); ++c)
+                QVERIFY(!f.rowsTable->item(r, c)->text().contains("secret"));
+        }
+        QCOMPARE(f.totalsLabel->text(), QString("共 2 台: 待写 2, 写入中 0, 成功 0, 失败 0"));
+        QCOMPARE(f.reportEdit->text(), g.dir.filePath("fleet-report.csv"));
+        // A file without a header is refused, its first radio never shown as column names.
+        g.loadRows(f, "acc9,Pw9secret,1,2\n");
+        QCOMPARE(g.shown.size(), 1);
+        QCOMPARE(f.rowsTable->rowCount(), 2);
+    }
+
+    void malformedPlanShowsEveryProblemAndSendsNothing_data()
+    {
+        QTest::addColumn<QString>("lastOctet");
+        QTest::addColumn<QByteArray>("csv"); // empty: none loaded
+        QTest::addColumn<bool>("reportIsFolder");
+        QTest::addColumn<bool>("portChosen");
+        QTest::addColumn<QStringList>("expected");
+        const QByteArray good = "account,password,phone,id\nacc1,pw1,13800000001,1001\n";
+        QTest::newRow("octet out of range") << "256" << good << false << true << QStringList{"IP地址第4段"};
+        QTest::newRow("rows: unknown column") << "1" << QByteArray("acount,password,phone,id\na,b,1,2\n") << false
+                                              << true << QStringList{"fleet.csv:1:1: unknown column acount"};
+        QTest::newRow("rows: account twice, id empty")
+            << "1" << QByteArray("account,password,phone,id\nacc1,pw,1,11\nacc1,pw,1,\n") << false << true
+            << QStringList{"fleet.csv:3:1:", "fleet.csv:3:"};
+        QTest::newRow("report is a folder") << "1" << good << true << true << QStringList{"is a folder"};
+        QTest::newRow("no port, no CSV") << "1" << QByteArray() << false << false
+                                         << QStringList{"请选择至少一个通讯端口", "请先载入CSV"};
+        QTest::newRow("all at once") << "999" << QByteArray("account,password,phone,id\nacc1,pw,1,11\nacc1,pw,1,12\n")
+                                     << true << false
+                                     << QStringList{"IP地址第4段", "fleet.csv:3:1:", "is a folder", "请选择至少一个通讯端口"};
+    }
+
+    void malformedPlanShowsEveryProblemAndSendsNothing()
+    {
+        QFETCH(QString, lastOctet);
+        QFETCH(QByteArray, csv);
+        QFETCH(bool, reportIsFolder);
+        QFETCH(bool, portChosen);
+        QFETCH(QStringList, expected);
+        // Whichever way the run is started, the plan is checked whole first.
+        for (const QString &how : QStringList{"全部开始", "lane", "自动"}) {
+            FleetFixture g;
+            FleetWindow &f = g.openFleetWindow();
+            g.typeSharedSettings(f);
+            f.ipEdits[3]->setText(lastOctet);
+            if (!csv.isEmpty())
+                g.loadRows(f, csv);
+            if (reportIsFolder) {
+                QDir().mkpath(g.dir.filePath("folder"));
+                f.reportEdit->setText(g.dir.filePath("folder"));
+            }
+            f.setPortChosen(g.portName(), portChosen);
+            g.radio->ClearFrames();
+            g.shown.clear();
+            if (how == QLatin1String("全部开始"))
+                QTest::mouseClick(f.startAllButton, Qt::LeftButton);
+            else if (how == QLatin1String("自动"))
+                QTest::mouseClick(f.automaticCheck, Qt::LeftButton);
+            else if (portChosen)
+                QTest::mouseClick(f.lanesTable->cellWidget(0, FleetWindow::StartColumn), Qt::LeftButton);
+            else
+                f.startLane(0);
+            QCOMPARE(g.shown.size(), 1);
+            for (const QString &problem : expected)
+                QVERIFY2(g.texts()[0].contains(problem), qPrintable(how + ": " + g.texts()[0]));
+            QVERIFY(f.run() == nullptr);
+            QVERIFY(!f.automaticCheck->isChecked());
+            QTest::qWait(200);
+            QVERIFY(g.radio->Frames().isEmpty());
+            QVERIFY(!QFile::exists(g.dir.filePath("fleet-report.csv")));
+        }
+    }
+
+    void rowsOnTwoLanesEndDoneEachRadioHoldingItsRow()
+    {
+        FleetFixture g;
+        VirtualRadio second(g.dir.path(), "radio2");
+        QVERIFY(second.Start());
+        g.radio->Erase();
+        second.Erase();
+        FleetWindow &f = g.openFleetWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(f.portList->count(), 2, 3000);
+        g.typeSharedSettings(f);
+        g.loadRows(f, "account,password,phone,id\nacc1,pw1,13800000001,1001\nacc2,pw2,13800000002,1002\n");
+        f.setPortChosen(g.portName(), true);
+        f.setPortChosen(QFileInfo(second.PortPath()).fileName(), true);
+        QTest::mouseClick(f.startAllButton, Qt::LeftButton);
+        QVERIFY2(g.shown.isEmpty(), qPrintable(g.texts().join('\n')));
+        QVERIFY(f.run());
+        QCOMPARE(f.lanesTable->rowCount(), 2);
+        // The window keeps working while the lanes write.
+        QVERIFY(!f.loadCsvButton->isEnabled() && f.stopButton->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(f.totalsLabel->text(), QString("共 2 台: 待写 0, 写入中 0, 成功 2, 失败 0"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.busy(), 10000);
+        QCOMPARE(Status(f, 0), QString("成功"));
+        QCOMPARE(Status(f, 1), QString("成功"));
+        for (int lane = 0; lane < 2; ++lane)
+            QVERIFY2(f.lanesTable->item(lane, FleetWindow::StateColumn)->text().startsWith("成功"),
+                     qPrintable(f.lanesTable->item(lane, FleetWindow::StateColumn)->text()));
+        QVERIFY(f.loadCsvButton->isEnabled());
+        // Each radio holds the row its lane wrote, and the two rows went to different radios.
+        QStringList accounts;
+        for (int row = 0; row < 2; ++row) {
+            const RadioBackup held = ReadRadio(f.run()->rowPort(row));
+            QVERIFY(held.main && held.gps);
+            QCOMPARE(held.main->account, f.run()->job(row).account);
+            QCOMPARE(held.main->ip, (std::array<QString, 4>{"10", "0", "0", "1"}));
+            QVERIFY(held.main->phoneOn);
+            QCOMPARE(held.gps->id, f.run()->job(row).terminalId);
+            QCOMPARE(held.gps->address, QString("gps.example.com"));
+            accounts << f.run()->rowPort(row);
+        }
+        QVERIFY(accounts[0] != accounts[1]);
+        QVERIFY(QFile::exists(f.reportEdit->text()));
+        // A second start finds nothing left: the report lists both as done.
+        g.radio->ClearFrames();
+        g.shown.clear();
+        QTest::mouseClick(f.startAllButton, Qt::LeftButton);
+        QCOMPARE(g.texts(), QStringList{"没有待写的对讲机"});
+        QVERIFY(g.radio->Frames().isEmpty());
+    }
+
+    void stopWhileBusyEndsTheRadioInProgressAndStartsNoOther()
+    {
+        FleetFixture g;
+        FleetWindow &f = g.openFleetWindow();
+        g.typeSharedSettings(f);
+        g.loadRows(f, "account,password,phone,id\nacc1,pw1,13800000001,1001\nacc2,pw2,13800000002,1002\n"
+                      "acc3,pw3,13800000003,1003\n");
+        f.setPortChosen(g.portName(), true);
+        QTest::mouseClick(f.automaticCheck, Qt::LeftButton);
+        QVERIFY2(g.shown.isEmpty(), qPrintable(g.texts().join('\n')));
+        QTRY_COMPARE_WITH_TIMEOUT(Status(f, 0), QString("写入中"), 20000);
+        QTest::mouseClick(f.stopButton, Qt::LeftButton);
+        QVERIFY(!f.stopButton->isEnabled());
+        QVERIFY(!f.automaticCheck->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.busy(), 30000);
+        QVERIFY(Status(f, 0) == "成功" || Status(f, 0).startsWith("失败: "));
+        const int frames = int(g.radio->Frames().size());
+        QTest::qWait(1500);
+        QCOMPARE(int(g.radio->Frames().size()), frames);
+        QCOMPARE(Status(f, 1), QString("待写"));
+        QCOMPARE(Status(f, 2), QString("待写"));
+        QVERIFY(f.loadCsvButton->isEnabled());
+    }
+
+    void closeWhileBusyAsksThenClosesOnceTheRadiosEnd()
+    {
+        FleetFixture g;
+        FleetWindow &f = g.openFleetWindow();
+        g.typeSharedSettings(f);
+        g.loadRows(f, "account,password,phone,id\nacc1,pw1,13800000001,1001\nacc2,pw2,13800000002,1002\n");
+        f.setPortChosen(g.portName(), true);
+        QTest::mouseClick(f.startAllButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(Status(f, 0), QString("写入中"), 20000);
+        // No: it stays open and goes on writing.
+        g.answer = false;
+        QVERIFY(!f.close());
+        QCOMPARE(g.questions, QStringList{"正在写码,确定要停止并关闭吗?"});
+        QVERIFY(f.isVisible() && !f.run()->stopping());
+        // Yes: it stops, and closes only once the radio in progress has ended.
+        g.answer = true;
+        QVERIFY(!f.close());
+        QCOMPARE(g.questions.size(), 2);
+        QVERIFY(f.isVisible());
+        QVERIFY(f.run()->stopping());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.isVisible(), 30000);
+        QVERIFY(!f.busy());
+        QVERIFY(Status(f, 0) == "成功" || Status(f, 0).startsWith("失败: "));
+        QCOMPARE(Status(f, 1), QString("待写"));
+        // Closing when idle asks nothing.
+        f.show();
+        QVERIFY(f.close());
+        QCOMPARE(g.questions.size(), 2);
+    }
+};
+
+QTEST_MAIN(FleetWindowTest)
+#include "test_fleet_window.moc"
