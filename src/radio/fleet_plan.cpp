@@ -27,16 +27,6 @@ const QMap<QString, QStringList> &SectionKeys()
     return keys;
 }
 
-// The rows' columns, by the names a dealer may give them.
-const QMap<QString, QString> &ColumnNames()
-{
-    static const QMap<QString, QString> names{
-        {"account", "account"}, {"password", "password"},      {"account_password", "password"},
-        {"phone", "phone"},     {"terminal_phone", "phone"},   {"id", "id"},
-        {"terminal_id", "id"},
-    };
-    return names;
-}
 
 QString ColumnTitle(const QString &column)
 {
@@ -389,7 +379,7 @@ void ReadRows(const QString &path, const QByteArray &bytes, const ProfileRead &p
     }
     const CsvRecord &header = table.header;
     const bool anyKnown = std::any_of(header.cells.begin(), header.cells.end(),
-                                      [](const CsvCell &c) { return ColumnNames().contains(c.text); });
+                                      [](const CsvCell &c) { return FleetColumnNames().contains(c.text); });
     if (!anyKnown) {
         // Without a header the first radio's cells would be shown as column names, password and all.
         problems.Add(path, header.line, 0,
@@ -406,14 +396,14 @@ void ReadRows(const QString &path, const QByteArray &bytes, const ProfileRead &p
             headerValid = false;
             continue;
         }
-        if (!ColumnNames().contains(cell.text)) {
+        if (!FleetColumnNames().contains(cell.text)) {
             problems.Add(path, cell.line, cell.column,
                          QStringLiteral("unknown column %1%2 (known: account, password, phone, id)")
-                             .arg(cell.text, DidYouMean(Closest(cell.text, ColumnNames().keys()))));
+                             .arg(cell.text, DidYouMean(Closest(cell.text, FleetColumnNames().keys()))));
             headerValid = false;
             continue;
         }
-        const QString column = ColumnNames()[cell.text];
+        const QString column = FleetColumnNames()[cell.text];
         if (index.contains(column)) {
             problems.Add(path, cell.line, cell.column,
                          QStringLiteral("column %1 repeats column %2 (%3)")
@@ -581,6 +571,16 @@ FleetPlanResult ReadFleetPlan(const QString &profilePath, const QString &rowsPat
     if (result.problems.isEmpty())
         result.plan = plan;
     return result;
+}
+
+const QMap<QString, QString> &FleetColumnNames()
+{
+    static const QMap<QString, QString> names{
+        {"account", "account"}, {"password", "password"},    {"account_password", "password"},
+        {"phone", "phone"},     {"terminal_phone", "phone"}, {"id", "id"},
+        {"terminal_id", "id"},
+    };
+    return names;
 }
 
 } // namespace xiema

@@ -6,6 +6,7 @@
 #include "main_settings.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -65,5 +66,8 @@ struct FleetPlanResult {
 // The rows: a CSV with a header naming account, password (account_password), phone (terminal_phone)
 // and id (terminal_id) in any order; main needs account and password, gps needs phone and id.
 FleetPlanResult ReadFleetPlan(const QString &profilePath, const QString &rowsPath, const QString &reportPath);
+
+// The rows' columns, by every name a dealer may give them, to the column each stands for.
+const QMap<QString, QString> &FleetColumnNames();
 
 } // namespace xiema

@@ -52,15 +52,6 @@ QStringList ReaderProblems(const QString &path)
     return own;
 }
 
-const QMap<QString, QString> &ColumnNames()
-{
-    static const QMap<QString, QString> names{
-        {"account", "account"}, {"password", "password"},    {"account_password", "password"},
-        {"phone", "phone"},     {"terminal_phone", "phone"}, {"id", "id"},
-        {"terminal_id", "id"},
-    };
-    return names;
-}
 
 } // namespace
 
@@ -266,7 +257,7 @@ QList<FleetRow> PreviewFleetRows(const QString &rowsPath, QString *error)
     const CsvTable table = ParseCsv(file.readAll());
     QMap<QString, qsizetype> index;
     for (qsizetype k = 0; k < table.header.cells.size(); ++k) {
-        const QString column = ColumnNames().value(table.header.cells[k].text);
+        const QString column = FleetColumnNames().value(table.header.cells[k].text);
         if (!column.isEmpty() && !index.contains(column))
             index.insert(column, k);
     }

@@ -2,6 +2,7 @@
 // started by the operator's Enter or, automatically, by radios appearing on the ports.
 #include "cli_internal.h"
 #include "fleet_plan.h"
+#include "fleet_profile.h"
 #include "fleet_run.h"
 
 #include <QCoreApplication>
@@ -116,25 +117,6 @@ QString StepText(const QList<FleetPartResult> &parts, const QString &part, bool 
     return QStringLiteral("skipped");
 }
 
-QList<FleetJob> JobsOf(const FleetPlan &plan)
-{
-    QList<FleetJob> jobs;
-    for (const FleetRow &row : plan.rows) {
-        FleetJob job;
-        job.key = row.Key();
-        job.account = row.account;
-        job.terminalId = row.id;
-        job.line = row.line;
-        if (plan.main)
-            job.main = plan.MainFor(row);
-        job.apn = plan.apn;
-        if (plan.gps)
-            job.gps = plan.GpsFor(row);
-        jobs << job;
-    }
-    return jobs;
-}
-
 } // namespace
 
 int CommandBatch(Context &c)
@@ -176,7 +158,7 @@ int CommandBatch(Context &c)
     }
 
     const bool automatic = c.options.isSet("auto") || c.options.isSet("wait-port");
-    FleetRun run(JobsOf(*read.plan), ports, c.session.dealerPassword, reportPath);
+    FleetRun run(FleetJobs(*read.plan), ports, c.session.dealerPassword, reportPath);
     const int skipped = run.totals().done;
     int done = 0;
     int failed = 0;
