@@ -3,6 +3,7 @@
 #include "apn_settings.h"
 #include "gps_settings.h"
 #include "main_settings.h"
+#include "serial_link.h"
 
 #include <QList>
 #include <QString>
@@ -36,7 +37,8 @@ struct FleetResult {
     bool done = false;
     QList<FleetPartResult> parts;
     QString message; // the operator's message for a failure
-    QString cause;   // why a port could not be opened or went away, when it did
+    QString cause;   // why a port could not be opened or went away, when it did (English)
+    PortCause portCause = PortCause::None;
 };
 
 } // namespace xiema

@@ -232,8 +232,10 @@ void FleetLane::programOne(RadioLink &link, int row, const FleetJob &job)
         const Outcome outcome = RunTransaction(link, op);
         const QString last = messages.size() > before ? messages.last() : QString();
         result.parts.append({part, outcome, last});
-        if (link.Cause != PortCause::None && result.cause.isEmpty())
+        if (link.Cause != PortCause::None && result.portCause == PortCause::None) {
+            result.portCause = link.Cause;
             result.cause = CauseGloss(link.Cause);
+        }
         // A radio that refuses the login or has left the port will not do better for the next part.
         if (outcome == Outcome::LoginRefused || outcome == Outcome::PortUnavailable)
             reachable = false;

@@ -1,7 +1,10 @@
 #include "fleet_run.h"
 
+#include "port_causes.h"
+
 #include "fleet_lane.h"
 #include "fleet_report.h"
+#include "port_causes.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -316,7 +319,8 @@ void FleetRun::onResult(int row, const FleetResult &result)
     Private::Row &r = d_->rows[row];
     r.status = result.done ? RowStatus::Done : RowStatus::Failed;
     r.port = result.port;
-    r.message = result.done ? QString() : result.message;
+    // The window shows a port's cause below its message, as the main window's box does.
+    r.message = result.done ? QString() : WithCauseLine(result.message, result.portCause).replace(u'\n', u' ');
 
     FleetReportLine line;
     line.time = QDateTime::currentDateTime();
