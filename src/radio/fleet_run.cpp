@@ -1,7 +1,5 @@
 #include "fleet_run.h"
 
-#include "port_causes.h"
-
 #include "fleet_lane.h"
 #include "fleet_report.h"
 #include "port_causes.h"
