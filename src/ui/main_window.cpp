@@ -53,7 +53,7 @@ struct QuietRun {
         return [this](const Operation &op, const QString &) {
             messages.clear();
             const Outcome outcome = RunTransaction(link, op);
-            lastMessages << (messages.isEmpty() ? QString() : messages.last());
+            lastMessages << (messages.isEmpty() ? QString() : WithCauseLine(messages.last(), link.Cause));
             return outcome;
         };
     }
@@ -365,7 +365,9 @@ void MainWindow::backupRadio()
         const Outcome outcome = ReadBackup(session, quiet.ui(), quiet.runner(), backup);
         QString error;
         if (outcome != Outcome::Success)
-            text = QStringLiteral("备份失败: %1").arg(quiet.messages.isEmpty() ? msg::ReadFailed : quiet.messages.last());
+            text = QStringLiteral("备份失败: %1").arg(quiet.lastMessages.isEmpty() || quiet.lastMessages.last().isEmpty()
+                                                          ? msg::ReadFailed
+                                                          : quiet.lastMessages.last());
         else if (!backup.main && !backup.apn && !backup.gps)
             text = QStringLiteral("对讲机中没有任何设置, 没有保存备份。");
         else if (!SaveBackup(path, backup, &error))
