@@ -513,6 +513,22 @@ private slots:
         QVERIFY(f.radio->Frames().isEmpty());
     }
 
+    // A file that cannot be read is exit 1, as the README's table says; nothing is sent.
+    void unreadablePlanFilesExitOne()
+    {
+        RadioFixture f;
+        const QString rows = WriteFile(f.dir, "rows.csv", "account,password\na,b\n");
+        const QString profile = WriteFile(f.dir, "profile.ini", "[main]\nip=1.2.3.4\n");
+        const QString missing = f.dir.filePath("missing");
+        for (const QStringList &files : {QStringList{missing, rows}, QStringList{profile, missing}}) {
+            const CliRun run = Cli(QStringList{"batch"} + files
+                                   + QStringList{"--report", f.dir.filePath("r.csv"), "--port", f.port(), "--json"});
+            QCOMPARE(run.code, int(cli::ExitOther));
+            QCOMPARE(run.json().value("exitCode"), QJsonValue(int(cli::ExitOther)));
+        }
+        QVERIFY(f.radio->Frames().isEmpty());
+    }
+
     void aPulledCableIsToldOnce()
     {
         RadioFixture f;
