@@ -129,14 +129,29 @@ QString ValidateMainSettings(const MainSettings &f)
     return {};
 }
 
-Operation MainWriteOperation(MainSettingsView &view, const OperationUi &ui)
+namespace {
+
+// What the main window's write and read share: its button, port and boxes, three attempts, and
+// the waits the radio needs after the open and after the login.
+Operation MainWindowOperation(MainSettingsView &view, const OperationUi &ui)
 {
     Operation op;
     op.setButtonEnabled = ui.setButtonEnabled;
     op.focusButton = ui.focusButton;
     op.show = ui.show;
-    op.disableBeforeChecks = true;
     op.port = [&view] { return view.Port(); };
+    op.attempts = 3;
+    op.waitAfterOpenMs = 100;
+    op.waitAfterLoginMs = 500;
+    return op;
+}
+
+} // namespace
+
+Operation MainWriteOperation(MainSettingsView &view, const OperationUi &ui)
+{
+    Operation op = MainWindowOperation(view, ui);
+    op.disableBeforeChecks = true;
     op.inputChecks = {
         [&view] { return view.Port(); },
         [&view] { return view.Fields().dealerPassword; },
@@ -154,7 +169,6 @@ Operation MainWriteOperation(MainSettingsView &view, const OperationUi &ui)
     };
     op.inputCheckMessage = msg::FillAllFields;
     op.validate = [&view] { return ValidateMainSettings(view.Fields()); };
-    op.attempts = 3;
     // Once the radio has acknowledged a new dealer password it answers only to that one: the
     // remaining attempts log in with it.
     auto newPasswordStored = std::make_shared<bool>(false);
@@ -164,8 +178,6 @@ Operation MainWriteOperation(MainSettingsView &view, const OperationUi &ui)
     };
     op.preparation = [&view] { view.SetProgressMax(3); };
     op.attemptStart = [&view] { view.SetProgress(0); };
-    op.waitAfterOpenMs = 100;
-    op.waitAfterLoginMs = 500;
     op.body = [&view, newPasswordStored](Attempt &a) {
         const auto giveUp = [&] {
             a.close();
@@ -216,20 +228,13 @@ Operation MainWriteOperation(MainSettingsView &view, const OperationUi &ui)
 
 Operation MainReadOperation(MainSettingsView &view, const OperationUi &ui)
 {
-    Operation op;
-    op.setButtonEnabled = ui.setButtonEnabled;
-    op.focusButton = ui.focusButton;
-    op.show = ui.show;
+    Operation op = MainWindowOperation(view, ui);
     op.disableBeforeChecks = false;
-    op.port = [&view] { return view.Port(); };
     op.inputChecks = {[&view] { return view.Port(); }, [&view] { return view.Fields().dealerPassword; }};
     op.inputCheckMessage = msg::FillPortAndPassword;
     op.validate = [&view] { return CheckLoginPassword(view.Fields().dealerPassword); };
-    op.attempts = 3;
     op.loginPassword = [&view] { return view.Fields().dealerPassword; };
     op.preparation = [&view] { view.SetProgressMax(2); };
-    op.waitAfterOpenMs = 100;
-    op.waitAfterLoginMs = 500;
     op.body = [&view](Attempt &a) {
         view.SetProgress(1);
         return ReadAndShow(
