@@ -331,6 +331,16 @@ private slots:
         QVERIFY(!radio.Frames().isEmpty());
         QVERIFY(!WritesSeen(radio));
         QCOMPARE(run.laneState(0), LaneState::Done);
+        // A radio that stays but falls quiet for a moment (a restart after the write) is still
+        // the same radio: the next row is not written over its row.
+        RadioFaults quiet;
+        quiet.silent = true;
+        radio.SetFaults(quiet);
+        QTest::qWait(1500);
+        radio.SetFaults({});
+        QTest::qWait(3000);
+        QCOMPARE(run.totals().pending, 1);
+        QVERIFY(!WritesSeen(radio));
 
         radio.Stop();
         QTRY_COMPARE_WITH_TIMEOUT(run.laneState(0), LaneState::WaitingForRadio, 5000);

@@ -26,6 +26,8 @@ constexpr int ProbeSettleMs = 100;
 constexpr int ProbeAnswerMs = 600;
 // About once a second, as the radio's own login screen is polled by hand.
 constexpr int ProbeIntervalMs = 1000;
+// Silent probes in a row after which a radio that was just programmed counts as gone.
+constexpr int SilentProbesForGone = 3;
 constexpr int PortPollMs = 250;
 // How often a wait looks whether the run still wants it.
 constexpr int PauseSliceMs = 100;
@@ -300,6 +302,7 @@ bool FleetLane::waitForLeave(RadioLink &link)
     // A radio swapped for the next within a probe's interval must not pass for the one just
     // programmed: the port is looked at often, and a device behind it that changed counts as gone.
     const QString device = PortIdentity(port_);
+    int silentProbes = 0;
     while (keepWatching()) {
         QElapsedTimer clock;
         clock.start();
@@ -309,8 +312,15 @@ bool FleetLane::waitForLeave(RadioLink &link)
             if (!pause(PauseSliceMs))
                 return false;
         }
+        // A radio that stays can fall quiet for a moment (a restart after the write, a lost
+        // frame), and another program may hold the port a while: only a radio silent for
+        // several probes in a row has gone. A port that cannot be opened tells nothing.
         const ProbeAnswer answer = ProbeRadio(link, port_, dealerPassword_);
-        if (answer == ProbeAnswer::Silent || answer == ProbeAnswer::NoPort)
+        if (answer == ProbeAnswer::Silent)
+            ++silentProbes;
+        else if (answer != ProbeAnswer::NoPort)
+            silentProbes = 0;
+        if (silentProbes >= SilentProbesForGone)
             return true;
     }
     return false;
