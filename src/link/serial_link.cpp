@@ -77,6 +77,9 @@ PortCause ClassifyOpenFailure(const QString &path, QSerialPort::SerialPortError 
             return PortCause::NotSerial;
     } else if (errno == EBUSY) {
         return PortCause::Busy;
+    } else if (errno == EACCES || errno == EPERM) {
+        // Refused past the file's mode: a security module or confinement.
+        return PortCause::PermissionDenied;
     }
     if (openError == QSerialPort::PermissionError)
         return PortCause::Busy;

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #ifdef Q_OS_WIN
 #include <QSerialPortInfo>
 #endif
@@ -264,7 +265,12 @@ void FleetLane::programOne(RadioLink &link, int row, const FleetJob &job)
                   && std::all_of(result.parts.begin(), result.parts.end(),
                                  [](const FleetPartResult &p) { return p.outcome == Outcome::Success; });
     if (!result.done) {
-        result.message = messages.isEmpty() ? msg::WriteFailed : messages.last();
+        // The part that failed says why, not a later part that went through.
+        const auto failed = std::find_if(result.parts.begin(), result.parts.end(),
+                                         [](const FleetPartResult &p) { return p.outcome != Outcome::Success; });
+        result.message = failed != result.parts.end() && !failed->message.isEmpty() ? failed->message
+                         : messages.isEmpty()                                      ? msg::WriteFailed
+                                                                                   : messages.last();
         if (named == 0)
             result.message = QStringLiteral("no part to write");
     }

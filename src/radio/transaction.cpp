@@ -66,7 +66,9 @@ Outcome RunTransaction(RadioLink &link, const Operation &op)
     // A device that vanished is what the operator must hear about, once, whatever failed after it.
     bool lossReported = false;
     const MessageSink show = [&](const QString &text) {
-        if (!link.DeviceLost) {
+        // A retry that got through after the device came back is a success to tell as such.
+        const bool success = text == msg::WriteOk || text == msg::ReadOk || text == msg::ChangeOk;
+        if (!link.DeviceLost || success) {
             op.show(text);
             return;
         }

@@ -321,7 +321,8 @@ QString UsageText()
         "  0  success\n"
         "  1  a file could not be read or written\n"
         "  2  input error: usage, a missing or unfit field, a password on the command line\n"
-        "  3  port unavailable: missing, or held by another program\n"
+        "  3  port unavailable: no access, held by another program, missing, not a serial port,\n"
+        "     or gone during the operation (the message says which)\n"
         "  4  login refused: no radio answered, or the dealer password is wrong\n"
         "  5  verification failed: not acknowledged, or the read-back differs; batch: a radio failed\n"
         "     or rows were left unprogrammed\n");

@@ -203,7 +203,19 @@ QString VirtualRadio::describe(const QByteArray &frame) const
 {
     if (frame.startsWith(LoginPrefix))
         return QStringLiteral("login PROM_LIN%1").arg(QString(frame.size() - LoginPrefix.size(), u'*'));
-    return QString::fromLatin1(frame.toHex(' ').toUpper());
+    QStringList bytes;
+    for (const char c : frame)
+        bytes << QStringLiteral("%1").arg(std::uint8_t(c), 2, 16, QLatin1Char('0')).toUpper();
+    // A write's data that lands on a password (account, dealer, APN) is masked like the login's.
+    if (frame.size() > 4 && frame[0] == 'W' && frame[1] == '\0') {
+        const int address = std::uint8_t(frame[2]);
+        for (qsizetype k = 4; k < frame.size(); ++k) {
+            const int at = address + int(k) - 4;
+            if ((at >= 0x30 && at < 0x40) || (at >= 0x48 && at < 0x50) || (at >= 0x70 && at < 0x80))
+                bytes[k] = QStringLiteral("**");
+        }
+    }
+    return bytes.join(u' ');
 }
 
 void VirtualRadio::answer(const QByteArray &bytes)
