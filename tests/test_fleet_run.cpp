@@ -355,6 +355,35 @@ private slots:
         QCOMPARE(DoneKeys(bench.report()).size(), 2);
     }
 
+    // Automatic after a manual round: the radio still on the cable holds its row and is only
+    // read; the next row waits for the next radio.
+    void automaticLeavesARadioThatHoldsItsRow()
+    {
+        Bench bench(1);
+        const QList<FleetJob> jobs = Jobs(2);
+        VirtualRadio &radio = *bench.radios[0];
+        radio.Erase();
+        QVERIFY(radio.Start());
+        FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report());
+        QVERIFY(run.startLane(0));
+        QTRY_COMPARE_WITH_TIMEOUT(run.totals().done, 1, 30000);
+        QTRY_VERIFY(!run.laneBusy(0));
+        const QByteArray first = radio.Memory();
+        radio.ClearFrames();
+        run.setAutomatic(true);
+        QTRY_COMPARE_WITH_TIMEOUT(run.laneState(0), LaneState::Occupied, 10000);
+        QTest::qWait(2000);
+        QVERIFY(!WritesSeen(radio));
+        QCOMPARE(run.totals().pending, 1);
+        QCOMPARE(Hex(radio.Memory()), Hex(first));
+
+        radio.Stop();
+        radio.Erase();
+        QVERIFY(radio.Start());
+        QTRY_COMPARE_WITH_TIMEOUT(run.totals().done, 2, 30000);
+        QCOMPARE(Hex(radio.Memory()), Hex(Expected(jobs[1])));
+    }
+
     // A radio that refuses the login stops its lane until the operator starts it again; no row is
     // spent on it.
     void automaticLaneStopsOnARefusingRadio()

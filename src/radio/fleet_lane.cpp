@@ -38,6 +38,8 @@ const QString StepApn = QStringLiteral("APN");
 const QString StepGps = QStringLiteral("GPS");
 const QString WaitingForPort = QStringLiteral("等待串口 (waiting for the port)");
 const QString WaitingForRadio = QStringLiteral("等待对讲机 (waiting for a radio)");
+const QString AlreadyProgrammed =
+    QStringLiteral("这台对讲机已写过,请换下一台 (this radio holds a row already: connect the next)");
 
 // The file behind a port as listed: /dev/ttyUSB0 for ttyUSB0, a virtual radio's link by its name.
 QString DevicePathOf(const QString &port)
@@ -65,6 +67,30 @@ std::optional<FleetRowSource::Taken> FleetRowSource::take()
         }
     }
     return std::nullopt;
+}
+
+bool FleetRowSource::handedOut(const QString &account, const QString &terminalId) const
+{
+    std::lock_guard lock(mutex_);
+    for (qsizetype row = 0; row < taken_.size(); ++row) {
+        if (!taken_[row])
+            continue;
+        const FleetJob &job = jobs_.at(row);
+        if ((!account.isEmpty() && job.main && job.account == account)
+            || (!terminalId.isEmpty() && job.gps && job.terminalId == terminalId))
+            return true;
+    }
+    return false;
+}
+
+bool FleetRowSource::namesMain() const
+{
+    return !jobs_.isEmpty() && jobs_.first().main.has_value();
+}
+
+bool FleetRowSource::namesGps() const
+{
+    return !jobs_.isEmpty() && jobs_.first().gps.has_value();
 }
 
 bool FleetRowSource::anyLeft() const
@@ -332,11 +358,36 @@ bool FleetLane::waitForLeave(RadioLink &link)
     return false;
 }
 
+bool FleetLane::holdsHandedOutRow(RadioLink &link)
+{
+    const OperationUi ui{nullptr, nullptr, [](const QString &) {}};
+    const Session session{port_, dealerPassword_};
+    if (rows_.namesMain()) {
+        PlainMainView view(session);
+        return RunTransaction(link, MainReadOperation(view, ui)) == Outcome::Success
+               && rows_.handedOut(view.read.account, QString());
+    }
+    if (rows_.namesGps()) {
+        PlainGpsView view(session);
+        return RunTransaction(link, GpsReadOperation(view, ui)) == Outcome::Success
+               && rows_.handedOut(QString(), view.fields.id);
+    }
+    return false;
+}
+
 void FleetLane::watchPort(RadioLink &link)
 {
     while (keepWatching()) {
         if (!waitForRadio(link))
             break;
+        // A radio left on the cable from a manual round, or one that came back, holds its row
+        // already: writing the next row over it would leave that row on no radio at all.
+        if (holdsHandedOutRow(link)) {
+            hooks_.state(LaneState::Occupied, AlreadyProgrammed);
+            if (!waitForLeave(link))
+                break;
+            continue;
+        }
         const auto taken = rows_.take();
         if (!taken)
             break;

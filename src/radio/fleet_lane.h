@@ -32,6 +32,12 @@ public:
     };
     std::optional<Taken> take();
     bool anyLeft() const;
+    // Whether a row already handed out (done, failed or being written) has this account or this
+    // terminal ID: a radio that holds one must not be given another row.
+    bool handedOut(const QString &account, const QString &terminalId) const;
+    // What the rows name: the main settings (with the account), the GPS (with the terminal ID).
+    bool namesMain() const;
+    bool namesGps() const;
     void stop();
     bool stopped() const;
 
@@ -92,6 +98,9 @@ private:
     bool waitForRadio(RadioLink &link);
     // True once the radio just programmed has gone; false when the lane should stop watching.
     bool waitForLeave(RadioLink &link);
+    // The radio on the port already holds a row of the run (it was programmed before the lane
+    // watched, or it came back): it is read, never written.
+    bool holdsHandedOutRow(RadioLink &link);
     // Waits up to ms while the lane keeps watching; false as soon as it should not.
     bool pause(int ms);
     bool keepWatching() const;

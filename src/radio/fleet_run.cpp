@@ -346,7 +346,8 @@ void FleetRun::onLaneEnded(int lane)
         return;
     Private::Lane &l = d_->lanes[lane];
     l.active = false;
-    if (l.state == LaneState::WaitingForRadio || l.state == LaneState::Writing || l.state == LaneState::Idle) {
+    if (l.state == LaneState::WaitingForRadio || l.state == LaneState::Occupied || l.state == LaneState::Writing
+        || l.state == LaneState::Idle) {
         l.state = d_->stopping ? LaneState::Stopped : LaneState::Idle;
         l.text.clear();
     }

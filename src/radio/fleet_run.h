@@ -10,7 +10,9 @@
 namespace xiema {
 
 enum class RowStatus { Pending, Writing, Done, Failed };
-enum class LaneState { Idle, WaitingForRadio, Writing, Done, Failed, Stopped };
+// Occupied: automatic, and the radio on the port already holds a row of the run; the lane waits
+// for it to go.
+enum class LaneState { Idle, WaitingForRadio, Occupied, Writing, Done, Failed, Stopped };
 
 class FleetRun : public QObject {
     Q_OBJECT

@@ -378,6 +378,8 @@ QString FleetWindow::LaneStateText(LaneState state, const QString &text)
         return QStringLiteral("空闲");
     case LaneState::WaitingForRadio:
         return QStringLiteral("等待对讲机");
+    case LaneState::Occupied:
+        return QStringLiteral("这台对讲机已写过,请换下一台");
     case LaneState::Writing:
         return with(QStringLiteral("写入中"));
     case LaneState::Done:
