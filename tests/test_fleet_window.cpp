@@ -544,6 +544,28 @@ private slots:
         QVERIFY(f.close());
         QCOMPARE(g.questions.size(), 2);
     }
+
+    // The fleet window belongs to the main window: closing the main window while radios are
+    // written asks, and both close once the radios end, so no program is left without a window.
+    void closingTheMainWindowWhileBusyClosesBothAfterTheRadios()
+    {
+        FleetFixture g;
+        MainWindow &m = g.mainWindow();
+        m.show();
+        FleetWindow &f = g.openFleetWindow();
+        g.typeSharedSettings(f);
+        g.loadRows(f, "account,password,phone,id\nacc1,pw1,13800000001,1001\nacc2,pw2,13800000002,1002\n");
+        f.setPortChosen(g.portName(), true);
+        QTest::mouseClick(f.startAllButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(Status(f, 0), QString("写入中"), 20000);
+        g.answer = true;
+        QVERIFY(!m.close());
+        QCOMPARE(g.questions, QStringList{"正在写码,确定要停止并关闭吗?"});
+        QVERIFY(m.isVisible() && f.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!m.isVisible() && !f.isVisible(), 30000);
+        QVERIFY(!f.busy());
+        QCOMPARE(Status(f, 1), QString("待写"));
+    }
 };
 
 QTEST_MAIN(FleetWindowTest)

@@ -619,6 +619,8 @@ void FleetWindow::closeEvent(QCloseEvent *event)
 {
     if (!busy()) {
         event->accept();
+        if (OnClosed)
+            OnClosed();
         return;
     }
     event->ignore();

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -73,6 +74,10 @@ public:
     // The current run, if one was started; it lives until the next one replaces it.
     FleetRun *run() const { return run_.get(); }
     bool busy() const;
+    // Closing was asked for while radios were being written: the window closes once they end.
+    bool closing() const { return closeWhenFinished_; }
+    // Called each time the window has closed.
+    std::function<void()> OnClosed;
 
     static QString RowStatusText(RowStatus status, const QString &message);
     static QString LaneStateText(LaneState state, const QString &text);

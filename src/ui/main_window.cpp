@@ -12,6 +12,8 @@
 #include "prompts.h"
 #include "settings.h"
 
+#include <QCloseEvent>
+#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -340,10 +342,28 @@ void MainWindow::toggleNewDealerPassword()
         newDealerPasswordEdit->clear();
 }
 
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // The fleet window goes with the main window: closing this one while radios are being
+    // written would hide both and leave the program running with no window to end it. It asks,
+    // and the main window closes after it.
+    if (fleetWindow_ && fleetWindow_->busy()) {
+        event->ignore();
+        fleetWindow_->show();
+        fleetWindow_->raise();
+        fleetWindow_->close();
+        if (fleetWindow_->closing())
+            fleetWindow_->OnClosed = [this] { QTimer::singleShot(0, this, &QWidget::close); };
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
 void MainWindow::openFleetWindow()
 {
     if (!fleetWindow_)
         fleetWindow_ = new FleetWindow(this);
+    fleetWindow_->OnClosed = nullptr;
     if (!fleetWindow_->busy())
         fleetWindow_->dealerPasswordEdit->setText(dealerPasswordEdit->text());
     fleetWindow_->show();

@@ -79,6 +79,9 @@ public:
 
     OperationUi operationUi(QPushButton *button);
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void buildControls();
     void bindKeys();
