@@ -367,6 +367,32 @@ private slots:
         QVERIFY2(run.out.contains("2 done, 0 failed"), qPrintable(run.out));
     }
 
+    // Unattended automatic runs end, with a reason, when no port is left waiting; a mistyped
+    // port of a manual run is refused before any row is spent.
+    void batchEndsWhenNoPortWaitsAndRefusesUnknownPorts()
+    {
+        RadioFixture f;
+        RadioFaults refusing;
+        refusing.refuseLogins = -1;
+        f.radio->SetFaults(refusing);
+        const QString profile = WriteFile(f.dir, "profile.ini", Profile);
+        const QString rows = WriteFile(f.dir, "rows.csv", Rows);
+        const QString report = f.dir.filePath("report.csv");
+        const CliRun automatic = CliProcess({"batch", profile, rows, "--port", f.port(), "--report", report, "--auto"}, {});
+        QCOMPARE(automatic.code, int(cli::ExitVerifyFailed));
+        QVERIFY2(automatic.out.contains("stopped") && automatic.out.contains("no port is waiting"),
+                 qPrintable(automatic.out));
+        for (const QByteArray &frame : f.radio->Frames())
+            QVERIFY(!frame.startsWith('W'));
+
+        const CliRun unknown = CliProcess({"batch", profile, rows, "--ports", f.port() + "," + f.dir.filePath("nope"),
+                                           "--report", report},
+                                          "\n\n");
+        QCOMPARE(unknown.code, int(cli::ExitInputError));
+        QVERIFY(unknown.err.contains("nope"));
+        QVERIFY(!QFile::exists(report) || DoneKeys(report).isEmpty());
+    }
+
     void theProgramRunsWithoutADisplay()
     {
         RadioFixture f;

@@ -1,6 +1,7 @@
 // batch: a fleet plan programmed over one or more ports at once, each radio reported as it ends,
 // started by the operator's Enter or, automatically, by radios appearing on the ports.
 #include "cli_internal.h"
+#include "fleet_lane.h"
 #include "fleet_plan.h"
 #include "fleet_profile.h"
 #include "fleet_run.h"
@@ -158,6 +159,16 @@ int CommandBatch(Context &c)
     }
 
     const bool automatic = c.options.isSet("auto") || c.options.isSet("wait-port");
+    // Without automatic mode each port must be there now: a mistyped name would spend every row.
+    if (!automatic) {
+        QStringList missing;
+        for (const QString &port : ports)
+            if (!PortPresent(port))
+                missing << port;
+        if (!missing.isEmpty())
+            return c.inputError(QStringLiteral("没有这个串口 (no such port): %1; see `xiema-cli ports`")
+                                    .arg(missing.join(", ")));
+    }
     FleetRun run(FleetJobs(*read.plan), ports, c.session.dealerPassword, reportPath);
     const int skipped = run.totals().done;
     int done = 0;
@@ -220,7 +231,25 @@ int CommandBatch(Context &c)
         if (inputEnded && (automatic || waitingLines == 0))
             run.stop();
     };
+    QMap<int, QString> laneNotes; // the last state line printed for each lane
     QObject::connect(&run, &FleetRun::laneChanged, &run, [&](int lane) {
+        if (automatic) {
+            // A lane that gave up (a refused login) says so; with none left watching the batch
+            // would wait for nothing.
+            QString line;
+            if (run.laneState(lane) == LaneState::Failed)
+                line = QStringLiteral("%1: 已停止 (stopped): %2").arg(run.lanePort(lane), Glossed(run.laneText(lane)));
+            else if (run.laneState(lane) == LaneState::Occupied)
+                line = QStringLiteral("%1: %2").arg(run.lanePort(lane), run.laneText(lane));
+            if (!line.isEmpty() && line != laneNotes.value(lane))
+                c.note(line);
+            laneNotes[lane] = line;
+            if (!run.busy() && !run.stopping() && run.totals().pending > 0) {
+                c.note(QStringLiteral("没有串口在等待对讲机 (no port is waiting for a radio any more)"));
+                run.stop();
+            }
+            return;
+        }
         if (!run.laneBusy(lane))
             startWaiting();
     });
@@ -230,6 +259,10 @@ int CommandBatch(Context &c)
         startWaiting();
     };
     input.OnEnd = [&] {
+        // Automatic runs unattended (from a script, a service): only Ctrl-D on a terminal, Ctrl-C
+        // or SIGTERM ends it, or the last row done.
+        if (automatic && !::isatty(c.io.inputFd))
+            return;
         inputEnded = true;
         startWaiting();
     };
