@@ -136,6 +136,30 @@ class FleetRunTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // A radio done in an earlier run is skipped only when that run wrote every part this plan
+    // names: a part added to the profile since is still written.
+    void aRerunWritesThePartsItAddedSince()
+    {
+        QTemporaryDir dir;
+        const QString report = dir.filePath("report.csv");
+        FleetReportLine line;
+        line.time = QDateTime::currentDateTime();
+        line.account = Job(0).account;
+        line.id = Job(0).terminalId;
+        line.main = {StepState::Ok, {}};
+        QVERIFY(AppendReportLine(report, line));
+
+        FleetJob mainOnly = Job(0);
+        mainOnly.apn.reset();
+        mainOnly.gps.reset();
+        FleetRun same({mainOnly}, {dir.filePath("nowhere")}, QStringLiteral("580937"), report);
+        QCOMPARE(same.rowStatus(0), RowStatus::Done);
+        FleetJob withApn = mainOnly;
+        withApn.apn = Job(0).apn;
+        FleetRun more({withApn}, {dir.filePath("nowhere")}, QStringLiteral("580937"), report);
+        QCOMPARE(more.rowStatus(0), RowStatus::Pending);
+    }
+
     void initTestCase() { qRegisterMetaType<FleetResult>(); }
 
     // Four lanes, four radios each: one radio refuses its APN write, one is pulled mid-write.

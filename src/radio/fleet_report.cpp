@@ -154,9 +154,9 @@ bool AppendReportLine(const QString &reportPath, const FleetReportLine &line, QS
     return written;
 }
 
-QSet<QString> DoneKeys(const QString &reportPath)
+QHash<QString, QSet<QString>> DoneParts(const QString &reportPath)
 {
-    QSet<QString> done;
+    QHash<QString, QSet<QString>> done;
     QFile file(reportPath);
     if (!file.open(QIODevice::ReadOnly))
         return done;
@@ -177,18 +177,27 @@ QSet<QString> DoneKeys(const QString &reportPath)
             continue; // torn by a crash: that radio is done again
         const QString key = FleetRowKey(cells[Account], cells[Id]);
         // The result alone is not trusted: a radio is done when some part was written and none failed.
-        bool anyOk = false;
+        QSet<QString> ok;
         bool anyNotOk = false;
-        for (const int part : {Main, Apn, Gps}) {
-            anyOk = anyOk || cells[part] == QLatin1String("ok");
-            anyNotOk = anyNotOk || (cells[part] != QLatin1String("ok") && cells[part] != QLatin1String("-"));
+        const std::pair<int, const char *> parts[]{{Main, "main"}, {Apn, "apn"}, {Gps, "gps"}};
+        for (const auto &[column, name] : parts) {
+            if (cells[column] == QLatin1String("ok"))
+                ok.insert(QLatin1String(name));
+            else if (cells[column] != QLatin1String("-"))
+                anyNotOk = true;
         }
-        if (cells[Result] == QLatin1String("done") && anyOk && !anyNotOk)
-            done.insert(key);
+        if (cells[Result] == QLatin1String("done") && !ok.isEmpty() && !anyNotOk)
+            done.insert(key, ok);
         else
             done.remove(key);
     }
     return done;
+}
+
+QSet<QString> DoneKeys(const QString &reportPath)
+{
+    const QHash<QString, QSet<QString>> parts = DoneParts(reportPath);
+    return QSet<QString>(parts.keyBegin(), parts.keyEnd());
 }
 
 QString ReportProblem(const QString &reportPath)

@@ -2,6 +2,7 @@
 // The report of a fleet run: one CSV line per radio, on disk before the next radio is started, and
 // read back so that a rerun skips the radios already done. It never holds a password.
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,9 @@ bool AppendReportLine(const QString &reportPath, const FleetReportLine &line, QS
 
 // The keys (FleetRowKey) of the radios whose last line in the report says done. No report, none.
 QSet<QString> DoneKeys(const QString &reportPath);
+// The same, with the parts ("main", "apn", "gps") each done radio had written and verified: a
+// plan that now names another part must still write it.
+QHash<QString, QSet<QString>> DoneParts(const QString &reportPath);
 
 // Why the report could not be appended to or read back by a rerun; empty when it can. Creates
 // nothing: a run stopped by a problem leaves no file behind.

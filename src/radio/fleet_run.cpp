@@ -69,10 +69,14 @@ FleetRun::FleetRun(QList<FleetJob> jobs, QStringList ports, QString dealerPasswo
     d_->jobs = std::move(jobs);
     d_->ports = std::move(ports);
     d_->reportPath = std::move(reportPath);
-    const QSet<QString> done = DoneKeys(d_->reportPath);
+    // Done in an earlier run only when every part this plan names was written then.
+    const QHash<QString, QSet<QString>> done = DoneParts(d_->reportPath);
     QList<bool> taken;
     for (const FleetJob &job : d_->jobs) {
-        const bool already = done.contains(job.key);
+        const QSet<QString> written = done.value(job.key);
+        const bool already = !written.isEmpty() && (!job.main || written.contains(QStringLiteral("main")))
+                             && (!job.apn || written.contains(QStringLiteral("apn")))
+                             && (!job.gps || written.contains(QStringLiteral("gps")));
         taken << already;
         d_->rows.append({already ? RowStatus::Done : RowStatus::Pending, already ? AlreadyDone : QString(), {}});
     }
