@@ -373,14 +373,24 @@ private slots:
 
     // The radio took the new dealer password, then the read-back was lost: the second attempt
     // must log in with the new password, not be refused as a wrong one.
+    void anAcceptedNewDealerPasswordLogsInTheRetries_data()
+    {
+        QTest::addColumn<bool>("answerLost");
+        QTest::newRow("read-back lost") << false;
+        QTest::newRow("acknowledgement and read-back lost") << true;
+    }
+
     void anAcceptedNewDealerPasswordLogsInTheRetries()
     {
+        QFETCH(bool, answerLost);
         GuiFixture g;
         MainWindow &f = g.mainWindow();
         Fill(f, {"1", "2", "3", "4"}, "a", "b", false);
         SetNewDealerPassword(f, "new1");
         RadioFaults faults;
         faults.unansweredReads = 1;
+        if (answerLost)
+            faults.unansweredWriteAt = {0x48};
         g.radio->SetFaults(faults);
         f.writeSettings();
         QCOMPARE(g.texts(), QStringList{msg::WriteOk});

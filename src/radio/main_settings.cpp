@@ -169,16 +169,31 @@ Operation MainWriteOperation(MainSettingsView &view, const OperationUi &ui)
     };
     op.inputCheckMessage = msg::FillAllFields;
     op.validate = [&view] { return ValidateMainSettings(view.Fields()); };
-    // Once the radio has acknowledged a new dealer password it answers only to that one: the
-    // remaining attempts log in with it.
-    auto newPasswordStored = std::make_shared<bool>(false);
+    // Once the radio has taken a new dealer password it answers only to that one: the remaining
+    // attempts log in with the password it is believed to keep. An acknowledgement or a silence
+    // after the frame makes it the new one; a read-back says for sure; a refused login after the
+    // frame was sent turns the belief to the other one.
+    struct Belief {
+        bool sent = false;
+        bool isNew = false;
+    };
+    auto newPasswordStored = std::make_shared<Belief>();
+    const auto believe = [&view, newPasswordStored](bool isNew) {
+        if (isNew != newPasswordStored->isNew)
+            view.NewDealerPasswordHeld(isNew);
+        newPasswordStored->isNew = isNew;
+    };
     op.loginPassword = [&view, newPasswordStored] {
         const MainSettings f = view.Fields();
-        return *newPasswordStored ? f.newDealerPassword : f.dealerPassword;
+        return newPasswordStored->isNew ? f.newDealerPassword : f.dealerPassword;
+    };
+    op.loginRefused = [newPasswordStored, believe] {
+        if (newPasswordStored->sent)
+            believe(!newPasswordStored->isNew);
     };
     op.preparation = [&view] { view.SetProgressMax(3); };
     op.attemptStart = [&view] { view.SetProgress(0); };
-    op.body = [&view, newPasswordStored](Attempt &a) {
+    op.body = [&view, newPasswordStored, believe](Attempt &a) {
         const auto giveUp = [&] {
             a.close();
             view.SetProgress(0);
@@ -198,27 +213,25 @@ Operation MainWriteOperation(MainSettingsView &view, const OperationUi &ui)
             const int chunksBefore = a.chunksReceived();
             a.send(WriteFrame(mem::DealerPassword.address, std::uint8_t(password->size() + 1), CountedText(*password)));
             Delay(MainWriteWaitMs);
-            if (a.chunksReceived() > chunksBefore && a.acknowledged() && !*newPasswordStored) {
-                *newPasswordStored = true;
-                view.NewDealerPasswordHeld(true);
-            }
+            newPasswordStored->sent = true;
+            // A refusal (another byte than 06h) keeps the old; an answer lost may hide either.
+            const bool answered = a.chunksReceived() > chunksBefore;
+            if (!answered || a.acknowledged())
+                believe(true);
+            else
+                believe(false);
         }
         if (!a.acknowledged())
             return giveUp();
         view.SetProgress(2);
         return ReadBackAndCheck(
             a, mem::MainBlock, MainReadBackWaitMs,
-            [&view, newPasswordStored](const QString &reply) {
+            [&view, believe](const QString &reply) {
                 const MainSettings f = view.Fields();
                 // The read-back tells which dealer password the radio really keeps, whatever
                 // its acknowledgement said.
-                if (f.setNewDealerPassword) {
-                    const bool stored =
-                        SameAsTyped(Decode(reply, mem::DealerPassword, DealerFieldMaxBytes), f.newDealerPassword);
-                    if (stored != *newPasswordStored)
-                        view.NewDealerPasswordHeld(stored);
-                    *newPasswordStored = stored;
-                }
+                if (f.setNewDealerPassword)
+                    believe(SameAsTyped(Decode(reply, mem::DealerPassword, DealerFieldMaxBytes), f.newDealerPassword));
                 return CheckMainSettings(reply, f);
             },
             [&view](int progress) { view.SetProgress(progress); });

@@ -102,6 +102,7 @@ Outcome RunTransaction(RadioLink &link, const Operation &op)
                     show(msg::LoginRefused);
                     Call(op.refusalExtra);
                 }
+                Call(op.loginRefused);
                 continue;
             }
             Attempt attempt{link, show, last};

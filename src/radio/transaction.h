@@ -61,6 +61,8 @@ struct Operation {
     int waitAfterOpenMs = 100;
     int waitAfterLoginMs = 500;
     std::function<void()> refusalExtra;
+    // After every refused login, the last one's message shown first.
+    std::function<void()> loginRefused;
     // Runs with the port open and the login accepted; closes the port and shows its own messages.
     std::function<bool(Attempt &)> body;
     MessageSink show;
