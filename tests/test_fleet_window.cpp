@@ -271,6 +271,16 @@ private slots:
         second.reset();
         QTRY_COMPARE_WITH_TIMEOUT(f.portList->count(), 1, 3000);
         QCOMPARE(f.chosenPorts(), QStringList{g.portName()});
+        // A chosen port that goes and comes back (an adapter in the cable) is chosen again.
+        second = std::make_unique<VirtualRadio>(g.dir.path(), "radio2");
+        QVERIFY(second->Start());
+        QTRY_COMPARE_WITH_TIMEOUT(f.portList->count(), 2, 3000);
+        f.setPortChosen("radio2", true);
+        second->Stop();
+        QTRY_COMPARE_WITH_TIMEOUT(f.portList->count(), 1, 3000);
+        QVERIFY(second->Start());
+        QTRY_COMPARE_WITH_TIMEOUT(f.portList->count(), 2, 3000);
+        QCOMPARE(f.chosenPorts(), (QStringList{g.portName(), "radio2"}));
     }
 
     void sharedFieldsTakeTheDialogsKeyRules_data()

@@ -206,7 +206,7 @@ std::optional<RadioBackup> LoadBackup(const QString &path, QString *error, Backu
 }
 
 QList<RestorePart> RestoreBackup(Session session, const RadioBackup &backup, const OperationUi &ui,
-                                 const OperationRunner &run)
+                                 const OperationRunner &run, QString *keptDealerPassword)
 {
     QList<RestorePart> parts;
     if (backup.main) {
@@ -231,6 +231,8 @@ QList<RestorePart> RestoreBackup(Session session, const RadioBackup &backup, con
         gps.fields = *backup.gps;
         parts.append({QStringLiteral("gps"), run(GpsWriteOperation(gps, ui), QStringLiteral("write-gps"))});
     }
+    if (keptDealerPassword)
+        *keptDealerPassword = session.dealerPassword;
     return parts;
 }
 

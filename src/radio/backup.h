@@ -37,7 +37,9 @@ struct RestorePart {
 
 // Writes every part the backup holds; later parts log in with the dealer password the radio
 // keeps once the main part has stored a new one.
+// `keptDealerPassword`, when given, receives the dealer password the radio is believed to keep
+// at the end.
 QList<RestorePart> RestoreBackup(Session session, const RadioBackup &backup, const OperationUi &ui,
-                                 const OperationRunner &run);
+                                 const OperationRunner &run, QString *keptDealerPassword = nullptr);
 
 } // namespace xiema

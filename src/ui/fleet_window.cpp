@@ -199,7 +199,11 @@ void FleetWindow::buildControls()
     connect(startAllButton, &QPushButton::clicked, this, [this] { startAll(); });
     connect(stopButton, &QPushButton::clicked, this, [this] { stop(); });
     connect(automaticCheck, &QCheckBox::clicked, this, [this](bool on) { setAutomatic(on); });
-    connect(portList, &QListWidget::itemChanged, this, [this] {
+    connect(portList, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+        if (item->checkState() == Qt::Checked)
+            chosenNames_.insert(item->text());
+        else
+            chosenNames_.remove(item->text());
         markChanged();
         showLanesOfChosenPorts();
     });
@@ -441,7 +445,8 @@ void FleetWindow::refreshPorts()
     for (const QString &name : names) {
         auto *item = new QListWidgetItem(name, portList);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        item->setCheckState(chosen.contains(name) ? Qt::Checked : Qt::Unchecked);
+        // A port the operator ticked stays ticked when it comes back (an adapter in the cable).
+        item->setCheckState(chosen.contains(name) || chosenNames_.contains(name) ? Qt::Checked : Qt::Unchecked);
     }
     // Whole port names: a virtual radio's is a long path, and names differ at their ends.
     portList->setMinimumWidth(std::min(480, std::max(200, portList->sizeHintForColumn(0) + 40)));

@@ -4,6 +4,7 @@
 #include "fleet_profile.h"
 #include "fleet_run.h"
 
+#include <QSet>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -106,6 +107,8 @@ private:
     // The file the APN password was loaded from, and what it said.
     QString apnPasswordFile_, apnPasswordFromFile_;
     bool changedSinceRun_ = true;
+    // Every port the operator has ticked and not unticked, present or not.
+    QSet<QString> chosenNames_;
     bool closeWhenFinished_ = false;
     PortWatcher *watcher_ = nullptr;
 };

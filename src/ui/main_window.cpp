@@ -415,7 +415,12 @@ void MainWindow::restoreRadio()
         return;
     QuietRun quiet(radio);
     const Session session{Port(), dealerPasswordEdit->text()};
-    const QList<RestorePart> parts = RestoreBackup(session, *backup, quiet.ui(), quiet.runner());
+    QString kept;
+    const QList<RestorePart> parts = RestoreBackup(session, *backup, quiet.ui(), quiet.runner(), &kept);
+    // The radio keeps the backup's dealer password once it has taken it, even when a later step
+    // failed: later operations must log in with it.
+    if (!kept.isEmpty())
+        dealerPasswordEdit->setText(kept);
     QStringList lines;
     for (qsizetype k = 0; k < parts.size(); ++k) {
         const RestorePart &part = parts[k];
@@ -423,10 +428,6 @@ void MainWindow::restoreRadio()
         lines << (part.outcome == Outcome::Success
                       ? QStringLiteral("%1: 成功").arg(PartTitle(part.name))
                       : QStringLiteral("%1: 失败 %2").arg(PartTitle(part.name), why));
-        // The radio keeps the backup's dealer password now: later operations log in with it.
-        if (part.name == QLatin1String("main") && part.outcome == Outcome::Success
-            && !backup->main->dealerPassword.isEmpty())
-            dealerPasswordEdit->setText(backup->main->dealerPassword);
     }
     ui::ShowMessage(this, QStringLiteral("恢复结果:\n") + lines.join(u'\n'));
 }
