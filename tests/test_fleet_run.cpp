@@ -401,7 +401,9 @@ private slots:
         QCOMPARE(run.totals().pending, 1);
         QCOMPARE(Hex(radio.Memory()), Hex(first));
 
+        // Taken away (the lane sees the port go), and the next radio comes.
         radio.Stop();
+        QTRY_COMPARE_WITH_TIMEOUT(run.laneState(0), LaneState::WaitingForRadio, 5000);
         radio.Erase();
         QVERIFY(radio.Start());
         QTRY_COMPARE_WITH_TIMEOUT(run.totals().done, 2, 30000);
