@@ -304,7 +304,6 @@ void FleetWindow::saveProfile()
         ui::ShowMessage(this, QStringLiteral("无法保存配置 %1: %2").arg(QDir::toNativeSeparators(path), error));
         return;
     }
-    // The file is what the password is read from now when it was given as a reference.
     ui::ShowMessage(this, QStringLiteral("配置已保存到 %1").arg(QDir::toNativeSeparators(path)));
 }
 
