@@ -194,6 +194,13 @@ QHash<QString, QSet<QString>> DoneParts(const QString &reportPath)
     return done;
 }
 
+bool DoneBefore(const QHash<QString, QSet<QString>> &doneParts, const QString &key, bool main, bool apn, bool gps)
+{
+    const QSet<QString> written = doneParts.value(key);
+    return !written.isEmpty() && (!main || written.contains(QStringLiteral("main")))
+           && (!apn || written.contains(QStringLiteral("apn"))) && (!gps || written.contains(QStringLiteral("gps")));
+}
+
 QSet<QString> DoneKeys(const QString &reportPath)
 {
     const QHash<QString, QSet<QString>> parts = DoneParts(reportPath);

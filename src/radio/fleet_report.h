@@ -44,6 +44,8 @@ QSet<QString> DoneKeys(const QString &reportPath);
 // The same, with the parts ("main", "apn", "gps") each done radio had written and verified: a
 // plan that now names another part must still write it.
 QHash<QString, QSet<QString>> DoneParts(const QString &reportPath);
+// Whether a row was done by an earlier run for a plan that names these parts.
+bool DoneBefore(const QHash<QString, QSet<QString>> &doneParts, const QString &key, bool main, bool apn, bool gps);
 
 // Why the report could not be appended to or read back by a rerun; empty when it can. Creates
 // nothing: a run stopped by a problem leaves no file behind.

@@ -73,10 +73,7 @@ FleetRun::FleetRun(QList<FleetJob> jobs, QStringList ports, QString dealerPasswo
     const QHash<QString, QSet<QString>> done = DoneParts(d_->reportPath);
     QList<bool> taken;
     for (const FleetJob &job : d_->jobs) {
-        const QSet<QString> written = done.value(job.key);
-        const bool already = !written.isEmpty() && (!job.main || written.contains(QStringLiteral("main")))
-                             && (!job.apn || written.contains(QStringLiteral("apn")))
-                             && (!job.gps || written.contains(QStringLiteral("gps")));
+        const bool already = DoneBefore(done, job.key, job.main.has_value(), job.apn.has_value(), job.gps.has_value());
         taken << already;
         d_->rows.append({already ? RowStatus::Done : RowStatus::Pending, already ? AlreadyDone : QString(), {}});
     }

@@ -343,8 +343,9 @@ void FleetWindow::chooseReport()
 void FleetWindow::fillRows(const QList<FleetRow> &rows)
 {
     rows_ = rows;
-    // Rows a report already lists as done are not written again: they show so from the start.
-    const QSet<QString> done = DoneKeys(QDir::fromNativeSeparators(reportEdit->text()));
+    // Rows a report already lists as done (every part now chosen written) are not written
+    // again: they show so from the start.
+    const QHash<QString, QSet<QString>> done = DoneParts(QDir::fromNativeSeparators(reportEdit->text()));
     rowsTable->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
         const FleetRow &row = rows[r];
@@ -353,7 +354,11 @@ void FleetWindow::fillRows(const QList<FleetRow> &rows)
         rowsTable->setItem(r, PhoneColumn, Cell(row.phone));
         rowsTable->setItem(r, IdColumn, Cell(row.id));
         rowsTable->setItem(r, StatusColumn,
-                           Cell(RowStatusText(done.contains(row.Key()) ? RowStatus::Done : RowStatus::Pending, {})));
+                           Cell(RowStatusText(DoneBefore(done, row.Key(), mainGroup->isChecked(),
+                                                         apnGroup->isChecked(), gpsGroup->isChecked())
+                                                  ? RowStatus::Done
+                                                  : RowStatus::Pending,
+                                              {})));
     }
     showTotals();
 }
