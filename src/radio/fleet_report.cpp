@@ -20,20 +20,6 @@ namespace {
 
 enum Column { Time, Account, Id, Main, Apn, Gps, Result, Message };
 
-QString StateText(StepState state)
-{
-    switch (state) {
-    case StepState::NotInPlan:
-        return QStringLiteral("-");
-    case StepState::Skipped:
-        return QStringLiteral("skipped");
-    case StepState::Ok:
-        return QStringLiteral("ok");
-    case StepState::Failed:
-        return QStringLiteral("failed");
-    }
-    return {};
-}
 
 // One physical line per radio: a torn last line then spoils only itself.
 QString OneLine(QString text)
@@ -91,6 +77,38 @@ QStringList Cells(const QString &line)
 }
 
 } // namespace
+
+QString StateText(StepState state)
+{
+    switch (state) {
+    case StepState::NotInPlan:
+        return QStringLiteral("-");
+    case StepState::Skipped:
+        return QStringLiteral("skipped");
+    case StepState::Ok:
+        return QStringLiteral("ok");
+    case StepState::Failed:
+        return QStringLiteral("failed");
+    }
+    return {};
+}
+
+StepResult PartStep(const FleetResult &result, const QString &part, bool named)
+{
+    if (!named)
+        return {StepState::NotInPlan, {}};
+    for (const FleetPartResult &p : result.parts) {
+        if (p.part == part) {
+            if (p.outcome == Outcome::Success)
+                return {StepState::Ok, {}};
+            // A port that could not be used says why, as the windows and the command line do.
+            if (p.outcome == Outcome::PortUnavailable && !result.cause.isEmpty())
+                return {StepState::Failed, p.message + QStringLiteral(" (") + result.cause + u')'};
+            return {StepState::Failed, p.message};
+        }
+    }
+    return {StepState::Skipped, {}};
+}
 
 const QStringList &ReportColumns()
 {

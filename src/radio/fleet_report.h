@@ -1,6 +1,8 @@
 #pragma once
 // The report of a fleet run: one CSV line per radio, on disk before the next radio is started, and
 // read back so that a rerun skips the radios already done. It never holds a password.
+#include "fleet_job.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
@@ -29,6 +31,11 @@ struct FleetReportLine {
     StepResult apn;
     StepResult gps;
 };
+
+// How a part stands in the report: "-", "skipped", "ok" or "failed".
+QString StateText(StepState state);
+// How a part of a radio's result stands; `named`: the plan names the part.
+StepResult PartStep(const FleetResult &result, const QString &part, bool named);
 
 // time,account,id,main,apn,gps,result,message
 const QStringList &ReportColumns();

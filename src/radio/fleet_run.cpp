@@ -16,23 +16,6 @@ namespace {
 
 const QString AlreadyDone = QStringLiteral("报告中已完成 (already done in the report)");
 
-StepResult StepOf(bool named, const FleetResult &result, const QString &part)
-{
-    if (!named)
-        return {StepState::NotInPlan, {}};
-    for (const FleetPartResult &p : result.parts) {
-        if (p.part == part) {
-            if (p.outcome == Outcome::Success)
-                return {StepState::Ok, {}};
-            // A port that could not be used says why, as the windows and the command line do.
-            if (p.outcome == Outcome::PortUnavailable && !result.cause.isEmpty())
-                return {StepState::Failed, p.message + QStringLiteral(" (") + result.cause + u')'};
-            return {StepState::Failed, p.message};
-        }
-    }
-    return {StepState::Skipped, {}};
-}
-
 } // namespace
 
 struct FleetRun::Private {
@@ -325,9 +308,9 @@ void FleetRun::onResult(int row, const FleetResult &result)
     line.time = QDateTime::currentDateTime();
     line.account = job.account;
     line.id = job.terminalId;
-    line.main = StepOf(job.main.has_value(), result, QStringLiteral("main"));
-    line.apn = StepOf(job.apn.has_value(), result, QStringLiteral("apn"));
-    line.gps = StepOf(job.gps.has_value(), result, QStringLiteral("gps"));
+    line.main = PartStep(result, QStringLiteral("main"), job.main.has_value());
+    line.apn = PartStep(result, QStringLiteral("apn"), job.apn.has_value());
+    line.gps = PartStep(result, QStringLiteral("gps"), job.gps.has_value());
     QString error;
     if (!AppendReportLine(d_->reportPath, line, &error) && d_->reportError.isEmpty()) {
         // Without its line a rerun would program this radio again: nothing more is started.

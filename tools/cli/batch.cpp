@@ -4,6 +4,7 @@
 #include "fleet_lane.h"
 #include "fleet_plan.h"
 #include "fleet_profile.h"
+#include "fleet_report.h"
 #include "fleet_run.h"
 
 #include <QCoreApplication>
@@ -108,16 +109,6 @@ private:
     QByteArray partial_;
 };
 
-QString StepText(const QList<FleetPartResult> &parts, const QString &part, bool named)
-{
-    if (!named)
-        return QStringLiteral("-");
-    for (const FleetPartResult &p : parts)
-        if (p.part == part)
-            return p.outcome == Outcome::Success ? QStringLiteral("ok") : QStringLiteral("failed");
-    return QStringLiteral("skipped");
-}
-
 } // namespace
 
 int CommandBatch(Context &c)
@@ -199,9 +190,9 @@ int CommandBatch(Context &c)
                                    {"done", r.done},
                                    {"message", r.done ? QString() : Glossed(r.message)},
                                    {"cause", r.cause},
-                                   {"main", StepText(r.parts, "main", job.main.has_value())},
-                                   {"apn", StepText(r.parts, "apn", job.apn.has_value())},
-                                   {"gps", StepText(r.parts, "gps", job.gps.has_value())}});
+                                   {"main", StateText(PartStep(r, "main", job.main.has_value()).state)},
+                                   {"apn", StateText(PartStep(r, "apn", job.apn.has_value()).state)},
+                                   {"gps", StateText(PartStep(r, "gps", job.gps.has_value()).state)}});
     });
     QObject::connect(&run, &FleetRun::finished, &loop, &QEventLoop::quit);
 
