@@ -123,6 +123,13 @@ QString PortDevice(const QString &name)
     return name;
 }
 
+QString PortFile(const QString &name)
+{
+    // The serial port opens a bare name from /dev.
+    const QString device = PortDevice(name);
+    return device.contains(u'/') ? device : QStringLiteral("/dev/") + device;
+}
+
 void ApplyPortName(SerialLink &comm, const QString &boxText)
 {
 #ifdef Q_OS_WIN

@@ -32,6 +32,8 @@ QString WindowsDeviceName(const QString &boxText);
 // The device to open for a port as listed: a machine port by its name (ttyUSB0), a virtual
 // radio by the path of its link, a path as it stands.
 QString PortDevice(const QString &name);
+// The file behind a port as listed: /dev/ttyUSB0 for ttyUSB0, a virtual radio's link by its name.
+QString PortFile(const QString &name);
 // Sets the device to open from the port box's text, as the platform names its devices.
 void ApplyPortName(SerialLink &comm, const QString &boxText);
 

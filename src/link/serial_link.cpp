@@ -1,5 +1,7 @@
 #include "serial_link.h"
 
+#include "ports.h"
+
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
@@ -54,8 +56,7 @@ void SerialLink::OpenPort()
 
 QString SerialLink::DevicePath() const
 {
-    // The serial port opens a bare name from /dev, as the machine's port list names them.
-    return DeviceName.contains(u'/') ? DeviceName : QStringLiteral("/dev/") + DeviceName;
+    return PortFile(DeviceName);
 }
 
 PortCause ClassifyOpenFailure(const QString &path, QSerialPort::SerialPortError openError)

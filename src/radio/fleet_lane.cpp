@@ -41,13 +41,6 @@ const QString WaitingForRadio = QStringLiteral("等待对讲机 (waiting for a r
 const QString AlreadyProgrammed =
     QStringLiteral("这台对讲机已写过,请换下一台 (this radio holds a row already: connect the next)");
 
-// The file behind a port as listed: /dev/ttyUSB0 for ttyUSB0, a virtual radio's link by its name.
-QString DevicePathOf(const QString &port)
-{
-    const QString device = PortDevice(port);
-    return device.contains(u'/') ? device : QStringLiteral("/dev/") + device;
-}
-
 } // namespace
 
 FleetRowSource::FleetRowSource(QList<FleetJob> jobs, QList<bool> taken) : jobs_(std::move(jobs)), taken_(std::move(taken))
@@ -120,13 +113,13 @@ bool PortPresent(const QString &port)
     return std::any_of(ports.begin(), ports.end(),
                        [&](const QSerialPortInfo &p) { return p.portName().compare(port, Qt::CaseInsensitive) == 0; });
 #else
-    return QFileInfo::exists(DevicePathOf(port));
+    return QFileInfo::exists(PortFile(port));
 #endif
 }
 
 QString PortIdentity(const QString &port)
 {
-    return QFileInfo(DevicePathOf(port)).canonicalFilePath();
+    return QFileInfo(PortFile(port)).canonicalFilePath();
 }
 
 ProbeAnswer ProbeRadio(RadioLink &link, const QString &port, const QString &dealerPassword)
