@@ -1,28 +1,6 @@
 #include "gbk.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
-
 namespace xiema {
-
-std::optional<QByteArray> ToGbk(const QString &text)
-{
-    QStringEncoder encoder("GBK");
-    if (!encoder.isValid())
-        return std::nullopt;
-    QByteArray bytes = encoder.encode(text);
-    if (encoder.hasError())
-        return std::nullopt;
-    return bytes;
-}
-
-QString FromGbk(const QByteArray &bytes)
-{
-    QStringDecoder decoder("GBK");
-    if (!decoder.isValid())
-        return QString::fromLatin1(bytes);
-    return decoder.decode(bytes);
-}
 
 bool SameAsTyped(const std::optional<QByteArray> &stored, const QString &typed)
 {

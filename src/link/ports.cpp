@@ -1,14 +1,9 @@
 #include "ports.h"
 
-#include "serial_link.h"
+#include "ports_platform.h"
 
 #include <QCollator>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSerialPortInfo>
 #include <algorithm>
-#include <unistd.h>
 
 namespace xiema {
 
@@ -26,58 +21,6 @@ std::optional<QStringList> DefaultPorts()
 }
 
 } // namespace
-
-QString VirtualPortDir()
-{
-    const QString overridden = qEnvironmentVariable("XIEMA_VIRTUAL_DIR");
-    if (!overridden.isEmpty())
-        return overridden;
-    // Without a runtime folder (root on a console), a per-user folder in /tmp.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty())
-        return runtime + QStringLiteral("/xiema-radio");
-    return QDir::tempPath() + QStringLiteral("/xiema-radio-%1").arg(::getuid());
-}
-
-QStringList VirtualPorts()
-{
-    QStringList ports;
-    const QDir dir(VirtualPortDir());
-    const auto entries = dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        // A radio that died leaves a link to a terminal that is gone.
-        if (entry.isSymLink() && QFileInfo::exists(entry.symLinkTarget()))
-            ports << entry.fileName();
-    }
-    return ports;
-}
-
-QStringList MachineSerialPorts()
-{
-    QStringList ports;
-    if (qEnvironmentVariableIsSet("XIEMA_NO_MACHINE_PORTS"))
-        return ports;
-    // sysfs names every tty with a device behind it without opening any, and quickly; a UART
-    // slot with no hardware says type 0.
-    const QDir ttys(QStringLiteral("/sys/class/tty"));
-    if (!ttys.exists()) {
-        const auto infos = QSerialPortInfo::availablePorts();
-        for (const QSerialPortInfo &info : infos)
-            ports << info.portName();
-        return ports;
-    }
-    const QStringList names = ttys.entryList(QDir::Dirs | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : names) {
-        const QString base = ttys.absoluteFilePath(name);
-        if (!QFileInfo::exists(base + QStringLiteral("/device/driver")))
-            continue;
-        QFile type(base + QStringLiteral("/type"));
-        if (type.open(QIODevice::ReadOnly) && type.readAll().trimmed() == "0")
-            continue;
-        ports << name;
-    }
-    return ports;
-}
 
 void SetPortSource(PortSource source)
 {
@@ -111,55 +54,20 @@ QString WindowsDeviceName(const QString &boxText)
     return QStringLiteral("\\\\.\\") + boxText;
 }
 
-QString PortDevice(const QString &name)
-{
-    // A path opens as it stands, and a machine port keeps its device name: a virtual radio
-    // never takes the place of a real device of the same name.
-    if (name.isEmpty() || name.contains(u'/') || QFileInfo::exists(QStringLiteral("/dev/") + name))
-        return name;
-    const QString virtualPort = QDir(VirtualPortDir()).absoluteFilePath(name);
-    if (QFileInfo(virtualPort).isSymLink())
-        return virtualPort;
-    return name;
-}
-
-QString PortFile(const QString &name)
-{
-    // The serial port opens a bare name from /dev.
-    const QString device = PortDevice(name);
-    return device.contains(u'/') ? device : QStringLiteral("/dev/") + device;
-}
-
-void ApplyPortName(SerialLink &comm, const QString &boxText)
-{
-#ifdef Q_OS_WIN
-    comm.DeviceName = WindowsDeviceName(boxText);
-#else
-    comm.DeviceName = PortDevice(boxText);
-#endif
-}
-
-PortWatcher::PortWatcher(QStringList known, QObject *parent) : QObject(parent), last_(std::move(known))
+PortWatcher::PortWatcher(QStringList known, QObject *parent)
+    : QObject(parent), events_(std::make_unique<DeviceEvents>(*this, [this] { debounce_.start(); })),
+      last_(std::move(known))
 {
     debounce_.setSingleShot(true);
     debounce_.setInterval(300);
     connect(&debounce_, &QTimer::timeout, this, [this] { Rescan(); });
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { debounce_.start(); });
-    watchFolders();
 }
 
-void PortWatcher::watchFolders()
-{
-    QDir().mkpath(VirtualPortDir());
-    for (const QString &folder : {QStringLiteral("/dev"), VirtualPortDir()}) {
-        if (!watcher_.directories().contains(folder) && QFileInfo(folder).isDir())
-            watcher_.addPath(folder);
-    }
-}
+PortWatcher::~PortWatcher() = default;
 
 void PortWatcher::Rescan()
 {
-    watchFolders();
+    events_->looking();
     QStringList now;
     ListSerialPorts(now);
     if (now == last_)

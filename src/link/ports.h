@@ -3,8 +3,8 @@
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
-#include <QFileSystemWatcher>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace xiema {
@@ -13,9 +13,11 @@ class SerialLink;
 
 // Where the virtual radio links its pseudo-terminals; XIEMA_VIRTUAL_DIR overrides the runtime folder.
 QString VirtualPortDir();
-// Virtual radio ports that are up now, by name ("virtual-radio"): the port box is too narrow for paths.
+// Virtual radio ports that are up now, by name ("virtual-radio"): the port box is too narrow for
+// paths. None on Windows, where a virtual radio stands behind a COM port like a cable.
 QStringList VirtualPorts();
-// The machine's serial devices (ttyUSB0, ttyS0...), none when XIEMA_NO_MACHINE_PORTS is set.
+// The machine's serial devices (ttyUSB0, ttyS0...; COM3, COM10... on Windows), none when
+// XIEMA_NO_MACHINE_PORTS is set.
 QStringList MachineSerialPorts();
 
 // Names of the ports, or nothing when they cannot be read. Tests inject their own.
@@ -36,20 +38,29 @@ QString PortDevice(const QString &name);
 QString PortFile(const QString &name);
 // Sets the device to open from the port box's text, as the platform names its devices.
 void ApplyPortName(SerialLink &comm, const QString &boxText);
+// Whether the port is there now (a cable's adapter plugged in, a virtual radio up).
+bool PortPresent(const QString &port);
+// What stands behind the port now, so that a different device under the same name is noticed;
+// empty when nothing does.
+QString PortIdentity(const QString &port);
 
 // Notices ports that come and go (a USB adapter, a virtual radio) and reports a changed list.
 class PortWatcher : public QObject {
 public:
     // `known` is the list as the port box was last filled: only a change from it is reported.
     explicit PortWatcher(QStringList known, QObject *parent = nullptr);
+    ~PortWatcher() override;
     // Called with a fresh list when the set of ports has changed since the last look.
     std::function<void()> OnChange;
-    // Looks again now (also done on every change seen in /dev or the virtual radio folder).
+    // Looks again now (also done on every device change the platform announces: a change seen in
+    // /dev or the virtual radio folder, Windows' WM_DEVICECHANGE).
     void Rescan();
 
 private:
-    void watchFolders();
-    QFileSystemWatcher watcher_;
+    // The platform's news of devices coming and going (ports_posix.cpp, ports_win.cpp); it starts
+    // the debounce, and is told of every look in case it must watch again.
+    class DeviceEvents;
+    std::unique_ptr<DeviceEvents> events_;
     QTimer debounce_;
     QStringList last_;
 };

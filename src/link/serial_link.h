@@ -3,10 +3,10 @@
 // every received chunk (ended by 100 ms of silence or at 2048 bytes) to OnReceiveData.
 #include <QByteArray>
 #include <QObject>
-#include <QSerialPort>
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace xiema {
@@ -30,10 +30,6 @@ public:
 private:
     PortCause cause_;
 };
-
-// Why `path` cannot be opened as a serial port, looked at without opening it as one; `openError`
-// is what the serial port said when it tried.
-PortCause ClassifyOpenFailure(const QString &path, QSerialPort::SerialPortError openError);
 
 class SerialLink : public QObject {
 public:
@@ -62,11 +58,14 @@ public:
     std::function<void()> OnDeviceLost;
 
 private:
-    void readAvailable();
+    // The platform's port (serial_link_posix.cpp, serial_link_win.cpp): it hands received bytes to
+    // received() and a vanished device to lost(), both on the thread that owns this object.
+    class Port;
+    void received(const QByteArray &bytes);
+    void lost();
     void deliverChunk();
-    void handleError(QSerialPort::SerialPortError error);
 
-    QSerialPort port_;
+    std::unique_ptr<Port> port_;
     QTimer silence_;
     QByteArray pending_;
 };

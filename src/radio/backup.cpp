@@ -1,5 +1,7 @@
 #include "backup.h"
 
+#include "private_file.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -148,7 +150,7 @@ bool SaveBackup(const QString &path, const RadioBackup &backup, QString *error)
     QFile file(path);
     // The mode is set before a byte is written: the passwords are never readable by others.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || !RestrictToOwner(file)
         || file.write(QJsonDocument(BackupJson(backup)).toJson()) < 0 || !file.flush()) {
         if (error)
             *error = file.errorString();

@@ -55,11 +55,6 @@ enum class ProbeAnswer { NoPort, Silent, Acknowledged, Refused };
 // write that follows finds it free. Runs on the calling thread's event loop.
 ProbeAnswer ProbeRadio(RadioLink &link, const QString &port, const QString &dealerPassword);
 
-// The port's device is there (a USB adapter in the cable comes and goes with the radio).
-bool PortPresent(const QString &port);
-// The device the port's name leads to now (a link's target), to tell a swapped device apart.
-QString PortIdentity(const QString &port);
-
 class FleetLane {
 public:
     // Called on the lane's thread; each must only hand its values over to another thread.

@@ -2,6 +2,7 @@
 
 #include "csv_table.h"
 #include "field_limits.h"
+#include "private_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -143,7 +144,7 @@ bool SaveFleetProfile(const QString &path, const FleetProfile &profile, QString 
     }
     QFile file(path);
     const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-                         && (!holdsPassword || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                         && (!holdsPassword || RestrictToOwner(file))
                          && file.write(text.toUtf8()) >= 0 && file.flush();
     if (!written && error)
         *error = file.errorString();

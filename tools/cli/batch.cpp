@@ -6,110 +6,16 @@
 #include "fleet_profile.h"
 #include "fleet_report.h"
 #include "fleet_run.h"
+#include "ports.h"
+#include "terminal.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSocketNotifier>
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace xiema::cli {
-
-namespace {
-
-// Ctrl-C and SIGTERM end the batch the way the end of input does: through the event loop, so
-// that the radios in progress finish and are reported.
-int stopPipe[2] = {-1, -1};
-
-void OnStopSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto n = ::write(stopPipe[1], &byte, 1);
-}
-
-class StopSignals {
-public:
-    StopSignals()
-    {
-        if (::pipe(stopPipe) != 0)
-            return;
-        ::fcntl(stopPipe[1], F_SETFL, O_NONBLOCK);
-        struct sigaction action {};
-        action.sa_handler = OnStopSignal;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGINT, &action, &oldInt_);
-        ::sigaction(SIGTERM, &action, &oldTerm_);
-        notifier_ = std::make_unique<QSocketNotifier>(stopPipe[0], QSocketNotifier::Read);
-    }
-    ~StopSignals()
-    {
-        if (!notifier_)
-            return;
-        notifier_.reset();
-        ::sigaction(SIGINT, &oldInt_, nullptr);
-        ::sigaction(SIGTERM, &oldTerm_, nullptr);
-        ::close(stopPipe[0]);
-        ::close(stopPipe[1]);
-        stopPipe[0] = stopPipe[1] = -1;
-    }
-    QSocketNotifier *notifier() const { return notifier_.get(); }
-    void drain() const
-    {
-        char buffer[16];
-        [[maybe_unused]] const auto n = ::read(stopPipe[0], buffer, sizeof buffer);
-    }
-
-private:
-    struct sigaction oldInt_ {};
-    struct sigaction oldTerm_ {};
-    std::unique_ptr<QSocketNotifier> notifier_;
-};
-
-// The operator's lines, read as they come without blocking the event loop: each is one radio.
-class InputLines {
-public:
-    explicit InputLines(int fd) : fd_(fd), notifier_(fd, QSocketNotifier::Read)
-    {
-        QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { readSome(); });
-    }
-    std::function<void()> OnLine;
-    std::function<void()> OnEnd;
-
-private:
-    void readSome()
-    {
-        char buffer[4096];
-        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR))
-            return;
-        if (n <= 0) {
-            notifier_.setEnabled(false);
-            if (!partial_.isEmpty() && OnLine)
-                OnLine(); // a last line without its line end still counts
-            partial_.clear();
-            if (OnEnd)
-                OnEnd();
-            return;
-        }
-        partial_.append(buffer, n);
-        qsizetype end;
-        while ((end = partial_.indexOf('\n')) >= 0) {
-            partial_.remove(0, end + 1);
-            if (OnLine)
-                OnLine();
-        }
-    }
-
-    int fd_;
-    QSocketNotifier notifier_;
-    QByteArray partial_;
-};
-
-} // namespace
 
 int CommandBatch(Context &c)
 {
@@ -196,14 +102,14 @@ int CommandBatch(Context &c)
     });
     QObject::connect(&run, &FleetRun::finished, &loop, &QEventLoop::quit);
 
-    StopSignals stopSignals;
-    if (stopSignals.notifier())
-        QObject::connect(stopSignals.notifier(), &QSocketNotifier::activated, &run, [&] {
-            stopSignals.drain();
-            if (!run.stopping())
-                c.note(QStringLiteral("停止中，等待正在写入的对讲机 (stopping: the radios in progress finish first)"));
-            run.stop();
-        });
+    // Ctrl-C and SIGTERM end the batch the way the end of input does: through the event loop, so
+    // that the radios in progress finish and are reported.
+    OperatorInput input(c.io.inputFd);
+    input.OnStop = [&] {
+        if (!run.stopping())
+            c.note(QStringLiteral("停止中，等待正在写入的对讲机 (stopping: the radios in progress finish first)"));
+        run.stop();
+    };
 
     // Manual: each line starts one radio on the next free lane; lines wait for a lane to be free.
     int waitingLines = 0;
@@ -244,7 +150,6 @@ int CommandBatch(Context &c)
         if (!run.laneBusy(lane))
             startWaiting();
     });
-    InputLines input(c.io.inputFd);
     input.OnLine = [&] {
         ++waitingLines;
         startWaiting();
@@ -252,7 +157,7 @@ int CommandBatch(Context &c)
     input.OnEnd = [&] {
         // Automatic runs unattended (from a script, a service): only Ctrl-D on a terminal, Ctrl-C
         // or SIGTERM ends it, or the last row done.
-        if (automatic && !::isatty(c.io.inputFd))
+        if (automatic && !InputIsTerminal(c.io.inputFd))
             return;
         inputEnded = true;
         startWaiting();
@@ -267,7 +172,7 @@ int CommandBatch(Context &c)
         c.note(QStringLiteral("自动模式：连接对讲机即开始写入，Ctrl-C 停止 (automatic: each radio connected is "
                               "programmed; Ctrl-C stops)"));
         run.setAutomatic(true);
-    } else if (::isatty(c.io.inputFd)) {
+    } else if (InputIsTerminal(c.io.inputFd)) {
         c.note(QStringLiteral("连接对讲机后按回车，每次一台；Ctrl-D 结束 (connect a radio, press Enter for each; "
                               "Ctrl-D ends)"));
     }

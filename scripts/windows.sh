@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Builds the Windows x64 release of xiema on this Debian machine: Qt for Windows from Debian's own
+# source of the same Qt version (once, into a cache outside the clone), then xiema.exe and
+# xiema-cli.exe from the same sources as Linux, then dist/xiema-<version>-windows-x64.zip and
+# dist/xiema-<version>-setup.exe.
+#
+#   bash scripts/windows.sh            build everything (Qt only when its inputs changed)
+#   bash scripts/windows.sh --qt       build (or reuse) Qt for Windows only
+#   bash scripts/windows.sh --test     build, then run the Windows smoke suite under wine
+#
+# XIEMA_WIN_CACHE names the cache (default /var/cache/xiema-win); XIEMA_WIN_JOBS the parallel jobs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+cache=${XIEMA_WIN_CACHE:-/var/cache/xiema-win}
+jobs=${XIEMA_WIN_JOBS:-$(nproc)}
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+build=$root/build-win
+mingw_runtime=/usr/lib/gcc/x86_64-w64-mingw32/12-posix
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+
+stage_start=0
+stage() { stage_start=$(date +%s); echo "== $*"; }
+stage_done() { echo "   ($(( $(date +%s) - stage_start )) s)"; }
+
+# Qt's features that this tool does not use, or whose third-party sources Debian's tarball lacks.
+qt_options=(-release -shared -xplatform win32-g++ -qt-host-path /usr
+            -nomake examples -nomake tests -no-opengl -no-dbus -no-icu
+            -no-feature-sql -no-feature-network -no-feature-accessibility -no-feature-tabletevent
+            -no-feature-testlib
+            -qt-zlib -qt-pcre -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz)
+
+install_packages() {
+  local packages=(build-essential cmake ninja-build dpkg-dev qt6-base-dev qt6-base-dev-tools
+                  qt6-translations-l10n g++-mingw-w64-x86-64-posix wine64 xvfb xdotool
+                  x11-apps nsis zip unzip fonts-wqy-microhei)
+  local missing=() p
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    "${sudo_cmd[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
+      "${missing[@]}" >/dev/null
+  fi
+}
+
+# Qt's Windows build comes from Debian's source package of the Qt that Linux uses: a deb-src entry
+# for the machine's own suites, in a file of its own.
+add_source_entry() {
+  local own=/etc/apt/sources.list.d/debian.sources
+  local entry=/etc/apt/sources.list.d/xiema-deb-src.sources
+  [ -f "$entry" ] && return
+  [ -f "$own" ] || { echo "windows.sh: $own not found; add a deb-src entry for qt6-base by hand" >&2; exit 1; }
+  sed -e 's/^Types:.*/Types: deb-src/' "$own" | "${sudo_cmd[@]}" tee "$entry" >/dev/null
+  "${sudo_cmd[@]}" apt-get update -qq
+}
+
+qt_source_version() {
+  apt-cache showsrc qt6-base | sed -n 's/^Version: //p' | sort -V | tail -1
+}
+
+build_qt() {
+  add_source_entry
+  local version stamp_text stamp
+  version=$(qt_source_version)
+  [ -n "$version" ] || { echo "windows.sh: no source package qt6-base" >&2; exit 1; }
+  # The stamp says what this cache was built from; any change rebuilds it.
+  stamp_text="qt6-base $version
+${qt_options[*]}
+$(sha256sum "$toolchain" | cut -d' ' -f1)
+$(x86_64-w64-mingw32-g++-posix --version | head -1)"
+  stamp=$(printf '%s' "$stamp_text" | sha256sum | cut -d' ' -f1)
+  if [ -f "$cache/qt/stamp" ] && [ "$(cat "$cache/qt/stamp")" = "$stamp" ]; then
+    echo "== Qt for Windows: reusing $cache/qt (qt6-base $version)"
+    return
+  fi
+  stage "Qt for Windows: building qt6-base $version into $cache/qt"
+  "${sudo_cmd[@]}" mkdir -p "$cache"
+  "${sudo_cmd[@]}" rm -rf "$cache/src" "$cache/qt-build" "$cache/qt"
+  "${sudo_cmd[@]}" mkdir -p "$cache/src" "$cache/qt-build"
+  (cd "$cache/src" && "${sudo_cmd[@]}" apt-get source --download-only -qq "qt6-base=$version")
+  local tarball
+  tarball=$(ls "$cache"/src/qt6-base_*.orig.tar.* | head -1)
+  "${sudo_cmd[@]}" tar -xf "$tarball" -C "$cache/src"
+  local src
+  src=$(find "$cache/src" -maxdepth 1 -mindepth 1 -type d | head -1)
+  (cd "$cache/qt-build" &&
+    "${sudo_cmd[@]}" "$src/configure" -prefix "$cache/qt" "${qt_options[@]}" -- \
+      -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+      -G Ninja >"$cache/configure.log" 2>&1) || { tail -40 "$cache/configure.log"; exit 1; }
+  (cd "$cache/qt-build" &&
+    nice -n 10 "${sudo_cmd[@]}" cmake --build . -j "$jobs" >"$cache/build.log" 2>&1 &&
+    "${sudo_cmd[@]}" cmake --install . >"$cache/install.log" 2>&1) || { tail -40 "$cache/build.log"; exit 1; }
+  printf '%s\n' "$stamp" | "${sudo_cmd[@]}" tee "$cache/qt/stamp" >/dev/null
+  printf '%s\n' "$stamp_text" | "${sudo_cmd[@]}" tee "$cache/qt/stamp.txt" >/dev/null
+  "${sudo_cmd[@]}" rm -rf "$cache/qt-build" "$cache/src"
+  stage_done
+}
+
+mode=${1:-all}
+stage "Packages"
+install_packages
+stage_done
+build_qt
+[ "$mode" = --qt ] && exit 0

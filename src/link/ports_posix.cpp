@@ -1,0 +1,128 @@
+// The ports on Linux: serial devices from sysfs, virtual radios from their runtime folder, and
+// changes seen by watching /dev and that folder.
+#include "ports_platform.h"
+
+#include "serial_link.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QSerialPortInfo>
+#include <unistd.h>
+
+namespace xiema {
+
+QString VirtualPortDir()
+{
+    const QString overridden = qEnvironmentVariable("XIEMA_VIRTUAL_DIR");
+    if (!overridden.isEmpty())
+        return overridden;
+    // Without a runtime folder (root on a console), a per-user folder in /tmp.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty())
+        return runtime + QStringLiteral("/xiema-radio");
+    return QDir::tempPath() + QStringLiteral("/xiema-radio-%1").arg(::getuid());
+}
+
+QStringList VirtualPorts()
+{
+    QStringList ports;
+    const QDir dir(VirtualPortDir());
+    const auto entries = dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        // A radio that died leaves a link to a terminal that is gone.
+        if (entry.isSymLink() && QFileInfo::exists(entry.symLinkTarget()))
+            ports << entry.fileName();
+    }
+    return ports;
+}
+
+QStringList MachineSerialPorts()
+{
+    QStringList ports;
+    if (qEnvironmentVariableIsSet("XIEMA_NO_MACHINE_PORTS"))
+        return ports;
+    // sysfs names every tty with a device behind it without opening any, and quickly; a UART
+    // slot with no hardware says type 0.
+    const QDir ttys(QStringLiteral("/sys/class/tty"));
+    if (!ttys.exists()) {
+        const auto infos = QSerialPortInfo::availablePorts();
+        for (const QSerialPortInfo &info : infos)
+            ports << info.portName();
+        return ports;
+    }
+    const QStringList names = ttys.entryList(QDir::Dirs | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        const QString base = ttys.absoluteFilePath(name);
+        if (!QFileInfo::exists(base + QStringLiteral("/device/driver")))
+            continue;
+        QFile type(base + QStringLiteral("/type"));
+        if (type.open(QIODevice::ReadOnly) && type.readAll().trimmed() == "0")
+            continue;
+        ports << name;
+    }
+    return ports;
+}
+
+QString PortDevice(const QString &name)
+{
+    // A path opens as it stands, and a machine port keeps its device name: a virtual radio
+    // never takes the place of a real device of the same name.
+    if (name.isEmpty() || name.contains(u'/') || QFileInfo::exists(QStringLiteral("/dev/") + name))
+        return name;
+    const QString virtualPort = QDir(VirtualPortDir()).absoluteFilePath(name);
+    if (QFileInfo(virtualPort).isSymLink())
+        return virtualPort;
+    return name;
+}
+
+QString PortFile(const QString &name)
+{
+    // The serial port opens a bare name from /dev.
+    const QString device = PortDevice(name);
+    return device.contains(u'/') ? device : QStringLiteral("/dev/") + device;
+}
+
+void ApplyPortName(SerialLink &comm, const QString &boxText)
+{
+    comm.DeviceName = PortDevice(boxText);
+}
+
+bool PortPresent(const QString &port)
+{
+    if (port.isEmpty())
+        return false;
+    return QFileInfo::exists(PortFile(port));
+}
+
+QString PortIdentity(const QString &port)
+{
+    return QFileInfo(PortFile(port)).canonicalFilePath();
+}
+
+struct PortWatcher::DeviceEvents::State {
+    QFileSystemWatcher watcher;
+};
+
+PortWatcher::DeviceEvents::DeviceEvents(PortWatcher &watcher, std::function<void()> changed)
+    : state_(std::make_unique<State>())
+{
+    QObject::connect(&state_->watcher, &QFileSystemWatcher::directoryChanged, &watcher,
+                     [changed = std::move(changed)] { changed(); });
+    looking();
+}
+
+PortWatcher::DeviceEvents::~DeviceEvents() = default;
+
+void PortWatcher::DeviceEvents::looking()
+{
+    // The virtual radio folder may be made after the watcher starts.
+    QDir().mkpath(VirtualPortDir());
+    for (const QString &folder : {QStringLiteral("/dev"), VirtualPortDir()}) {
+        if (!state_->watcher.directories().contains(folder) && QFileInfo(folder).isDir())
+            state_->watcher.addPath(folder);
+    }
+}
+
+} // namespace xiema

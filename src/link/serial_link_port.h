@@ -1,0 +1,24 @@
+#pragma once
+// What a platform provides behind SerialLink: open with the radio's line settings, write, close,
+// and received bytes and a vanished device reported to the owner on the owner's thread.
+#include "serial_link.h"
+
+namespace xiema {
+
+class SerialLink::Port {
+public:
+    explicit Port(SerialLink &owner);
+    ~Port();
+    // Opens `device` at 57600 8N1; throws PortOpenError and leaves the port closed on any failure.
+    void open(const QString &device);
+    // Queues or sends the bytes; false when not all of them could be handed to the device.
+    bool write(const QByteArray &bytes);
+    void close();
+    bool isOpen() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace xiema

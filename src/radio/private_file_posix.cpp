@@ -1,0 +1,12 @@
+#include "private_file.h"
+
+#include <QFile>
+
+namespace xiema {
+
+bool RestrictToOwner(QFile &file)
+{
+    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+} // namespace xiema

@@ -1,0 +1,35 @@
+#pragma once
+// The operator's terminal, as each platform has it (terminal_posix.cpp, terminal_win.cpp): output
+// that shows Chinese, and a batch's input: one radio per line (Enter, or a line of piped input),
+// its end, and Ctrl-C.
+#include <QByteArray>
+#include <functional>
+#include <memory>
+
+namespace xiema::cli {
+
+// Makes the console show the UTF-8 the command line prints (Windows); nothing elsewhere.
+void PrepareConsole();
+
+// Whether input descriptor `fd` is the operator's terminal (not a pipe or a file).
+bool InputIsTerminal(int fd);
+
+// A batch's input, read without blocking the event loop; every callback comes on the thread that
+// made the object, from its event loop.
+class OperatorInput {
+public:
+    explicit OperatorInput(int fd);
+    ~OperatorInput();
+    OperatorInput(const OperatorInput &) = delete;
+    OperatorInput &operator=(const OperatorInput &) = delete;
+
+    std::function<void()> OnLine; // one line entered; a last line without its line end counts
+    std::function<void()> OnEnd;  // the end of input (Ctrl-D on a terminal, the pipe closed)
+    std::function<void()> OnStop; // Ctrl-C, or SIGTERM where there is one
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace xiema::cli

@@ -1,0 +1,143 @@
+// The operator's terminal on Linux: a terminal without echo for passwords, the input descriptor
+// watched by the event loop, and SIGINT/SIGTERM through a pipe into the event loop.
+#include "secrets.h"
+#include "terminal.h"
+
+#include <QSocketNotifier>
+#include <QTextStream>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace xiema::cli {
+
+namespace {
+
+// Ctrl-C and SIGTERM end the batch the way the end of input does: through the event loop, so
+// that the radios in progress finish and are reported.
+int stopPipe[2] = {-1, -1};
+
+void OnStopSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto n = ::write(stopPipe[1], &byte, 1);
+}
+
+class StopSignals {
+public:
+    StopSignals()
+    {
+        if (::pipe(stopPipe) != 0)
+            return;
+        ::fcntl(stopPipe[1], F_SETFL, O_NONBLOCK);
+        struct sigaction action {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGINT, &action, &oldInt_);
+        ::sigaction(SIGTERM, &action, &oldTerm_);
+        notifier_ = std::make_unique<QSocketNotifier>(stopPipe[0], QSocketNotifier::Read);
+    }
+    ~StopSignals()
+    {
+        if (!notifier_)
+            return;
+        notifier_.reset();
+        ::sigaction(SIGINT, &oldInt_, nullptr);
+        ::sigaction(SIGTERM, &oldTerm_, nullptr);
+        ::close(stopPipe[0]);
+        ::close(stopPipe[1]);
+        stopPipe[0] = stopPipe[1] = -1;
+    }
+    QSocketNotifier *notifier() const { return notifier_.get(); }
+    void drain() const
+    {
+        char buffer[16];
+        [[maybe_unused]] const auto n = ::read(stopPipe[0], buffer, sizeof buffer);
+    }
+
+private:
+    struct sigaction oldInt_ {};
+    struct sigaction oldTerm_ {};
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+} // namespace
+
+void PrepareConsole() {}
+
+bool InputIsTerminal(int fd)
+{
+    return ::isatty(fd);
+}
+
+std::optional<QString> PromptWithoutEcho(const QString &question)
+{
+    if (!::isatty(STDIN_FILENO))
+        return std::nullopt;
+    QTextStream err(stderr);
+    err << question << ": " << Qt::flush;
+    termios saved{};
+    ::tcgetattr(STDIN_FILENO, &saved);
+    termios quiet = saved;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    QTextStream in(stdin);
+    const QString line = in.readLine();
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    err << '\n' << Qt::flush;
+    if (line.isNull())
+        return std::nullopt;
+    return line;
+}
+
+struct OperatorInput::State {
+    State(OperatorInput &input, int descriptor) : owner(input), fd(descriptor), notifier(descriptor, QSocketNotifier::Read)
+    {
+        QObject::connect(&notifier, &QSocketNotifier::activated, [this] { readSome(); });
+        if (stop.notifier())
+            QObject::connect(stop.notifier(), &QSocketNotifier::activated, [this] {
+                stop.drain();
+                if (owner.OnStop)
+                    owner.OnStop();
+            });
+    }
+
+    void readSome()
+    {
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            return;
+        if (n <= 0) {
+            notifier.setEnabled(false);
+            if (!partial.isEmpty() && owner.OnLine)
+                owner.OnLine(); // a last line without its line end still counts
+            partial.clear();
+            if (owner.OnEnd)
+                owner.OnEnd();
+            return;
+        }
+        partial.append(buffer, n);
+        qsizetype end;
+        while ((end = partial.indexOf('\n')) >= 0) {
+            partial.remove(0, end + 1);
+            if (owner.OnLine)
+                owner.OnLine();
+        }
+    }
+
+    OperatorInput &owner;
+    StopSignals stop;
+    int fd;
+    QSocketNotifier notifier;
+    QByteArray partial;
+};
+
+OperatorInput::OperatorInput(int fd) : state_(std::make_unique<State>(*this, fd)) {}
+
+OperatorInput::~OperatorInput() = default;
+
+} // namespace xiema::cli

@@ -1,0 +1,185 @@
+// The operator's terminal on Windows: the console in UTF-8, a password read from the console with
+// its echo off, a batch's input read by a thread of its own (a console or a pipe cannot be watched
+// by the event loop there), and Ctrl-C through the console's control handler.
+#include "secrets.h"
+#include "terminal.h"
+
+#include <QObject>
+#include <QTextStream>
+#include <atomic>
+#include <cstdio>
+#include <io.h>
+#include <mutex>
+#include <thread>
+#include <windows.h>
+
+namespace xiema::cli {
+
+namespace {
+
+HANDLE InputHandle(int fd)
+{
+    return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+}
+
+bool IsConsole(HANDLE handle)
+{
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+}
+
+// A line from the console, without its line end; nothing at the end of input (Ctrl-Z, Enter).
+std::optional<QString> ReadConsoleLine(HANDLE console)
+{
+    QString line;
+    for (;;) {
+        wchar_t buffer[256];
+        DWORD got = 0;
+        if (!::ReadConsoleW(console, buffer, 256, &got, nullptr))
+            return std::nullopt;
+        if (got == 0) {
+            // Ctrl-C interrupts a read with nothing read; the control handler deals with it.
+            if (::GetLastError() == ERROR_OPERATION_ABORTED)
+                continue;
+            return std::nullopt;
+        }
+        line += QString::fromWCharArray(buffer, static_cast<qsizetype>(got));
+        if (line.endsWith(u'\n'))
+            break;
+    }
+    while (line.endsWith(u'\n') || line.endsWith(u'\r'))
+        line.chop(1);
+    if (line.startsWith(QChar(0x1A)))
+        return std::nullopt;
+    return line;
+}
+
+// What the reader thread and the console's control handler hand to the event loop; `target` is
+// cleared (under the lock) before the object it names goes.
+struct Relay {
+    std::mutex mutex;
+    QObject *target = nullptr;
+    std::function<void()> onLine;
+    std::function<void()> onEnd;
+    std::function<void()> onStop;
+
+    void post(std::function<void()> Relay::*which)
+    {
+        std::lock_guard lock(mutex);
+        if (!target)
+            return;
+        QMetaObject::invokeMethod(
+            target, [this, which] { if (this->*which) (this->*which)(); }, Qt::QueuedConnection);
+    }
+};
+
+std::mutex relaysMutex;
+std::shared_ptr<Relay> stopRelay; // the batch that Ctrl-C stops now
+
+BOOL WINAPI OnConsoleControl(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
+        return FALSE;
+    std::shared_ptr<Relay> relay;
+    {
+        std::lock_guard lock(relaysMutex);
+        relay = stopRelay;
+    }
+    if (!relay)
+        return FALSE;
+    relay->post(&Relay::onStop);
+    return TRUE;
+}
+
+void ReadLines(HANDLE input, std::shared_ptr<Relay> relay)
+{
+    if (IsConsole(input)) {
+        while (ReadConsoleLine(input))
+            relay->post(&Relay::onLine);
+        relay->post(&Relay::onEnd);
+        return;
+    }
+    bool partial = false;
+    for (;;) {
+        char buffer[4096];
+        DWORD got = 0;
+        if (!::ReadFile(input, buffer, sizeof buffer, &got, nullptr) || got == 0)
+            break;
+        for (DWORD i = 0; i < got; ++i) {
+            if (buffer[i] == '\n') {
+                relay->post(&Relay::onLine);
+                partial = false;
+            } else {
+                partial = true;
+            }
+        }
+    }
+    if (partial)
+        relay->post(&Relay::onLine); // a last line without its line end still counts
+    relay->post(&Relay::onEnd);
+}
+
+} // namespace
+
+void PrepareConsole()
+{
+    // The command line prints UTF-8, as on Linux; a console shows it only in code page 65001.
+    ::SetConsoleOutputCP(CP_UTF8);
+    ::SetConsoleCP(CP_UTF8);
+}
+
+bool InputIsTerminal(int fd)
+{
+    return IsConsole(InputHandle(fd));
+}
+
+std::optional<QString> PromptWithoutEcho(const QString &question)
+{
+    const HANDLE console = ::GetStdHandle(STD_INPUT_HANDLE);
+    DWORD saved = 0;
+    if (console == INVALID_HANDLE_VALUE || !::GetConsoleMode(console, &saved))
+        return std::nullopt;
+    QTextStream err(stderr);
+    err << question << ": " << Qt::flush;
+    ::SetConsoleMode(console, (saved & ~DWORD(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT);
+    const std::optional<QString> line = ReadConsoleLine(console);
+    ::SetConsoleMode(console, saved);
+    err << '\n' << Qt::flush;
+    return line;
+}
+
+struct OperatorInput::State {
+    QObject context; // the event loop's end of the relay
+    std::shared_ptr<Relay> relay = std::make_shared<Relay>();
+};
+
+OperatorInput::OperatorInput(int fd) : state_(std::make_unique<State>())
+{
+    Relay &relay = *state_->relay;
+    relay.target = &state_->context;
+    relay.onLine = [this] { if (OnLine) OnLine(); };
+    relay.onEnd = [this] { if (OnEnd) OnEnd(); };
+    relay.onStop = [this] { if (OnStop) OnStop(); };
+    {
+        std::lock_guard lock(relaysMutex);
+        stopRelay = state_->relay;
+    }
+    ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    // The thread may sit in a read until the process ends: it is left to it, and what it
+    // reports after this object is gone goes nowhere.
+    std::thread(ReadLines, InputHandle(fd), state_->relay).detach();
+}
+
+OperatorInput::~OperatorInput()
+{
+    ::SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+    {
+        std::lock_guard lock(relaysMutex);
+        if (stopRelay == state_->relay)
+            stopRelay.reset();
+    }
+    std::lock_guard lock(state_->relay->mutex);
+    state_->relay->target = nullptr;
+}
+
+} // namespace xiema::cli
