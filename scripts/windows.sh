@@ -34,7 +34,7 @@ qt_options=(-release -shared -xplatform win32-g++ -qt-host-path /usr
 install_packages() {
   local packages=(build-essential cmake ninja-build dpkg-dev qt6-base-dev qt6-base-dev-tools
                   qt6-translations-l10n g++-mingw-w64-x86-64-posix wine64 xvfb xdotool
-                  x11-apps nsis zip unzip fonts-wqy-microhei)
+                  x11-apps imagemagick nsis zip unzip fonts-wqy-microhei)
   local missing=() p
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -100,9 +100,79 @@ $(x86_64-w64-mingw32-g++-posix --version | head -1)"
   stage_done
 }
 
+version() {
+  sed -n 's/^project(xiema VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt"
+}
+
+# xiema.exe, xiema-cli.exe and the checks the smoke suite runs, from the same sources as Linux.
+build_programs() {
+  stage "Programs: xiema.exe, xiema-cli.exe"
+  # The clone's own toolchain file: the one Qt was built with may belong to another clone.
+  "$cache/qt/bin/qt-cmake" -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" >/dev/null
+  nice -n 10 cmake --build "$build" -j "$jobs"
+  stage_done
+}
+
+# The folder a dealer gets: the programs, Qt and the MinGW runtime, settings, caption, texts.
+stage_release() {
+  local v=$1 out=$2
+  rm -rf "$out"
+  mkdir -p "$out/platforms" "$out/styles" "$out/translations" "$out/image"
+  cp "$build/bin/xiema.exe" "$build/bin/xiema-cli.exe" "$out/"
+  cp "$cache/qt/bin/Qt6Core.dll" "$cache/qt/bin/Qt6Gui.dll" "$cache/qt/bin/Qt6Widgets.dll" "$out/"
+  cp "$cache/qt/plugins/platforms/qwindows.dll" "$out/platforms/"
+  if [ -f "$cache/qt/plugins/styles/qwindowsvistastyle.dll" ]; then
+    cp "$cache/qt/plugins/styles/qwindowsvistastyle.dll" "$out/styles/"
+  fi
+  cp "$mingw_runtime/libstdc++-6.dll" "$mingw_runtime/libgcc_s_seh-1.dll" \
+     /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$out/"
+  cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$out/translations/"
+  cp "$root/xiema.ini" "$out/"
+  cp "$root/image/1.txt" "$out/image/"
+  # Qt finds its plugins and translations beside the programs, wherever they are installed.
+  printf '[Paths]\r\nPrefix = .\r\nPlugins = .\r\nTranslations = translations\r\n' >"$out/qt.conf"
+  # Notepad opens UTF-8 with its byte order mark on every Windows version.
+  { printf '\xEF\xBB\xBF'; sed -e "s/@VERSION@/$v/" -e 's/$/\r/' "$root/packaging/windows/readme.txt"; } \
+    >"$out/说明.txt"
+}
+
+package() {
+  local v
+  v=$(version)
+  stage "Release $v: dist/xiema-$v-windows-x64.zip and dist/xiema-$v-setup.exe"
+  local folder="xiema-$v"
+  local staged="$build/stage/$folder"
+  stage_release "$v" "$staged"
+  mkdir -p "$root/dist"
+  rm -f "$root/dist/xiema-$v-windows-x64.zip" "$root/dist/xiema-$v-setup.exe"
+  (cd "$build/stage" && zip -q -r -X "$root/dist/xiema-$v-windows-x64.zip" "$folder")
+  makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$v" -DSTAGE="$staged" \
+    -DOUTFILE="$root/dist/xiema-$v-setup.exe" "$root/packaging/windows/xiema.nsi"
+  ls -l "$root/dist/xiema-$v-windows-x64.zip" "$root/dist/xiema-$v-setup.exe"
+  stage_done
+}
+
 mode=${1:-all}
+case "$mode" in
+  all|--qt|--test) ;;
+  *) echo "usage: bash scripts/windows.sh [--qt|--test]" >&2; exit 2 ;;
+esac
+started=$(date +%s)
 stage "Packages"
 install_packages
 stage_done
 build_qt
 [ "$mode" = --qt ] && exit 0
+build_programs
+package
+if [ "$mode" = --test ]; then
+  stage "Linux build of the virtual radio and the reference command line"
+  cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  nice -n 10 cmake --build "$root/build" -j "$jobs" --target xiema-radio xiema-cli
+  stage_done
+  v=$(version)
+  XIEMA_WIN_RELEASE="$build/stage/xiema-$v" XIEMA_WIN_SETUP="$root/dist/xiema-$v-setup.exe" \
+    XIEMA_WIN_CHECKS="$build/bin" XIEMA_LINUX_BIN="$root/build/bin" bash "$root/scripts/windows-smoke.sh"
+fi
+echo "== Windows: all done in $(( $(date +%s) - started )) s"

@@ -2,6 +2,7 @@
 
 #include "messages.h"
 
+#include <QFile>
 #include <QMessageBox>
 
 namespace xiema::ui {
@@ -14,12 +15,26 @@ MessageHandler &Handler()
     return handler;
 }
 
+// XIEMA_MESSAGE_LOG names a file that gets every message shown, one per line: for support, and
+// for checks that drive the window from outside (the Windows build under wine). Messages never
+// hold a password.
+void AppendToJournal(const QString &text)
+{
+    static const QString path = qEnvironmentVariable("XIEMA_MESSAGE_LOG");
+    if (path.isEmpty())
+        return;
+    QFile journal(path);
+    if (journal.open(QIODevice::WriteOnly | QIODevice::Append))
+        journal.write(QString(text).replace(u'\n', u' ').toUtf8() + '\n');
+}
+
 void Show(QWidget *parent, const QString &text, BoxKind kind)
 {
     if (Handler()) {
         Handler()(parent, text, kind);
         return;
     }
+    AppendToJournal(text);
     QMessageBox box(kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon, msg::AppTitle, text,
                     QMessageBox::Ok, parent);
     box.exec();

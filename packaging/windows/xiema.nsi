@@ -1,0 +1,60 @@
+; The Windows setup program of xiema: installs into Program Files, with Start-menu and desktop
+; shortcuts named 写码 and an uninstaller. An xiema.ini already installed is kept: the dealer
+; may have set the dealer password in it.
+; makensis -INPUTCHARSET UTF8 -DVERSION=x.y.z -DSTAGE=<release folder> -DOUTFILE=<setup.exe> xiema.nsi
+; A 64-bit setup program, like the programs it installs (and wine64 runs it without 32-bit wine).
+Target amd64-unicode
+SetCompressor /SOLID lzma
+!include "MUI2.nsh"
+
+!define PRODUCT "写码"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\xiema"
+
+Name "${PRODUCT} ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "$PROGRAMFILES64\xiema"
+InstallDirRegKey HKLM "Software\xiema" "InstallDir"
+RequestExecutionLevel admin
+BrandingText "xiema ${VERSION}"
+
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_RUN "$INSTDIR\xiema.exe"
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "SimpChinese"
+
+Section "xiema"
+  SetShellVarContext all
+  SetOutPath "$INSTDIR"
+  File /r /x xiema.ini "${STAGE}\*.*"
+  SetOverwrite off
+  File "${STAGE}\xiema.ini"
+  SetOverwrite on
+
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+  CreateDirectory "$SMPROGRAMS\${PRODUCT}"
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\xiema.exe"
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}\卸载${PRODUCT}.lnk" "$INSTDIR\uninstall.exe"
+  CreateShortcut "$DESKTOP\${PRODUCT}.lnk" "$INSTDIR\xiema.exe"
+
+  WriteRegStr HKLM "Software\xiema" "InstallDir" "$INSTDIR"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\xiema.exe"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+Section "Uninstall"
+  SetShellVarContext all
+  Delete "$DESKTOP\${PRODUCT}.lnk"
+  RMDir /r "$SMPROGRAMS\${PRODUCT}"
+  RMDir /r "$INSTDIR"
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  DeleteRegKey HKLM "Software\xiema"
+SectionEnd
