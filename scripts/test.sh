@@ -22,3 +22,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DXIEMA_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j "$jobs" --target fuzz_decode_field fuzz_split_delimited fuzz_reply_checks
 (cd build-fuzz && ctest --output-on-failure -j "$jobs")
+
+# The Windows build under wine, against the virtual radio on a COM port. Qt for Windows is built
+# once into a cache outside the clone; the first run spends most of its time there.
+bash scripts/windows.sh --test

@@ -173,8 +173,9 @@ int CommandBatch(Context &c)
                               "programmed; Ctrl-C stops)"));
         run.setAutomatic(true);
     } else if (InputIsTerminal(c.io.inputFd)) {
-        c.note(QStringLiteral("连接对讲机后按回车，每次一台；Ctrl-D 结束 (connect a radio, press Enter for each; "
-                              "Ctrl-D ends)"));
+        c.note(QStringLiteral("连接对讲机后按回车，每次一台；%1 结束 (connect a radio, press Enter for each; "
+                              "%1 ends)")
+                   .arg(EndOfInputKeys()));
     }
     loop.exec();
 

@@ -3,6 +3,7 @@
 // that shows Chinese, and a batch's input: one radio per line (Enter, or a line of piped input),
 // its end, and Ctrl-C.
 #include <QByteArray>
+#include <QString>
 #include <functional>
 #include <memory>
 
@@ -13,6 +14,8 @@ void PrepareConsole();
 
 // Whether input descriptor `fd` is the operator's terminal (not a pipe or a file).
 bool InputIsTerminal(int fd);
+// The keys that end the input on this platform's terminal, for the operator's hint.
+QString EndOfInputKeys();
 
 // A batch's input, read without blocking the event loop; every callback comes on the thread that
 // made the object, from its event loop.

@@ -68,6 +68,11 @@ private:
 
 void PrepareConsole() {}
 
+QString EndOfInputKeys()
+{
+    return QStringLiteral("Ctrl-D");
+}
+
 bool InputIsTerminal(int fd)
 {
     return ::isatty(fd);

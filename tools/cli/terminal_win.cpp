@@ -128,6 +128,11 @@ void PrepareConsole()
     ::SetConsoleCP(CP_UTF8);
 }
 
+QString EndOfInputKeys()
+{
+    return QStringLiteral("Ctrl-Z, Enter");
+}
+
 bool InputIsTerminal(int fd)
 {
     return IsConsole(InputHandle(fd));

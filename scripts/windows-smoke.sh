@@ -1,0 +1,253 @@
+#!/usr/bin/env bash
+# The Windows smoke suite, run by `bash scripts/windows.sh --test`: the Windows build under wine64
+# in a throwaway prefix, against the project's virtual radio on a Linux pseudo-terminal that the
+# prefix sees as COM5. Every command runs twice, once with xiema-cli.exe and once with the Linux
+# xiema-cli against a second virtual radio, and both must give the same exit code, the same
+# output, the same frames in the radio's log and the same radio memory. Then xiema.exe writes the
+# main settings under Xvfb, and the setup program installs silently.
+#
+# Needs: XIEMA_WIN_RELEASE (the release folder), XIEMA_WIN_SETUP (the setup program),
+# XIEMA_WIN_CHECKS (the Windows build's bin folder), XIEMA_LINUX_BIN (the Linux build's bin folder).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+release=${XIEMA_WIN_RELEASE:?}
+setup=${XIEMA_WIN_SETUP:?}
+checks=${XIEMA_WIN_CHECKS:?}
+linux=${XIEMA_LINUX_BIN:?}
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+com=COM5
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/xiema-wine.XXXXXX")
+pids=()
+cleanup() {
+  WINEPREFIX=$work/prefix "$wineserver" -k 2>/dev/null || true
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  if [ "${failed:-0}" -eq 0 ]; then rm -rf "$work"; else echo "kept for a look: $work" >&2; fi
+}
+trap cleanup EXIT
+
+failed=0
+passed=0
+fail() { echo "FAIL: $*" >&2; failed=$((failed + 1)); }
+pass() { echo "ok   $*"; passed=$((passed + 1)); }
+t0=$(date +%s)
+phase() { echo "-- $* ($(( $(date +%s) - t0 )) s)"; }
+
+export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+# A display for the window part; wine wants one for its own start too.
+exec 5>"$work/display"
+Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(head -1 "$work/display")
+
+# Two virtual radios with the same shipped memory: "win" behind COM5, "linux" for the reference.
+mkdir -p "$work/radios" "$work/win" "$work/linux" "$work/config"
+start_radio() {
+  "$linux/xiema-radio" --dir "$work/radios" --name "$1" --memory "$work/$1.mem" --log "$work/$1.log" \
+    >"$work/$1.out" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 50); do [ -L "$work/radios/$1" ] && return; sleep 0.1; done
+  echo "the virtual radio $1 did not start" >&2
+  exit 1
+}
+start_radio win
+start_radio linux
+
+phase "wine prefix"
+"$wine" wineboot -i >/dev/null 2>&1
+# The pseudo-terminal of radio "win" is COM5. Wine gives the machine's own serial devices COM
+# names as well (this machine's console is ttyS0): those are taken out again below, so that
+# nothing here can ever open a real device.
+"$wine" reg add 'HKLM\Software\Wine\Ports' /v COM1 /d '' /f >/dev/null 2>&1
+"$wine" reg add 'HKLM\Software\Wine\Ports' /v $com /d "$(readlink "$work/radios/win")" /f >/dev/null 2>&1
+"$wineserver" -k
+"$wineserver" -p
+"$wine" reg query 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' >"$work/serialcomm.txt" 2>/dev/null || true
+while read -r device type name; do
+  [ "$type" = REG_SZ ] && [ "$name" != $com ] || continue
+  "$wine" reg delete 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v "$device" /f </dev/null >/dev/null 2>&1
+  echo "   ($name hidden from the suite)"
+done < <(tr -d '\r' <"$work/serialcomm.txt")
+for link in "$WINEPREFIX"/dosdevices/com*; do
+  if [ -L "$link" ] && [ "$(basename "$link")" != "${com,,}" ]; then rm -f "$link"; fi
+done
+
+printf 'acc-pw-1\n' >"$work/account-password.txt"
+printf 'apn-pw-1\n' >"$work/apn-password.txt"
+cat >"$work/profile.ini" <<'EOF'
+[main]
+ip=10.1.2.3
+phone=on
+[apn]
+name=cmnet
+password=apn-pw-2
+[gps]
+address=gps.example.cn
+port=9000
+EOF
+cat >"$work/rows.csv" <<'EOF'
+account,password,phone,id
+acc101,pw101,13800000101,5101
+acc102,pw102,13800000102,5102
+EOF
+cp "$work"/*.txt "$work"/profile.ini "$work"/rows.csv "$work/win/"
+cp "$work"/*.txt "$work"/profile.ini "$work"/rows.csv "$work/linux/"
+
+# Text as both sides print it: Windows line ends, the port's name, the folder of the run.
+normal() { tr -d '\r' <"$1" | sed -e "s/$com/PORT/g" -e 's/\blinux\b/PORT/g' -e "s#$work/linux#DIR#g" -e 's#Z:\\[^ ]*#DIR#g'; }
+
+# run NAME INPUT ARGS...: the command on both builds; @PORT@ stands for the radio's port.
+run() {
+  local name=$1 input=$2
+  shift 2
+  local args_linux=("${@//@PORT@/linux}") args_win=("${@//@PORT@/$com}")
+  local lcode=0 wcode=0
+  (cd "$work/linux" && printf "$input" | env XIEMA_VIRTUAL_DIR="$work/radios" XIEMA_NO_MACHINE_PORTS=1 \
+     XDG_CONFIG_HOME="$work/config" XDG_CONFIG_DIRS="$work/config" "$linux/xiema-cli" "${args_linux[@]}") \
+    >"$work/linux/$name.out" 2>"$work/linux/$name.err" || lcode=$?
+  (cd "$work/win" && printf "$input" | "$wine" "$release/xiema-cli.exe" "${args_win[@]}") \
+    >"$work/win/$name.out" 2>"$work/win/$name.err" || wcode=$?
+  local ok=1
+  [ "$lcode" = "$wcode" ] || { fail "$name: exit $wcode on Windows, $lcode on Linux"; ok=0; }
+  for stream in out err; do
+    if ! diff <(normal "$work/linux/$name.$stream") <(normal "$work/win/$name.$stream") >"$work/$name.$stream.diff"; then
+      fail "$name: std$stream differs (Linux <, Windows >):"; sed 's/^/     /' "$work/$name.$stream.diff" | head -20 >&2; ok=0
+    fi
+  done
+  if ! diff "$work/linux.log" "$work/win.log" >"$work/$name.log.diff"; then
+    fail "$name: the radios received different frames:"; head -20 "$work/$name.log.diff" | sed 's/^/     /' >&2; ok=0
+  fi
+  if ! cmp -s "$work/linux.mem" "$work/win.mem"; then fail "$name: the radios' memories differ"; ok=0; fi
+  [ $ok = 1 ] && pass "$name (exit $wcode, $(wc -l <"$work/win.log") frames so far)"
+  last_code=$wcode
+}
+expect_code() { [ "$last_code" = "$1" ] || fail "$2: exit $last_code, expected $1"; }
+
+phase "GBK table on code page 936"
+if "$wine" "$checks/gbk_table_check.exe" >"$work/gbk.out" 2>&1; then
+  pass "GBK: $(tr -d '\r' <"$work/gbk.out" | tail -1)"
+else
+  fail "GBK table:"; tr -d '\r' <"$work/gbk.out" >&2
+fi
+
+phase "command line"
+(cd "$work/win" && "$wine" "$release/xiema-cli.exe" ports) >"$work/ports.out" 2>&1 || true
+if [ "$(tr -d '\r' <"$work/ports.out")" = "$com" ]; then pass "ports lists $com"; else
+  fail "ports: expected $com alone, got: $(tr -d '\r' <"$work/ports.out" | tr '\n' ' ')"; fi
+run write-main '' write-main --port @PORT@ --ip 10.0.0.1 --account acc001 --phone on \
+  --account-password-file account-password.txt
+expect_code 0 write-main
+run read-main '' read-main --port @PORT@ --json
+expect_code 0 read-main
+run write-apn '' write-apn --port @PORT@ --apn-name cmnet --apn-password-file apn-password.txt
+expect_code 0 write-apn
+run write-gps '' write-gps --port @PORT@ --address gps.example.cn --server-port 9000 \
+  --phone-number 13800001111 --terminal-id 5081
+expect_code 0 write-gps
+run read-gps '' read-gps --port @PORT@
+expect_code 0 read-gps
+run dump '' dump --port @PORT@ --out radio.json
+expect_code 0 dump
+if cmp -s <(tr -d '\r' <"$work/linux/radio.json") <(tr -d '\r' <"$work/win/radio.json"); then pass "dump: same backup file"
+else fail "dump: the backup files differ"; fi
+run restore '' restore --port @PORT@ --in radio.json
+expect_code 0 restore
+run batch '\n\n' batch profile.ini rows.csv --report report.csv --ports @PORT@
+expect_code 0 batch
+if diff <(tr -d '\r' <"$work/linux/report.csv" | cut -d, -f2-) <(tr -d '\r' <"$work/win/report.csv" | cut -d, -f2-) \
+     >"$work/report.diff"; then pass "batch: same report (times aside)"
+else fail "batch: the reports differ:"; head "$work/report.diff" >&2; fi
+XIEMA_DEALER_PASSWORD=111111 run wrong-dealer-password '' read-main --port @PORT@
+expect_code 4 "a wrong dealer password"
+(cd "$work/win" && "$wine" "$release/xiema-cli.exe" read-main --port COM9) >"$work/missing.out" 2>&1 || code=$?
+if [ "${code:-0}" = 3 ]; then pass "a missing port: exit 3"; else fail "a missing port: exit ${code:-0}, expected 3"; fi
+code=0
+(cd "$work/win" && "$wine" "$release/xiema-cli.exe" --version) >"$work/version.out" 2>&1 || code=$?
+pass "--version: $(tr -d '\r' <"$work/version.out")"
+
+phase "window"
+# xiema.exe on the same radio: focus starts on 写入; Tab goes to the port box, the four parts of
+# the IP address, the account and its password (a field entered with Tab has its text selected).
+gui_messages="$work/gui-messages.txt"
+before=$(wc -l <"$work/win.log")
+# A path of the Linux side reads as one on drive Z: there, the drive the program started on.
+(cd "$work/win" && XIEMA_MESSAGE_LOG="$gui_messages" "$wine" "$release/xiema.exe" >"$work/gui.out" 2>&1) &
+gui=$!
+pids+=($gui)
+caption=$(iconv -f GBK -t UTF-8 "$release/image/1.txt" | head -1 | tr -d '\r')
+window=""
+for _ in $(seq 150); do
+  window=$(xdotool search --name "^$caption\$" 2>/dev/null | head -1 || true)
+  [ -n "$window" ] && break
+  sleep 0.2
+done
+if [ -z "$window" ]; then
+  fail "xiema.exe: no window with the caption \"$caption\""
+else
+  pass "xiema.exe shows its window \"$caption\""
+  sleep 2
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  # Click on an empty spot of the window (left of the labels) so that it takes the keyboard.
+  xdotool mousemove --window "$window" 60 300 click 1
+  sleep 0.5
+  keys() { xdotool key --delay 120 "$@"; sleep 0.3; }
+  typed() { xdotool type --delay 120 "$1"; sleep 0.3; }
+  keys Tab Tab; typed 10
+  keys Tab; typed 0
+  keys Tab; typed 0
+  keys Tab; typed 2
+  keys Tab; typed gui001
+  keys Tab; typed gui-pw-1
+  keys shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
+  keys space
+  for _ in $(seq 100); do [ -s "$gui_messages" ] && break; sleep 0.2; done
+  sleep 1
+  import -window root "$work/window.png" 2>/dev/null || xwd -root -silent | convert xwd:- "$work/window.png"
+  shown=$(cat "$gui_messages" 2>/dev/null || true)
+  if [ "$shown" = "写入成功!" ]; then pass "xiema.exe wrote the main settings on $com: 写入成功!"
+  else fail "xiema.exe: messages shown: ${shown:-none}"; fi
+  cp "$work/window.png" "$root/docs/windows-main-window.png" 2>/dev/null || true
+  keys Return
+  # The same write from the Linux command line must have sent the same frames.
+  printf 'gui-pw-1\n' >"$work/linux/gui-password.txt"
+  (cd "$work/linux" && env XIEMA_VIRTUAL_DIR="$work/radios" XIEMA_NO_MACHINE_PORTS=1 XDG_CONFIG_HOME="$work/config" \
+     XDG_CONFIG_DIRS="$work/config" "$linux/xiema-cli" write-main --port linux --ip 10.0.0.2 --account gui001 \
+     --phone off --account-password-file gui-password.txt) >/dev/null 2>&1 || true
+  if diff <(tail -n +"$((before + 1))" "$work/linux.log") <(tail -n +"$((before + 1))" "$work/win.log") >"$work/gui.diff" \
+     && cmp -s "$work/linux.mem" "$work/win.mem"; then
+    pass "xiema.exe sent the frames of the Linux write-main ($(( $(wc -l <"$work/win.log") - before )) frames)"
+  else
+    fail "xiema.exe: frames or memory differ from the Linux write-main:"; head -20 "$work/gui.diff" >&2
+  fi
+fi
+kill "$gui" 2>/dev/null || true
+
+phase "setup program"
+if "$wine" "$setup" /S >"$work/setup.out" 2>&1; then
+  installed="$WINEPREFIX/drive_c/Program Files/xiema"
+  version_out=$("$wine" "$installed/xiema-cli.exe" --version 2>&1 | tr -d '\r' || true)
+  if [[ "$version_out" == "xiema-cli "* ]]; then pass "setup /S installed; xiema-cli.exe --version: $version_out"
+  else fail "the installed xiema-cli.exe --version said: $version_out"; fi
+  desktop="$WINEPREFIX/drive_c/users/Public/Desktop/写码.lnk"
+  menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/写码/写码.lnk"
+  if [ -f "$desktop" ] && [ -f "$menu" ] && [ -f "$installed/uninstall.exe" ]; then
+    pass "shortcuts 写码 on the desktop and in the Start menu, and an uninstaller"
+  else fail "shortcuts or uninstaller missing"; fi
+  # An upgrade keeps the settings the dealer changed.
+  printf '[dealer]\r\nDefaultDealerPassword=123456\r\n' >"$installed/xiema.ini"
+  "$wine" "$setup" /S >/dev/null 2>&1 || true
+  if grep -q 123456 "$installed/xiema.ini"; then pass "setup over an installation keeps xiema.ini"
+  else fail "setup over an installation replaced xiema.ini"; fi
+else
+  fail "setup /S failed: $(cat "$work/setup.out")"
+fi
+
+phase "done"
+echo "Windows smoke: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
