@@ -13,9 +13,6 @@
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
-#ifdef Q_OS_WIN
-#include <QSerialPortInfo>
-#endif
 
 namespace xiema {
 
@@ -102,24 +99,6 @@ bool FleetRowSource::stopped() const
 {
     std::lock_guard lock(mutex_);
     return stopped_;
-}
-
-bool PortPresent(const QString &port)
-{
-    if (port.isEmpty())
-        return false;
-#ifdef Q_OS_WIN
-    const auto ports = QSerialPortInfo::availablePorts();
-    return std::any_of(ports.begin(), ports.end(),
-                       [&](const QSerialPortInfo &p) { return p.portName().compare(port, Qt::CaseInsensitive) == 0; });
-#else
-    return QFileInfo::exists(PortFile(port));
-#endif
-}
-
-QString PortIdentity(const QString &port)
-{
-    return QFileInfo(PortFile(port)).canonicalFilePath();
 }
 
 ProbeAnswer ProbeRadio(RadioLink &link, const QString &port, const QString &dealerPassword)
