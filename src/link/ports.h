@@ -36,13 +36,13 @@ QString WindowsDeviceName(const QString &boxText);
 QString PortDevice(const QString &name);
 // The file behind a port as listed: /dev/ttyUSB0 for ttyUSB0, a virtual radio's link by its name.
 QString PortFile(const QString &name);
+// The port's device is there (a USB adapter in the cable comes and goes with the radio).
+bool PortPresent(const QString &port);
+// The device the port's name leads to now (a link's target; on Windows the driver's device
+// behind the COM name), to tell a swapped device apart; empty when there is none.
+QString PortIdentity(const QString &port);
 // Sets the device to open from the port box's text, as the platform names its devices.
 void ApplyPortName(SerialLink &comm, const QString &boxText);
-// Whether the port is there now (a cable's adapter plugged in, a virtual radio up).
-bool PortPresent(const QString &port);
-// What stands behind the port now, so that a different device under the same name is noticed;
-// empty when nothing does.
-QString PortIdentity(const QString &port);
 
 // Notices ports that come and go (a USB adapter, a virtual radio) and reports a changed list.
 class PortWatcher : public QObject {

@@ -2,7 +2,7 @@
 // One port of a fleet run: a thread with its own serial component that programs the radios it is
 // handed, or, automatically, each radio that appears on its port; and the rows the lanes share.
 #include "fleet_job.h"
-#include "fleet_run.h"
+#include "fleet_types.h"
 
 #include <QList>
 #include <QString>
