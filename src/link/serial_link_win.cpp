@@ -14,9 +14,10 @@ namespace xiema {
 
 namespace {
 
-// A read returns as soon as bytes are there, or empty after this long (then the reader looks
-// whether it should stop and reads again).
-constexpr DWORD ReadWaitMs = 200;
+// A read waits for the first byte, then returns when the line has been quiet this long: a reply
+// comes in one piece (57600 bit/s is 0.17 ms a byte), and the 100 ms of silence that end a
+// chunk are counted above, the same on every platform.
+constexpr DWORD ReadGapMs = 1;
 // A frame is at most a few hundred bytes (50 ms at 57600 bit/s); a write that takes longer than
 // this has no cable behind it.
 constexpr DWORD WriteTimeoutMs = 2000;
@@ -116,11 +117,10 @@ void SerialLink::Port::open(const QString &device)
     line.fRtsControl = RTS_CONTROL_ENABLE;
     if (!::SetCommState(handle, &line))
         refuse("cannot set the line of", PortCause::NotSerial);
-    // Read: return at once with what is there, or wait up to ReadWaitMs for the first byte.
+    // Only the gap after a byte ends a read (wine also keeps to this one, not to the "return at
+    // once" forms); the reader's wait for the first byte ends when the port is closed.
     COMMTIMEOUTS timeouts{};
-    timeouts.ReadIntervalTimeout = MAXDWORD;
-    timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
-    timeouts.ReadTotalTimeoutConstant = ReadWaitMs;
+    timeouts.ReadIntervalTimeout = ReadGapMs;
     timeouts.WriteTotalTimeoutConstant = WriteTimeoutMs;
     if (!::SetCommTimeouts(handle, &timeouts))
         refuse("cannot set the timeouts of", PortCause::NotSerial);
