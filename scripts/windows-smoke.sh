@@ -130,6 +130,8 @@ run() {
 expect_code() { [ "$last_code" = "$1" ] || fail "$2: exit $last_code, expected $1"; }
 
 phase "GBK table on code page 936"
+# The checks are built beside the programs but not shipped: they find Qt's DLLs in the release.
+export WINEPATH="Z:${release//\//\\}"
 if "$wine" "$checks/gbk_table_check.exe" >"$work/gbk.out" 2>&1; then
   pass "GBK: $(tr -d '\r' <"$work/gbk.out" | tail -1)"
 else
@@ -203,7 +205,7 @@ else
   keys Tab; typed 0
   keys Tab; typed 2
   keys Tab; typed gui001
-  keys Tab; typed gui-pw-1
+  keys Tab; typed guipw1
   keys shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
   keys space
   for _ in $(seq 100); do [ -s "$gui_messages" ] && break; sleep 0.2; done
@@ -215,7 +217,7 @@ else
   cp "$work/window.png" "$root/docs/windows-main-window.png" 2>/dev/null || true
   keys Return
   # The same write from the Linux command line must have sent the same frames.
-  printf 'gui-pw-1\n' >"$work/linux/gui-password.txt"
+  printf 'guipw1\n' >"$work/linux/gui-password.txt"
   (cd "$work/linux" && env XIEMA_VIRTUAL_DIR="$work/radios" XIEMA_NO_MACHINE_PORTS=1 XDG_CONFIG_HOME="$work/config" \
      XDG_CONFIG_DIRS="$work/config" "$linux/xiema-cli" write-main --port linux --ip 10.0.0.2 --account gui001 \
      --phone off --account-password-file gui-password.txt) >/dev/null 2>&1 || true
@@ -227,6 +229,14 @@ else
   fi
 fi
 kill "$gui" 2>/dev/null || true
+
+phase "single operations timed (figures for the README)"
+if "$wine" "$checks/xiema-bench-ops.exe" --port $com --reps "${XIEMA_WIN_BENCH_REPS:-3}" >"$work/bench.md" 2>&1; then
+  pass "every timed operation succeeded"
+else
+  fail "a timed operation failed"
+fi
+tr -d '\r' <"$work/bench.md"
 
 phase "setup program"
 if "$wine" "$setup" /S >"$work/setup.out" 2>&1; then
