@@ -37,6 +37,8 @@ pass() { echo "ok   $*"; passed=$((passed + 1)); }
 t0=$(date +%s)
 phase() { echo "-- $* ($(( $(date +%s) - t0 )) s)"; }
 
+# Wine reads the command line's non-ASCII arguments (Chinese folder names) in the locale's charset.
+export LC_ALL=C.UTF-8
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 # A display for the window part; wine wants one for its own start too.
@@ -172,6 +174,23 @@ if [ "${code:-0}" = 3 ]; then pass "a missing port: exit 3"; else fail "a missin
 code=0
 (cd "$work/win" && "$wine" "$release/xiema-cli.exe" --version) >"$work/version.out" 2>&1 || code=$?
 pass "--version: $(tr -d '\r' <"$work/version.out")"
+
+phase "Windows paths"
+# A drive letter, backslashes, spaces and a Chinese folder name, for a password file and a backup.
+folder="$WINEPREFIX/drive_c/users/Public/备份 文件夹"
+mkdir -p "$folder"
+printf 'acc-pw-1\n' >"$folder/密码 1.txt"
+code=0
+(cd "$work/win" && "$wine" "$release/xiema-cli.exe" write-main --port $com --ip 10.0.0.1 --account acc001 --phone on \
+   --account-password-file 'C:\users\Public\备份 文件夹\密码 1.txt') >"$work/paths.out" 2>&1 || code=$?
+(cd "$work/win" && "$wine" "$release/xiema-cli.exe" dump --port $com --out 'C:\users\Public\备份 文件夹\radio 1.json') \
+  >>"$work/paths.out" 2>&1 || code=$?
+(cd "$work/win" && "$wine" "$release/xiema-cli.exe" dump --port $com --out radio-now.json) >>"$work/paths.out" 2>&1 || code=$?
+if [ "$code" = 0 ] && cmp -s <(tr -d '\r' <"$folder/radio 1.json") <(tr -d '\r' <"$work/win/radio-now.json"); then
+  pass "a password file and a backup in \"C:\\users\\Public\\备份 文件夹\""
+else
+  fail "Windows paths (exit $code):"; tr -d '\r' <"$work/paths.out" >&2
+fi
 
 phase "window"
 # xiema.exe on the same radio: focus starts on 写入; Tab goes to the port box, the four parts of
