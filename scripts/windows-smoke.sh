@@ -197,6 +197,7 @@ phase "window"
 # the IP address, the account and its password (a field entered with Tab has its text selected).
 gui_messages="$work/gui-messages.txt"
 before=$(wc -l <"$work/win.log")
+before_linux=$(wc -l <"$work/linux.log")
 # A path of the Linux side reads as one on drive Z: there, the drive the program started on.
 (cd "$work/win" && XIEMA_MESSAGE_LOG="$gui_messages" "$wine" "$release/xiema.exe" >"$work/gui.out" 2>&1) &
 gui=$!
@@ -240,7 +241,7 @@ else
   (cd "$work/linux" && env XIEMA_VIRTUAL_DIR="$work/radios" XIEMA_NO_MACHINE_PORTS=1 XDG_CONFIG_HOME="$work/config" \
      XDG_CONFIG_DIRS="$work/config" "$linux/xiema-cli" write-main --port linux --ip 10.0.0.2 --account gui001 \
      --phone off --account-password-file gui-password.txt) >/dev/null 2>&1 || true
-  if diff <(tail -n +"$((before + 1))" "$work/linux.log") <(tail -n +"$((before + 1))" "$work/win.log") >"$work/gui.diff" \
+  if diff <(tail -n +"$((before_linux + 1))" "$work/linux.log") <(tail -n +"$((before + 1))" "$work/win.log") >"$work/gui.diff" \
      && cmp -s "$work/linux.mem" "$work/win.mem"; then
     pass "xiema.exe sent the frames of the Linux write-main ($(( $(wc -l <"$work/win.log") - before )) frames)"
   else
