@@ -11,6 +11,7 @@
 #include "ports.h"
 #include "prompts.h"
 #include "settings.h"
+#include "shipped_files.h"
 
 #include <QCloseEvent>
 #include <QTimer>
@@ -244,7 +245,7 @@ QString MainWindow::CaptionFilePath()
 {
     if (!CaptionFileOverride.isEmpty())
         return CaptionFileOverride;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/image/1.txt");
+    return ShippedFile(QStringLiteral("image/1.txt"));
 }
 
 void MainWindow::startUp()

@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "ports.h"
 #include "settings.h"
+#include "version.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -41,6 +42,7 @@ const QList<QCommandLineOption> &Options()
                  "and wait for it to go before the next."},
         {"wait-port", "batch: the same as --auto."},
         {"help", "Show this help."},
+        {"version", "Show the version."},
     };
     return options;
 }
@@ -308,6 +310,8 @@ QString UsageText()
         "  --port PORT     serial port; may be left out when exactly one is present\n"
         "  --json          print results as JSON on stdout\n"
         "  --ask           ask for the dealer password even when a setting gives one\n"
+        "  --help          show this help\n"
+        "  --version       show the version\n"
         "\n"
         "Passwords are never taken from the command line (every user can read it). Each comes from\n"
         "a file option, an environment variable, or a prompt without echo:\n"
@@ -347,6 +351,10 @@ int RunCli(const QStringList &arguments, Io &io)
     const QStringList positional = parser.positionalArguments();
     if (parser.isSet("help")) {
         io.out << UsageText();
+        return ExitOk;
+    }
+    if (parser.isSet("version")) {
+        io.out << "xiema-cli " << XIEMA_VERSION << '\n';
         return ExitOk;
     }
     if (positional.isEmpty()) {

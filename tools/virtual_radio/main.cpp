@@ -2,6 +2,7 @@
 #include "virtual_radio.h"
 
 #include "ports.h"
+#include "version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -36,11 +37,13 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("xiema-radio"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(XIEMA_VERSION));
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("A virtual CDMA push-to-talk radio on a pseudo-terminal. Its port appears in xiema's port list\n"
                        "while it runs. Stop it with Ctrl+C."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption dirOpt("dir", "Folder for the port link (default: xiema's virtual port folder).",
                                     "folder");
     const QCommandLineOption nameOpt("name", "Name of the port link (default: radio-PID).", "name");
