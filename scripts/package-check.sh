@@ -2,13 +2,15 @@
 # Builds the Debian package and checks it as a user would meet it: lintian, the desktop file and
 # metainfo validators, then installs it on this machine, runs the installed programs against a
 # virtual radio and the window offscreen, and purges it again, leaving no file behind.
-# Needs root (it installs a package).
+# Installs as root, through sudo when run as another user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/package.sh >/dev/null
 deb=$(ls dist/xiema_*_amd64.deb)
 version=$(dpkg-deb -f "$deb" Version)
-apt_get=(apt-get -o DPkg::Lock::Timeout=600 -y -qq)
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+apt_get=("${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -y -qq)
 work=$(mktemp -d)
 radio=
 cleanup() {
@@ -19,7 +21,7 @@ trap cleanup EXIT
 fail() { echo "package check: $*" >&2; exit 1; }
 
 echo "package check: $deb"
-lintian --fail-on error --suppress-tags running-with-root-privileges "$deb" \
+lintian --fail-on error "$deb" \
   || fail "lintian reports errors"
 
 dpkg-deb -x "$deb" "$work/tree"
@@ -27,7 +29,7 @@ desktop-file-validate "$work"/tree/usr/share/applications/*.desktop || fail "des
 appstreamcli validate --no-net "$work"/tree/usr/share/metainfo/*.metainfo.xml >/dev/null \
   || { appstreamcli validate --no-net "$work"/tree/usr/share/metainfo/*.metainfo.xml; fail "metainfo"; }
 
-DEBIAN_FRONTEND=noninteractive "${apt_get[@]}" install "./$deb" >/dev/null || fail "installing $deb"
+"${apt_get[@]}" install "./$deb" >/dev/null || fail "installing $deb"
 dpkg-query -L xiema >"$work/files"
 
 [ "$(/usr/bin/xiema-cli --version)" = "xiema-cli $version" ] || fail "xiema-cli --version: $(/usr/bin/xiema-cli --version)"
@@ -54,7 +56,7 @@ title=$(QT_QPA_PLATFORM=offscreen XIEMA_QUIT_WHEN_SHOWN=1 timeout 30 /usr/bin/xi
 [ -z "$(find /usr/share/xiema /usr/bin -newer "$work/stamp" -print -quit)" ] || fail "xiema wrote into /usr"
 kill "$radio"; wait "$radio" 2>/dev/null || true; radio=
 
-DEBIAN_FRONTEND=noninteractive "${apt_get[@]}" purge xiema >/dev/null || fail "purging xiema"
+"${apt_get[@]}" purge xiema >/dev/null || fail "purging xiema"
 left=()
 while read -r path; do
   [ -d "$path" ] || [ ! -e "$path" ] || left+=("$path")

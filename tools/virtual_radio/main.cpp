@@ -20,7 +20,7 @@ int signalPipe[2];
 void OnSignal(int)
 {
     const char c = 1;
-    (void)::write(signalPipe[1], &c, 1);
+    [[maybe_unused]] const ssize_t sent = ::write(signalPipe[1], &c, 1);
 }
 
 std::set<std::uint8_t> Addresses(const QStringList &values)
