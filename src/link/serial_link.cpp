@@ -1,5 +1,6 @@
 #include "serial_link.h"
 
+#include "port_holders.h"
 #include "ports.h"
 
 #include <QFile>
@@ -59,6 +60,17 @@ QString SerialLink::DevicePath() const
     return PortFile(DeviceName);
 }
 
+namespace {
+
+// ModemManager sends AT commands to serial ports it does not know and holds them while it does:
+// its remedy differs from another program's.
+PortCause BusyCause(const QString &path)
+{
+    return PortHolders(path).contains(ModemManager) ? PortCause::HeldByModemManager : PortCause::Busy;
+}
+
+} // namespace
+
 PortCause ClassifyOpenFailure(const QString &path, QSerialPort::SerialPortError openError)
 {
     struct stat info {};
@@ -77,13 +89,13 @@ PortCause ClassifyOpenFailure(const QString &path, QSerialPort::SerialPortError 
         if (!terminal)
             return PortCause::NotSerial;
     } else if (errno == EBUSY) {
-        return PortCause::Busy;
+        return BusyCause(path);
     } else if (errno == EACCES || errno == EPERM) {
         // Refused past the file's mode: a security module or confinement.
         return PortCause::PermissionDenied;
     }
     if (openError == QSerialPort::PermissionError)
-        return PortCause::Busy;
+        return BusyCause(path);
     if (openError == QSerialPort::DeviceNotFoundError)
         return PortCause::Missing;
     return PortCause::Other;
