@@ -56,7 +56,7 @@ OperationCase MainWrite(bool newDealer)
                 v.fields.phoneOn = true;
                 v.fields.setNewDealerPassword = newDealer;
                 v.fields.newDealerPassword = "Nw1234";
-                const Outcome o = RunTransaction(link, MainWriteOperation(v, {nullptr, nullptr, show}));
+                const Outcome o = RunTransaction(link, MainWriteOperation(v, {nullptr, nullptr, show, nullptr})).outcome;
                 const QByteArray m = radio.Memory();
                 const bool holds = m.mid(0x10, 9) == Counted("10.0.0.9") && m.mid(0x20, 7) == Counted("fleet7")
                                    && m[0x40] == 1
@@ -69,7 +69,7 @@ OperationCase MainRead()
 {
     return {"main read", Kind::Read, 3, [](RadioLink &link, Session &s, MessageSink show, VirtualRadio &) {
                 PlainMainView v(s);
-                const Outcome o = RunTransaction(link, MainReadOperation(v, {nullptr, nullptr, show}));
+                const Outcome o = RunTransaction(link, MainReadOperation(v, {nullptr, nullptr, show, nullptr})).outcome;
                 const bool holds = v.read.ip[3] == "4" && v.read.account == "acc" && v.read.phoneOn == true;
                 return (o == Outcome::Success && !holds) ? Outcome::InputInvalid : o;
             }};
@@ -81,7 +81,7 @@ OperationCase DealerChange()
             [](RadioLink &link, Session &s, MessageSink show, VirtualRadio &radio) {
                 PlainDealerView v(s);
                 v.change = {"580937", "Zz9"};
-                const Outcome o = RunTransaction(link, DealerPasswordOperation(v, {nullptr, nullptr, show}));
+                const Outcome o = RunTransaction(link, DealerPasswordOperation(v, {nullptr, nullptr, show, nullptr})).outcome;
                 const bool holds = radio.Memory().mid(0x48, 4) == Counted("Zz9");
                 return (o == Outcome::Success && !holds) ? Outcome::InputInvalid : o;
             }};
@@ -92,7 +92,7 @@ OperationCase ApnWrite()
     return {"APN write", Kind::Write, 3, [](RadioLink &link, Session &s, MessageSink show, VirtualRadio &radio) {
                 PlainApnView v(s);
                 v.fields = {"internet.fleet", "apnpw"};
-                const Outcome o = RunTransaction(link, ApnWriteOperation(v, {nullptr, nullptr, show}));
+                const Outcome o = RunTransaction(link, ApnWriteOperation(v, {nullptr, nullptr, show, nullptr})).outcome;
                 const QByteArray m = radio.Memory();
                 const bool holds = m.mid(0x50, 15) == Counted("internet.fleet") && m.mid(0x70, 6) == Counted("apnpw");
                 return (o == Outcome::Success && !holds) ? Outcome::InputInvalid : o;
@@ -103,7 +103,7 @@ OperationCase ApnRead()
 {
     return {"APN read", Kind::Read, 3, [](RadioLink &link, Session &s, MessageSink show, VirtualRadio &) {
                 PlainApnView v(s);
-                const Outcome o = RunTransaction(link, ApnReadOperation(v, {nullptr, nullptr, show}));
+                const Outcome o = RunTransaction(link, ApnReadOperation(v, {nullptr, nullptr, show, nullptr})).outcome;
                 const bool holds = v.fields.name == "cmnet" && v.fields.password == "apw";
                 return (o == Outcome::Success && !holds) ? Outcome::InputInvalid : o;
             }};
@@ -114,7 +114,7 @@ OperationCase GpsWrite()
     return {"GPS write", Kind::Write, 3, [](RadioLink &link, Session &s, MessageSink show, VirtualRadio &radio) {
                 PlainGpsView v(s);
                 v.fields = {"gps.fleet", "9000", "13911112222", "77"};
-                const Outcome o = RunTransaction(link, GpsWriteOperation(v, {nullptr, nullptr, show}));
+                const Outcome o = RunTransaction(link, GpsWriteOperation(v, {nullptr, nullptr, show, nullptr})).outcome;
                 const QByteArray m = radio.Memory();
                 const bool holds = m.mid(0x80, 15) == Counted("gps.fleet,9000")
                                    && m.mid(0xA0, 13) == Counted("013911112222") && m.mid(0xB0, 3) == Counted("77");
@@ -126,7 +126,7 @@ OperationCase GpsRead()
 {
     return {"GPS read", Kind::Read, 3, [](RadioLink &link, Session &s, MessageSink show, VirtualRadio &) {
                 PlainGpsView v(s);
-                const Outcome o = RunTransaction(link, GpsReadOperation(v, {nullptr, nullptr, show}));
+                const Outcome o = RunTransaction(link, GpsReadOperation(v, {nullptr, nullptr, show, nullptr})).outcome;
                 const bool holds = v.fields.address == "h" && v.fields.port == "8080"
                                    && v.fields.phone == "13800001111" && v.fields.id == "42";
                 return (o == Outcome::Success && !holds) ? Outcome::InputInvalid : o;

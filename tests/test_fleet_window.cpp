@@ -30,18 +30,13 @@ OperationUi Silent()
     return u;
 }
 
-OperationRunner RunOn(RadioLink &link)
-{
-    return [&link](const Operation &op, const QString &) { return RunTransaction(link, op); };
-}
-
 // What the radio on the port holds, read by the same operations a backup uses.
 RadioBackup ReadRadio(const QString &port)
 {
     RadioLink link;
     RadioBackup backup;
     const Session session{port, DealerPassword};
-    if (ReadBackup(session, Silent(), RunOn(link), backup) != Outcome::Success)
+    if (!ReadBackup(session, Silent(), RunOn(link), backup).ok())
         qWarning("the radio on %s could not be read", qPrintable(port));
     return backup;
 }
@@ -176,9 +171,9 @@ private slots:
             apn.fields = {"cmnet.apn", "ApnPw9"};
             PlainGpsView gps(session);
             gps.fields = {"gps.example.com", "9000", "13800138000", "1234567"};
-            QCOMPARE(RunTransaction(link, MainWriteOperation(main, Silent())), Outcome::Success);
-            QCOMPARE(RunTransaction(link, ApnWriteOperation(apn, Silent())), Outcome::Success);
-            QCOMPARE(RunTransaction(link, GpsWriteOperation(gps, Silent())), Outcome::Success);
+            QVERIFY(RunTransaction(link, MainWriteOperation(main, Silent())).ok());
+            QVERIFY(RunTransaction(link, ApnWriteOperation(apn, Silent())).ok());
+            QVERIFY(RunTransaction(link, GpsWriteOperation(gps, Silent())).ok());
         }
         const QByteArray programmed = g.radio->Memory();
 

@@ -42,7 +42,7 @@ struct ProbeOperation {
             const bool ok = a.replyHasLength(24);
             a.close();
             if (ok)
-                a.show(msg::ReadOk);
+                a.succeeded(msg::ReadOk);
             else
                 a.failed(msg::ReadFailed);
             return ok;
@@ -50,7 +50,12 @@ struct ProbeOperation {
         return op;
     }
 
-    Outcome run() { return RunTransaction(link, make()); }
+    TransactionResult last;
+    Outcome run()
+    {
+        last = RunTransaction(link, make());
+        return last.outcome;
+    }
 };
 
 int Logins(const VirtualRadio &radio)
@@ -170,20 +175,27 @@ private slots:
         op.port = f.port();
         Operation o = op.make();
         o.validate = [] { return QStringLiteral("太长"); };
-        QCOMPARE(RunTransaction(op.link, o), Outcome::InputInvalid);
+        QCOMPARE(RunTransaction(op.link, o).outcome, Outcome::InputInvalid);
         QCOMPARE(op.recorder.texts(), QStringList{"太长"});
         Delay(200);
         QVERIFY(f.radio->Frames().isEmpty());
     }
 
-    void anExceptionAfterOpeningClosesThePort()
+    void aFaultOfTheProgramIsToldAsSuchWithThePortClosed()
     {
         RadioFixture f;
         ProbeOperation op;
         op.port = f.port();
         op.throwInBody = true;
-        QCOMPARE(op.run(), Outcome::PortUnavailable);
-        QCOMPARE(op.recorder.shown, (QList<Shown>{{msg::PortInUse, false}}));
+        QCOMPARE(op.run(), Outcome::InternalError);
+        // Not "the port is in use": the operator would look for another program that is not there.
+        QCOMPARE(op.recorder.shown.size(), 1);
+        QVERIFY(op.recorder.shown[0].text.startsWith(msg::InternalError));
+        QVERIFY(!op.recorder.shown[0].portOpen);
+        QCOMPARE(op.last.messages.size(), 1);
+        QCOMPARE(op.last.messages[0].kind, MessageKind::Internal);
+        QCOMPARE(op.last.cause, PortCause::None);
+        QVERIFY(!op.link.Serial.IsOpen());
         QCOMPARE(op.bodies, 1);
         op.throwInBody = false;
         op.recorder.shown.clear();
@@ -202,7 +214,9 @@ private slots:
         QVERIFY(op.link.DeviceLost);
         // Told once, as what it is, whatever failed after it.
         QCOMPARE(op.recorder.texts(), QStringList{msg::DeviceLost});
-        QCOMPARE(op.link.Cause, PortCause::Lost);
+        QCOMPARE(op.last.cause, PortCause::Lost);
+        QCOMPARE(op.last.messages.size(), 1);
+        QVERIFY(op.last.endedAtPort());
         QVERIFY(!op.link.Serial.IsOpen());
     }
 
@@ -217,7 +231,7 @@ private slots:
         Operation secondOp = second.make();
         secondOp.show = first.recorder.sink();
         Outcome secondOutcome = Outcome::Success;
-        QTimer::singleShot(300, [&] { secondOutcome = RunTransaction(first.link, secondOp); });
+        QTimer::singleShot(300, [&] { secondOutcome = RunTransaction(first.link, secondOp).outcome; });
         QCOMPARE(first.run(), Outcome::Success);
         QCOMPARE(secondOutcome, Outcome::PortUnavailable);
         QCOMPARE(first.recorder.texts(), (QStringList{msg::PortInUse, msg::ReadOk}));

@@ -130,13 +130,19 @@ QString PortFile(const QString &name)
     return device.contains(u'/') ? device : QStringLiteral("/dev/") + device;
 }
 
+bool PortPresent(const QString &port)
+{
+    return !port.isEmpty() && QFileInfo::exists(PortFile(port));
+}
+
+QString PortIdentity(const QString &port)
+{
+    return QFileInfo(PortFile(port)).canonicalFilePath();
+}
+
 void ApplyPortName(SerialLink &comm, const QString &boxText)
 {
-#ifdef Q_OS_WIN
-    comm.DeviceName = WindowsDeviceName(boxText);
-#else
     comm.DeviceName = PortDevice(boxText);
-#endif
 }
 
 PortWatcher::PortWatcher(QStringList known, QObject *parent) : QObject(parent), last_(std::move(known))

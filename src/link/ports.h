@@ -34,6 +34,10 @@ QString WindowsDeviceName(const QString &boxText);
 QString PortDevice(const QString &name);
 // The file behind a port as listed: /dev/ttyUSB0 for ttyUSB0, a virtual radio's link by its name.
 QString PortFile(const QString &name);
+// The port's device is there (a USB adapter in the cable comes and goes with the radio).
+bool PortPresent(const QString &port);
+// The device the port's name leads to now (a link's target), to tell a swapped device apart.
+QString PortIdentity(const QString &port);
 // Sets the device to open from the port box's text, as the platform names its devices.
 void ApplyPortName(SerialLink &comm, const QString &boxText);
 

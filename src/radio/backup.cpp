@@ -94,18 +94,24 @@ bool MainHeld(const ReadMainSettingsResult &r)
 
 } // namespace
 
-Outcome ReadBackup(const Session &session, const OperationUi &ui, const OperationRunner &run, RadioBackup &backup)
+OperationRunner RunOn(RadioLink &link)
+{
+    return [&link](const Operation &op, const QString &) { return RunTransaction(link, op); };
+}
+
+TransactionResult ReadBackup(const Session &session, const OperationUi &ui, const OperationRunner &run,
+                             RadioBackup &backup)
 {
     PlainMainView main(session);
     PlainApnView apn(session);
     PlainGpsView gps(session);
-    Outcome outcome = run(MainReadOperation(main, ui), QStringLiteral("read-main"));
-    if (outcome == Outcome::Success)
-        outcome = run(ApnReadOperation(apn, ui), QStringLiteral("read-apn"));
-    if (outcome == Outcome::Success)
-        outcome = run(GpsReadOperation(gps, ui), QStringLiteral("read-gps"));
-    if (outcome != Outcome::Success)
-        return outcome;
+    TransactionResult result = run(MainReadOperation(main, ui), QStringLiteral("read-main"));
+    if (result.ok())
+        result = run(ApnReadOperation(apn, ui), QStringLiteral("read-apn"));
+    if (result.ok())
+        result = run(GpsReadOperation(gps, ui), QStringLiteral("read-gps"));
+    if (!result.ok())
+        return result;
     backup = {};
     const ReadMainSettingsResult &m = main.read;
     if (MainHeld(m)) {
@@ -121,7 +127,7 @@ Outcome ReadBackup(const Session &session, const OperationUi &ui, const Operatio
         backup.apn = apn.fields;
     if (!gps.fields.address.isEmpty())
         backup.gps = gps.fields;
-    return outcome;
+    return result;
 }
 
 QJsonObject BackupJson(const RadioBackup &b)

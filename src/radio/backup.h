@@ -16,10 +16,13 @@ struct RadioBackup {
 };
 
 // Runs one operation of a backup or restore; `what` names it ("read-main", "write-apn"...).
-using OperationRunner = std::function<Outcome(const Operation &op, const QString &what)>;
+using OperationRunner = std::function<TransactionResult(const Operation &op, const QString &what)>;
 
-// Reads the main, APN and GPS settings; stops at the first part that fails.
-Outcome ReadBackup(const Session &session, const OperationUi &ui, const OperationRunner &run, RadioBackup &backup);
+// Runs each operation on the link as it is, its messages kept in its result for the caller to tell.
+OperationRunner RunOn(RadioLink &link);
+
+// Reads the main, APN and GPS settings; stops at the first part that fails and gives its result.
+TransactionResult ReadBackup(const Session &session, const OperationUi &ui, const OperationRunner &run, RadioBackup &backup);
 
 QJsonObject BackupJson(const RadioBackup &backup);
 // False with the reason when the file cannot be written (it is created with mode 0600).
@@ -32,7 +35,7 @@ std::optional<RadioBackup> LoadBackup(const QString &path, QString *error, Backu
 
 struct RestorePart {
     QString name; // "main", "apn" or "gps"
-    Outcome outcome;
+    TransactionResult result;
 };
 
 // Writes every part the backup holds; later parts log in with the dealer password the radio

@@ -41,6 +41,7 @@ Operation DealerPasswordOperation(DealerPasswordView &view, const OperationUi &u
     Operation op;
     op.setButtonEnabled = ui.setButtonEnabled;
     op.show = ui.show;
+    op.causeLine = ui.causeLine;
     op.disableBeforeChecks = false;
     op.port = [&view] { return view.Port(); };
     // The port is not among the checks: an empty port box fails at the open.
@@ -55,7 +56,10 @@ Operation DealerPasswordOperation(DealerPasswordView &view, const OperationUi &u
     // Every message of this body is shown while the port is still open.
     op.body = [&view](Attempt &a) {
         const auto finish = [&](bool ok) {
-            a.show(ok ? msg::ChangeOk : msg::ChangeFailed);
+            if (ok)
+                a.succeeded(msg::ChangeOk);
+            else
+                a.failed(msg::ChangeFailed); // the change has a single attempt: always the last
             a.close();
             return ok;
         };

@@ -15,6 +15,7 @@ Operation LoginThroughMainWindow(const MainWindowLogin &login, const OperationUi
     Operation op;
     op.setButtonEnabled = ui.setButtonEnabled;
     op.show = ui.show;
+    op.causeLine = ui.causeLine;
     op.port = login.port;
     op.attempts = 3;
     op.loginPassword = login.dealerPassword;

@@ -139,6 +139,7 @@ Operation MainWindowOperation(MainSettingsView &view, const OperationUi &ui)
     op.setButtonEnabled = ui.setButtonEnabled;
     op.focusButton = ui.focusButton;
     op.show = ui.show;
+    op.causeLine = ui.causeLine;
     op.port = [&view] { return view.Port(); };
     op.attempts = 3;
     op.waitAfterOpenMs = 100;

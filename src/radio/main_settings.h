@@ -45,6 +45,8 @@ struct OperationUi {
     std::function<void(bool enabled)> setButtonEnabled;
     std::function<void()> focusButton;
     MessageSink show;
+    // The line naming a port's cause, shown under a port's message; empty for none.
+    std::function<QString(PortCause)> causeLine;
 };
 
 bool CheckMainSettings(const QString &replyText, const MainSettings &fields);

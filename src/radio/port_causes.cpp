@@ -1,7 +1,5 @@
 #include "port_causes.h"
 
-#include "messages.h"
-
 namespace xiema {
 
 QString CauseLine(PortCause cause)
@@ -81,9 +79,14 @@ QString CauseName(PortCause cause)
 QString WithCauseLine(const QString &message, PortCause cause)
 {
     const QString line = CauseLine(cause);
-    if (line.isEmpty() || (message != msg::PortInUse && message != msg::DeviceLost))
+    if (line.isEmpty())
         return message;
     return message + u'\n' + line;
+}
+
+QString EndingMessage(const TransactionResult &result)
+{
+    return result.endedAtPort() ? WithCauseLine(result.lastText(), result.cause) : result.lastText();
 }
 
 } // namespace xiema

@@ -2,6 +2,7 @@
 // What the operator is told about a port that could not be used: the cause found, and what to
 // do about it, in the windows (Chinese) and on the command line (English).
 #include "serial_link.h"
+#include "transaction.h"
 
 #include <QString>
 
@@ -14,7 +15,9 @@ QString CauseGloss(PortCause cause);
 // A stable name for JSON and reports: "permission-denied", "busy", "missing", "not-serial", "lost".
 QString CauseName(PortCause cause);
 
-// The message with its cause line below, when it is a port message and a cause was found.
+// A port's message with its cause line below, when a cause was found.
 QString WithCauseLine(const QString &message, PortCause cause);
+// The message an operation ended with, as a window tells it: a port's with its cause line.
+QString EndingMessage(const TransactionResult &result);
 
 } // namespace xiema

@@ -19,8 +19,6 @@ public:
     int ChunksReceived = 0;
     // Set when the device vanished during the current run (cable pulled).
     bool DeviceLost = false;
-    // Why the port of the current run could not be used, when it could not.
-    PortCause Cause = PortCause::None;
 
     void ReceiveChunk(const QByteArray &chunk);
     // The last chunk was the single acknowledgement byte 06h.

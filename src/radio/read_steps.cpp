@@ -31,7 +31,7 @@ bool ReadAndShow(Attempt &a, mem::Block block, int waitMs, const std::function<v
     show(a.link.ReplyText);
     Progress(progress, 2);
     a.close();
-    a.show(msg::ReadOk);
+    a.succeeded(msg::ReadOk);
     Progress(progress, 0);
     return true;
 }
@@ -48,7 +48,7 @@ bool ReadBackAndCheck(Attempt &a, mem::Block block, int waitMs, const std::funct
         return false;
     }
     Progress(progress, 3);
-    a.show(msg::WriteOk);
+    a.succeeded(msg::WriteOk);
     Progress(progress, 0);
     return true;
 }

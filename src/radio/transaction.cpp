@@ -23,19 +23,37 @@ void SetButton(const Operation &op, bool enabled)
         op.setButtonEnabled(enabled);
 }
 
-enum class AttemptResult { Success, LoginRefused, Failed };
+// A fault of this program is no port problem: the operator is told so, and the port this run
+// opened does not stay open, or every later run would find it busy.
+Outcome InternalError(RadioLink &link, const QString &what,
+                      const std::function<void(const QString &, MessageKind)> &tell)
+{
+    if (link.Serial.IsOpen())
+        link.Serial.ClosePort();
+    tell(what.isEmpty() ? msg::InternalError : msg::InternalError + u'\n' + what, MessageKind::Internal);
+    return Outcome::InternalError;
+}
 
 } // namespace
 
-Outcome RunTransaction(RadioLink &link, const Operation &op)
+TransactionResult RunTransaction(RadioLink &link, const Operation &op)
 {
+    TransactionResult result;
+    const auto tell = [&](const QString &text, MessageKind kind) {
+        result.messages.append({text, kind});
+        if (!op.show)
+            return;
+        const QString line = kind == MessageKind::Port && op.causeLine ? op.causeLine(result.cause) : QString();
+        op.show(line.isEmpty() ? text : text + u'\n' + line);
+    };
     bool disabled = false;
     const auto finish = [&](Outcome outcome) {
         if (disabled)
             SetButton(op, true);
         if (disabled && op.focusButton)
             op.focusButton();
-        return outcome;
+        result.outcome = outcome;
+        return result;
     };
 
     if (op.disableBeforeChecks) {
@@ -44,14 +62,14 @@ Outcome RunTransaction(RadioLink &link, const Operation &op)
     }
     for (const FieldText &field : op.inputChecks) {
         if (field && field().isEmpty()) {
-            op.show(op.inputCheckMessage);
+            tell(op.inputCheckMessage, MessageKind::Input);
             return finish(Outcome::InputMissing);
         }
     }
     if (op.validate) {
         const QString problem = op.validate();
         if (!problem.isEmpty()) {
-            op.show(problem);
+            tell(problem, MessageKind::Input);
             return finish(Outcome::InputInvalid);
         }
     }
@@ -62,19 +80,17 @@ Outcome RunTransaction(RadioLink &link, const Operation &op)
 
     link.ReplyText.clear();
     link.DeviceLost = false;
-    link.Cause = PortCause::None;
-    // A device that vanished is what the operator must hear about, once, whatever failed after it.
+    // A device that vanished is what the operator must hear about, once, whatever failed after it;
+    // a retry that got through after the device came back is a success to tell as such.
     bool lossReported = false;
-    const MessageSink show = [&](const QString &text) {
-        // A retry that got through after the device came back is a success to tell as such.
-        const bool success = text == msg::WriteOk || text == msg::ReadOk || text == msg::ChangeOk;
-        if (!link.DeviceLost || success) {
-            op.show(text);
+    const std::function<void(const QString &, MessageKind)> report = [&](const QString &text, MessageKind kind) {
+        if (!link.DeviceLost || kind == MessageKind::Success) {
+            tell(text, kind);
             return;
         }
-        link.Cause = PortCause::Lost;
+        result.cause = PortCause::Lost;
         if (!lossReported)
-            op.show(msg::DeviceLost);
+            tell(msg::DeviceLost, MessageKind::Port);
         lossReported = true;
     };
     ApplyPortName(link.Serial, op.port ? op.port() : QString());
@@ -83,11 +99,9 @@ Outcome RunTransaction(RadioLink &link, const Operation &op)
     Outcome outcome = Outcome::Failed;
     for (int n = 1; n <= op.attempts; ++n) {
         const bool last = n == op.attempts;
-        bool openedHere = false;
         try {
             Call(op.attemptStart);
             link.Serial.OpenPort();
-            openedHere = true;
             Delay(op.waitAfterOpenMs);
             // The login password was checked for GBK before the first attempt, but the field
             // stays editable during the waits: never send a "?" in its place.
@@ -99,30 +113,28 @@ Outcome RunTransaction(RadioLink &link, const Operation &op)
                 link.Serial.ClosePort();
                 outcome = Outcome::LoginRefused;
                 if (last) {
-                    show(msg::LoginRefused);
+                    report(msg::LoginRefused, MessageKind::Failure);
                     Call(op.refusalExtra);
                 }
                 Call(op.loginRefused);
                 continue;
             }
-            Attempt attempt{link, show, last};
+            Attempt attempt{link, report, last};
             if (op.body(attempt)) {
                 outcome = Outcome::Success;
                 break;
             }
             outcome = Outcome::Failed;
         } catch (const PortOpenError &error) {
-            link.Cause = error.cause();
-            show(msg::PortInUse);
+            result.cause = error.cause();
+            report(msg::PortInUse, MessageKind::Port);
             outcome = Outcome::PortUnavailable;
             break;
+        } catch (const std::exception &error) {
+            outcome = InternalError(link, QString::fromLocal8Bit(error.what()), tell);
+            break;
         } catch (...) {
-            // A port this attempt opened must not stay open, or every later run would find it busy.
-            if (openedHere)
-                link.Serial.ClosePort();
-            link.Cause = PortCause::Other;
-            show(msg::PortInUse);
-            outcome = Outcome::PortUnavailable;
+            outcome = InternalError(link, QString(), tell);
             break;
         }
     }

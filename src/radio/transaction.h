@@ -4,6 +4,7 @@
 #include "radio_link.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -20,13 +21,36 @@ enum class Outcome {
     InputInvalid,    // a field cannot be carried by its radio field
     PortUnavailable, // the port could not be opened
     LoginRefused,
-    Failed, // not acknowledged, wrong reply, or the read-back differed
+    Failed,        // not acknowledged, wrong reply, or the read-back differed
+    InternalError, // a fault of this program, not of the radio or the port
+};
+
+// What a message told the operator.
+enum class MessageKind { Input, Success, Failure, Port, Internal };
+
+struct ShownMessage {
+    QString text; // as the operator saw it, without the port's cause line
+    MessageKind kind = MessageKind::Failure;
+};
+
+// How an operation ended, as data: the windows, the command line, backups and fleets each tell it
+// their own way, and none of them needs to read the texts to know what happened.
+struct TransactionResult {
+    Outcome outcome = Outcome::Failed;
+    // Why the port could not be used, when it could not (also a cable pulled mid-operation).
+    PortCause cause = PortCause::None;
+    QList<ShownMessage> messages;
+
+    bool ok() const { return outcome == Outcome::Success; }
+    // The message the operation ended with; empty when it showed none.
+    QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }
+    bool endedAtPort() const { return !messages.isEmpty() && messages.last().kind == MessageKind::Port; }
 };
 
 // What a body sees of the attempt it runs in.
 struct Attempt {
     RadioLink &link;
-    const MessageSink &show;
+    const std::function<void(const QString &, MessageKind)> &report;
     bool last;
 
     void send(const QByteArray &frame) { link.Serial.SendBytes(frame); }
@@ -34,11 +58,12 @@ struct Attempt {
     bool acknowledged() const { return link.Acknowledged(); }
     int chunksReceived() const { return link.ChunksReceived; }
     bool replyHasLength(int characters) const { return link.ReplyText.size() == characters; }
+    void succeeded(const QString &successMessage) const { report(successMessage, MessageKind::Success); }
     // Shows the failure message when this is the last attempt.
     void failed(const QString &failureMessage) const
     {
         if (last)
-            show(failureMessage);
+            report(failureMessage, MessageKind::Failure);
     }
 };
 
@@ -65,10 +90,13 @@ struct Operation {
     std::function<void()> loginRefused;
     // Runs with the port open and the login accepted; closes the port and shows its own messages.
     std::function<bool(Attempt &)> body;
+    // May be empty: the result keeps every message anyway.
     MessageSink show;
+    // When set, the line naming a port's cause is shown under a port's message (the windows).
+    std::function<QString(PortCause)> causeLine;
 };
 
-// Runs the operation to its end on the calling (UI) thread.
-Outcome RunTransaction(RadioLink &link, const Operation &op);
+// Runs the operation to its end on the calling thread (a window's, or a fleet lane's).
+TransactionResult RunTransaction(RadioLink &link, const Operation &op);
 
 } // namespace xiema

@@ -37,31 +37,6 @@ namespace {
 const QString BackupFilter = QStringLiteral("xiema 备份 (*.json);;所有文件 (*)");
 const QString Masked = QStringLiteral("******");
 
-// A backup or restore runs several operations but tells the operator once, at the end: each
-// operation's messages are kept instead of shown, the last of them says how it ended.
-struct QuietRun {
-    explicit QuietRun(RadioLink &l) : link(l) {}
-    RadioLink &link;
-    QStringList messages; // of the operation that ran last
-    QStringList lastMessages; // the last message of every operation, in order
-
-    OperationUi ui()
-    {
-        OperationUi u;
-        u.show = [this](const QString &text) { messages << text; };
-        return u;
-    }
-    OperationRunner runner()
-    {
-        return [this](const Operation &op, const QString &) {
-            messages.clear();
-            const Outcome outcome = RunTransaction(link, op);
-            lastMessages << (messages.isEmpty() ? QString() : WithCauseLine(messages.last(), link.Cause));
-            return outcome;
-        };
-    }
-};
-
 // Disables a button for as long as its operation runs, whichever way it ends.
 struct ButtonBusy {
     explicit ButtonBusy(QPushButton *b) : button(b) { button->setEnabled(false); }
@@ -295,7 +270,8 @@ OperationUi MainWindow::operationUi(QPushButton *button)
 {
     OperationUi u;
     u.setButtonEnabled = [button](bool on) { button->setEnabled(on); };
-    u.show = [this](const QString &text) { ui::ShowMessage(this, WithCauseLine(text, radio.Cause)); };
+    u.show = [this](const QString &text) { ui::ShowMessage(this, text); };
+    u.causeLine = CauseLine;
     if (button->window() == this)
         u.focusButton = [button] { button->setFocus(Qt::OtherFocusReason); };
     return u;
@@ -380,15 +356,13 @@ void MainWindow::backupRadio()
     QString text;
     {
         ButtonBusy busy(backupButton);
-        QuietRun quiet(radio);
+        // A backup runs several operations but tells the operator once, at the end.
         const Session session{Port(), dealerPasswordEdit->text()};
         RadioBackup backup;
-        const Outcome outcome = ReadBackup(session, quiet.ui(), quiet.runner(), backup);
+        const TransactionResult result = ReadBackup(session, OperationUi{}, RunOn(radio), backup);
         QString error;
-        if (outcome != Outcome::Success)
-            text = QStringLiteral("备份失败: %1").arg(quiet.lastMessages.isEmpty() || quiet.lastMessages.last().isEmpty()
-                                                          ? msg::ReadFailed
-                                                          : quiet.lastMessages.last());
+        if (!result.ok())
+            text = QStringLiteral("备份失败: %1").arg(result.lastText().isEmpty() ? msg::ReadFailed : EndingMessage(result));
         else if (!backup.main && !backup.apn && !backup.gps)
             text = QStringLiteral("对讲机中没有任何设置, 没有保存备份。");
         else if (!SaveBackup(path, backup, &error))
@@ -414,21 +388,17 @@ void MainWindow::restoreRadio()
     if (!ui::AskYesNo(this, QStringLiteral("将以下设置写入通讯端口 %1 上的对讲机:\n%2\n确定要写入吗?")
                                 .arg(Port(), RestoreSummary(*backup))))
         return;
-    QuietRun quiet(radio);
     const Session session{Port(), dealerPasswordEdit->text()};
     QString kept;
-    const QList<RestorePart> parts = RestoreBackup(session, *backup, quiet.ui(), quiet.runner(), &kept);
+    const QList<RestorePart> parts = RestoreBackup(session, *backup, OperationUi{}, RunOn(radio), &kept);
     // The radio keeps the backup's dealer password once it has taken it, even when a later step
     // failed: later operations must log in with it.
     if (!kept.isEmpty())
         dealerPasswordEdit->setText(kept);
     QStringList lines;
-    for (qsizetype k = 0; k < parts.size(); ++k) {
-        const RestorePart &part = parts[k];
-        const QString why = k < quiet.lastMessages.size() ? quiet.lastMessages[k] : QString();
-        lines << (part.outcome == Outcome::Success
-                      ? QStringLiteral("%1: 成功").arg(PartTitle(part.name))
-                      : QStringLiteral("%1: 失败 %2").arg(PartTitle(part.name), why));
+    for (const RestorePart &part : parts) {
+        lines << (part.result.ok() ? QStringLiteral("%1: 成功").arg(PartTitle(part.name))
+                                   : QStringLiteral("%1: 失败 %2").arg(PartTitle(part.name), EndingMessage(part.result)));
     }
     ui::ShowMessage(this, QStringLiteral("恢复结果:\n") + lines.join(u'\n'));
 }

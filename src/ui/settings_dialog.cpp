@@ -40,7 +40,8 @@ void SettingsDialog::RunOperation(QPushButton *button, const std::function<Opera
 {
     OperationUi u;
     u.setButtonEnabled = [button](bool on) { button->setEnabled(on); };
-    u.show = [this](const QString &text) { ui::ShowMessage(this, WithCauseLine(text, main_.radio.Cause)); };
+    u.show = [this](const QString &text) { ui::ShowMessage(this, text); };
+    u.causeLine = CauseLine;
     ++running_;
     RunTransaction(main_.radio, make(u));
     --running_;

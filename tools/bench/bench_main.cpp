@@ -59,7 +59,7 @@ struct Bench {
 
 OperationUi Quiet()
 {
-    return {nullptr, nullptr, [](const QString &) {}};
+    return {};
 }
 
 Outcome MainWrite(RadioLink &link, Session &s, bool newDealer)
@@ -70,7 +70,7 @@ Outcome MainWrite(RadioLink &link, Session &s, bool newDealer)
     v.fields.password = "pw";
     v.fields.setNewDealerPassword = newDealer;
     v.fields.newDealerPassword = s.dealerPassword; // keeps the radio's password as it is
-    return RunTransaction(link, MainWriteOperation(v, Quiet()));
+    return RunTransaction(link, MainWriteOperation(v, Quiet())).outcome;
 }
 
 QList<Bench> Benches()
@@ -81,35 +81,35 @@ QList<Bench> Benches()
         {"main read", 1200,
          [](RadioLink &l, Session &s) {
              PlainMainView v(s);
-             return RunTransaction(l, MainReadOperation(v, Quiet()));
+             return RunTransaction(l, MainReadOperation(v, Quiet())).outcome;
          }},
         {"dealer password change", 2000,
          [](RadioLink &l, Session &s) {
              PlainDealerView v(s);
              v.change = {s.dealerPassword, s.dealerPassword};
-             return RunTransaction(l, DealerPasswordOperation(v, Quiet()));
+             return RunTransaction(l, DealerPasswordOperation(v, Quiet())).outcome;
          }},
         {"APN write", 2200,
          [](RadioLink &l, Session &s) {
              PlainApnView v(s);
              v.fields = {"cmnet", "pw"};
-             return RunTransaction(l, ApnWriteOperation(v, Quiet()));
+             return RunTransaction(l, ApnWriteOperation(v, Quiet())).outcome;
          }},
         {"APN read", 1300,
          [](RadioLink &l, Session &s) {
              PlainApnView v(s);
-             return RunTransaction(l, ApnReadOperation(v, Quiet()));
+             return RunTransaction(l, ApnReadOperation(v, Quiet())).outcome;
          }},
         {"GPS write", 1600,
          [](RadioLink &l, Session &s) {
              PlainGpsView v(s);
              v.fields = {"gps.example", "9000", "13800001111", "42"};
-             return RunTransaction(l, GpsWriteOperation(v, Quiet()));
+             return RunTransaction(l, GpsWriteOperation(v, Quiet())).outcome;
          }},
         {"GPS read", 1300,
          [](RadioLink &l, Session &s) {
              PlainGpsView v(s);
-             return RunTransaction(l, GpsReadOperation(v, Quiet()));
+             return RunTransaction(l, GpsReadOperation(v, Quiet())).outcome;
          }},
     };
 }

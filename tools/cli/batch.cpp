@@ -1,11 +1,11 @@
 // batch: a fleet plan programmed over one or more ports at once, each radio reported as it ends,
 // started by the operator's Enter or, automatically, by radios appearing on the ports.
 #include "cli_internal.h"
-#include "fleet_lane.h"
 #include "fleet_plan.h"
 #include "fleet_profile.h"
 #include "fleet_report.h"
 #include "fleet_run.h"
+#include "ports.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

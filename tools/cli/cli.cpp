@@ -116,8 +116,9 @@ void PrintRead(Context &c, Outcome outcome, const QString &section, const QJsonO
     }
 }
 
-int Finish(Context &c, Outcome outcome)
+int Finish(Context &c, const TransactionResult &result)
 {
+    const Outcome outcome = result.outcome;
     if (c.json)
         c.io.out << QJsonDocument(ResultJson(outcome, c.messages, c.cause)).toJson(QJsonDocument::Compact) << '\n';
     return ExitCodeOf(outcome);
@@ -129,7 +130,7 @@ int ReadCommand(Context &c, Operation (*operation)(Base &, const OperationUi &),
                 const QString &section, const std::function<QJsonObject(const View &)> &found)
 {
     View view(c.session);
-    const Outcome outcome = RunAndReport(c, operation(view, c.ui()), command);
+    const Outcome outcome = RunAndReport(c, operation(view, c.ui()), command).outcome;
     PrintRead(c, outcome, section, found(view));
     return ExitCodeOf(outcome);
 }

@@ -19,11 +19,8 @@ struct Context {
     // Why the port could not be used, when an operation found it so.
     PortCause cause = PortCause::None;
 
-    MessageSink sink()
-    {
-        return [this](const QString &text) { messages << text; };
-    }
-    OperationUi ui() { return {nullptr, nullptr, sink()}; }
+    // The operations run silently: RunAndReport tells their results.
+    OperationUi ui() { return {}; }
 
     // A secret from its file option, its environment variable or the prompt.
     std::optional<QString> secret(const SecretSource &source, QString *error);
@@ -43,8 +40,8 @@ QString OutcomeName(Outcome outcome);
 // the port could not be used.
 QJsonObject ResultJson(Outcome outcome, const QStringList &messages, PortCause cause = PortCause::None);
 
-// Runs one operation and reports it; returns its outcome.
-Outcome RunAndReport(Context &c, const Operation &op, const QString &what);
+// Runs one operation and reports it; returns its result.
+TransactionResult RunAndReport(Context &c, const Operation &op, const QString &what);
 
 int CommandDump(Context &c);
 int CommandRestore(Context &c);

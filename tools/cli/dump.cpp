@@ -32,7 +32,7 @@ int CommandDump(Context &c)
     if (path.isEmpty())
         return c.inputError(QStringLiteral("dump 需要 --out FILE (dump needs --out FILE)"));
     RadioBackup backup;
-    const Outcome outcome = ReadBackup(c.session, c.ui(), Runner(c), backup);
+    const Outcome outcome = ReadBackup(c.session, c.ui(), Runner(c), backup).outcome;
     if (outcome != Outcome::Success)
         return PrintResult(c, outcome);
     QString error;
@@ -60,9 +60,9 @@ int CommandRestore(Context &c)
     Outcome worst = Outcome::Success;
     QJsonObject parts;
     for (const RestorePart &part : RestoreBackup(c.session, *backup, c.ui(), Runner(c))) {
-        parts.insert(part.name, OutcomeName(part.outcome));
+        parts.insert(part.name, OutcomeName(part.result.outcome));
         if (worst == Outcome::Success)
-            worst = part.outcome;
+            worst = part.result.outcome;
     }
     return PrintResult(c, worst, {{"parts", parts}});
 }

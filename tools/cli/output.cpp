@@ -19,6 +19,7 @@ QString Glossed(const QString &message)
         {msg::ChangeFailed, "change failed"},
         {msg::PortInUse, "the port cannot be opened"},
         {msg::DeviceLost, "the port went away during the operation"},
+        {msg::InternalError, "internal error of xiema: the operation stopped and the port was closed"},
         {msg::LoginRefused, "login refused: check the cable and the dealer password"},
         {msg::FillAllFields, "a port and every field are required"},
         {msg::FillPortAndPassword, "a port and the dealer password are required"},
@@ -43,6 +44,8 @@ int ExitCodeOf(Outcome outcome)
         return ExitLoginRefused;
     case Outcome::Failed:
         return ExitVerifyFailed;
+    case Outcome::InternalError:
+        break;
     }
     return ExitOther;
 }
@@ -61,6 +64,8 @@ QString OutcomeName(Outcome outcome)
         return "login-refused";
     case Outcome::Failed:
         return "verification-failed";
+    case Outcome::InternalError:
+        return "internal-error";
     }
     return "error";
 }
@@ -81,21 +86,20 @@ QJsonObject ResultJson(Outcome outcome, const QStringList &messages, PortCause c
     return json;
 }
 
-Outcome RunAndReport(Context &c, const Operation &op, const QString &what)
+TransactionResult RunAndReport(Context &c, const Operation &op, const QString &what)
 {
-    const qsizetype before = c.messages.size();
     RadioLink link;
-    const Outcome outcome = RunTransaction(link, op);
-    for (qsizetype k = before; k < c.messages.size(); ++k) {
-        QString line = what + ": " + Glossed(c.messages[k]);
-        const QString cause = CauseGloss(link.Cause);
-        if ((c.messages[k] == msg::PortInUse || c.messages[k] == msg::DeviceLost) && !cause.isEmpty())
-            line += QStringLiteral("\n    ") + cause;
+    const TransactionResult result = RunTransaction(link, op);
+    for (const ShownMessage &m : result.messages) {
+        c.messages << m.text;
+        QString line = what + ": " + Glossed(m.text);
+        if (m.kind == MessageKind::Port && !CauseGloss(result.cause).isEmpty())
+            line += QStringLiteral("\n    ") + CauseGloss(result.cause);
         c.note(line);
     }
-    if (link.Cause != PortCause::None)
-        c.cause = link.Cause;
-    return outcome;
+    if (result.cause != PortCause::None)
+        c.cause = result.cause;
+    return result;
 }
 
 } // namespace xiema::cli

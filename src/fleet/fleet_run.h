@@ -3,16 +3,12 @@
 // its own thread, serial component and event loop, so that no lane waits on another's waits; a
 // row goes to exactly one radio, and the report is appended and synced after every radio.
 #include "fleet_job.h"
+#include "fleet_types.h"
 
 #include <QObject>
 #include <QStringList>
 
 namespace xiema {
-
-enum class RowStatus { Pending, Writing, Done, Failed };
-// Occupied: automatic, and the radio on the port already holds a row of the run; the lane waits
-// for it to go.
-enum class LaneState { Idle, WaitingForRadio, Occupied, Writing, Done, Failed, Stopped };
 
 class FleetRun : public QObject {
     Q_OBJECT

@@ -2,7 +2,7 @@
 // One port of a fleet run: a thread with its own serial component that programs the radios it is
 // handed, or, automatically, each radio that appears on its port; and the rows the lanes share.
 #include "fleet_job.h"
-#include "fleet_run.h"
+#include "fleet_types.h"
 
 #include <QList>
 #include <QString>
@@ -54,11 +54,6 @@ enum class ProbeAnswer { NoPort, Silent, Acknowledged, Refused };
 // Opens the port, sends the login, waits briefly for an answer and closes the port again, so the
 // write that follows finds it free. Runs on the calling thread's event loop.
 ProbeAnswer ProbeRadio(RadioLink &link, const QString &port, const QString &dealerPassword);
-
-// The port's device is there (a USB adapter in the cable comes and goes with the radio).
-bool PortPresent(const QString &port);
-// The device the port's name leads to now (a link's target), to tell a swapped device apart.
-QString PortIdentity(const QString &port);
 
 class FleetLane {
 public:

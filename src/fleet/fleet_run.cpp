@@ -302,7 +302,9 @@ void FleetRun::onResult(int row, const FleetResult &result)
     r.status = result.done ? RowStatus::Done : RowStatus::Failed;
     r.port = result.port;
     // The window shows a port's cause below its message, as the main window's box does.
-    r.message = result.done ? QString() : WithCauseLine(result.message, result.portCause).replace(u'\n', u' ');
+    r.message = result.done            ? QString()
+                : result.messageAtPort ? WithCauseLine(result.message, result.portCause).replace(u'\n', u' ')
+                                       : result.message;
 
     FleetReportLine line;
     line.time = QDateTime::currentDateTime();

@@ -2,6 +2,7 @@
 // A fleet plan: the settings every radio shares (a profile) and each radio's own (rows of a CSV),
 // read and checked whole, every problem listed, before the first radio is touched.
 #include "apn_settings.h"
+#include "fleet_types.h"
 #include "gps_settings.h"
 #include "main_settings.h"
 
@@ -25,10 +26,6 @@ struct FleetGpsProfile {
     QString address;
     QString port;
 };
-
-// What identifies a radio in the report: its account and terminal ID, never its place in the file,
-// so rows inserted or moved between runs are still recognised.
-QString FleetRowKey(const QString &account, const QString &id);
 
 struct FleetRow {
     int line = 0; // where the row starts in the rows file

@@ -13,9 +13,6 @@
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
-#ifdef Q_OS_WIN
-#include <QSerialPortInfo>
-#endif
 
 namespace xiema {
 
@@ -102,24 +99,6 @@ bool FleetRowSource::stopped() const
 {
     std::lock_guard lock(mutex_);
     return stopped_;
-}
-
-bool PortPresent(const QString &port)
-{
-    if (port.isEmpty())
-        return false;
-#ifdef Q_OS_WIN
-    const auto ports = QSerialPortInfo::availablePorts();
-    return std::any_of(ports.begin(), ports.end(),
-                       [&](const QSerialPortInfo &p) { return p.portName().compare(port, Qt::CaseInsensitive) == 0; });
-#else
-    return QFileInfo::exists(PortFile(port));
-#endif
-}
-
-QString PortIdentity(const QString &port)
-{
-    return QFileInfo(PortFile(port)).canonicalFilePath();
 }
 
 ProbeAnswer ProbeRadio(RadioLink &link, const QString &port, const QString &dealerPassword)
@@ -239,8 +218,7 @@ void FleetLane::programOne(RadioLink &link, int row, const FleetJob &job)
     FleetResult result;
     result.key = job.key;
     result.port = port_;
-    QStringList messages;
-    const OperationUi ui{nullptr, nullptr, [&messages](const QString &text) { messages << text; }};
+    const OperationUi ui{};
     const Session session{port_, dealerPassword_};
     bool reachable = true;
     int named = 0;
@@ -250,16 +228,15 @@ void FleetLane::programOne(RadioLink &link, int row, const FleetJob &job)
         if (!reachable)
             return; // left out of the parts: the report calls it skipped
         hooks_.state(LaneState::Writing, step);
-        const qsizetype before = messages.size();
-        const Outcome outcome = RunTransaction(link, op);
-        const QString last = messages.size() > before ? messages.last() : QString();
-        result.parts.append({part, outcome, last});
-        if (link.Cause != PortCause::None && result.portCause == PortCause::None) {
-            result.portCause = link.Cause;
-            result.cause = CauseGloss(link.Cause);
+        const TransactionResult r = RunTransaction(link, op);
+        result.parts.append({part, r.outcome, r.lastText(), r.endedAtPort()});
+        if (r.cause != PortCause::None && result.portCause == PortCause::None) {
+            result.portCause = r.cause;
+            result.cause = CauseGloss(r.cause);
         }
         // A radio that refuses the login or has left the port will not do better for the next part.
-        if (outcome == Outcome::LoginRefused || outcome == Outcome::PortUnavailable)
+        if (r.outcome == Outcome::LoginRefused || r.outcome == Outcome::PortUnavailable
+            || r.outcome == Outcome::InternalError)
             reachable = false;
     };
 
@@ -287,9 +264,9 @@ void FleetLane::programOne(RadioLink &link, int row, const FleetJob &job)
         // The part that failed says why, not a later part that went through.
         const auto failed = std::find_if(result.parts.begin(), result.parts.end(),
                                          [](const FleetPartResult &p) { return p.outcome != Outcome::Success; });
-        result.message = failed != result.parts.end() && !failed->message.isEmpty() ? failed->message
-                         : messages.isEmpty()                                      ? msg::WriteFailed
-                                                                                   : messages.last();
+        const bool told = failed != result.parts.end() && !failed->message.isEmpty();
+        result.message = told ? failed->message : msg::WriteFailed;
+        result.messageAtPort = told && failed->endedAtPort;
         if (named == 0)
             result.message = QStringLiteral("no part to write");
     }
@@ -353,16 +330,16 @@ bool FleetLane::waitForLeave(RadioLink &link)
 
 bool FleetLane::holdsHandedOutRow(RadioLink &link)
 {
-    const OperationUi ui{nullptr, nullptr, [](const QString &) {}};
+    const OperationUi ui{};
     const Session session{port_, dealerPassword_};
     if (rows_.namesMain()) {
         PlainMainView view(session);
-        return RunTransaction(link, MainReadOperation(view, ui)) == Outcome::Success
+        return RunTransaction(link, MainReadOperation(view, ui)).ok()
                && rows_.handedOut(view.read.account, QString());
     }
     if (rows_.namesGps()) {
         PlainGpsView view(session);
-        return RunTransaction(link, GpsReadOperation(view, ui)) == Outcome::Success
+        return RunTransaction(link, GpsReadOperation(view, ui)).ok()
                && rows_.handedOut(QString(), view.fields.id);
     }
     return false;

@@ -4,6 +4,7 @@
 #include "gps_settings.h"
 #include "main_settings.h"
 #include "serial_link.h"
+#include "transaction.h"
 
 #include <QList>
 #include <QString>
@@ -28,6 +29,7 @@ struct FleetPartResult {
     QString part; // "main", "apn" or "gps"
     Outcome outcome = Outcome::Failed;
     QString message; // the last message the operation showed, never a password
+    bool endedAtPort = false; // that message was about the port (its cause says why)
 };
 
 struct FleetResult {
@@ -37,6 +39,7 @@ struct FleetResult {
     bool done = false;
     QList<FleetPartResult> parts;
     QString message; // the operator's message for a failure
+    bool messageAtPort = false;
     QString cause;   // why a port could not be opened or went away, when it did (English)
     PortCause portCause = PortCause::None;
 };

@@ -1,18 +1,13 @@
 #include "fleet_report.h"
 
 #include "csv_table.h"
-#include "fleet_plan.h"
+#include "disk_sync.h"
+#include "fleet_types.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace xiema {
 
@@ -28,31 +23,6 @@ QString OneLine(QString text)
     text.replace(u'\n', u' ');
     text.replace(u'\r', u' ');
     return text;
-}
-
-bool SyncToDisk(QFile &file)
-{
-    if (!file.flush())
-        return false;
-#ifdef Q_OS_WIN
-    return ::_commit(file.handle()) == 0;
-#else
-    return ::fsync(file.handle()) == 0;
-#endif
-}
-
-// A new file is only safe once its folder's entry for it is on the disk too.
-void SyncFolder(const QString &path)
-{
-#ifndef Q_OS_WIN
-    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#else
-    Q_UNUSED(path);
-#endif
 }
 
 bool EndsWithLineEnd(const QString &path)
@@ -163,12 +133,12 @@ bool AppendReportLine(const QString &reportPath, const FleetReportLine &line, QS
     if (fresh)
         text += CsvLine(ReportColumns()).toUtf8() + '\n';
     text += CsvLine(oneLineCells).toUtf8() + '\n';
-    const bool written = file.write(text) == text.size() && SyncToDisk(file);
+    const bool written = file.write(text) == text.size() && SyncFileToDisk(file);
     if (!written && error)
         *error = file.errorString();
     file.close();
     if (fresh)
-        SyncFolder(reportPath);
+        SyncFolderToDisk(reportPath);
     return written;
 }
 

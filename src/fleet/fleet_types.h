@@ -1,0 +1,16 @@
+#pragma once
+// The few names every part of a fleet run shares: how a row is known across reruns, and how a
+// row and a lane stand.
+#include <QString>
+
+namespace xiema {
+
+// What identifies a radio in the report: its account and terminal ID, never its place in the file,
+// so rows inserted or moved between runs are still recognised.
+QString FleetRowKey(const QString &account, const QString &id);
+
+enum class RowStatus { Pending, Writing, Done, Failed };
+// Occupied: the radio on the port already holds a row of the run; the lane waits for it to go.
+enum class LaneState { Idle, WaitingForRadio, Occupied, Writing, Done, Failed, Stopped };
+
+} // namespace xiema
