@@ -13,8 +13,11 @@ sudo_cmd=()
 apt_get=("${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -y -qq)
 work=$(mktemp -d)
 radio=
+installed=
 cleanup() {
   [ -z "$radio" ] || { kill "$radio" 2>/dev/null; wait "$radio" 2>/dev/null || true; }
+  # A check that failed half-way leaves no package behind either.
+  [ -z "$installed" ] || "${apt_get[@]}" purge xiema >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -24,13 +27,16 @@ echo "package check: $deb"
 lintian --fail-on error "$deb" \
   || fail "lintian reports errors"
 
-dpkg-deb -x "$deb" "$work/tree"
-desktop-file-validate "$work"/tree/usr/share/applications/*.desktop || fail "desktop file"
-appstreamcli validate --no-net "$work"/tree/usr/share/metainfo/*.metainfo.xml >/dev/null \
-  || { appstreamcli validate --no-net "$work"/tree/usr/share/metainfo/*.metainfo.xml; fail "metainfo"; }
-
+installed=yes
 "${apt_get[@]}" install "./$deb" >/dev/null || fail "installing $deb"
 dpkg-query -L xiema >"$work/files"
+
+desktop=$(grep '^/usr/share/applications/.*\.desktop$' "$work/files")
+metainfo=$(grep '^/usr/share/metainfo/.*\.metainfo\.xml$' "$work/files")
+desktop-file-validate "$desktop" || fail "$desktop"
+appstreamcli validate --no-net "$metainfo" >"$work/appstream" || { cat "$work/appstream"; fail "$metainfo"; }
+grep -q "<release version=\"$version\"" "$metainfo" || fail "$metainfo names another version than $version"
+grep -qx '/lib/udev/rules.d/60-xiema.rules' "$work/files" || fail "no udev rule for programming cables"
 
 [ "$(/usr/bin/xiema-cli --version)" = "xiema-cli $version" ] || fail "xiema-cli --version: $(/usr/bin/xiema-cli --version)"
 [ "$(/usr/bin/xiema --version)" = "xiema $version" ] || fail "xiema --version: $(/usr/bin/xiema --version)"
@@ -57,6 +63,7 @@ title=$(QT_QPA_PLATFORM=offscreen XIEMA_QUIT_WHEN_SHOWN=1 timeout 30 /usr/bin/xi
 kill "$radio"; wait "$radio" 2>/dev/null || true; radio=
 
 "${apt_get[@]}" purge xiema >/dev/null || fail "purging xiema"
+installed=
 left=()
 while read -r path; do
   [ -d "$path" ] || [ ! -e "$path" ] || left+=("$path")
