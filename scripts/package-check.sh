@@ -27,6 +27,10 @@ echo "package check: $deb"
 lintian --fail-on error "$deb" \
   || fail "lintian reports errors"
 
+# A package of the same version left from an earlier run would be kept instead of this one.
+if dpkg-query -W -f='${Status}' xiema 2>/dev/null | grep -q "ok installed"; then
+  "${apt_get[@]}" purge xiema >/dev/null
+fi
 installed=yes
 "${apt_get[@]}" install "./$deb" >/dev/null || fail "installing $deb"
 dpkg-query -L xiema >"$work/files"
