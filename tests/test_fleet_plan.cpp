@@ -3,6 +3,7 @@
 #include "csv_table.h"
 #include "fleet_plan.h"
 #include "fleet_report.h"
+#include "report_reading.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 using namespace xiema;
+using namespace xiema::test;
 
 namespace {
 

@@ -149,7 +149,7 @@ int CommandBatch(Context &c)
         return ExitInputError;
     }
 
-    const bool automatic = c.options.isSet("auto") || c.options.isSet("wait-port");
+    const bool automatic = c.options.isSet("auto");
     // Without automatic mode each port must be there now: a mistyped name would spend every row.
     if (!automatic) {
         QStringList missing;
