@@ -288,7 +288,7 @@ bool FleetWindow::loadProfileFrom(const QString &path)
     const FleetProfileRead read = LoadFleetProfile(path);
     showProfile(read.profile);
     if (!read.problems.isEmpty()) {
-        ui::ShowMessage(this, QStringLiteral("配置文件有问题:\n") + read.problems.join(u'\n'));
+        ui::ShowMessage(this, QStringLiteral("配置文件有问题:\n") + ChineseTexts(read.problems).join(u'\n'));
         return false;
     }
     return true;
@@ -501,11 +501,11 @@ bool FleetWindow::prepareRun()
         problems << QStringLiteral("请选择至少一个通讯端口");
     FleetPlanResult checked;
     if (csvPath_.isEmpty()) {
-        problems << CheckFleetProfile(profile());
+        problems << ChineseTexts(CheckFleetProfile(profile()));
         problems << QStringLiteral("请先载入CSV");
     } else {
         checked = CheckFleetPlan(profile(), csvPath_, QDir::fromNativeSeparators(reportEdit->text()));
-        problems << checked.problems;
+        problems << checked.chinese();
     }
     if (!problems.isEmpty() || !checked.plan) {
         ui::ShowMessage(this, QStringLiteral("无法开始, 请先改正:\n") + problems.join(u'\n'));

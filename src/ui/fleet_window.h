@@ -1,7 +1,7 @@
 #pragma once
 // The fleet window: the settings every radio shares, the radios' rows from a CSV, and one lane
 // per chosen port. The lanes write on their own threads; the window only listens to them.
-#include "fleet_profile.h"
+#include "fleet_plan.h"
 #include "fleet_run.h"
 
 #include <QSet>
