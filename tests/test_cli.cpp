@@ -1,6 +1,7 @@
 // xiema-cli end to end against the virtual radio: every command, backups, fleets, exit codes.
 #include "cli.h"
 #include "fleet_report.h"
+#include "report_reading.h"
 #include "frames.h"
 #include "messages.h"
 #include "radio_fixture.h"
@@ -316,12 +317,11 @@ private slots:
         QVERIFY(!QFile::exists(radios.dir.filePath("r.csv")));
     }
 
-    // --auto (and its old name --wait-port): each radio plugged in is programmed, then pulled out.
+    // --auto: each radio plugged in is programmed, then pulled out.
     void batchAutoFollowsThePort_data()
     {
         QTest::addColumn<QString>("option");
         QTest::newRow("--auto") << "--auto";
-        QTest::newRow("--wait-port") << "--wait-port";
     }
 
     void batchAutoFollowsThePort()

@@ -3,6 +3,7 @@
 // radios finish, and automatic lanes follow radios coming and going.
 #include "fleet_plan.h"
 #include "fleet_report.h"
+#include "report_reading.h"
 #include "fleet_run.h"
 #include "port_causes.h"
 #include "messages.h"

@@ -253,7 +253,6 @@ void VirtualRadio::handleFrame(const QByteArray &frame)
     if (f.hangUpAfterFrames >= 0 && framesSoFar > f.hangUpAfterFrames) {
         // The cable is pulled: the port vanishes under the tool.
         running_ = false;
-        ++hangUps_;
         hangUp();
         return;
     }
