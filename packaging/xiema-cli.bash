@@ -10,7 +10,7 @@ _xiema_cli()
     local options="--port --json --ask --dealer-password-file --ip --account
         --account-password-file --phone --set-dealer-password --new-dealer-password-file
         --apn-name --apn-password-file --address --server-port --phone-number --terminal-id
-        --out --in --report --ports --auto --wait-port --help --version"
+        --out --in --report --ports --auto --help --version"
 
     case $prev in
         --port)
@@ -51,7 +51,7 @@ _xiema_cli()
     local i command=""
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            --json | --ask | --set-dealer-password | --auto | --wait-port | --help | --version) ;;
+            --json | --ask | --set-dealer-password | --auto | --help | --version) ;;
             -*) ((i++)) ;;
             *)
                 command=${words[i]}
