@@ -336,7 +336,7 @@ private slots:
         // Loaded into a fresh window, the same settings come back.
         FleetWindow other;
         QVERIFY(other.loadProfileFrom(path));
-        QCOMPARE(other.profile().main->ip, (std::array<QString, 4>{"10", "0", "0", "1"}));
+        QCOMPARE(other.shared->profile().main->ip, (std::array<QString, 4>{"10", "0", "0", "1"}));
         QVERIFY(other.shared->phoneOnButton->isChecked());
         QCOMPARE(other.shared->apnPasswordEdit->text(), QString("ApnPw9"));
         QCOMPARE(other.shared->gpsPortEdit->text(), QString("9000"));
@@ -349,14 +349,14 @@ private slots:
         QCOMPARE(other.shared->apnPasswordEdit->text(), QString("FromFile1"));
         QDir().mkpath(g.dir.filePath("elsewhere"));
         QString error;
-        QVERIFY(SaveFleetProfile(g.dir.filePath("elsewhere/copy.ini"), other.profile(), &error));
+        QVERIFY(SaveFleetProfile(g.dir.filePath("elsewhere/copy.ini"), other.shared->profile(), &error));
         QFile copy(g.dir.filePath("elsewhere/copy.ini"));
         QVERIFY(copy.open(QIODevice::ReadOnly));
         const QByteArray saved = copy.readAll();
         QVERIFY2(saved.contains("password_file = ../secrets/apn.txt") && !saved.contains("FromFile1"), saved);
         // ... and typed over, it is the operator's and saved as typed.
         other.shared->apnPasswordEdit->setText("Typed2");
-        QVERIFY(!other.profile().apn->password.isEmpty() && other.profile().apnPasswordFile.isEmpty());
+        QVERIFY(!other.shared->profile().apn->password.isEmpty() && other.shared->profile().apnPasswordFile.isEmpty());
 
         // A profile with problems says each at its line; the fields show what it holds.
         WriteFile(g.dir.filePath("bad.ini"), "[main]\nip = 10.0.0.300\nphone = maybe\n");

@@ -39,10 +39,7 @@ QTableWidgetItem *Cell(const QString &text)
     return item;
 }
 
-QString LaneStartText()
-{
-    return QStringLiteral("开始");
-}
+const QString LaneStartText = QStringLiteral("开始");
 
 } // namespace
 
@@ -199,7 +196,7 @@ void FleetWindow::saveProfile()
     if (path.isEmpty())
         return;
     QString error;
-    if (!SaveFleetProfile(path, profile(), &error)) {
+    if (!SaveFleetProfile(path, shared->profile(), &error)) {
         ui::ShowMessage(this, QStringLiteral("无法保存配置 %1: %2").arg(QDir::toNativeSeparators(path), error));
         return;
     }
@@ -244,7 +241,7 @@ void FleetWindow::fillRows(const QList<FleetRow> &rows)
     rows_ = rows;
     // Rows a report already lists as done (every part now chosen written) are not written
     // again: they show so from the start.
-    const FleetProfile chosen = profile();
+    const FleetProfile chosen = shared->profile();
     rowsModel->showPlanned(rows, DoneParts(QDir::fromNativeSeparators(reportEdit->text())), chosen.main.has_value(),
                            chosen.apn.has_value(), chosen.gps.has_value());
     showTotals();
@@ -332,7 +329,7 @@ void FleetWindow::showLanesOfChosenPorts()
     for (int lane = 0; lane < ports.size(); ++lane) {
         lanesTable->setItem(lane, PortColumn, Cell(ports[lane]));
         lanesTable->setItem(lane, StateColumn, Cell(QStringLiteral("未开始")));
-        auto *start = new QPushButton(LaneStartText(), lanesTable);
+        auto *start = new QPushButton(LaneStartText, lanesTable);
         connect(start, &QPushButton::clicked, this, [this, lane] { startLane(lane); });
         lanesTable->setCellWidget(lane, StartColumn, start);
     }
@@ -362,10 +359,10 @@ bool FleetWindow::prepareRun()
         problems << QStringLiteral("请选择至少一个通讯端口");
     FleetPlanResult checked;
     if (csvPath_.isEmpty()) {
-        problems << ChineseTexts(CheckFleetProfile(profile()));
+        problems << ChineseTexts(CheckFleetProfile(shared->profile()));
         problems << QStringLiteral("请先载入CSV");
     } else {
-        checked = CheckFleetPlan(profile(), csvPath_, QDir::fromNativeSeparators(reportEdit->text()));
+        checked = CheckFleetPlan(shared->profile(), csvPath_, QDir::fromNativeSeparators(reportEdit->text()));
         problems << checked.chinese();
     }
     if (!problems.isEmpty() || !checked.plan) {
@@ -396,7 +393,7 @@ bool FleetWindow::prepareRun()
     });
     lanesTable->setRowCount(run->laneCount());
     for (int lane = 0; lane < run->laneCount(); ++lane) {
-        auto *start = new QPushButton(LaneStartText(), lanesTable);
+        auto *start = new QPushButton(LaneStartText, lanesTable);
         connect(start, &QPushButton::clicked, this, [this, lane] { startLane(lane); });
         lanesTable->setCellWidget(lane, StartColumn, start);
         showLane(lane);

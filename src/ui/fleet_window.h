@@ -45,8 +45,6 @@ public:
     QPushButton *startAllButton, *stopButton;
     QCheckBox *automaticCheck;
 
-    FleetProfile profile() const { return shared->profile(); }
-
     void loadProfile();
     void saveProfile();
     void loadCsv();
