@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a plain build, the same under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the decoders' fuzz targets (clang's libFuzzer) for a bounded time.
+# UndefinedBehaviorSanitizer, the decoders' fuzz targets (clang's libFuzzer) for a bounded time, and
+# the Debian package built, installed on this machine, run and purged.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -22,6 +23,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DXIEMA_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j "$jobs" --target fuzz_decode_field fuzz_split_delimited fuzz_reply_checks
 (cd build-fuzz && ctest --output-on-failure -j "$jobs")
+
+bash scripts/package-check.sh
 
 # The Windows build under wine, against the virtual radio on a COM port. Qt for Windows is built
 # once into a cache outside the clone; the first run spends most of its time there.

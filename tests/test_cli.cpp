@@ -1,6 +1,7 @@
 // xiema-cli end to end against the virtual radio: every command, backups, fleets, exit codes.
 #include "cli.h"
 #include "fleet_report.h"
+#include "report_reading.h"
 #include "frames.h"
 #include "messages.h"
 #include "radio_fixture.h"
@@ -83,22 +84,8 @@ const QByteArray Rows = "account,password,phone,id\nacc1,pw1,13800000001,1\nacc2
                         "acc3,pw3,13800000003,3\n";
 
 // Erased virtual radios, each on its own port in one private folder.
-struct Radios {
-    explicit Radios(int count)
-    {
-        qputenv("XIEMA_NO_MACHINE_PORTS", "1");
-        qputenv("XIEMA_VIRTUAL_DIR", dir.path().toLocal8Bit());
-        for (int k = 0; k < count; ++k) {
-            radios.push_back(std::make_unique<VirtualRadio>(dir.path(), QStringLiteral("radio%1").arg(k)));
-            radios.back()->Erase();
-            if (!radios.back()->Start())
-                qFatal("virtual radio did not start");
-            ports << radios.back()->PortPath();
-        }
-    }
-    QTemporaryDir dir;
-    std::vector<std::unique_ptr<VirtualRadio>> radios;
-    QStringList ports;
+struct Radios : RadioBench {
+    explicit Radios(int count) : RadioBench(count, QStringLiteral("radio"), Started, Erased) {}
 };
 
 } // namespace
@@ -316,12 +303,11 @@ private slots:
         QVERIFY(!QFile::exists(radios.dir.filePath("r.csv")));
     }
 
-    // --auto (and its old name --wait-port): each radio plugged in is programmed, then pulled out.
+    // --auto: each radio plugged in is programmed, then pulled out.
     void batchAutoFollowsThePort_data()
     {
         QTest::addColumn<QString>("option");
         QTest::newRow("--auto") << "--auto";
-        QTest::newRow("--wait-port") << "--wait-port";
     }
 
     void batchAutoFollowsThePort()

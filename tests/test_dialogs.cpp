@@ -16,7 +16,7 @@ namespace {
 
 QByteArray Erased()
 {
-    return QByteArray(VirtualRadio::MemorySize, char(0xFF));
+    return MemoryImage();
 }
 
 QByteArray WithDealer(QByteArray memory, const QByteArray &dealer = "580937")

@@ -31,18 +31,7 @@ QByteArray Counted(const QByteArray &text)
 // A radio with settings in every field, for the reads to find.
 QByteArray Filled()
 {
-    QByteArray m(VirtualRadio::MemorySize, char(0xFF));
-    m.replace(0x10, 8, Counted("1.2.3.4"));
-    m.replace(0x20, 4, Counted("acc"));
-    m.replace(0x30, 3, Counted("pw"));
-    m[0x40] = 1;
-    m.replace(0x48, 7, Counted("580937"));
-    m.replace(0x50, 6, Counted("cmnet"));
-    m.replace(0x70, 4, Counted("apw"));
-    m.replace(0x80, 7, Counted("h,8080"));
-    m.replace(0xA0, 13, Counted("013800001111"));
-    m.replace(0xB0, 3, Counted("42"));
-    return m;
+    return MemoryImage().main("1.2.3.4", "acc", "pw", true).dealer().apn("cmnet", "apw").gps("h", "8080", "13800001111", "42");
 }
 
 OperationCase MainWrite(bool newDealer)

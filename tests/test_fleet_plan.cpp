@@ -3,6 +3,7 @@
 #include "csv_table.h"
 #include "fleet_plan.h"
 #include "fleet_report.h"
+#include "report_reading.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 using namespace xiema;
+using namespace xiema::test;
 
 namespace {
 
@@ -41,7 +43,7 @@ public:
     QStringList Problems(const FleetPlanResult &result) const
     {
         QStringList problems;
-        for (QString p : result.problems)
+        for (QString p : result.english())
             problems.append(p.replace(QDir::toNativeSeparators(dir_.path() + u'/'), QString()));
         return problems;
     }
@@ -137,7 +139,7 @@ private slots:
         QTest::addColumn<QByteArray>("rows");
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("what");
-        const QByteArray apnGps = "[apn]\nname = cmnet\npassword =\n[gps]\naddress = a.cn\nport = 7018\n";
+        const QByteArray apnGps = "[apn]\nname = cmnet\npassword = apnpw\n[gps]\naddress = a.cn\nport = 7018\n";
         const QByteArray apnOnlyRows = "phone,id\n138,5\n";
         QTest::newRow("ip of three parts") << QByteArray("[main]\nip=10.0.0\n") << QByteArray("account,password\n1,pw\n")
                                            << "profile.ini:2:4:" << "3 parts";
@@ -186,8 +188,14 @@ private slots:
                                                              "password_file = nowhere.txt\n")
                                                << apnOnlyRows << "profile.ini:6:17:" << "nowhere.txt cannot be read";
         QTest::newRow("APN name too long") << "[gps]\naddress = a\nport = 1\n[apn]\nname = " + QByteArray(32, 'n')
-                                                  + "\npassword =\n"
+                                                  + "\npassword = x\n"
                                            << apnOnlyRows << "profile.ini:5:8:" << "APN名称";
+        // The radio takes no APN without a password: refused here, not on every radio after main and GPS.
+        QTest::newRow("APN password empty") << QByteArray("[gps]\naddress = a\nport = 1\n[apn]\nname = x\npassword =\n")
+                                            << apnOnlyRows << "profile.ini:6:11:" << "APN password is empty";
+        QTest::newRow("APN password file empty")
+            << QByteArray("[gps]\naddress = a\nport = 1\n[apn]\nname = x\npassword_file = empty.txt\n") << apnOnlyRows
+            << "profile.ini:6:17:" << "empty first line";
         QTest::newRow("no part at all") << QByteArray("; nothing yet\n# still nothing\n") << GoodRows << "profile.ini:"
                                         << "names no part";
         QTest::newRow("APN alone cannot resume") << QByteArray("[apn]\nname = x\npassword =\n") << QByteArray("a\n1\n")
@@ -201,6 +209,7 @@ private slots:
         QFETCH(QString, where);
         QFETCH(QString, what);
         Fixture f;
+        f.Write("empty.txt", "\n");
         const FleetPlanResult result = f.Read(profile, rows);
         QVERIFY(!result.plan);
         ExpectProblem(f.Problems(result), where, what);
@@ -308,7 +317,7 @@ private slots:
         const FleetPlanResult result = f.Read(GoodProfile, GoodRows, report);
         QVERIFY(!result.plan);
         QCOMPARE(result.problems.size(), 1);
-        QVERIFY2(result.problems[0].contains(what), qPrintable(result.problems[0]));
+        QVERIFY2(result.english()[0].contains(what), qPrintable(result.english()[0]));
         QVERIFY(!QFileInfo::exists(f.Path("missing")));
     }
 
@@ -322,7 +331,7 @@ private slots:
         const FleetPlanResult result = f.Read(GoodProfile, GoodRows, "locked/report.csv");
         QFile::setPermissions(f.Path("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(result.problems.size(), 1);
-        QVERIFY2(result.problems[0].contains("cannot be written"), qPrintable(result.problems[0]));
+        QVERIFY2(result.english()[0].contains("cannot be written"), qPrintable(result.english()[0]));
     }
 
     void aRejectedPlanLeavesNoReportBehind()
@@ -382,7 +391,7 @@ private slots:
         QFETCH(QByteArray, phoneLine);
         Fixture f;
         const FleetPlanResult result = f.Read("[main]\nip = 10.0.0.1\n" + phoneLine, "account,password\n1001,pw\n");
-        QVERIFY2(result.plan, qPrintable(result.problems.join(u'\n')));
+        QVERIFY2(result.plan, qPrintable(result.english().join(u'\n')));
         QTEST(result.plan->main->phoneOn, "on");
         QTEST(result.plan->MainFor(result.plan->rows[0]).phoneOn, "on");
     }
@@ -436,7 +445,7 @@ private slots:
                                                            "1000,pw0,13800000000,500\n"
                                                            "1002,pw2,13800000002,502\n"
                                                            "1001,pw1,13800000001,501\n");
-        QVERIFY2(second.plan, qPrintable(second.problems.join(u'\n')));
+        QVERIFY2(second.plan, qPrintable(second.english().join(u'\n')));
         const QSet<QString> done = DoneKeys(report);
         QStringList left;
         for (const FleetRow &row : second.plan->rows) {
@@ -499,7 +508,7 @@ private slots:
         f.Write("apn.secret", (apnSecret + "\n").toUtf8());
         const QByteArray profile = "[main]\nip = 10.0.0.1\n[apn]\nname = cmnet\npassword_file = apn.secret\n";
         const FleetPlanResult good = f.Read(profile, ("account,password\n1001," + rowSecret + "\n").toUtf8());
-        QVERIFY2(good.plan, qPrintable(good.problems.join(u'\n')));
+        QVERIFY2(good.plan, qPrintable(good.english().join(u'\n')));
         QCOMPARE(good.plan->apn->password, apnSecret);
 
         const QString report = f.Path("report.csv");
@@ -521,8 +530,9 @@ private slots:
         QCOMPARE(bad.problems.size(), 2);
         const FleetPlanResult headerless = f.Read(profile, ("1001," + longSecret + "\n").toUtf8(), "report3.csv");
         QCOMPARE(headerless.problems.size(), 1);
-        for (const QString &problem : bad.problems + headerless.problems)
-            QVERIFY2(!problem.contains(longSecret), "a problem message shows a password");
+        for (const PlanProblem &problem : bad.problems + headerless.problems)
+            QVERIFY2(!problem.english().contains(longSecret) && !problem.chinese().contains(longSecret),
+                     "a problem message shows a password");
     }
 };
 

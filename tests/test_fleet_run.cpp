@@ -3,6 +3,7 @@
 // radios finish, and automatic lanes follow radios coming and going.
 #include "fleet_plan.h"
 #include "fleet_report.h"
+#include "report_reading.h"
 #include "fleet_run.h"
 #include "port_causes.h"
 #include "messages.h"
@@ -53,20 +54,13 @@ QList<FleetJob> Jobs(int count)
 // The memory of an erased radio that holds exactly this job, byte for byte.
 QByteArray Expected(const FleetJob &job)
 {
-    VirtualRadio blank(QStringLiteral("unused"));
-    blank.Erase();
-    QByteArray m = blank.Memory();
     const MainSettings &main = *job.main;
-    PutText(m, 0x10, QStringList(main.ip.begin(), main.ip.end()).join('.').toLatin1());
-    PutText(m, 0x20, main.account.toLatin1());
-    PutText(m, 0x30, main.password.toLatin1());
-    m[0x40] = main.phoneOn ? '\x01' : '\x00';
-    PutText(m, 0x50, job.apn->name.toLatin1());
-    PutText(m, 0x70, job.apn->password.toLatin1());
-    PutText(m, 0x80, (job.gps->address + ',' + job.gps->port).toLatin1());
-    PutText(m, 0xA0, job.gps->phone.rightJustified(12, u'0').toLatin1());
-    PutText(m, 0xB0, job.gps->id.toLatin1());
-    return m;
+    return MemoryImage()
+        .main(QStringList(main.ip.begin(), main.ip.end()).join('.').toLatin1(), main.account.toLatin1(),
+              main.password.toLatin1(), main.phoneOn)
+        .dealer()
+        .apn(job.apn->name.toLatin1(), job.apn->password.toLatin1())
+        .gps(job.gps->address.toLatin1(), job.gps->port.toLatin1(), job.gps->phone.toLatin1(), job.gps->id.toLatin1());
 }
 
 int RowOf(const QList<FleetJob> &jobs, const QString &key)
@@ -77,35 +71,12 @@ int RowOf(const QList<FleetJob> &jobs, const QString &key)
     return -1;
 }
 
-// Virtual radios, one per lane, each on its own port in one private folder.
-struct Bench {
-    explicit Bench(int lanes)
-    {
-        qputenv("XIEMA_NO_MACHINE_PORTS", "1");
-        qputenv("XIEMA_VIRTUAL_DIR", dir.path().toLocal8Bit());
-        for (int k = 0; k < lanes; ++k) {
-            radios.push_back(std::make_unique<VirtualRadio>(dir.path(), QStringLiteral("lane%1").arg(k)));
-            ports << QDir(dir.path()).absoluteFilePath(QStringLiteral("lane%1").arg(k));
-        }
-    }
-    // A fresh radio on the lane's port: erased, with these faults; a pulled one is plugged back.
-    void fresh(int lane, const RadioFaults &faults = {})
-    {
-        VirtualRadio &radio = *radios[size_t(lane)];
-        if (!radio.Running()) {
-            radio.Stop();
-            QVERIFY(radio.Start());
-        }
-        radio.Erase();
-        radio.SetFaults(faults);
-        radio.ClearFrames();
-    }
-    int laneOf(const QString &port) const { return int(ports.indexOf(port)); }
+// Virtual radios, one per lane, each on its own port in one private folder; each lane's radio
+// comes with fresh().
+struct Bench : RadioBench {
+    explicit Bench(int lanes) : RadioBench(lanes, QStringLiteral("lane"), PluggedLater, Shipped) {}
+    int laneOf(const QString &port) const { return indexOf(port); }
     QString report() const { return dir.filePath(QStringLiteral("report.csv")); }
-
-    QTemporaryDir dir;
-    std::vector<std::unique_ptr<VirtualRadio>> radios;
-    QStringList ports;
 };
 
 // What each radio held when its row ended.

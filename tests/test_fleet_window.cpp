@@ -90,14 +90,14 @@ struct FleetFixture : GuiFixture {
     // Shared main settings and GPS server typed in; rows loaded through 载入CSV.
     void typeSharedSettings(FleetWindow &f)
     {
-        f.mainGroup->setChecked(true);
+        f.shared->mainGroup->setChecked(true);
         const QStringList ip{"10", "0", "0", "1"};
         for (int k = 0; k < 4; ++k)
-            f.ipEdits[k]->setText(ip[k]);
-        f.phoneOnButton->setChecked(true);
-        f.gpsGroup->setChecked(true);
-        f.gpsAddressEdit->setText("gps.example.com");
-        f.gpsPortEdit->setText("9000");
+            f.shared->ipEdits[k]->setText(ip[k]);
+        f.shared->phoneOnButton->setChecked(true);
+        f.shared->gpsGroup->setChecked(true);
+        f.shared->gpsAddressEdit->setText("gps.example.com");
+        f.shared->gpsPortEdit->setText("9000");
     }
     void loadRows(FleetWindow &f, const QByteArray &csv)
     {
@@ -113,9 +113,14 @@ struct FleetFixture : GuiFixture {
     QStringList questions;
 };
 
+QString Cell(FleetWindow &f, int row, int column)
+{
+    return f.rowsModel->data(f.rowsModel->index(row, column)).toString();
+}
+
 QString Status(FleetWindow &f, int row)
 {
-    return f.rowsTable->item(row, FleetWindow::StatusColumn)->text();
+    return Cell(f, row, FleetRowsModel::StatusColumn);
 }
 
 } // namespace
@@ -254,7 +259,7 @@ private slots:
         QCOMPARE(f.portList->count(), 1);
         QCOMPARE(f.portList->item(0)->text(), g.portName());
         QCOMPARE(f.dealerPasswordEdit->text(), DealerPassword);
-        for (QLineEdit *secret : {f.dealerPasswordEdit, f.apnPasswordEdit})
+        for (QLineEdit *secret : {f.dealerPasswordEdit, f.shared->apnPasswordEdit})
             QCOMPARE(secret->echoMode(), QLineEdit::Password);
         // A port that comes is offered; a chosen one stays chosen when another goes.
         f.setPortChosen(g.portName(), true);
@@ -298,14 +303,14 @@ private slots:
         QFETCH(QString, kept);
         FleetFixture g;
         FleetWindow &f = g.openFleetWindow();
-        f.mainGroup->setChecked(true);
-        f.apnGroup->setChecked(true);
-        f.gpsGroup->setChecked(true);
-        const QMap<QString, QLineEdit *> fields{{"ip", f.ipEdits[0]},
-                                                {"apnName", f.apnNameEdit},
-                                                {"apnPassword", f.apnPasswordEdit},
-                                                {"gpsAddress", f.gpsAddressEdit},
-                                                {"gpsPort", f.gpsPortEdit}};
+        f.shared->mainGroup->setChecked(true);
+        f.shared->apnGroup->setChecked(true);
+        f.shared->gpsGroup->setChecked(true);
+        const QMap<QString, QLineEdit *> fields{{"ip", f.shared->ipEdits[0]},
+                                                {"apnName", f.shared->apnNameEdit},
+                                                {"apnPassword", f.shared->apnPasswordEdit},
+                                                {"gpsAddress", f.shared->gpsAddressEdit},
+                                                {"gpsPort", f.shared->gpsPortEdit}};
         QLineEdit *edit = fields[field];
         f.activateWindow();
         edit->setFocus();
@@ -319,9 +324,9 @@ private slots:
         FleetFixture g;
         FleetWindow &f = g.openFleetWindow();
         g.typeSharedSettings(f);
-        f.apnGroup->setChecked(true);
-        f.apnNameEdit->setText("cmnet");
-        f.apnPasswordEdit->setText("ApnPw9");
+        f.shared->apnGroup->setChecked(true);
+        f.shared->apnNameEdit->setText("cmnet");
+        f.shared->apnPasswordEdit->setText("ApnPw9");
         const QString path = g.dir.filePath("typed.ini");
         g.nextFile = path;
         QTest::mouseClick(f.saveProfileButton, Qt::LeftButton);
@@ -331,27 +336,27 @@ private slots:
         // Loaded into a fresh window, the same settings come back.
         FleetWindow other;
         QVERIFY(other.loadProfileFrom(path));
-        QCOMPARE(other.profile().main->ip, (std::array<QString, 4>{"10", "0", "0", "1"}));
-        QVERIFY(other.phoneOnButton->isChecked());
-        QCOMPARE(other.apnPasswordEdit->text(), QString("ApnPw9"));
-        QCOMPARE(other.gpsPortEdit->text(), QString("9000"));
+        QCOMPARE(other.shared->profile().main->ip, (std::array<QString, 4>{"10", "0", "0", "1"}));
+        QVERIFY(other.shared->phoneOnButton->isChecked());
+        QCOMPARE(other.shared->apnPasswordEdit->text(), QString("ApnPw9"));
+        QCOMPARE(other.shared->gpsPortEdit->text(), QString("9000"));
 
         // A password read from password_file is saved as that reference, not as the password.
         QDir().mkpath(g.dir.filePath("secrets"));
         WriteFile(g.dir.filePath("secrets/apn.txt"), "FromFile1\n");
         WriteFile(g.dir.filePath("ref.ini"), "[main]\nip = 1.2.3.4\n[apn]\nname = cmnet\npassword_file = secrets/apn.txt\n");
         QVERIFY(other.loadProfileFrom(g.dir.filePath("ref.ini")));
-        QCOMPARE(other.apnPasswordEdit->text(), QString("FromFile1"));
+        QCOMPARE(other.shared->apnPasswordEdit->text(), QString("FromFile1"));
         QDir().mkpath(g.dir.filePath("elsewhere"));
         QString error;
-        QVERIFY(SaveFleetProfile(g.dir.filePath("elsewhere/copy.ini"), other.profile(), &error));
+        QVERIFY(SaveFleetProfile(g.dir.filePath("elsewhere/copy.ini"), other.shared->profile(), &error));
         QFile copy(g.dir.filePath("elsewhere/copy.ini"));
         QVERIFY(copy.open(QIODevice::ReadOnly));
         const QByteArray saved = copy.readAll();
         QVERIFY2(saved.contains("password_file = ../secrets/apn.txt") && !saved.contains("FromFile1"), saved);
         // ... and typed over, it is the operator's and saved as typed.
-        other.apnPasswordEdit->setText("Typed2");
-        QVERIFY(!other.profile().apn->password.isEmpty() && other.profile().apnPasswordFile.isEmpty());
+        other.shared->apnPasswordEdit->setText("Typed2");
+        QVERIFY(!other.shared->profile().apn->password.isEmpty() && other.shared->profile().apnPasswordFile.isEmpty());
 
         // A profile with problems says each at its line; the fields show what it holds.
         WriteFile(g.dir.filePath("bad.ini"), "[main]\nip = 10.0.0.300\nphone = maybe\n");
@@ -359,7 +364,7 @@ private slots:
         QVERIFY(!other.loadProfileFrom(g.dir.filePath("bad.ini")));
         QCOMPARE(g.shown.size(), 1);
         QVERIFY2(g.texts()[0].contains("bad.ini:2:") && g.texts()[0].contains("bad.ini:3:"), qPrintable(g.texts()[0]));
-        QCOMPARE(other.ipEdits[3]->text(), QString("300"));
+        QCOMPARE(other.shared->ipEdits[3]->text(), QString("300"));
     }
 
     void csvRowsShowWithoutPasswordsAndTheReportBesideThem()
@@ -367,21 +372,21 @@ private slots:
         FleetFixture g;
         FleetWindow &f = g.openFleetWindow();
         g.loadRows(f, "id,phone,password,account\n1001,13800000001,Pw1secret,acc1\n1002,13800000002,Pw2secret,acc2\n");
-        QCOMPARE(f.rowsTable->rowCount(), 2);
-        QCOMPARE(f.rowsTable->item(1, FleetWindow::AccountColumn)->text(), QString("acc2"));
-        QCOMPARE(f.rowsTable->item(1, FleetWindow::PhoneColumn)->text(), QString("13800000002"));
-        QCOMPARE(f.rowsTable->item(1, FleetWindow::IdColumn)->text(), QString("1002"));
+        QCOMPARE(f.rowsModel->rowCount(), 2);
+        QCOMPARE(Cell(f, 1, FleetRowsModel::AccountColumn), QString("acc2"));
+        QCOMPARE(Cell(f, 1, FleetRowsModel::PhoneColumn), QString("13800000002"));
+        QCOMPARE(Cell(f, 1, FleetRowsModel::IdColumn), QString("1002"));
         QCOMPARE(Status(f, 0), QString("待写"));
-        for (int r = 0; r < f.rowsTable->rowCount(); ++r) {
-            for (int c = 0; c < f.rowsTable->columnCount(); ++c)
-                QVERIFY(!f.rowsTable->item(r, c)->text().contains("secret"));
+        for (int r = 0; r < f.rowsModel->rowCount(); ++r) {
+            for (int c = 0; c < f.rowsModel->columnCount(); ++c)
+                QVERIFY(!Cell(f, r, c).contains("secret"));
         }
         QCOMPARE(f.totalsLabel->text(), QString("共 2 台: 待写 2, 写入中 0, 成功 0, 失败 0"));
         QCOMPARE(f.reportEdit->text(), g.dir.filePath("fleet-report.csv"));
         // A file without a header is refused, its first radio never shown as column names.
         g.loadRows(f, "acc9,Pw9secret,1,2\n");
         QCOMPARE(g.shown.size(), 1);
-        QCOMPARE(f.rowsTable->rowCount(), 2);
+        QCOMPARE(f.rowsModel->rowCount(), 2);
     }
 
     void malformedPlanShowsEveryProblemAndSendsNothing_data()
@@ -418,7 +423,7 @@ private slots:
             FleetFixture g;
             FleetWindow &f = g.openFleetWindow();
             g.typeSharedSettings(f);
-            f.ipEdits[3]->setText(lastOctet);
+            f.shared->ipEdits[3]->setText(lastOctet);
             if (!csv.isEmpty())
                 g.loadRows(f, csv);
             if (reportIsFolder) {

@@ -1,11 +1,15 @@
 // The serial component, port list and wait, against a virtual radio on a pseudo-terminal.
 #include "serial_link.h"
+#include "serial_link_posix.h"
 #include "delay.h"
 #include "frames.h"
+#include "port_holders.h"
 #include "ports.h"
 #include "radio_fixture.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QtTest>
 #include <sys/resource.h>
@@ -138,6 +142,30 @@ private slots:
         first.ClosePort();
         second.OpenPort(); // free again at once after closing
         QVERIFY(second.IsOpen());
+    }
+
+    // ModemManager probing a cable just plugged in holds its port: the busy cause names it, as
+    // found in /proc, and only while it holds the port.
+    void aBusyPortNamesModemManagerWhenItHoldsThePort()
+    {
+        RadioFixture f;
+        QTemporaryDir bin;
+        // The kernel names a process after the file it was started from.
+        const QString modemManager = bin.filePath(ModemManager);
+        QVERIFY(QFile::link(QStandardPaths::findExecutable("sleep"), modemManager));
+        QCOMPARE(ClassifyOpenFailure(f.port(), QSerialPort::PermissionError), PortCause::Busy);
+
+        QProcess holder;
+        holder.start("sh", {"-c", "exec \"$0\" 60 3<>\"$1\"", modemManager, f.port()});
+        QVERIFY(holder.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(PortHolders(f.port()).contains(ModemManager), 5000);
+        QCOMPARE(ClassifyOpenFailure(f.port(), QSerialPort::PermissionError), PortCause::HeldByModemManager);
+        QVERIFY(PortHolders("/nonexistent/ttyX9").isEmpty());
+
+        holder.kill();
+        QVERIFY(holder.waitForFinished());
+        QVERIFY(!PortHolders(f.port()).contains(ModemManager));
+        QCOMPARE(ClassifyOpenFailure(f.port(), QSerialPort::PermissionError), PortCause::Busy);
     }
 
     void aPulledCableClosesThePortWithoutACpuStorm()

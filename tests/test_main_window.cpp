@@ -25,20 +25,14 @@ namespace {
 
 QByteArray Erased()
 {
-    return QByteArray(VirtualRadio::MemorySize, char(0xFF));
+    return MemoryImage();
 }
 
 // A radio that holds these main settings and the dealer password 580937.
 QByteArray MainMemory(const QByteArray &ip, const QByteArray &account, const QByteArray &password, char phone,
                       const QByteArray &dealer = "580937")
 {
-    QByteArray memory = Erased();
-    PutText(memory, 0x10, ip);
-    PutText(memory, 0x20, account);
-    PutText(memory, 0x30, password);
-    memory[0x40] = phone;
-    PutText(memory, 0x48, dealer);
-    return memory;
+    return MemoryImage().main(ip, account, password, false).phoneByte(phone).dealer(dealer);
 }
 
 void Fill(MainWindow &f, const QStringList &ip, const QString &account, const QString &password, bool phoneOn)

@@ -2,21 +2,42 @@
 #include "windows.h"
 #include "form_style.h"
 #include "translations.h"
+#include "version.h"
 
 #include <QApplication>
+#include <QTextStream>
 #include <QTimer>
+#include <cstdio>
+#include <cstring>
 
 int main(int argc, char *argv[])
 {
+    // Answered before the application starts: it needs no display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("xiema %s\n", XIEMA_VERSION);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::printf("Usage: xiema [--version] [Qt options]\n"
+                        "Programs CDMA push-to-talk radios over a serial cable; see xiema(1) and xiema-cli(1).\n");
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("xiema"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(XIEMA_VERSION));
     // No display name: the platform would append it to every window's title.
     xiema::ui::InstallChineseTranslations(app);
     xiema::ui::InstallFontSubstitutes();
     xiema::Windows windows;
     windows.mainWindow.show();
-    // xiema-bench measures start-up to the window shown.
-    if (qEnvironmentVariableIsSet("XIEMA_QUIT_WHEN_SHOWN"))
-        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    // xiema-bench measures start-up to the window shown; the package check reads the title shown.
+    if (qEnvironmentVariableIsSet("XIEMA_QUIT_WHEN_SHOWN")) {
+        QTimer::singleShot(0, &app, [&windows] {
+            QTextStream(stdout) << windows.mainWindow.windowTitle() << Qt::endl;
+            QCoreApplication::quit();
+        });
+    }
     return app.exec();
 }

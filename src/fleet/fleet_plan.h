@@ -1,7 +1,8 @@
 #pragma once
 // A fleet plan: the settings every radio shares (a profile) and each radio's own (rows of a CSV),
 // read and checked whole, every problem listed, before the first radio is touched.
-#include "apn_settings.h"
+#include "fleet_job.h"
+#include "fleet_profile.h"
 #include "fleet_types.h"
 #include "gps_settings.h"
 #include "main_settings.h"
@@ -14,18 +15,6 @@
 #include <optional>
 
 namespace xiema {
-
-// The profile's [main]: the server IP and the phone switch; account and password come from the rows.
-struct FleetMainProfile {
-    std::array<QString, 4> ip;
-    bool phoneOn = false;
-};
-
-// The profile's [gps]: the server; terminal phone and ID come from the rows.
-struct FleetGpsProfile {
-    QString address;
-    QString port;
-};
 
 struct FleetRow {
     int line = 0; // where the row starts in the rows file
@@ -49,20 +38,33 @@ struct FleetPlan {
     GpsSettings GpsFor(const FleetRow &row) const;
 };
 
-// Either a plan (problems empty) or every problem found, each "file:line[:column]: message".
+// Either a plan (problems empty) or every problem found, each at its place.
 struct FleetPlanResult {
     std::optional<FleetPlan> plan;
-    QStringList problems;
+    QList<PlanProblem> problems;
+
+    QStringList chinese() const { return ChineseTexts(problems); }
+    QStringList english() const { return EnglishTexts(problems); }
 };
 
-// Reads the profile and the rows, and checks that the report can be appended to and read back.
-// The profile: sections [main] (ip = a.b.c.d, phone = on|off, off when left out), [apn] (name, and
-// password or password_file, whose first line is the password; the file is taken relative to the
-// profile's folder) and [gps] (address, port); "key = value" with the blanks around trimmed and one
-// pair of surrounding double quotes dropped; lines starting with ; or # are comments.
-// The rows: a CSV with a header naming account, password (account_password), phone (terminal_phone)
-// and id (terminal_id) in any order; main needs account and password, gps needs phone and id.
+// The profile (see fleet_profile.h), the rows and the report checked whole: the rows are a CSV with
+// a header naming account, password (account_password), phone (terminal_phone) and id (terminal_id)
+// in any order; main needs account and password, gps needs phone and id. The report must be one
+// that can be appended to and read back. `origin`: where the profile came from, when from a file.
+FleetPlanResult CheckFleetPlan(const FleetProfile &profile, const QString &rowsPath, const QString &reportPath,
+                               const ProfileOrigin *origin = nullptr);
+// The same for a profile file, read by the one profile reader.
 FleetPlanResult ReadFleetPlan(const QString &profilePath, const QString &rowsPath, const QString &reportPath);
+
+// One job per row of a checked plan, in the rows' order.
+QList<FleetJob> FleetJobs(const FleetPlan &plan);
+
+// The rows file as far as it can be read, for showing before the plan is checked: passwords
+// stay in the file. Empty with `error` set when it has no usable header.
+QList<FleetRow> PreviewFleetRows(const QString &rowsPath, QString *error);
+
+// Where the report goes unless the operator says otherwise: beside the rows, "<name>-report.csv".
+QString DefaultReportPath(const QString &rowsPath);
 
 // The rows' columns, by every name a dealer may give them, to the column each stands for.
 const QMap<QString, QString> &FleetColumnNames();

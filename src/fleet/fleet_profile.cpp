@@ -1,18 +1,48 @@
 #include "fleet_profile.h"
 
-#include "csv_table.h"
 #include "field_limits.h"
+#include "gps_settings.h"
 #include "private_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMap>
-#include <QTemporaryDir>
 
 namespace xiema {
 
 namespace {
+
+const QStringList Sections{"main", "apn", "gps"};
+
+const QMap<QString, QStringList> &SectionKeys()
+{
+    static const QMap<QString, QStringList> keys{
+        {"main", {"ip", "phone"}},
+        {"apn", {"name", "password", "password_file"}},
+        {"gps", {"address", "port"}},
+    };
+    return keys;
+}
+
+// The part's name in the fleet window, where a typed value's problem is shown.
+QString PartTitle(const QString &section)
+{
+    if (section == QLatin1String("main"))
+        return QStringLiteral("主要设置");
+    if (section == QLatin1String("apn"))
+        return QStringLiteral("APN设置");
+    if (section == QLatin1String("gps"))
+        return QStringLiteral("GPS设置");
+    return QStringLiteral("共享设置");
+}
+
+// Where the text after `from` starts, past the blanks.
+qsizetype BlanksFrom(const QString &text, qsizetype from)
+{
+    while (from < text.size() && text[from].isSpace())
+        ++from;
+    return from;
+}
 
 QString Unquoted(const QString &value)
 {
@@ -28,88 +58,311 @@ QString Quoted(const QString &value)
     return value != value.trimmed() || wrapped ? u'"' + value + u'"' : value;
 }
 
-QString FirstLine(const QString &path, bool *ok)
-{
-    QFile file(path);
-    *ok = file.open(QIODevice::ReadOnly);
-    QString first = *ok ? QString::fromUtf8(file.readLine()) : QString();
-    while (first.endsWith(u'\n') || first.endsWith(u'\r'))
-        first.chop(1);
-    return first;
-}
-
-// The problems the plan reader finds in the profile itself; those of the (absent) rows are not its.
-QStringList ReaderProblems(const QString &path)
-{
-    QTemporaryDir scratch;
-    const FleetPlanResult read =
-        ReadFleetPlan(path, scratch.filePath(QStringLiteral("rows.csv")), scratch.filePath(QStringLiteral("report.csv")));
-    const QString prefix = QDir::toNativeSeparators(path) + u':';
-    QStringList own;
-    for (const QString &problem : read.problems) {
-        if (problem.startsWith(prefix))
-            own << problem;
+class Collector {
+public:
+    Collector(const QString &path, QList<PlanProblem> &problems) : path_(path), problems_(problems) {}
+    void add(int line, int column, const QString &zh, const QString &en)
+    {
+        problems_.append({FilePlace(path_, line, column), zh, en});
     }
-    return own;
-}
 
+private:
+    const QString &path_;
+    QList<PlanProblem> &problems_;
+};
 
-} // namespace
-
-FleetProfileRead LoadFleetProfile(const QString &path)
+// Read by hand: QSettings folds the letter case of keys and forgets where each one stood.
+void Parse(const QByteArray &bytes, ProfileOrigin &origin, Collector &problems)
 {
-    FleetProfileRead result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.problems << QStringLiteral("%1: cannot be read (%2)").arg(QDir::toNativeSeparators(path), file.errorString());
-        return result;
-    }
-    QByteArray data = file.readAll();
+    QByteArray data = bytes;
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
-    // The values are taken leniently here, so the fields show what the file says; the plan reader
-    // below says what is wrong with it, where.
-    QMap<QString, QMap<QString, QString>> sections;
-    QString section;
-    for (const QByteArray &bytes : data.split('\n')) {
-        const QString line = QString::fromUtf8(bytes).trimmed();
+    const QList<QByteArray> lines = data.split('\n');
+    std::optional<QString> section; // nullopt before any section; empty in one not known
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const int lineNo = int(n + 1);
+        QString raw = QString::fromUtf8(lines[n]);
+        if (raw.endsWith(u'\r'))
+            raw.chop(1);
+        const QString line = raw.trimmed();
+        const int indent = int(BlanksFrom(raw, 0)) + 1;
         if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
             continue;
-        if (line.startsWith(u'[') && line.endsWith(u']')) {
-            section = line.mid(1, line.size() - 2).trimmed();
-            sections[section];
+        if (line.startsWith(u'[')) {
+            if (!line.endsWith(u']') || line.size() < 3) {
+                problems.add(lineNo, indent, QStringLiteral("一节的标题应写成 [main]、[apn] 或 [gps]"),
+                             QStringLiteral("a section line is written [main], [apn] or [gps]"));
+                section = QString();
+                continue;
+            }
+            const QString name = line.mid(1, line.size() - 2).trimmed();
+            QString known = name;
+            if (!Sections.contains(name)) {
+                known = Closest(name, Sections);
+                problems.add(lineNo, indent,
+                             QStringLiteral("未知的节 [%1]%2 (可用: [main]、[apn]、[gps])")
+                                 .arg(name, DidYouMeanZh(known, QStringLiteral("[%1]"))),
+                             QStringLiteral("unknown section [%1]%2 (known: [main], [apn], [gps])")
+                                 .arg(name, DidYouMean(known, QStringLiteral("[%1]"))));
+            }
+            // A likely meant section is read on as that one, so one run lists its keys' problems too.
+            section = known;
+            if (!known.isEmpty() && !origin.sectionLines.contains(known))
+                origin.sectionLines.insert(known, lineNo);
             continue;
         }
         const qsizetype equals = line.indexOf(u'=');
-        if (equals > 0 && !section.isEmpty())
-            sections[section].insert(line.left(equals).trimmed(), Unquoted(line.mid(equals + 1).trimmed()));
+        if (equals < 0) {
+            problems.add(lineNo, indent, QStringLiteral("应写成 键 = 值"), QStringLiteral("expected key = value"));
+            continue;
+        }
+        const QString key = line.left(equals).trimmed();
+        const QString value = line.mid(equals + 1).trimmed();
+        const int valueColumn = int(BlanksFrom(raw, raw.indexOf(u'=') + 1)) + 1;
+        if (key.isEmpty()) {
+            problems.add(lineNo, indent, QStringLiteral("= 前面没有键"), QStringLiteral("a value without a key before the ="));
+            continue;
+        }
+        if (!section) {
+            QString home;
+            for (auto it = SectionKeys().begin(); it != SectionKeys().end() && home.isEmpty(); ++it) {
+                if (!Closest(key, it.value()).isEmpty())
+                    home = it.key();
+            }
+            const QString under = home.isEmpty() ? QStringLiteral("[main], [apn] or [gps]") : QStringLiteral("[%1]").arg(home);
+            problems.add(lineNo, indent, QStringLiteral("%1 不在任何一节中: 请放在 %2 下").arg(key, under),
+                         QStringLiteral("%1 is outside any section; put it under %2").arg(key, under));
+            continue;
+        }
+        if (section->isEmpty())
+            continue; // the section line itself is reported
+        const QStringList &known = SectionKeys()[*section];
+        QString effective = key;
+        if (!known.contains(key)) {
+            effective = Closest(key, known);
+            QString elsewhere;
+            for (auto it = SectionKeys().begin(); it != SectionKeys().end(); ++it) {
+                if (it.key() != *section && it.value().contains(key))
+                    elsewhere = it.key();
+            }
+            const QString knownList = known.join(QStringLiteral(", "));
+            const QString hint = !effective.isEmpty()   ? DidYouMean(effective)
+                                 : !elsewhere.isEmpty() ? QStringLiteral("; %1 belongs under [%2]").arg(key, elsewhere)
+                                                        : QStringLiteral(" (known in [%1]: %2)").arg(*section, knownList);
+            const QString hintZh = !effective.isEmpty()   ? DidYouMeanZh(effective)
+                                   : !elsewhere.isEmpty() ? QStringLiteral(",%1 应放在 [%2] 下").arg(key, elsewhere)
+                                                          : QStringLiteral(" ([%1] 可用: %2)").arg(*section, knownList);
+            problems.add(lineNo, indent, QStringLiteral("[%2] 中没有键 %1%3").arg(key, *section, hintZh),
+                         QStringLiteral("unknown key %1 in [%2]%3").arg(key, *section, hint));
+            if (effective.isEmpty())
+                continue;
+        }
+        QMap<QString, ProfileOrigin::Entry> &entries = origin.entries[*section];
+        if (entries.contains(effective)) {
+            const int first = entries[effective].line;
+            problems.add(lineNo, indent,
+                         QStringLiteral("[%2] 中 %1 写了两次 (第一次在第 %3 行)").arg(effective, *section).arg(first),
+                         QStringLiteral("%1 is given twice in [%2] (first at line %3)").arg(effective, *section).arg(first));
+            continue;
+        }
+        entries.insert(effective, {Unquoted(value), lineNo, indent, valueColumn});
     }
-    FleetProfile &profile = result.profile;
-    if (sections.contains("main")) {
-        const auto &m = sections["main"];
+}
+
+// A required key of a named part: its entry, or a problem at the section line.
+const ProfileOrigin::Entry *Required(ProfileOrigin &origin, const QString &section, const QString &key,
+                                    Collector &problems)
+{
+    const auto &entries = origin.entries[section];
+    const auto it = entries.find(key);
+    if (it == entries.end() || it->value.isEmpty())
+        origin.valuesWanting.insert(section + u'.' + key);
+    if (it == entries.end()) {
+        problems.add(origin.sectionLines[section], 0, QStringLiteral("[%1] 缺少 %2 =").arg(section, key),
+                     QStringLiteral("[%1] has no %2 =, which it needs").arg(section, key));
+        return nullptr;
+    }
+    if (it->value.isEmpty()) {
+        problems.add(it->line, it->valueColumn, QStringLiteral("%1 是空的").arg(key), QStringLiteral("%1 is empty").arg(key));
+        return nullptr;
+    }
+    return &*it;
+}
+
+// The values of the parts the file names; what cannot be taken from it is a problem at its place,
+// and that value is not judged again by the value checks.
+FleetProfile Extract(ProfileOrigin &origin, Collector &problems)
+{
+    FleetProfile profile;
+    if (origin.sectionLines.contains("main")) {
         FleetMainProfile main;
-        const QStringList octets = m.value("ip").split(u'.');
-        for (qsizetype k = 0; k < 4 && k < octets.size(); ++k)
-            main.ip[k] = octets[k];
-        main.phoneOn = m.value("phone") == QLatin1String("on");
+        if (const auto *ip = Required(origin, "main", "ip", problems)) {
+            const QStringList octets = ip->value.split(u'.');
+            for (qsizetype k = 0; k < 4 && k < octets.size(); ++k)
+                main.ip[size_t(k)] = octets[k];
+            if (octets.size() != 4)
+                origin.valuesWanting.insert(QStringLiteral("main.ip"));
+            if (octets.size() != 4)
+                problems.add(ip->line, ip->valueColumn,
+                             QStringLiteral("ip %1 有 %2 段, 应为四段, 如 10.0.0.1").arg(ip->value).arg(octets.size()),
+                             QStringLiteral("ip %1 has %2 parts; it needs four, like 10.0.0.1").arg(ip->value).arg(octets.size()));
+        }
+        const auto &entries = origin.entries["main"];
+        if (const auto phone = entries.find("phone"); phone != entries.end()) {
+            if (phone->value == QLatin1String("on") || phone->value == QLatin1String("off"))
+                main.phoneOn = phone->value == QLatin1String("on");
+            else
+                problems.add(phone->line, phone->valueColumn,
+                             QStringLiteral("phone (电话开关) 只能是 on 或 off, 不能是 %1%2")
+                                 .arg(phone->value, DidYouMeanZh(Closest(phone->value, {"on", "off"}))),
+                             QStringLiteral("phone must be on or off (电话开关), not %1%2")
+                                 .arg(phone->value, DidYouMean(Closest(phone->value, {"on", "off"}))));
+        }
         profile.main = main;
     }
-    if (sections.contains("apn")) {
-        const auto &a = sections["apn"];
-        ApnSettings apn{a.value("name"), a.value("password")};
-        if (!a.contains("password") && !a.value("password_file").isEmpty()) {
-            profile.apnPasswordFile = QFileInfo(QFileInfo(path).dir().filePath(a.value("password_file"))).absoluteFilePath();
-            bool ok = false;
-            apn.password = FirstLine(profile.apnPasswordFile, &ok);
+    if (origin.sectionLines.contains("apn")) {
+        ApnSettings apn;
+        if (const auto *name = Required(origin, "apn", "name", problems))
+            apn.name = name->value;
+        const auto &entries = origin.entries["apn"];
+        const auto password = entries.find("password");
+        const auto passwordFile = entries.find("password_file");
+        const bool hasPassword = password != entries.end();
+        const bool hasFile = passwordFile != entries.end();
+        if (hasPassword && hasFile) {
+            const auto &later = password->line > passwordFile->line ? *password : *passwordFile;
+            problems.add(later.line, later.keyColumn, QStringLiteral("[apn] 同时有 password 和 password_file: 只留一个"),
+                         QStringLiteral("[apn] has both password and password_file; keep one"));
+        } else if (!hasPassword && !hasFile) {
+            problems.add(origin.sectionLines["apn"], 0, QStringLiteral("[apn] 需要 password = 或 password_file ="),
+                         QStringLiteral("[apn] needs password = or password_file ="));
+        } else if (hasPassword) {
+            apn.password = password->value;
+        } else if (passwordFile->value.isEmpty()) {
+            problems.add(passwordFile->line, passwordFile->valueColumn, QStringLiteral("password_file 是空的"),
+                         QStringLiteral("password_file is empty"));
+        } else {
+            const QString secretPath = QFileInfo(QFileInfo(origin.path).dir().filePath(passwordFile->value)).absoluteFilePath();
+            const QString shown = QDir::toNativeSeparators(secretPath);
+            profile.apnPasswordFile = secretPath;
+            QFile secret(secretPath);
+            if (!secret.open(QIODevice::ReadOnly)) {
+                problems.add(passwordFile->line, passwordFile->valueColumn,
+                             QStringLiteral("无法读取 password_file %1 (%2)").arg(shown, secret.errorString()),
+                             QStringLiteral("password_file %1 cannot be read (%2)").arg(shown, secret.errorString()));
+            } else {
+                QString first = QString::fromUtf8(secret.readLine());
+                while (first.endsWith(u'\n') || first.endsWith(u'\r'))
+                    first.chop(1);
+                apn.password = first;
+                if (first.isEmpty())
+                    problems.add(passwordFile->line, passwordFile->valueColumn,
+                                 QStringLiteral("password_file %1 的第一行是空的").arg(shown),
+                                 QStringLiteral("password_file %1 has an empty first line").arg(shown));
+            }
         }
+        if (!hasPassword || hasFile)
+            origin.valuesWanting.insert(QStringLiteral("apn.password")); // a file's problems are told above
         profile.apn = apn;
     }
-    if (sections.contains("gps")) {
-        const auto &g = sections["gps"];
-        profile.gps = FleetGpsProfile{g.value("address"), g.value("port")};
+    if (origin.sectionLines.contains("gps")) {
+        FleetGpsProfile gps;
+        if (const auto *address = Required(origin, "gps", "address", problems))
+            gps.address = address->value;
+        if (const auto *port = Required(origin, "gps", "port", problems))
+            gps.port = port->value;
+        profile.gps = gps;
     }
-    result.problems << ReaderProblems(path);
-    return result;
+    return profile;
+}
+
+} // namespace
+
+QString ProfileOrigin::place(const QString &section, const QString &key) const
+{
+    const auto &inSection = entries.value(section);
+    if (const auto it = inSection.find(key); it != inSection.end())
+        return FilePlace(path, it->line, it->valueColumn);
+    return FilePlace(path, sectionLines.value(section), 0);
+}
+
+FleetProfileRead LoadFleetProfile(const QString &path)
+{
+    FleetProfileRead read;
+    read.origin.path = path;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        read.problems.append({FilePlace(path, 0, 0), QStringLiteral("无法读取 (%1)").arg(file.errorString()),
+                              QStringLiteral("cannot be read (%1)").arg(file.errorString())});
+        return read;
+    }
+    Collector problems(path, read.problems);
+    Parse(file.readAll(), read.origin, problems);
+    read.profile = Extract(read.origin, problems);
+    read.problems << CheckFleetProfile(read.profile, &read.origin);
+    return read;
+}
+
+QList<PlanProblem> CheckFleetProfile(const FleetProfile &profile, const ProfileOrigin *origin)
+{
+    QList<PlanProblem> problems;
+    const auto at = [origin](const QString &section, const QString &key) {
+        return origin ? origin->place(section, key) : PartTitle(section);
+    };
+    const auto judged = [origin](const QString &value) { return !origin || !origin->valuesWanting.contains(value); };
+    const QString whole = origin ? FilePlace(origin->path, 0, 0) : PartTitle(QString());
+    if (!profile.main && !profile.apn && !profile.gps)
+        return {{whole, QStringLiteral("没有选择任何一项: 请选择主要设置、APN设置或GPS设置 ([main]、[apn]、[gps])"),
+                 QStringLiteral("names no part to write; add [main], [apn] or [gps]")}};
+    if (!profile.main && !profile.gps)
+        problems.append({whole,
+                         QStringLiteral("只有APN设置时报告无法区分对讲机: 请加上主要设置 (账号) 或GPS设置 (终端ID)"),
+                         QStringLiteral("with only [apn] the report cannot tell the radios apart; add [main] "
+                                        "(account) or [gps] (terminal ID)")});
+    if (profile.main && judged("main.ip")) {
+        const auto &ip = profile.main->ip;
+        const QString shown = QStringList(ip.begin(), ip.end()).join(u'.');
+        for (int k = 0; k < 4; ++k) {
+            const QString why = CheckOctet(ip[size_t(k)], k + 1);
+            if (!why.isEmpty())
+                problems.append({at("main", "ip"), why, QStringLiteral("ip %1: %2").arg(shown, why)});
+        }
+    }
+    if (profile.apn) {
+        const QString passwordKey =
+            origin && origin->entries.value("apn").contains("password_file") ? QStringLiteral("password_file")
+                                                                            : QStringLiteral("password");
+        // The APN operation needs both fields: an empty password would fail on every radio.
+        if (profile.apn->name.isEmpty() && judged("apn.name"))
+            problems.append({at("apn", "name"), QStringLiteral("APN名称不能为空"), QStringLiteral("the APN name is empty")});
+        if (profile.apn->password.isEmpty() && judged("apn.password"))
+            problems.append({at("apn", passwordKey), QStringLiteral("APN密码不能为空 (对讲机需要APN密码)"),
+                             QStringLiteral("the APN password is empty; the radio needs one")});
+        if (!profile.apn->name.isEmpty() && !profile.apn->password.isEmpty()) {
+            // The message names the field, never its value.
+            const QString why = ValidateApnSettings(*profile.apn);
+            if (!why.isEmpty()) {
+                const bool nameAtFault = !ValidateApnSettings({profile.apn->name, QStringLiteral("0")}).isEmpty();
+                problems.append({at("apn", nameAtFault ? QStringLiteral("name") : passwordKey), why, why});
+            }
+        }
+    }
+    if (profile.gps) {
+        const FleetGpsProfile &gps = *profile.gps;
+        if (gps.address.isEmpty() && judged("gps.address"))
+            problems.append({at("gps", "address"), QStringLiteral("服务器地址不能为空"), QStringLiteral("address is empty")});
+        if (gps.port.isEmpty() && judged("gps.port"))
+            problems.append({at("gps", "port"), QStringLiteral("服务器端口不能为空"), QStringLiteral("port is empty")});
+        if (!gps.address.isEmpty() && !gps.port.isEmpty()) {
+            // Checked once here with a terminal that fits, so that rows are not blamed for the server.
+            const QString why = ValidateGpsSettings({gps.address, gps.port, "1", "1"});
+            if (!why.isEmpty()) {
+                const bool portAtFault = ValidateGpsSettings({gps.address, "1", "1", "1"}).isEmpty();
+                problems.append({at("gps", portAtFault ? QStringLiteral("port") : QStringLiteral("address")), why, why});
+            }
+        }
+    }
+    return problems;
 }
 
 bool SaveFleetProfile(const QString &path, const FleetProfile &profile, QString *error)
@@ -139,7 +392,7 @@ bool SaveFleetProfile(const QString &path, const FleetProfile &profile, QString 
     const QString text = lines.join(u'\n');
     if (text.contains(u'\r') || text.count(u'\n') != lines.size() - 1) {
         if (error)
-            *error = QStringLiteral("a value holds a line break, which a profile cannot carry");
+            *error = QStringLiteral("有一项含有换行, 配置文件无法保存 (a value holds a line break, which a profile cannot carry)");
         return false;
     }
     QFile file(path);
@@ -149,140 +402,6 @@ bool SaveFleetProfile(const QString &path, const FleetProfile &profile, QString 
     if (!written && error)
         *error = file.errorString();
     return written;
-}
-
-QStringList CheckFleetProfile(const FleetProfile &profile)
-{
-    QStringList problems;
-    if (!profile.main && !profile.apn && !profile.gps)
-        return {QStringLiteral("共享设置: 没有选择任何一项 (choose 主要设置, APN设置 or GPS设置)")};
-    if (!profile.main && !profile.gps)
-        problems << QStringLiteral("共享设置: 只有APN设置时报告无法区分对讲机 (add 主要设置 for the account or "
-                                   "GPS设置 for the terminal ID)");
-    if (profile.main) {
-        for (int k = 0; k < 4; ++k) {
-            const QString why = CheckOctet(profile.main->ip[k], k + 1);
-            if (!why.isEmpty())
-                problems << QStringLiteral("主要设置: %1").arg(why);
-        }
-    }
-    if (profile.apn) {
-        if (profile.apn->name.isEmpty())
-            problems << QStringLiteral("APN设置: APN名称不能为空");
-        if (profile.apn->password.isEmpty())
-            problems << (profile.apnPasswordFile.isEmpty()
-                             ? QStringLiteral("APN设置: APN密码不能为空")
-                             : QStringLiteral("APN设置: APN密码文件 %1 不可读或为空")
-                                   .arg(QDir::toNativeSeparators(profile.apnPasswordFile)));
-        if (!profile.apn->name.isEmpty() && !profile.apn->password.isEmpty()) {
-            // The message names the field, never its value.
-            const QString why = ValidateApnSettings(*profile.apn);
-            if (!why.isEmpty())
-                problems << QStringLiteral("APN设置: %1").arg(why);
-        }
-    }
-    if (profile.gps) {
-        if (profile.gps->address.isEmpty())
-            problems << QStringLiteral("GPS设置: 服务器地址不能为空");
-        if (profile.gps->port.isEmpty())
-            problems << QStringLiteral("GPS设置: 服务器端口不能为空");
-        if (!profile.gps->address.isEmpty() && !profile.gps->port.isEmpty()) {
-            // A terminal that fits, so that the server alone is judged here.
-            const QString why = ValidateGpsSettings({profile.gps->address, profile.gps->port, "1", "1"});
-            if (!why.isEmpty())
-                problems << QStringLiteral("GPS设置: %1").arg(why);
-        }
-    }
-    return problems;
-}
-
-FleetPlanResult CheckFleetPlan(const FleetProfile &profile, const QString &rowsPath, const QString &reportPath)
-{
-    FleetPlanResult result;
-    result.problems = CheckFleetProfile(profile);
-    // The rows and the report are checked by the plan reader itself, from the typed profile saved
-    // to a private file; the APN password stays out of it, as the rows do not depend on it.
-    QTemporaryDir scratch;
-    const QString typedPath = scratch.filePath(QStringLiteral("typed.ini"));
-    FleetProfile typed = profile;
-    typed.apnPasswordFile.clear();
-    if (typed.apn)
-        typed.apn->password = QStringLiteral("0");
-    QString error;
-    if (!scratch.isValid() || !SaveFleetProfile(typedPath, typed, &error)) {
-        result.problems << QStringLiteral("共享设置: cannot be checked (%1)").arg(error);
-        return result;
-    }
-    const FleetPlanResult read = ReadFleetPlan(typedPath, rowsPath, reportPath);
-    const QString typedPrefix = QDir::toNativeSeparators(typedPath);
-    const bool typedFine = result.problems.isEmpty();
-    for (const QString &problem : read.problems) {
-        if (!problem.startsWith(typedPrefix))
-            result.problems << problem;
-        else if (typedFine) // never expected: the typed checks mirror the reader's
-            result.problems << QStringLiteral("共享设置") + problem.mid(typedPrefix.size());
-    }
-    if (result.problems.isEmpty() && read.plan) {
-        result.plan = read.plan;
-        result.plan->apn = profile.apn;
-    }
-    return result;
-}
-
-QList<FleetJob> FleetJobs(const FleetPlan &plan)
-{
-    QList<FleetJob> jobs;
-    for (const FleetRow &row : plan.rows) {
-        FleetJob job;
-        job.key = row.Key();
-        job.account = row.account;
-        job.terminalId = row.id;
-        job.line = row.line;
-        if (plan.main)
-            job.main = plan.MainFor(row);
-        job.apn = plan.apn;
-        if (plan.gps)
-            job.gps = plan.GpsFor(row);
-        jobs << job;
-    }
-    return jobs;
-}
-
-QList<FleetRow> PreviewFleetRows(const QString &rowsPath, QString *error)
-{
-    QFile file(rowsPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: cannot be read (%2)").arg(QDir::toNativeSeparators(rowsPath), file.errorString());
-        return {};
-    }
-    const CsvTable table = ParseCsv(file.readAll());
-    QMap<QString, qsizetype> index;
-    for (qsizetype k = 0; k < table.header.cells.size(); ++k) {
-        const QString column = FleetColumnNames().value(table.header.cells[k].text);
-        if (!column.isEmpty() && !index.contains(column))
-            index.insert(column, k);
-    }
-    if (index.isEmpty()) {
-        // Without a header the first radio's cells would show as column names, password and all.
-        *error = QStringLiteral("%1: the first line is not a header such as account,password,phone,id")
-                     .arg(QDir::toNativeSeparators(rowsPath));
-        return {};
-    }
-    QList<FleetRow> rows;
-    for (const CsvRecord &record : table.rows) {
-        const auto cell = [&](const QString &column) {
-            const qsizetype k = index.value(column, -1);
-            return k >= 0 && k < record.cells.size() ? record.cells[k].text : QString();
-        };
-        rows << FleetRow{record.line, cell("account"), QString(), cell("phone"), cell("id")};
-    }
-    return rows;
-}
-
-QString DefaultReportPath(const QString &rowsPath)
-{
-    const QFileInfo rows(rowsPath);
-    return rows.dir().filePath(rows.completeBaseName() + QStringLiteral("-report.csv"));
 }
 
 } // namespace xiema

@@ -1,13 +1,34 @@
 #pragma once
-// The settings a fleet shares as the fleet window holds them: filled from typed fields or a
-// profile file, checked field by field, saved in the format the plan reader reads.
-#include "fleet_job.h"
-#include "fleet_plan.h"
+// The settings a fleet shares (a profile): read from a file by the one profile reader, which keeps
+// every entry's place; checked by the one profile check, whether the values came from a file or
+// were typed into the fleet window; and saved in the format the reader reads.
+//
+// The file: sections [main] (ip = a.b.c.d, phone = on|off, off when left out), [apn] (name, and
+// password or password_file, whose first line is the password; the file is taken relative to the
+// profile's folder) and [gps] (address, port); "key = value" with the blanks around trimmed and one
+// pair of surrounding double quotes dropped; lines starting with ; or # are comments.
+#include "apn_settings.h"
+#include "plan_problem.h"
 
+#include <QMap>
+#include <QSet>
 #include <QString>
-#include <QStringList>
+#include <array>
+#include <optional>
 
 namespace xiema {
+
+// The profile's [main]: the server IP and the phone switch; account and password come from the rows.
+struct FleetMainProfile {
+    std::array<QString, 4> ip;
+    bool phoneOn = false;
+};
+
+// The profile's [gps]: the server; terminal phone and ID come from the rows.
+struct FleetGpsProfile {
+    QString address;
+    QString port;
+};
 
 struct FleetProfile {
     std::optional<FleetMainProfile> main;
@@ -18,32 +39,39 @@ struct FleetProfile {
     std::optional<FleetGpsProfile> gps;
 };
 
-// What a profile file holds, whatever its problems; each problem is "file:line[:column]: message",
-// exactly as the plan reader gives it.
-struct FleetProfileRead {
-    FleetProfile profile;
-    QStringList problems;
+// Where a profile read from a file said what it said, so that a problem points at its place.
+struct ProfileOrigin {
+    struct Entry {
+        QString value;
+        int line = 0;
+        int keyColumn = 0;
+        int valueColumn = 0;
+    };
+    QString path;
+    QMap<QString, int> sectionLines;             // the first line naming each part
+    QMap<QString, QMap<QString, Entry>> entries; // section -> key -> entry
+    // Values already found wanting while they were read ("main.ip"): not judged again.
+    QSet<QString> valuesWanting;
+
+    QString place(const QString &section, const QString &key) const;
 };
+
+struct FleetProfileRead {
+    // What the file holds, as far as it can be read, for the fleet window to show.
+    FleetProfile profile;
+    ProfileOrigin origin;
+    QList<PlanProblem> problems;
+};
+
+// Reads and checks the profile; every problem names its place in the file.
 FleetProfileRead LoadFleetProfile(const QString &path);
+
+// Every problem of the profile's values, each at its place in `origin` when the profile came from a
+// file, or at its part of the fleet window when it was typed; none when it can be used.
+QList<PlanProblem> CheckFleetProfile(const FleetProfile &profile, const ProfileOrigin *origin = nullptr);
 
 // Writes the profile; with a password in it (not a file reference) the file is readable by its
 // owner only, set before a byte is written.
 bool SaveFleetProfile(const QString &path, const FleetProfile &profile, QString *error);
-
-// Every problem of the typed profile, each naming its field; none when it can be written.
-QStringList CheckFleetProfile(const FleetProfile &profile);
-
-// The typed profile, the rows and the report path checked whole: the plan, or every problem.
-FleetPlanResult CheckFleetPlan(const FleetProfile &profile, const QString &rowsPath, const QString &reportPath);
-
-// One job per row of a checked plan, in the rows' order.
-QList<FleetJob> FleetJobs(const FleetPlan &plan);
-
-// The rows file as far as it can be read, for showing before the plan is checked: passwords
-// stay in the file. Empty with `error` set when it has no usable header.
-QList<FleetRow> PreviewFleetRows(const QString &rowsPath, QString *error);
-
-// Where the report goes unless the operator says otherwise: beside the rows, "<name>-report.csv".
-QString DefaultReportPath(const QString &rowsPath);
 
 } // namespace xiema

@@ -189,12 +189,6 @@ bool DoneBefore(const QHash<QString, QSet<QString>> &doneParts, const QString &k
            && (!apn || written.contains(QStringLiteral("apn"))) && (!gps || written.contains(QStringLiteral("gps")));
 }
 
-QSet<QString> DoneKeys(const QString &reportPath)
-{
-    const QHash<QString, QSet<QString>> parts = DoneParts(reportPath);
-    return QSet<QString>(parts.keyBegin(), parts.keyEnd());
-}
-
 QString ReportProblem(const QString &reportPath)
 {
     const QString shown = QDir::toNativeSeparators(reportPath);

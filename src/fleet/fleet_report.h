@@ -46,10 +46,9 @@ bool IsDone(const FleetReportLine &line);
 // Appends the line (and the header to a new or empty file), and has it on the disk before returning.
 bool AppendReportLine(const QString &reportPath, const FleetReportLine &line, QString *error = nullptr);
 
-// The keys (FleetRowKey) of the radios whose last line in the report says done. No report, none.
-QSet<QString> DoneKeys(const QString &reportPath);
-// The same, with the parts ("main", "apn", "gps") each done radio had written and verified: a
-// plan that now names another part must still write it.
+// The keys (FleetRowKey) of the radios whose last line in the report says done, with the parts
+// ("main", "apn", "gps") each had written and verified: a plan that now names another part must
+// still write it. No report, none.
 QHash<QString, QSet<QString>> DoneParts(const QString &reportPath);
 // Whether a row was done by an earlier run for a plan that names these parts.
 bool DoneBefore(const QHash<QString, QSet<QString>> &doneParts, const QString &key, bool main, bool apn, bool gps);

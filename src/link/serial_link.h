@@ -16,6 +16,7 @@ enum class PortCause {
     None,
     PermissionDenied, // the user lacks access to the device
     Busy,             // another program holds the port
+    HeldByModemManager, // busy, and ModemManager is the holder (it probes new serial ports)
     Missing,          // no such device: the adapter was unplugged
     NotSerial,        // a plain file, a folder, /dev/null...
     Lost,             // the device went away while it was open

@@ -1,7 +1,9 @@
 // The serial port on Linux: Qt's QSerialPort, with the cause of a refused open looked up in the
 // device file.
+#include "serial_link_posix.h"
 #include "serial_link_port.h"
 
+#include "port_holders.h"
 #include "ports.h"
 
 #include <QFile>
@@ -15,8 +17,15 @@ namespace xiema {
 
 namespace {
 
-// Why `path` cannot be opened as a serial port, looked at without opening it as one; `openError`
-// is what the serial port said when it tried.
+// ModemManager sends AT commands to serial ports it does not know and holds them while it does:
+// its remedy differs from another program's.
+PortCause BusyCause(const QString &path)
+{
+    return PortHolders(path).contains(ModemManager) ? PortCause::HeldByModemManager : PortCause::Busy;
+}
+
+} // namespace
+
 PortCause ClassifyOpenFailure(const QString &path, QSerialPort::SerialPortError openError)
 {
     struct stat info {};
@@ -35,19 +44,17 @@ PortCause ClassifyOpenFailure(const QString &path, QSerialPort::SerialPortError 
         if (!terminal)
             return PortCause::NotSerial;
     } else if (errno == EBUSY) {
-        return PortCause::Busy;
+        return BusyCause(path);
     } else if (errno == EACCES || errno == EPERM) {
         // Refused past the file's mode: a security module or confinement.
         return PortCause::PermissionDenied;
     }
     if (openError == QSerialPort::PermissionError)
-        return PortCause::Busy;
+        return BusyCause(path);
     if (openError == QSerialPort::DeviceNotFoundError)
         return PortCause::Missing;
     return PortCause::Other;
 }
-
-} // namespace
 
 struct SerialLink::Port::State {
     QSerialPort port;

@@ -185,23 +185,19 @@ std::optional<RadioBackup> LoadBackup(const QString &path, QString *error, Backu
         return fail(BackupFileProblem::Malformed, QStringLiteral("不是 xiema 备份文件 (not a xiema backup)"));
     RadioBackup backup;
     QString why;
-    // An older backup wrote every part, empty ones included: an empty part is one the radio
-    // held nothing for.
-    const QJsonObject m = json.value("main").toObject();
-    if (json.contains("main") && !(m.value("ip").toArray().isEmpty() || m.value("ip").toArray()[0].toString().isEmpty())) {
-        backup.main = MainPart(m, &why);
+    // Every part present is restored or the file is refused: none is left out without a word.
+    if (json.contains("main")) {
+        backup.main = MainPart(json.value("main").toObject(), &why);
         if (!backup.main)
             return fail(BackupFileProblem::Malformed, why);
     }
-    const QJsonObject a = json.value("apn").toObject();
-    if (json.contains("apn") && !a.value("name").toString().isEmpty()) {
-        backup.apn = ApnPart(a, &why);
+    if (json.contains("apn")) {
+        backup.apn = ApnPart(json.value("apn").toObject(), &why);
         if (!backup.apn)
             return fail(BackupFileProblem::Malformed, why);
     }
-    const QJsonObject g = json.value("gps").toObject();
-    if (json.contains("gps") && !g.value("address").toString().isEmpty()) {
-        backup.gps = GpsPart(g, &why);
+    if (json.contains("gps")) {
+        backup.gps = GpsPart(json.value("gps").toObject(), &why);
         if (!backup.gps)
             return fail(BackupFileProblem::Malformed, why);
     }

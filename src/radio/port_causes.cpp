@@ -6,9 +6,13 @@ QString CauseLine(PortCause cause)
 {
     switch (cause) {
     case PortCause::PermissionDenied:
-        return QStringLiteral("当前用户没有使用该串口的权限:请运行 sudo adduser $USER dialout,然后重新登录。");
+        return QStringLiteral("当前用户没有使用该串口的权限:装有 xiema 软件包时,请重新插入数据线(软件包的 udev "
+                              "规则让桌面用户使用编程线);从源码构建时,请运行 sudo adduser $USER dialout,然后重新登录。");
     case PortCause::Busy:
         return QStringLiteral("该串口正被其他程序占用:请先关闭那个程序。");
+    case PortCause::HeldByModemManager:
+        return QStringLiteral("该串口正被 ModemManager 占用(它在探测新插入的串口):请稍等几秒再试;装好 xiema "
+                              "软件包后重新插入数据线,ModemManager 就不再碰它。");
     case PortCause::Missing:
         return QStringLiteral("该串口已不存在(数据线已拔出?):请重新选择串口。");
     case PortCause::NotSerial:
@@ -26,10 +30,16 @@ QString CauseGloss(PortCause cause)
 {
     switch (cause) {
     case PortCause::PermissionDenied:
-        return QStringLiteral("permission denied: this user lacks access to the port; run "
-                              "`sudo adduser $USER dialout`, then log in again");
+        return QStringLiteral("permission denied: this user lacks access to the port; with the xiema package "
+                              "installed, plug the cable in again (its udev rule gives the desktop's user access "
+                              "to programming cables); built from source, run `sudo adduser $USER dialout`, then "
+                              "log in again");
     case PortCause::Busy:
         return QStringLiteral("busy: another program holds the port");
+    case PortCause::HeldByModemManager:
+        return QStringLiteral("busy: ModemManager holds the port (it probes serial ports just plugged in); try "
+                              "again in a few seconds; the xiema package's udev rule keeps it off programming "
+                              "cables (plug the cable in again after installing)");
     case PortCause::Missing:
         return QStringLiteral("missing: the port is gone (cable unplugged?); pick the port again");
     case PortCause::NotSerial:
@@ -50,6 +60,7 @@ QString CauseName(PortCause cause)
     case PortCause::PermissionDenied:
         return QStringLiteral("permission-denied");
     case PortCause::Busy:
+    case PortCause::HeldByModemManager:
         return QStringLiteral("busy");
     case PortCause::Missing:
         return QStringLiteral("missing");

@@ -1,6 +1,7 @@
 #include "settings.h"
 
-#include <QCoreApplication>
+#include "shipped_files.h"
+
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -11,7 +12,7 @@ QStringList SettingsFiles()
 {
     QStringList files;
     files << QStandardPaths::locateAll(QStandardPaths::GenericConfigLocation, QStringLiteral("xiema/xiema.ini"));
-    files << QCoreApplication::applicationDirPath() + QStringLiteral("/xiema.ini");
+    files << ShippedFileCandidates(QStringLiteral("xiema.ini"));
     return files;
 }
 

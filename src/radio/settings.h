@@ -6,7 +6,8 @@
 namespace xiema {
 
 // Settings files, first found first: the user's (~/.config/xiema/xiema.ini), the system's
-// (/etc/xdg/xiema/xiema.ini), then the one shipped beside the executable.
+// (/etc/xdg/xiema/xiema.ini), then the shipped one (beside the executable, or installed in
+// ../share/xiema from it).
 QStringList SettingsFiles();
 
 // The dealer password the main window starts with; empty when no settings file names one.

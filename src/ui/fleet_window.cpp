@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -38,10 +39,7 @@ QTableWidgetItem *Cell(const QString &text)
     return item;
 }
 
-QString LaneStartText()
-{
-    return QStringLiteral("开始");
-}
+const QString LaneStartText = QStringLiteral("开始");
 
 } // namespace
 
@@ -79,60 +77,8 @@ void FleetWindow::buildControls()
     login->addWidget(saveProfileButton);
     top->addLayout(login);
 
-    auto *shared = new QHBoxLayout;
-    mainGroup = new QGroupBox(QStringLiteral("主要设置"), this);
-    mainGroup->setCheckable(true);
-    auto *mainGrid = new QGridLayout(mainGroup);
-    mainGrid->addWidget(new QLabel(QStringLiteral("IP地址:"), mainGroup), 0, 0);
-    auto *ipRow = new QHBoxLayout;
-    for (int k = 0; k < 4; ++k) {
-        ipEdits[k] = new QLineEdit(QStringLiteral("0"), mainGroup);
-        ipEdits[k]->setFixedWidth(44);
-        ipRow->addWidget(ipEdits[k]);
-        if (k < 3)
-            ipRow->addWidget(new QLabel(QStringLiteral("."), mainGroup));
-    }
-    ipRow->addStretch();
-    mainGrid->addLayout(ipRow, 0, 1);
-    mainGrid->addWidget(new QLabel(QStringLiteral("电话:"), mainGroup), 1, 0);
-    auto *phoneRow = new QHBoxLayout;
-    phoneOnButton = new QRadioButton(QStringLiteral("开"), mainGroup);
-    phoneOffButton = new QRadioButton(QStringLiteral("关"), mainGroup);
-    phoneOffButton->setChecked(true);
-    phoneRow->addWidget(phoneOnButton);
-    phoneRow->addWidget(phoneOffButton);
-    phoneRow->addStretch();
-    mainGrid->addLayout(phoneRow, 1, 1);
-    mainGrid->addWidget(new QLabel(QStringLiteral("账号、密码取自CSV"), mainGroup), 2, 0, 1, 2);
-    shared->addWidget(mainGroup);
-
-    apnGroup = new QGroupBox(QStringLiteral("APN设置"), this);
-    apnGroup->setCheckable(true);
-    apnGroup->setChecked(false);
-    auto *apnGrid = new QGridLayout(apnGroup);
-    apnGrid->addWidget(new QLabel(QStringLiteral("APN名称:"), apnGroup), 0, 0);
-    apnNameEdit = new QLineEdit(apnGroup);
-    apnGrid->addWidget(apnNameEdit, 0, 1);
-    apnGrid->addWidget(new QLabel(QStringLiteral("APN密码:"), apnGroup), 1, 0);
-    apnPasswordEdit = new QLineEdit(apnGroup);
-    ui::MaskWithStars(apnPasswordEdit);
-    apnGrid->addWidget(apnPasswordEdit, 1, 1);
-    apnGrid->setRowStretch(2, 1);
-    shared->addWidget(apnGroup);
-
-    gpsGroup = new QGroupBox(QStringLiteral("GPS设置"), this);
-    gpsGroup->setCheckable(true);
-    gpsGroup->setChecked(false);
-    auto *gpsGrid = new QGridLayout(gpsGroup);
-    gpsGrid->addWidget(new QLabel(QStringLiteral("服务器地址:"), gpsGroup), 0, 0);
-    gpsAddressEdit = new QLineEdit(gpsGroup);
-    gpsGrid->addWidget(gpsAddressEdit, 0, 1);
-    gpsGrid->addWidget(new QLabel(QStringLiteral("服务器端口:"), gpsGroup), 1, 0);
-    gpsPortEdit = new QLineEdit(gpsGroup);
-    gpsGrid->addWidget(gpsPortEdit, 1, 1);
-    gpsGrid->addWidget(new QLabel(QStringLiteral("终端手机号、ID取自CSV"), gpsGroup), 2, 0, 1, 2);
-    shared->addWidget(gpsGroup);
-    top->addLayout(shared);
+    shared = new SharedSettingsForm(this);
+    top->addWidget(shared);
 
     auto *rowsBar = new QHBoxLayout;
     loadCsvButton = new QPushButton(QStringLiteral("载入CSV"), this);
@@ -141,13 +87,17 @@ void FleetWindow::buildControls()
     rowsBar->addWidget(csvLabel, 1);
     top->addLayout(rowsBar);
 
-    rowsTable = new QTableWidget(0, 5, this);
-    rowsTable->setHorizontalHeaderLabels(
-        {QStringLiteral("行"), QStringLiteral("账号"), QStringLiteral("终端手机号"), QStringLiteral("终端ID"),
-         QStringLiteral("状态")});
+    rowsModel = new FleetRowsModel(this);
+    rowsTable = new QTableView(this);
+    rowsTable->setModel(rowsModel);
     rowsTable->verticalHeader()->hide();
-    rowsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Sized once by the header, not by every cell: a sheet may hold a hundred thousand rows.
+    rowsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     rowsTable->horizontalHeader()->setStretchLastSection(true);
+    rowsTable->setColumnWidth(FleetRowsModel::LineColumn, 60);
+    rowsTable->setColumnWidth(FleetRowsModel::AccountColumn, 170);
+    rowsTable->setColumnWidth(FleetRowsModel::PhoneColumn, 150);
+    rowsTable->setColumnWidth(FleetRowsModel::IdColumn, 110);
     rowsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     top->addWidget(rowsTable, 3);
 
@@ -211,69 +161,15 @@ void FleetWindow::buildControls()
         markChanged();
         fillRows(rows_);
     });
-    for (QGroupBox *group : {mainGroup, apnGroup, gpsGroup})
-        connect(group, &QGroupBox::toggled, this, [this] { markChanged(); });
-    for (QLineEdit *field : {ipEdits[0], ipEdits[1], ipEdits[2], ipEdits[3], apnNameEdit, apnPasswordEdit,
-                             gpsAddressEdit, gpsPortEdit, dealerPasswordEdit})
-        connect(field, &QLineEdit::textChanged, this, [this] { markChanged(); });
-    connect(phoneOnButton, &QRadioButton::toggled, this, [this] { markChanged(); });
+    connect(shared, &SharedSettingsForm::changed, this, [this] { markChanged(); });
+    connect(dealerPasswordEdit, &QLineEdit::textChanged, this, [this] { markChanged(); });
 }
 
 void FleetWindow::bindKeys()
 {
-    const std::array<QWidget *, 4> after{ipEdits[1], ipEdits[2], ipEdits[3], phoneOnButton};
-    for (int k = 0; k < 4; ++k) {
-        QLineEdit *field = ipEdits[k];
-        QWidget *next = after[k];
-        ui::BindKeyPress(field, [field, next](QChar &key) { ui::ApplyKeyRule(field, rules::Octet, next, key); });
-        ui::BindKeyUp(field, [field, next] { ui::OctetKeyUp(field, next); });
-    }
-    ui::BindKeyPress(apnNameEdit,
-                     [this](QChar &key) { ui::ApplyKeyRule(apnNameEdit, rules::ApnName, apnPasswordEdit, key); });
-    ui::BindKeyPress(apnPasswordEdit,
-                     [this](QChar &key) { ui::ApplyKeyRule(apnPasswordEdit, rules::ApnPassword, nullptr, key); });
-    ui::BindKeyPress(gpsAddressEdit,
-                     [this](QChar &key) { ui::ApplyKeyRule(gpsAddressEdit, rules::GpsAddress, gpsPortEdit, key); });
-    ui::BindKeyPress(gpsPortEdit,
-                     [this](QChar &key) { ui::ApplyKeyRule(gpsPortEdit, rules::GpsPort, nullptr, key); });
     ui::BindKeyPress(dealerPasswordEdit, [this](QChar &key) {
         ui::ApplyKeyRule(dealerPasswordEdit, rules::DealerPassword, nullptr, key);
     });
-}
-
-FleetProfile FleetWindow::profile() const
-{
-    FleetProfile p;
-    if (mainGroup->isChecked())
-        p.main = FleetMainProfile{{ipEdits[0]->text(), ipEdits[1]->text(), ipEdits[2]->text(), ipEdits[3]->text()},
-                                  phoneOnButton->isChecked()};
-    if (apnGroup->isChecked()) {
-        p.apn = ApnSettings{apnNameEdit->text(), apnPasswordEdit->text()};
-        // A password typed over the one from the file is the operator's, and is saved as typed.
-        if (!apnPasswordFile_.isEmpty() && apnPasswordEdit->text() == apnPasswordFromFile_)
-            p.apnPasswordFile = apnPasswordFile_;
-    }
-    if (gpsGroup->isChecked())
-        p.gps = FleetGpsProfile{gpsAddressEdit->text(), gpsPortEdit->text()};
-    return p;
-}
-
-void FleetWindow::showProfile(const FleetProfile &p)
-{
-    mainGroup->setChecked(p.main.has_value());
-    if (p.main) {
-        for (int k = 0; k < 4; ++k)
-            ipEdits[k]->setText(p.main->ip[k]);
-        (p.main->phoneOn ? phoneOnButton : phoneOffButton)->setChecked(true);
-    }
-    apnGroup->setChecked(p.apn.has_value());
-    apnNameEdit->setText(p.apn ? p.apn->name : QString());
-    apnPasswordEdit->setText(p.apn ? p.apn->password : QString());
-    apnPasswordFile_ = p.apn ? p.apnPasswordFile : QString();
-    apnPasswordFromFile_ = apnPasswordFile_.isEmpty() ? QString() : apnPasswordEdit->text();
-    gpsGroup->setChecked(p.gps.has_value());
-    gpsAddressEdit->setText(p.gps ? p.gps->address : QString());
-    gpsPortEdit->setText(p.gps ? p.gps->port : QString());
 }
 
 void FleetWindow::loadProfile()
@@ -286,9 +182,9 @@ void FleetWindow::loadProfile()
 bool FleetWindow::loadProfileFrom(const QString &path)
 {
     const FleetProfileRead read = LoadFleetProfile(path);
-    showProfile(read.profile);
+    shared->showProfile(read.profile);
     if (!read.problems.isEmpty()) {
-        ui::ShowMessage(this, QStringLiteral("配置文件有问题:\n") + read.problems.join(u'\n'));
+        ui::ShowMessage(this, QStringLiteral("配置文件有问题:\n") + ChineseTexts(read.problems).join(u'\n'));
         return false;
     }
     return true;
@@ -300,7 +196,7 @@ void FleetWindow::saveProfile()
     if (path.isEmpty())
         return;
     QString error;
-    if (!SaveFleetProfile(path, profile(), &error)) {
+    if (!SaveFleetProfile(path, shared->profile(), &error)) {
         ui::ShowMessage(this, QStringLiteral("无法保存配置 %1: %2").arg(QDir::toNativeSeparators(path), error));
         return;
     }
@@ -345,37 +241,10 @@ void FleetWindow::fillRows(const QList<FleetRow> &rows)
     rows_ = rows;
     // Rows a report already lists as done (every part now chosen written) are not written
     // again: they show so from the start.
-    const QHash<QString, QSet<QString>> done = DoneParts(QDir::fromNativeSeparators(reportEdit->text()));
-    rowsTable->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-        const FleetRow &row = rows[r];
-        rowsTable->setItem(r, LineColumn, Cell(QString::number(row.line)));
-        rowsTable->setItem(r, AccountColumn, Cell(row.account));
-        rowsTable->setItem(r, PhoneColumn, Cell(row.phone));
-        rowsTable->setItem(r, IdColumn, Cell(row.id));
-        rowsTable->setItem(r, StatusColumn,
-                           Cell(RowStatusText(DoneBefore(done, row.Key(), mainGroup->isChecked(),
-                                                         apnGroup->isChecked(), gpsGroup->isChecked())
-                                                  ? RowStatus::Done
-                                                  : RowStatus::Pending,
-                                              {})));
-    }
+    const FleetProfile chosen = shared->profile();
+    rowsModel->showPlanned(rows, DoneParts(QDir::fromNativeSeparators(reportEdit->text())), chosen.main.has_value(),
+                           chosen.apn.has_value(), chosen.gps.has_value());
     showTotals();
-}
-
-QString FleetWindow::RowStatusText(RowStatus status, const QString &message)
-{
-    switch (status) {
-    case RowStatus::Pending:
-        return QStringLiteral("待写");
-    case RowStatus::Writing:
-        return QStringLiteral("写入中");
-    case RowStatus::Done:
-        return QStringLiteral("成功");
-    case RowStatus::Failed:
-        break;
-    }
-    return QStringLiteral("失败: ") + message;
 }
 
 QString FleetWindow::LaneStateText(LaneState state, const QString &text)
@@ -402,24 +271,13 @@ QString FleetWindow::LaneStateText(LaneState state, const QString &text)
 
 void FleetWindow::showTotals()
 {
-    int pending = 0, writing = 0, done = 0, failed = 0;
-    for (int r = 0; r < rowsTable->rowCount(); ++r) {
-        const QString status = rowsTable->item(r, StatusColumn)->text();
-        if (status == RowStatusText(RowStatus::Pending, {}))
-            ++pending;
-        else if (status == RowStatusText(RowStatus::Writing, {}))
-            ++writing;
-        else if (status == RowStatusText(RowStatus::Done, {}))
-            ++done;
-        else
-            ++failed;
-    }
+    const FleetRun::Totals t = rowsModel->totals();
     totalsLabel->setText(QStringLiteral("共 %1 台: 待写 %2, 写入中 %3, 成功 %4, 失败 %5")
-                             .arg(rowsTable->rowCount())
-                             .arg(pending)
-                             .arg(writing)
-                             .arg(done)
-                             .arg(failed));
+                             .arg(rowsModel->rowCount())
+                             .arg(t.pending)
+                             .arg(t.writing)
+                             .arg(t.done)
+                             .arg(t.failed));
 }
 
 QStringList FleetWindow::chosenPorts() const
@@ -471,7 +329,7 @@ void FleetWindow::showLanesOfChosenPorts()
     for (int lane = 0; lane < ports.size(); ++lane) {
         lanesTable->setItem(lane, PortColumn, Cell(ports[lane]));
         lanesTable->setItem(lane, StateColumn, Cell(QStringLiteral("未开始")));
-        auto *start = new QPushButton(LaneStartText(), lanesTable);
+        auto *start = new QPushButton(LaneStartText, lanesTable);
         connect(start, &QPushButton::clicked, this, [this, lane] { startLane(lane); });
         lanesTable->setCellWidget(lane, StartColumn, start);
     }
@@ -501,11 +359,11 @@ bool FleetWindow::prepareRun()
         problems << QStringLiteral("请选择至少一个通讯端口");
     FleetPlanResult checked;
     if (csvPath_.isEmpty()) {
-        problems << CheckFleetProfile(profile());
+        problems << ChineseTexts(CheckFleetProfile(shared->profile()));
         problems << QStringLiteral("请先载入CSV");
     } else {
-        checked = CheckFleetPlan(profile(), csvPath_, QDir::fromNativeSeparators(reportEdit->text()));
-        problems << checked.problems;
+        checked = CheckFleetPlan(shared->profile(), csvPath_, QDir::fromNativeSeparators(reportEdit->text()));
+        problems << checked.chinese();
     }
     if (!problems.isEmpty() || !checked.plan) {
         ui::ShowMessage(this, QStringLiteral("无法开始, 请先改正:\n") + problems.join(u'\n'));
@@ -516,11 +374,14 @@ bool FleetWindow::prepareRun()
                                       QDir::fromNativeSeparators(reportEdit->text()));
     changedSinceRun_ = false;
     rows_ = checked.plan->rows;
-    fillRows(rows_);
     FleetRun *run = run_.get();
+    rowsModel->follow(rows_, run);
+    showTotals();
     connect(run, &FleetRun::rowChanged, this, [this, run](int row) {
-        if (run == run_.get())
-            showRow(row);
+        if (run != run_.get())
+            return;
+        rowsModel->rowChanged(row);
+        showTotals();
     });
     connect(run, &FleetRun::laneChanged, this, [this, run](int lane) {
         if (run == run_.get())
@@ -532,22 +393,12 @@ bool FleetWindow::prepareRun()
     });
     lanesTable->setRowCount(run->laneCount());
     for (int lane = 0; lane < run->laneCount(); ++lane) {
-        auto *start = new QPushButton(LaneStartText(), lanesTable);
+        auto *start = new QPushButton(LaneStartText, lanesTable);
         connect(start, &QPushButton::clicked, this, [this, lane] { startLane(lane); });
         lanesTable->setCellWidget(lane, StartColumn, start);
         showLane(lane);
     }
-    for (int row = 0; row < run->rowCount(); ++row)
-        showRow(row);
     return true;
-}
-
-void FleetWindow::showRow(int row)
-{
-    if (!run_ || row < 0 || row >= rowsTable->rowCount())
-        return;
-    rowsTable->item(row, StatusColumn)->setText(RowStatusText(run_->rowStatus(row), run_->rowMessage(row)));
-    showTotals();
 }
 
 void FleetWindow::showLane(int lane)
@@ -562,8 +413,8 @@ void FleetWindow::showLane(int lane)
 void FleetWindow::lockWhileBusy()
 {
     const bool running = busy();
-    for (QWidget *w : std::initializer_list<QWidget *>{dealerPasswordEdit, loadProfileButton, mainGroup, apnGroup,
-                                                       gpsGroup, loadCsvButton, reportEdit, reportButton, portList})
+    for (QWidget *w : std::initializer_list<QWidget *>{dealerPasswordEdit, loadProfileButton, shared, loadCsvButton,
+                                                       reportEdit, reportButton, portList})
         w->setEnabled(!running);
     stopButton->setEnabled(running && !run_->stopping());
     for (int lane = 0; lane < lanesTable->rowCount(); ++lane) {

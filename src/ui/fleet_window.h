@@ -1,8 +1,10 @@
 #pragma once
 // The fleet window: the settings every radio shares, the radios' rows from a CSV, and one lane
 // per chosen port. The lanes write on their own threads; the window only listens to them.
-#include "fleet_profile.h"
+#include "fleet_plan.h"
+#include "fleet_rows_model.h"
 #include "fleet_run.h"
+#include "shared_settings_form.h"
 
 #include <QSet>
 #include <QWidget>
@@ -11,12 +13,11 @@
 #include <memory>
 
 class QCheckBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QRadioButton;
+class QTableView;
 class QTableWidget;
 
 namespace xiema {
@@ -30,28 +31,19 @@ public:
 
     QLineEdit *dealerPasswordEdit;
     QPushButton *loadProfileButton, *saveProfileButton;
-    // Checkable: a part left unchecked is written to no radio.
-    QGroupBox *mainGroup, *apnGroup, *gpsGroup;
-    std::array<QLineEdit *, 4> ipEdits;
-    QRadioButton *phoneOnButton, *phoneOffButton;
-    QLineEdit *apnNameEdit, *apnPasswordEdit, *gpsAddressEdit, *gpsPortEdit;
+    SharedSettingsForm *shared;
 
     QPushButton *loadCsvButton, *reportButton;
     QLabel *csvLabel, *totalsLabel;
     QLineEdit *reportEdit;
-    QTableWidget *rowsTable;
-    enum RowColumn { LineColumn, AccountColumn, PhoneColumn, IdColumn, StatusColumn };
+    QTableView *rowsTable;
+    FleetRowsModel *rowsModel;
 
     QListWidget *portList;
     QTableWidget *lanesTable;
     enum LaneColumn { PortColumn, StateColumn, StartColumn };
     QPushButton *startAllButton, *stopButton;
     QCheckBox *automaticCheck;
-
-    // The shared settings as typed; a password loaded from a file stays a reference to that file
-    // while the field holds what the file said.
-    FleetProfile profile() const;
-    void showProfile(const FleetProfile &profile);
 
     void loadProfile();
     void saveProfile();
@@ -80,7 +72,6 @@ public:
     // Called each time the window has closed.
     std::function<void()> OnClosed;
 
-    static QString RowStatusText(RowStatus status, const QString &message);
     static QString LaneStateText(LaneState state, const QString &text);
 
 protected:
@@ -91,8 +82,8 @@ private:
     void bindKeys();
     // A run whose lanes are the chosen ports and whose rows are the checked plan; false after a message.
     bool prepareRun();
+    // The rows as planned, each shown done when the report already says so.
     void fillRows(const QList<FleetRow> &rows);
-    void showRow(int row);
     void showLane(int lane);
     void showLanesOfChosenPorts();
     void showTotals();
@@ -104,8 +95,6 @@ private:
     std::unique_ptr<FleetRun> run_;
     QList<FleetRow> rows_;
     QString csvPath_;
-    // The file the APN password was loaded from, and what it said.
-    QString apnPasswordFile_, apnPasswordFromFile_;
     bool changedSinceRun_ = true;
     // Every port the operator has ticked and not unticked, present or not.
     QSet<QString> chosenNames_;

@@ -11,6 +11,7 @@
 #include "ports.h"
 #include "prompts.h"
 #include "settings.h"
+#include "shipped_files.h"
 
 #include <QCloseEvent>
 #include <QTimer>
@@ -30,61 +31,6 @@ namespace xiema {
 
 using ui::MakeLabel;
 using ui::Place;
-
-namespace {
-
-const QString BackupFilter = QStringLiteral("xiema 备份 (*.json);;所有文件 (*)");
-const QString Masked = QStringLiteral("******");
-
-// Disables a button for as long as its operation runs, whichever way it ends.
-struct ButtonBusy {
-    explicit ButtonBusy(QPushButton *b) : button(b) { button->setEnabled(false); }
-    ~ButtonBusy() { button->setEnabled(true); }
-    ButtonBusy(const ButtonBusy &) = delete;
-    ButtonBusy &operator=(const ButtonBusy &) = delete;
-    QPushButton *button;
-};
-
-QString Secret(const QString &text)
-{
-    return text.isEmpty() ? QStringLiteral("(空)") : Masked;
-}
-
-QString PartTitle(const QString &part)
-{
-    if (part == QLatin1String("main"))
-        return QStringLiteral("主要设置");
-    if (part == QLatin1String("apn"))
-        return QStringLiteral("APN设置");
-    return QStringLiteral("GPS设置");
-}
-
-// What a restore will write, every part, with the passwords masked.
-QString RestoreSummary(const RadioBackup &b)
-{
-    QStringList lines;
-    if (b.main) {
-        const auto &ip = b.main->ip;
-        lines << QStringLiteral("主要设置: IP地址 %1.%2.%3.%4, 账号 %5, 密码 %6, 电话 %7, 经销商密码 %8")
-                     .arg(ip[0], ip[1], ip[2], ip[3], b.main->account, Secret(b.main->password),
-                          b.main->phoneOn ? QStringLiteral("开") : QStringLiteral("关"),
-                          Secret(b.main->dealerPassword));
-    } else {
-        lines << QStringLiteral("主要设置: 备份中没有, 不写");
-    }
-    if (b.apn)
-        lines << QStringLiteral("APN设置: APN名称 %1, APN密码 %2").arg(b.apn->name, Secret(b.apn->password));
-    else
-        lines << QStringLiteral("APN设置: 备份中没有, 不写");
-    if (b.gps)
-        lines << QStringLiteral("GPS设置: 服务器地址 %1, 服务器端口 %2, 终端手机号 %3, 终端ID %4")
-                     .arg(b.gps->address, b.gps->port, b.gps->phone, b.gps->id);
-    else
-        lines << QStringLiteral("GPS设置: 备份中没有, 不写");
-    return lines.join(u'\n');
-}
-
-} // namespace
 
 MainWindow::MainWindow()
 {
@@ -219,7 +165,7 @@ QString MainWindow::CaptionFilePath()
 {
     if (!CaptionFileOverride.isEmpty())
         return CaptionFileOverride;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/image/1.txt");
+    return ShippedFile(QStringLiteral("image/1.txt"));
 }
 
 void MainWindow::startUp()
@@ -345,61 +291,6 @@ void MainWindow::openFleetWindow()
     fleetWindow_->show();
     fleetWindow_->raise();
     fleetWindow_->activateWindow();
-}
-
-void MainWindow::backupRadio()
-{
-    const QString path = ui::ChooseFileToSave(this, QStringLiteral("备份"), QString(), BackupFilter);
-    if (path.isEmpty())
-        return;
-    QString text;
-    {
-        ButtonBusy busy(backupButton);
-        // A backup runs several operations but tells the operator once, at the end.
-        const Session session{Port(), dealerPasswordEdit->text()};
-        RadioBackup backup;
-        const TransactionResult result = ReadBackup(session, OperationUi{}, RunOn(radio), backup);
-        QString error;
-        if (!result.ok())
-            text = QStringLiteral("备份失败: %1").arg(result.lastText().isEmpty() ? msg::ReadFailed : EndingMessage(result));
-        else if (!backup.main && !backup.apn && !backup.gps)
-            text = QStringLiteral("对讲机中没有任何设置, 没有保存备份。");
-        else if (!SaveBackup(path, backup, &error))
-            text = QStringLiteral("无法写入备份 %1: %2").arg(QDir::toNativeSeparators(path), error);
-        else
-            text = QStringLiteral("备份已保存到 %1").arg(QDir::toNativeSeparators(path));
-    }
-    ui::ShowMessage(this, text);
-}
-
-void MainWindow::restoreRadio()
-{
-    ButtonBusy busy(restoreButton);
-    const QString path = ui::ChooseFileToOpen(this, QStringLiteral("恢复"), QString(), BackupFilter);
-    if (path.isEmpty())
-        return;
-    QString error;
-    const auto backup = LoadBackup(path, &error);
-    if (!backup) {
-        ui::ShowMessage(this, QStringLiteral("无法读取备份 %1: %2").arg(QDir::toNativeSeparators(path), error));
-        return;
-    }
-    if (!ui::AskYesNo(this, QStringLiteral("将以下设置写入通讯端口 %1 上的对讲机:\n%2\n确定要写入吗?")
-                                .arg(Port(), RestoreSummary(*backup))))
-        return;
-    const Session session{Port(), dealerPasswordEdit->text()};
-    QString kept;
-    const QList<RestorePart> parts = RestoreBackup(session, *backup, OperationUi{}, RunOn(radio), &kept);
-    // The radio keeps the backup's dealer password once it has taken it, even when a later step
-    // failed: later operations must log in with it.
-    if (!kept.isEmpty())
-        dealerPasswordEdit->setText(kept);
-    QStringList lines;
-    for (const RestorePart &part : parts) {
-        lines << (part.result.ok() ? QStringLiteral("%1: 成功").arg(PartTitle(part.name))
-                                   : QStringLiteral("%1: 失败 %2").arg(PartTitle(part.name), EndingMessage(part.result)));
-    }
-    ui::ShowMessage(this, QStringLiteral("恢复结果:\n") + lines.join(u'\n'));
 }
 
 void MainWindow::setDialogs(QDialog *dealerPasswordDialog, QDialog *apnDialog, QDialog *gpsDialog)

@@ -65,8 +65,8 @@ public:
     // Refills the port box when a port has come or gone.
     void refreshPorts();
 
-    // Where the caption file is looked for: image/1.txt beside the executable, unless a test
-    // points CaptionFileOverride elsewhere.
+    // Where the caption file is looked for: image/1.txt beside the executable or in the installed
+    // ../share/xiema, unless a test points CaptionFileOverride elsewhere.
     static QString CaptionFilePath();
     static inline QString CaptionFileOverride;
 

@@ -42,11 +42,11 @@ int CommandBatch(Context &c)
             c.io.out << QJsonDocument(QJsonObject{{"ok", false},
                                                   {"outcome", "input-error"},
                                                   {"exitCode", ExitInputError},
-                                                  {"problems", QJsonArray::fromStringList(read.problems)}})
+                                                  {"problems", QJsonArray::fromStringList(read.english())}})
                             .toJson(QJsonDocument::Compact)
                      << '\n';
         } else {
-            for (const QString &problem : read.problems)
+            for (const QString &problem : read.english())
                 c.io.err << problem << '\n';
             c.io.err << QStringLiteral("xiema-cli: %1 个问题，未写入任何对讲机 (%1 problems; no radio was touched)\n")
                             .arg(read.problems.size());
@@ -54,7 +54,7 @@ int CommandBatch(Context &c)
         return ExitInputError;
     }
 
-    const bool automatic = c.options.isSet("auto") || c.options.isSet("wait-port");
+    const bool automatic = c.options.isSet("auto");
     // Without automatic mode each port must be there now: a mistyped name would spend every row.
     if (!automatic) {
         QStringList missing;

@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "ports.h"
 #include "settings.h"
+#include "version.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,7 +40,6 @@ const QList<QCommandLineOption> &Options()
         {"ports", "batch: the ports to program on at once, comma-separated: one lane each.", "ports"},
         {"auto", "batch: start each radio when it appears on a free port (port plugged in, or a radio answering), "
                  "and wait for it to go before the next."},
-        {"wait-port", "batch: the same as --auto."},
         {"help", "Show this help."},
         {"version", "Show the version."},
     };
@@ -58,12 +58,6 @@ std::optional<QString> PasswordArgument(const QStringList &arguments)
     return std::nullopt;
 }
 
-QString NotTypableDealerPassword()
-{
-    return QStringLiteral("经销商新密码只能是1到6位字母或数字 (the new dealer password must be 1 to 6 letters or digits: "
-                          "the window could not type any other, and the radio could no longer be unlocked there)");
-}
-
 int CommandPorts(Context &c)
 {
     QStringList ports;
@@ -75,143 +69,6 @@ int CommandPorts(Context &c)
         for (const QString &p : ports)
             c.io.out << p << '\n';
     return ExitOk;
-}
-
-QJsonObject MainJson(const ReadMainSettingsResult &r)
-{
-    return {{"ip", QStringList(r.ip.begin(), r.ip.end()).join('.')},
-            {"account", r.account},
-            {"accountPasswordSet", !r.password.isEmpty()},
-            {"phone", r.phoneOn ? QJsonValue(*r.phoneOn ? "on" : "off") : QJsonValue()},
-            {"dealerPasswordSet", !r.dealerPassword.isEmpty()}};
-}
-
-QJsonObject ApnJson(const ApnSettings &s)
-{
-    return {{"name", s.name}, {"passwordSet", !s.password.isEmpty()}};
-}
-
-QJsonObject GpsJson(const GpsSettings &s)
-{
-    return {{"address", s.address}, {"port", s.port}, {"phone", s.phone}, {"id", s.id}};
-}
-
-// Prints what a read found; secrets are only said to be set or not.
-void PrintRead(Context &c, Outcome outcome, const QString &section, const QJsonObject &settings)
-{
-    if (c.json) {
-        QJsonObject result = ResultJson(outcome, c.messages, c.cause);
-        if (outcome == Outcome::Success)
-            result.insert(section, settings);
-        c.io.out << QJsonDocument(result).toJson(QJsonDocument::Compact) << '\n';
-        return;
-    }
-    if (outcome != Outcome::Success)
-        return;
-    for (auto it = settings.begin(); it != settings.end(); ++it) {
-        const QJsonValue v = it.value();
-        c.io.out << it.key() << ": " << (v.isBool() ? (v.toBool() ? "yes" : "no") : v.isNull() ? "?" : v.toString())
-                 << '\n';
-    }
-}
-
-int Finish(Context &c, const TransactionResult &result)
-{
-    const Outcome outcome = result.outcome;
-    if (c.json)
-        c.io.out << QJsonDocument(ResultJson(outcome, c.messages, c.cause)).toJson(QJsonDocument::Compact) << '\n';
-    return ExitCodeOf(outcome);
-}
-
-// Every read runs its operation on a plain view and prints what the view was shown.
-template <class View, class Base>
-int ReadCommand(Context &c, Operation (*operation)(Base &, const OperationUi &), const QString &command,
-                const QString &section, const std::function<QJsonObject(const View &)> &found)
-{
-    View view(c.session);
-    const Outcome outcome = RunAndReport(c, operation(view, c.ui()), command).outcome;
-    PrintRead(c, outcome, section, found(view));
-    return ExitCodeOf(outcome);
-}
-
-int CommandReadMain(Context &c)
-{
-    return ReadCommand<PlainMainView>(c, MainReadOperation, "read-main", "main",
-                                      [](const PlainMainView &v) { return MainJson(v.read); });
-}
-
-int CommandWriteMain(Context &c)
-{
-    PlainMainView view(c.session);
-    const QStringList ip = c.options.value("ip").split('.');
-    if (ip.size() != 4)
-        return c.inputError(QStringLiteral("--ip 应为四段 IP 地址 (give the server IP as four parts, e.g. 10.0.0.1)"));
-    std::copy(ip.begin(), ip.end(), view.fields.ip.begin());
-    view.fields.account = c.options.value("account");
-    const QString phone = c.options.value("phone");
-    if (!phone.isEmpty() && phone != "on" && phone != "off")
-        return c.inputError(QStringLiteral("--phone 只能是 on 或 off (the phone switch is on or off)"));
-    view.fields.phoneOn = phone == "on";
-    QString error;
-    const auto password = c.secret(AccountSecret, &error);
-    if (!password)
-        return c.inputError(error);
-    view.fields.password = *password;
-    if (c.options.isSet("set-dealer-password")) {
-        const auto fresh = c.secret(NewDealerSecret, &error);
-        if (!fresh)
-            return c.inputError(error);
-        if (!Typable(rules::DealerPassword, *fresh))
-            return c.inputError(NotTypableDealerPassword());
-        view.fields.setNewDealerPassword = true;
-        view.fields.newDealerPassword = *fresh;
-    }
-    return Finish(c, RunAndReport(c, MainWriteOperation(view, c.ui()), "write-main"));
-}
-
-int CommandChangePassword(Context &c)
-{
-    PlainDealerView view(c.session);
-    QString error;
-    const auto fresh = c.secret(NewDealerSecret, &error);
-    if (!fresh)
-        return c.inputError(error);
-    if (!Typable(rules::NewDealerPassword, *fresh))
-        return c.inputError(NotTypableDealerPassword());
-    view.change = {c.session.dealerPassword, *fresh};
-    return Finish(c, RunAndReport(c, DealerPasswordOperation(view, c.ui()), "change-password"));
-}
-
-int CommandReadApn(Context &c)
-{
-    return ReadCommand<PlainApnView>(c, ApnReadOperation, "read-apn", "apn",
-                                     [](const PlainApnView &v) { return ApnJson(v.fields); });
-}
-
-int CommandWriteApn(Context &c)
-{
-    PlainApnView view(c.session);
-    view.fields.name = c.options.value("apn-name");
-    QString error;
-    const auto password = c.secret(ApnSecret, &error);
-    if (!password)
-        return c.inputError(error);
-    view.fields.password = *password;
-    return Finish(c, RunAndReport(c, ApnWriteOperation(view, c.ui()), "write-apn"));
-}
-
-int CommandReadGps(Context &c)
-{
-    return ReadCommand<PlainGpsView>(c, GpsReadOperation, "read-gps", "gps",
-                                     [](const PlainGpsView &v) { return GpsJson(v.fields); });
-}
-
-int CommandWriteGps(Context &c)
-{
-    PlainGpsView view(c.session);
-    view.fields = {c.options.value("address"), c.options.value("server-port"), c.options.value("phone-number"),
-                   c.options.value("terminal-id")};
-    return Finish(c, RunAndReport(c, GpsWriteOperation(view, c.ui()), "write-gps"));
 }
 
 // The port named, or the only one there is.
@@ -310,7 +167,8 @@ QString UsageText()
         "  --port PORT     serial port; may be left out when exactly one is present\n"
         "  --json          print results as JSON on stdout\n"
         "  --ask           ask for the dealer password even when a setting gives one\n"
-        "  --version       print the version\n"
+        "  --help          show this help\n"
+        "  --version       show the version\n"
         "\n"
         "Passwords are never taken from the command line (every user can read it). Each comes from\n"
         "a file option, an environment variable, or a prompt without echo:\n"

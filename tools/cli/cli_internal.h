@@ -43,6 +43,13 @@ QJsonObject ResultJson(Outcome outcome, const QStringList &messages, PortCause c
 // Runs one operation and reports it; returns its result.
 TransactionResult RunAndReport(Context &c, const Operation &op, const QString &what);
 
+int CommandReadMain(Context &c);
+int CommandWriteMain(Context &c);
+int CommandChangePassword(Context &c);
+int CommandReadApn(Context &c);
+int CommandWriteApn(Context &c);
+int CommandReadGps(Context &c);
+int CommandWriteGps(Context &c);
 int CommandDump(Context &c);
 int CommandRestore(Context &c);
 int CommandBatch(Context &c);

@@ -2,6 +2,7 @@
 #include "virtual_radio.h"
 
 #include "ports.h"
+#include "version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -19,7 +20,7 @@ int signalPipe[2];
 void OnSignal(int)
 {
     const char c = 1;
-    (void)::write(signalPipe[1], &c, 1);
+    [[maybe_unused]] const ssize_t sent = ::write(signalPipe[1], &c, 1);
 }
 
 std::set<std::uint8_t> Addresses(const QStringList &values)
@@ -36,11 +37,13 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("xiema-radio"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(XIEMA_VERSION));
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("A virtual CDMA push-to-talk radio on a pseudo-terminal. Its port appears in xiema's port list\n"
                        "while it runs. Stop it with Ctrl+C."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption dirOpt("dir", "Folder for the port link (default: xiema's virtual port folder).",
                                     "folder");
     const QCommandLineOption nameOpt("name", "Name of the port link (default: radio-PID).", "name");

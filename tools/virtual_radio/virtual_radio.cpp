@@ -230,11 +230,12 @@ void VirtualRadio::answer(const QByteArray &bytes)
         out.prepend(QByteArrayLiteral("\xA5\x5A\x00\xFF"));
     if (f.splitReplies && out.size() > 1) {
         const auto half = out.size() / 2;
-        (void)::write(master_, out.constData(), size_t(half));
+        [[maybe_unused]] const ssize_t first = ::write(master_, out.constData(), size_t(half));
         SleepMs(250);
         out.remove(0, half);
     }
-    (void)::write(master_, out.constData(), size_t(out.size()));
+    // A tool that has closed its end misses the answer, as it would miss a real radio's.
+    [[maybe_unused]] const ssize_t sent = ::write(master_, out.constData(), size_t(out.size()));
 }
 
 void VirtualRadio::handleFrame(const QByteArray &frame)
@@ -252,7 +253,6 @@ void VirtualRadio::handleFrame(const QByteArray &frame)
     if (f.hangUpAfterFrames >= 0 && framesSoFar > f.hangUpAfterFrames) {
         // The cable is pulled: the port vanishes under the tool.
         running_ = false;
-        ++hangUps_;
         hangUp();
         return;
     }

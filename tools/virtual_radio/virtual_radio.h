@@ -61,7 +61,6 @@ public:
     // Frames received, in order (login passwords included: tests compare bytes).
     QList<QByteArray> Frames() const;
     void ClearFrames();
-    int HangUps() const { return hangUps_; }
 
     bool LoadMemory(const QString &path, QString *error = nullptr);
     bool SaveMemory(const QString &path) const;
@@ -85,7 +84,6 @@ private:
     int slave_ = -1;
     std::thread thread_;
     std::atomic<bool> running_{false};
-    std::atomic<int> hangUps_{0};
     mutable std::mutex mutex_;
     QByteArray memory_;
     RadioFaults faults_;

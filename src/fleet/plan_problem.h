@@ -1,0 +1,34 @@
+#pragma once
+// A problem of a fleet plan: where it is and what it is, in both of the operator's languages, so
+// that the window says it in Chinese and the command line in English from one and the same place.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace xiema {
+
+struct PlanProblem {
+    // "profile.ini:3:7", "rows.csv:5", a part of the window ("主要设置"), or empty.
+    QString where;
+    QString zh;
+    QString en;
+
+    QString chinese() const { return where.isEmpty() ? zh : where + QStringLiteral(": ") + zh; }
+    QString english() const { return where.isEmpty() ? en : where + QStringLiteral(": ") + en; }
+};
+
+QStringList ChineseTexts(const QList<PlanProblem> &problems);
+QStringList EnglishTexts(const QList<PlanProblem> &problems);
+
+// "file:line:column" as the operator finds it in an editor; line or column 0 leaves it out.
+QString FilePlace(const QString &file, int line, int column);
+
+// The known name the dealer most likely meant: the same in other letter case, else one a typo or
+// two away; empty when none is close.
+QString Closest(const QString &name, const QStringList &known);
+// "; did you mean …?" for a suggestion, nothing without one.
+QString DidYouMean(const QString &suggestion, const QString &format = QStringLiteral("%1"));
+// "，是不是 …?" for a suggestion, nothing without one.
+QString DidYouMeanZh(const QString &suggestion, const QString &format = QStringLiteral("%1"));
+
+} // namespace xiema
