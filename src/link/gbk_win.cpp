@@ -65,6 +65,13 @@ QString FromGbk(const QByteArray &bytes)
             ++at;
             continue;
         }
+        // Code page 936 reads FFh (erased memory) as a private-use character; wine's table lacks
+        // it. Read the same on every system.
+        if (byte == 0xFF) {
+            text.append(QChar(0xF8F5));
+            ++at;
+            continue;
+        }
         int taken = 0;
         if (const auto character = DecodeOne(bytes, at, &taken)) {
             text.append(*character);

@@ -3,6 +3,7 @@
 #include "gbk.h"
 #include "gbk_cases.h"
 
+#include <QStringList>
 #include <QTextStream>
 
 using namespace xiema;
