@@ -232,7 +232,8 @@ else
   sleep 1
   # The window with its message box, cut out of the screen (there is no window manager to frame it).
   eval "$(xdotool getwindowgeometry --shell "$window")"
-  xwd -root -silent | convert xwd:- -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/window.png"
+  sleep 1
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/window.png"
   shown=$(cat "$gui_messages" 2>/dev/null || true)
   if [ "$shown" = "写入成功!" ]; then pass "xiema.exe wrote the main settings on $com: 写入成功!"
   else fail "xiema.exe: messages shown: ${shown:-none}"; fi
