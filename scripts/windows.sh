@@ -127,6 +127,8 @@ stage_release() {
   fi
   cp "$mingw_runtime/libstdc++-6.dll" "$mingw_runtime/libgcc_s_seh-1.dll" \
      /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$out/"
+  # Debian ships the MinGW runtime with its symbols (libstdc++ alone is 23 MB); the dealer needs none.
+  x86_64-w64-mingw32-strip --strip-unneeded "$out"/lib*.dll "$out"/*.exe
   cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$out/translations/"
   cp "$root/xiema.ini" "$out/"
   cp "$root/image/1.txt" "$out/image/"
