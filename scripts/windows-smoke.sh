@@ -18,6 +18,7 @@ linux=${XIEMA_LINUX_BIN:?}
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 com=COM5
+com2=COM6 # a second radio, for a batch on two ports at once
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/xiema-wine.XXXXXX")
 pids=()
@@ -59,6 +60,7 @@ start_radio() {
   exit 1
 }
 start_radio win
+start_radio win2
 start_radio linux
 
 phase "wine prefix"
@@ -68,16 +70,17 @@ phase "wine prefix"
 # nothing here can ever open a real device.
 "$wine" reg add 'HKLM\Software\Wine\Ports' /v COM1 /d '' /f >/dev/null 2>&1
 "$wine" reg add 'HKLM\Software\Wine\Ports' /v $com /d "$(readlink "$work/radios/win")" /f >/dev/null 2>&1
+"$wine" reg add 'HKLM\Software\Wine\Ports' /v $com2 /d "$(readlink "$work/radios/win2")" /f >/dev/null 2>&1
 "$wineserver" -k
 "$wineserver" -p
 "$wine" reg query 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' >"$work/serialcomm.txt" 2>/dev/null || true
 while read -r device type name; do
-  [ "$type" = REG_SZ ] && [ "$name" != $com ] || continue
+  [ "$type" = REG_SZ ] && [ "$name" != $com ] && [ "$name" != $com2 ] || continue
   "$wine" reg delete 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v "$device" /f </dev/null >/dev/null 2>&1
   echo "   ($name hidden from the suite)"
 done < <(tr -d '\r' <"$work/serialcomm.txt")
 for link in "$WINEPREFIX"/dosdevices/com*; do
-  if [ -L "$link" ] && [ "$(basename "$link")" != "${com,,}" ]; then rm -f "$link"; fi
+  case "$(basename "$link")" in "${com,,}"|"${com2,,}") ;; *) rm -f "$link" ;; esac
 done
 
 printf 'acc-pw-1\n' >"$work/account-password.txt"
@@ -142,8 +145,8 @@ fi
 
 phase "command line"
 (cd "$work/win" && "$wine" "$release/xiema-cli.exe" ports) >"$work/ports.out" 2>&1 || true
-if [ "$(tr -d '\r' <"$work/ports.out")" = "$com" ]; then pass "ports lists $com"; else
-  fail "ports: expected $com alone, got: $(tr -d '\r' <"$work/ports.out" | tr '\n' ' ')"; fi
+if [ "$(tr -d '\r' <"$work/ports.out" | tr '\n' ' ')" = "$com $com2 " ]; then pass "ports lists $com and $com2"; else
+  fail "ports: expected $com and $com2, got: $(tr -d '\r' <"$work/ports.out" | tr '\n' ' ')"; fi
 run write-main '' write-main --port @PORT@ --ip 10.0.0.1 --account acc001 --phone on \
   --account-password-file account-password.txt
 expect_code 0 write-main
@@ -199,7 +202,7 @@ gui_messages="$work/gui-messages.txt"
 before=$(wc -l <"$work/win.log")
 before_linux=$(wc -l <"$work/linux.log")
 # A path of the Linux side reads as one on drive Z: there, the drive the program started on.
-(cd "$work/win" && XIEMA_MESSAGE_LOG="$gui_messages" "$wine" "$release/xiema.exe" >"$work/gui.out" 2>&1) &
+(cd "$work/win" && XIEMA_MESSAGE_LOG="$gui_messages" exec "$wine" "$release/xiema.exe" >"$work/gui.out" 2>&1) &
 gui=$!
 pids+=($gui)
 caption=$(iconv -f GBK -t UTF-8 "$release/image/1.txt" | head -1 | tr -d '\r')
@@ -252,6 +255,21 @@ else
   fi
 fi
 kill "$gui" 2>/dev/null || true
+wait "$gui" 2>/dev/null || true
+
+phase "batch on two ports at once"
+# After the comparisons with Linux: this one has no Linux twin. One lane (a thread with its own serial port) per COM port: each radio gets one row.
+printf 'account,password,phone,id\nacc201,pw201,13800000201,5201\nacc202,pw202,13800000202,5202\n' \
+  >"$work/win/rows2.csv"
+code=0
+(cd "$work/win" && printf '\n\n' | "$wine" "$release/xiema-cli.exe" batch profile.ini rows2.csv --report report2.csv \
+   --ports $com,$com2) >"$work/batch2.out" 2>&1 || code=$?
+done_rows=$(tr -d '\r' <"$work/win/report2.csv" 2>/dev/null | grep -c 'acc20[12]' || true)
+if [ "$code" = 0 ] && [ "$done_rows" = 2 ] && grep -q '^57 ' "$work/win2.log"; then
+  pass "batch on $com and $com2: both rows done, each radio programmed"
+else
+  fail "batch on two ports (exit $code, $done_rows rows in the report):"; tr -d '\r' <"$work/batch2.out" >&2
+fi
 
 phase "single operations timed (figures for the README)"
 if "$wine" "$checks/xiema-bench-ops.exe" --port $com --reps "${XIEMA_WIN_BENCH_REPS:-3}" >"$work/bench.md" 2>&1; then
