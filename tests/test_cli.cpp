@@ -497,6 +497,46 @@ private slots:
         QVERIFY(f.radio->Frames().isEmpty());
     }
 
+    // Every part is checked as the window would check it before the first frame: exit 2 means
+    // nothing was sent, and no part is left out without a word.
+    void restoreRefusesAnyPartTheWindowWouldRefuse_data()
+    {
+        QTest::addColumn<QByteArray>("main"); // the main part's JSON; APN and GPS parts follow it
+        QTest::addColumn<QString>("named");
+        const QByteArray good = R"("account":"a","accountPassword":"p","phone":"on")";
+        QTest::newRow("IP parts as numbers") << QByteArray(R"({"ip":[10,0,0,1],)" + good + R"(,"dealerPassword":"580937"})")
+                                             << "main part is malformed";
+        QTest::newRow("empty first IP part")
+            << QByteArray(R"({"ip":["","0","0","1"],)" + good + R"(,"dealerPassword":"580937"})") << "IP";
+        QTest::newRow("empty main part") << QByteArray("{}") << "main part is malformed";
+        QTest::newRow("dealer password of 7")
+            << QByteArray(R"({"ip":["10","0","0","1"],)" + good + R"(,"dealerPassword":"1234567"})") << "1 to 6 letters";
+        QTest::newRow("dealer password the window cannot type")
+            << QByteArray(R"({"ip":["10","0","0","1"],)" + good + R"(,"dealerPassword":"a b!"})") << "1 to 6 letters";
+        QTest::newRow("empty account")
+            << QByteArray(R"({"ip":["10","0","0","1"],"account":"","accountPassword":"p","phone":"on","dealerPassword":""})")
+            << "every field";
+    }
+
+    void restoreRefusesAnyPartTheWindowWouldRefuse()
+    {
+        QFETCH(QByteArray, main);
+        QFETCH(QString, named);
+        RadioFixture f;
+        const QString backup = WriteFile(f.dir, "b.json",
+                                         R"({"format":"xiema-dump","version":1,"main":)" + main
+                                             + R"(,"apn":{"name":"cmnet","password":"pw"},)"
+                                               R"("gps":{"address":"h","port":"90","phone":"1","id":"5"}})");
+        const QByteArray before = f.radio->Memory();
+        const CliRun run = Cli({"restore", "--port", f.port(), "--in", backup});
+        QCOMPARE(run.code, int(cli::ExitInputError));
+        QVERIFY2(run.err.contains(named), qPrintable(run.err));
+        QVERIFY(!run.out.contains("ok"));
+        QTest::qWait(200);
+        QVERIFY(f.radio->Frames().isEmpty());
+        QCOMPARE(f.radio->Memory(), before);
+    }
+
     void portErrorsSayWhy_data()
     {
         QTest::addColumn<QString>("port");

@@ -57,6 +57,9 @@ int CommandRestore(Context &c)
             return c.fileError(QStringLiteral("无法读取 (cannot read) %1: %2").arg(path, error));
         return c.inputError(QStringLiteral("%1: %2").arg(path, error));
     }
+    // Every part is checked before the first frame: exit 2 means nothing was sent.
+    if (const auto refused = CheckRestore(c.session, *backup))
+        return c.inputError(QStringLiteral("%1: %2: %3").arg(path, refused->name, Glossed(refused->result.lastText())));
     Outcome worst = Outcome::Success;
     QJsonObject parts;
     for (const RestorePart &part : RestoreBackup(c.session, *backup, c.ui(), Runner(c))) {
