@@ -4,6 +4,8 @@
 #include "gui_fixture.h"
 #include "translations.h"
 #include "messages.h"
+#include "port_causes.h"
+#include "ports.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -234,7 +236,9 @@ private slots:
         QVERIFY(f.newDealerPasswordEdit->isEnabled() && f.newDealerPasswordEdit->text().isEmpty());
     }
 
-    void portBoxFollowsPortsComingAndGoing()
+    // The picked port never moves by itself: ports coming and going, and the picked one away and
+    // back, leave every operation on the radio the operator picked.
+    void thePickedPortStaysPicked()
     {
         GuiFixture g;
         MainWindow &f = g.mainWindow();
@@ -243,17 +247,63 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.portBox->count(), 2, 3000);
         QCOMPARE(f.portBox->itemText(0), QString("a-first"));
         // A radio arriving does not move the pick away from the radio the operator works with.
-        QCOMPARE(f.portBox->currentText(), g.portName());
+        QCOMPARE(f.Port(), g.portName());
         f.portBox->setCurrentIndex(0);
         auto third = std::make_unique<VirtualRadio>(g.dir.path(), "b-third");
         QVERIFY(third->Start());
         QTRY_COMPARE_WITH_TIMEOUT(f.portBox->count(), 3, 3000);
-        QCOMPARE(f.portBox->currentText(), QString("a-first"));
-        // The picked port gone: the first one is picked.
+        QCOMPARE(f.Port(), QString("a-first"));
+
+        // The picked port away: still picked, shown as missing, and a write says so.
         second.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(f.portBox->count(), 2, 3000);
-        QCOMPARE(f.portBox->currentIndex(), 0);
-        QCOMPARE(f.portBox->currentText(), QString("b-third"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.portBox->currentText().contains("未连接"), 3000);
+        QCOMPARE(f.portBox->count(), 3);
+        QCOMPARE(f.Port(), QString("a-first"));
+        Fill(f, {"1", "2", "3", "4"}, "a", "b", false);
+        f.writeSettings();
+        QCOMPARE(g.texts(), QStringList{msg::PortInUse + u'\n' + CauseLine(PortCause::Missing)});
+        QCOMPARE(f.progressBar->value(), 0);
+        QVERIFY(g.radio->Frames().isEmpty());
+        QVERIFY(third->Frames().isEmpty());
+
+        // Back again: picked as it was, and written to.
+        second = std::make_unique<VirtualRadio>(g.dir.path(), "a-first");
+        QVERIFY(second->Start());
+        QTRY_COMPARE_WITH_TIMEOUT(f.portBox->currentText(), QString("a-first"), 3000);
+        QCOMPARE(f.portBox->count(), 3);
+        f.writeSettings();
+        QCOMPARE(g.texts().last(), msg::WriteOk);
+        QVERIFY(!second->Frames().isEmpty());
+        QVERIFY(g.radio->Frames().isEmpty() && third->Frames().isEmpty());
+
+        // The next start picks it again, ahead of the others.
+        g.windows = std::make_unique<Windows>();
+        QCOMPARE(g.mainWindow().Port(), QString("a-first"));
+    }
+
+    // With nothing picked before: a USB serial adapter, then a virtual radio, before a port
+    // built into the machine (its console, often).
+    void theFirstPickAvoidsBuiltInPorts_data()
+    {
+        QTest::addColumn<QStringList>("ports"); // "radio" is the fixture's virtual radio
+        QTest::addColumn<QString>("picked");
+        QTest::newRow("virtual radio before ttyS0") << QStringList{"ttyS0", "ttyS1", "radio"} << "radio";
+        QTest::newRow("USB adapter first") << QStringList{"ttyS0", "radio", "ttyUSB3"} << "ttyUSB3";
+        QTest::newRow("ACM adapter first") << QStringList{"radio", "ttyACM0", "ttyS0"} << "ttyACM0";
+        QTest::newRow("only built-in ports") << QStringList{"ttyS1", "ttyS0"} << "ttyS0";
+        QTest::newRow("none") << QStringList{} << "";
+    }
+
+    void theFirstPickAvoidsBuiltInPorts()
+    {
+        QFETCH(QStringList, ports);
+        QFETCH(QString, picked);
+        GuiFixture g;
+        SetPortSource([ports] { return std::optional<QStringList>(ports); });
+        g.windows = std::make_unique<Windows>();
+        ResetPortSource();
+        QCOMPARE(g.mainWindow().Port(), picked);
+        QCOMPARE(g.mainWindow().portBox->count(), ports.size());
     }
 
     void writeThenReadRoundTrips_data()
