@@ -55,14 +55,14 @@ private slots:
         QCOMPARE(g.shown, (QList<Shown>{{msg::ChangeOk, true}}));
         QVERIFY(!g.mainWindow().radio.Serial.IsOpen());
         QCOMPARE(g.radio->Memory().mid(0x48, 5), QByteArray("\x04" "Ab12"));
-        QCOMPARE(g.mainWindow().dealerPasswordEdit->text(), QString("580937"));
+        // The main window takes the password the radio now keeps, as a restore does.
+        QCOMPARE(g.mainWindow().dealerPasswordEdit->text(), QString("Ab12"));
         const auto frames = g.radio->Frames();
         QCOMPARE(frames.size(), 3);
         QCOMPARE(frames[0], QByteArray("PROM_LIN580937"));
         QCOMPARE(Hex(frames[1]), Hex(QByteArray("W\0\x48\x05\x04" "Ab12", 9)));
         QCOMPARE(Hex(frames[2]), Hex(QByteArray("R\0\x48\x08", 4)));
-        // The main window now logs in with the new password.
-        g.mainWindow().dealerPasswordEdit->setText("Ab12");
+        // ... and its next read logs in with it.
         g.mainWindow().readSettings();
         QCOMPARE(g.texts().last(), msg::ReadOk);
     }
@@ -118,6 +118,7 @@ private slots:
         QCOMPARE(g.shown, (QList<Shown>{{msg::ChangeFailed, true}}));
         QVERIFY(!g.mainWindow().radio.Serial.IsOpen());
         QCOMPARE(d.newPasswordEdit->text(), typed); // fields kept
+        QCOMPARE(g.mainWindow().dealerPasswordEdit->text(), QString("580937")); // nothing verified
         const int frames = fault == 0 ? 2 : 3;
         QCOMPARE(g.radio->Frames().size(), frames);
     }

@@ -219,6 +219,11 @@ void MainWindow::refreshPorts()
     fillPortBox();
 }
 
+void MainWindow::keepDealerPassword(const QString &kept)
+{
+    dealerPasswordEdit->setText(kept);
+}
+
 void MainWindow::portPicked()
 {
     if (fillingPortBox_ || portBox->currentIndex() < 0)

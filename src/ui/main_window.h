@@ -62,6 +62,9 @@ public:
     void backupRadio();
     // A backup file written back after the operator has seen and confirmed what it holds.
     void restoreRadio();
+    // The dealer password the radio keeps after a verified change or restore: the next
+    // operation logs in with it.
+    void keepDealerPassword(const QString &kept);
     // Refills the port box when a port has come or gone; the picked port stays picked, shown as
     // missing while it is away.
     void refreshPorts();

@@ -122,7 +122,7 @@ void MainWindow::restoreRadio()
     // The radio keeps the backup's dealer password once it has taken it, even when a later step
     // failed: later operations must log in with it.
     if (!kept.isEmpty())
-        dealerPasswordEdit->setText(kept);
+        keepDealerPassword(kept);
     QStringList lines;
     for (const RestorePart &part : parts) {
         lines << (part.result.ok() ? QStringLiteral("%1: 成功").arg(PartTitle(part.name))
