@@ -382,19 +382,22 @@ private slots:
     void writeFailures_data()
     {
         QTest::addColumn<int>("fault");
-        QTest::addColumn<int>("gauge");
-        QTest::newRow("radio keeps the old settings") << 0 << 2;
-        QTest::newRow("silent after the login") << 1 << 2;
-        QTest::newRow("new dealer password acknowledged but not kept") << 2 << 2;
-        QTest::newRow("main block refused, dealer password acknowledged") << 3 << 2;
-        QTest::newRow("every write refused") << 4 << 0;
+        QTest::addColumn<int>("logins");
+        QTest::newRow("radio keeps the old settings") << 0 << 3;
+        QTest::newRow("silent after the login") << 1 << 3;
+        QTest::newRow("new dealer password acknowledged but not kept") << 2 << 3;
+        QTest::newRow("main block refused, dealer password acknowledged") << 3 << 3;
+        QTest::newRow("every write refused") << 4 << 3;
+        QTest::newRow("login refused") << 5 << 3;
+        QTest::newRow("field the radio cannot hold") << 6 << 0;
     }
 
-    // Each ends in one "写入失败!" after three full attempts, with the port closed.
+    // Each ends in one message after three full attempts (or none, for a refused field), with
+    // the port closed and the gauge back at 0 while the message is shown, as after a failed read.
     void writeFailures()
     {
         QFETCH(int, fault);
-        QFETCH(int, gauge);
+        QFETCH(int, logins);
         GuiFixture g;
         MainWindow &f = g.mainWindow();
         Fill(f, {"1", "2", "3", "4"}, "a", "b", false);
@@ -409,16 +412,27 @@ private slots:
             faults.refuseWriteAt = {0x10};
         if (fault == 4)
             faults.refuseWriteAt = {0x10, 0x48};
-        if (fault >= 2)
+        if (fault == 5)
+            faults.refuseLogins = -1;
+        if (fault >= 2 && fault <= 4)
             SetNewDealerPassword(f, "new1");
+        if (fault == 6)
+            f.ipEdits[1]->setText("256");
         g.radio->SetFaults(faults);
+        f.progressBar->setValue(2); // what an earlier operation could have left
+        QList<int> whileShown;
+        g.onMessage = [&](const QString &) { whileShown << f.progressBar->value(); };
         f.writeSettings();
-        QCOMPARE(g.shown, (QList<Shown>{{msg::WriteFailed, false}}));
-        QCOMPARE(f.progressBar->value(), gauge);
-        int logins = 0;
+        QCOMPARE(g.shown.size(), 1);
+        if (fault < 5)
+            QCOMPARE(g.shown, (QList<Shown>{{msg::WriteFailed, false}}));
+        if (fault < 6)
+            QCOMPARE(whileShown, QList<int>{0});
+        QCOMPARE(f.progressBar->value(), 0);
+        int sent = 0;
         for (const QByteArray &frame : g.radio->Frames())
-            logins += frame.startsWith("PROM_LIN");
-        QCOMPARE(logins, 3);
+            sent += frame.startsWith("PROM_LIN");
+        QCOMPARE(sent, logins);
     }
 
     // The radio took the new dealer password, then the read-back was lost: the second attempt

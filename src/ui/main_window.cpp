@@ -245,7 +245,10 @@ OperationUi MainWindow::operationUi(QPushButton *button)
 
 void MainWindow::writeSettings()
 {
-    RunTransaction(radio, MainWriteOperation(*this, operationUi(writeButton)));
+    // Whatever ended the write (a refused input, the port, a fault of this program), the gauge
+    // does not stay half full.
+    if (!RunTransaction(radio, MainWriteOperation(*this, operationUi(writeButton))).ok())
+        SetProgress(0);
 }
 
 void MainWindow::readSettings()
