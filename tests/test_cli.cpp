@@ -437,6 +437,47 @@ private slots:
         QVERIFY(f.radio->Frames().isEmpty());
     }
 
+    // A mistake on the command line is told on one line that names it, before the radio is touched.
+    void mistakesAreNamedBeforeTheRadio_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message"); // the whole of stderr
+        QTest::newRow("an unknown option") << QStringList{"read-main", "--frobnicate"} << int(cli::ExitInputError)
+                                           << "xiema-cli: 未知选项 (unknown option) --frobnicate; see --help\n";
+        QTest::newRow("two unknown options") << QStringList{"read-main", "-x", "--yy"} << int(cli::ExitInputError)
+                                             << "xiema-cli: 未知选项 (unknown options) -x, --yy; see --help\n";
+        QTest::newRow("write-gps without its terminal ID")
+            << QStringList{"write-gps", "--address", "h", "--server-port", "90", "--phone-number", "1"}
+            << int(cli::ExitInputError) << "xiema-cli: write-gps 缺少 --terminal-id (write-gps needs --terminal-id); see --help\n";
+        QTest::newRow("write-gps with nothing")
+            << QStringList{"write-gps"} << int(cli::ExitInputError)
+            << "xiema-cli: write-gps 缺少 --address, --server-port, --phone-number, --terminal-id (write-gps needs "
+               "--address, --server-port, --phone-number, --terminal-id); see --help\n";
+        QTest::newRow("write-main without its account")
+            << QStringList{"write-main", "--ip", "1.2.3.4"} << int(cli::ExitInputError)
+            << "xiema-cli: write-main 缺少 --account (write-main needs --account); see --help\n";
+        QTest::newRow("dump into a folder that is not there")
+            << QStringList{"dump", "--out", "DIR/none/radio.json"} << int(cli::ExitOther)
+            << "xiema-cli: 无法写入 (cannot write) DIR/none/radio.json: no such folder\n";
+    }
+
+    void mistakesAreNamedBeforeTheRadio()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        RadioFixture f;
+        arguments.replaceInStrings("DIR", f.dir.path());
+        QElapsedTimer clock;
+        clock.start();
+        const CliRun run = Cli(arguments + QStringList{"--port", f.port()});
+        QCOMPARE(run.code, code);
+        QCOMPARE(run.err, message.replace("DIR", f.dir.path()));
+        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY(f.radio->Frames().isEmpty());
+    }
+
     void aNewDealerPasswordMustBeOneTheWindowCanType_data()
     {
         QTest::addColumn<QString>("command");

@@ -2,6 +2,7 @@
 #include "backup.h"
 #include "cli_internal.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 
 namespace xiema::cli {
@@ -31,6 +32,12 @@ int CommandDump(Context &c)
     const QString path = c.options.value("out");
     if (path.isEmpty())
         return c.inputError(QStringLiteral("dump 需要 --out FILE (dump needs --out FILE)"));
+    // Found out before the radio is read, not after.
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.isDir() || !folder.isWritable())
+        return c.fileError(QStringLiteral("无法写入 (cannot write) %1: %2").arg(path,
+                                                                          folder.isDir() ? QStringLiteral("the folder is not writable")
+                                                                                         : QStringLiteral("no such folder")));
     RadioBackup backup;
     const Outcome outcome = ReadBackup(c.session, c.ui(), Runner(c), backup).outcome;
     if (outcome != Outcome::Success)
