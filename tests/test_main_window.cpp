@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "port_causes.h"
 #include "ports.h"
+#include "prompts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -601,6 +602,55 @@ private slots:
         QCOMPARE(g.shown, (QList<Shown>{{msg::ReadFailed, false}}));
         QCOMPARE(f.accountEdit->text(), QString("keep"));
         QCOMPARE(f.progressBar->value(), 0);
+    }
+
+    // 恢复 checks the whole backup as the command line does: a part the window would refuse stops
+    // it before the question, with nothing sent; a good one is written and its dealer password kept.
+    void restoreChecksTheWholeBackupFirst_data()
+    {
+        QTest::addColumn<QByteArray>("account");
+        QTest::addColumn<QByteArray>("dealer");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("dealer password of 7") << QByteArray("a") << QByteArray("1234567") << false;
+        QTest::newRow("dealer password the window cannot type") << QByteArray("a") << QByteArray("a b!") << false;
+        QTest::newRow("empty account") << QByteArray() << QByteArray("abc123") << false;
+        QTest::newRow("a good backup") << QByteArray("a") << QByteArray("abc123") << true;
+    }
+
+    void restoreChecksTheWholeBackupFirst()
+    {
+        QFETCH(QByteArray, account);
+        QFETCH(QByteArray, dealer);
+        QFETCH(bool, written);
+        GuiFixture g;
+        MainWindow &f = g.mainWindow();
+        QFile file(g.dir.filePath("b.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"format":"xiema-dump","version":1,"main":{"ip":["10","0","0","1"],"account":")" + account
+                   + R"(","accountPassword":"p","phone":"on","dealerPassword":")" + dealer + R"("},)"
+                   R"("apn":{"name":"cmnet","password":"pw"},"gps":{"address":"h","port":"90","phone":"1","id":"5"}})");
+        file.close();
+        ui::SetFileDialogHandler([&](QWidget *, ui::FileDialogKind, const QString &, const QString &,
+                                     const QString &) { return file.fileName(); });
+        QStringList asked;
+        ui::SetQuestionHandler([&](QWidget *, const QString &text) {
+            asked << text;
+            return true;
+        });
+        f.restoreRadio();
+        ui::SetFileDialogHandler(nullptr);
+        ui::SetQuestionHandler(nullptr);
+        QCOMPARE(g.shown.size(), 1);
+        QCOMPARE(asked.size(), written ? 1 : 0);
+        if (written) {
+            QVERIFY2(!g.shown[0].text.contains("失败"), qPrintable(g.shown[0].text));
+            QCOMPARE(f.dealerPasswordEdit->text(), QString(dealer));
+        } else {
+            QVERIFY2(g.shown[0].text.contains("没有写入"), qPrintable(g.shown[0].text));
+            QTest::qWait(200);
+            QVERIFY(g.radio->Frames().isEmpty());
+            QCOMPARE(f.dealerPasswordEdit->text(), QString("580937"));
+        }
     }
 
     void readChecksPortAndPasswordOnly()
