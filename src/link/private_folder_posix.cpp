@@ -25,8 +25,9 @@ bool PrivateFolder(const QString &path, QString *why)
     if (info.st_uid != ::geteuid())
         return refuse(QStringLiteral("%1 belongs to another user (uid %2)").arg(path).arg(info.st_uid));
     if ((info.st_mode & 077) != 0)
-        return refuse(QStringLiteral("%1 is open to other users (mode %2)").arg(path).arg(info.st_mode & 0777, 3, 8,
-                                                                                         QChar(u'0')));
+        return refuse(QStringLiteral("%1 is open to other users (mode %2)")
+                          .arg(path)
+                          .arg(info.st_mode & 0777, 3, 8, QChar(u'0')));
     return true;
 }
 

@@ -35,9 +35,9 @@ int CommandDump(Context &c)
     // Found out before the radio is read, not after.
     const QFileInfo folder(QFileInfo(path).absolutePath());
     if (!folder.isDir() || !folder.isWritable())
-        return c.fileError(QStringLiteral("无法写入 (cannot write) %1: %2").arg(path,
-                                                                          folder.isDir() ? QStringLiteral("the folder is not writable")
-                                                                                         : QStringLiteral("no such folder")));
+        return c.fileError(QStringLiteral("无法写入 (cannot write) %1: %2")
+                               .arg(path, folder.isDir() ? QStringLiteral("the folder is not writable")
+                                                         : QStringLiteral("no such folder")));
     RadioBackup backup;
     const Outcome outcome = ReadBackup(c.session, c.ui(), Runner(c), backup).outcome;
     if (outcome != Outcome::Success)
