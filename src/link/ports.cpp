@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSerialPortInfo>
 #include <algorithm>
 #include <unistd.h>
@@ -36,7 +37,10 @@ QString TrustedVirtualPortDir()
     QString why;
     if (PrivateFolder(folder, &why))
         return folder;
+    // Fleet lanes look up their ports from threads of their own.
+    static QMutex mutex;
     static QStringList told;
+    const QMutexLocker lock(&mutex);
     if (!told.contains(folder)) {
         told << folder;
         qWarning("xiema: virtual radios in %s are ignored: %s; remove it (it is created again, closed to others)",
