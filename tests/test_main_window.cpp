@@ -611,10 +611,12 @@ private slots:
         QTest::addColumn<QByteArray>("account");
         QTest::addColumn<QByteArray>("dealer");
         QTest::addColumn<bool>("written");
-        QTest::newRow("dealer password of 7") << QByteArray("a") << QByteArray("1234567") << false;
-        QTest::newRow("dealer password the window cannot type") << QByteArray("a") << QByteArray("a b!") << false;
-        QTest::newRow("empty account") << QByteArray() << QByteArray("abc123") << false;
-        QTest::newRow("a good backup") << QByteArray("a") << QByteArray("abc123") << true;
+        QTest::addColumn<QString>("said"); // in the refusal
+        QTest::newRow("dealer password of 7") << QByteArray("a") << QByteArray("1234567") << false << "1到6位";
+        QTest::newRow("dealer password the window cannot type")
+            << QByteArray("a") << QByteArray("a b!") << false << "1到6位";
+        QTest::newRow("empty account") << QByteArray() << QByteArray("abc123") << false << msg::FillAllFields;
+        QTest::newRow("a good backup") << QByteArray("a") << QByteArray("abc123") << true << "";
     }
 
     void restoreChecksTheWholeBackupFirst()
@@ -622,6 +624,7 @@ private slots:
         QFETCH(QByteArray, account);
         QFETCH(QByteArray, dealer);
         QFETCH(bool, written);
+        QFETCH(QString, said);
         GuiFixture g;
         MainWindow &f = g.mainWindow();
         QFile file(g.dir.filePath("b.json"));
@@ -646,7 +649,7 @@ private slots:
             QVERIFY2(!g.shown[0].text.contains("失败"), qPrintable(g.shown[0].text));
             QCOMPARE(f.dealerPasswordEdit->text(), QString(dealer));
         } else {
-            QVERIFY2(g.shown[0].text.contains("没有写入"), qPrintable(g.shown[0].text));
+            QVERIFY2(g.shown[0].text.contains(said), qPrintable(g.shown[0].text));
             QTest::qWait(200);
             QVERIFY(g.radio->Frames().isEmpty());
             QCOMPARE(f.dealerPasswordEdit->text(), QString("580937"));

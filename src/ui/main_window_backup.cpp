@@ -101,13 +101,9 @@ void MainWindow::restoreRadio()
     if (path.isEmpty())
         return;
     QString error;
-    BackupFileProblem problem = BackupFileProblem::None;
-    const auto backup = LoadBackup(path, &error, &problem);
+    const auto backup = LoadBackup(path, &error);
     if (!backup) {
-        ui::ShowMessage(this, (problem == BackupFileProblem::Unreadable
-                                   ? QStringLiteral("无法读取备份 %1: %2")
-                                   : QStringLiteral("备份 %1 不能恢复, 没有写入任何设置:\n%2"))
-                                  .arg(QDir::toNativeSeparators(path), error));
+        ui::ShowMessage(this, QStringLiteral("无法读取备份 %1: %2").arg(QDir::toNativeSeparators(path), error));
         return;
     }
     const Session session{Port(), dealerPasswordEdit->text()};
