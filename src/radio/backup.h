@@ -43,8 +43,8 @@ struct RestorePart {
 // the dealer password they would log in with.
 std::optional<RestorePart> CheckRestore(Session session, const RadioBackup &backup);
 
-// Writes every part the backup holds, or none when CheckRestore refuses one; later parts log in with the dealer password the radio
-// keeps once the main part has stored a new one.
+// Writes every part the backup holds, or none when CheckRestore refuses one; later parts log in
+// with the dealer password the radio keeps once the main part has stored a new one.
 // `keptDealerPassword`, when given, receives the dealer password the radio is believed to keep
 // at the end.
 QList<RestorePart> RestoreBackup(Session session, const RadioBackup &backup, const OperationUi &ui,
