@@ -423,6 +423,47 @@ private slots:
         QVERIFY(f.radio->Frames().isEmpty());
     }
 
+    // A mistake on the command line is told on one line that names it, before the radio is touched.
+    void mistakesAreNamedBeforeTheRadio_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message"); // the whole of stderr
+        QTest::newRow("an unknown option") << QStringList{"read-main", "--frobnicate"} << int(cli::ExitInputError)
+                                           << "xiema-cli: 未知选项 (unknown option) --frobnicate; see --help\n";
+        QTest::newRow("two unknown options") << QStringList{"read-main", "-x", "--yy"} << int(cli::ExitInputError)
+                                             << "xiema-cli: 未知选项 (unknown options) -x, --yy; see --help\n";
+        QTest::newRow("write-gps without its terminal ID")
+            << QStringList{"write-gps", "--address", "h", "--server-port", "90", "--phone-number", "1"}
+            << int(cli::ExitInputError) << "xiema-cli: write-gps 缺少 --terminal-id (write-gps needs --terminal-id); see --help\n";
+        QTest::newRow("write-gps with nothing")
+            << QStringList{"write-gps"} << int(cli::ExitInputError)
+            << "xiema-cli: write-gps 缺少 --address, --server-port, --phone-number, --terminal-id (write-gps needs "
+               "--address, --server-port, --phone-number, --terminal-id); see --help\n";
+        QTest::newRow("write-main without its account")
+            << QStringList{"write-main", "--ip", "1.2.3.4"} << int(cli::ExitInputError)
+            << "xiema-cli: write-main 缺少 --account (write-main needs --account); see --help\n";
+        QTest::newRow("dump into a folder that is not there")
+            << QStringList{"dump", "--out", "DIR/none/radio.json"} << int(cli::ExitOther)
+            << "xiema-cli: 无法写入 (cannot write) DIR/none/radio.json: no such folder\n";
+    }
+
+    void mistakesAreNamedBeforeTheRadio()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        RadioFixture f;
+        arguments.replaceInStrings("DIR", f.dir.path());
+        QElapsedTimer clock;
+        clock.start();
+        const CliRun run = Cli(arguments + QStringList{"--port", f.port()});
+        QCOMPARE(run.code, code);
+        QCOMPARE(run.err, message.replace("DIR", f.dir.path()));
+        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY(f.radio->Frames().isEmpty());
+    }
+
     void aNewDealerPasswordMustBeOneTheWindowCanType_data()
     {
         QTest::addColumn<QString>("command");
@@ -481,6 +522,46 @@ private slots:
         QCOMPARE(run.code, code);
         QCOMPARE(run.json().value("exitCode"), QJsonValue(code));
         QVERIFY(f.radio->Frames().isEmpty());
+    }
+
+    // Every part is checked as the window would check it before the first frame: exit 2 means
+    // nothing was sent, and no part is left out without a word.
+    void restoreRefusesAnyPartTheWindowWouldRefuse_data()
+    {
+        QTest::addColumn<QByteArray>("main"); // the main part's JSON; APN and GPS parts follow it
+        QTest::addColumn<QString>("named");
+        const QByteArray good = R"("account":"a","accountPassword":"p","phone":"on")";
+        QTest::newRow("IP parts as numbers") << QByteArray(R"({"ip":[10,0,0,1],)" + good + R"(,"dealerPassword":"580937"})")
+                                             << "main part is malformed";
+        QTest::newRow("empty first IP part")
+            << QByteArray(R"({"ip":["","0","0","1"],)" + good + R"(,"dealerPassword":"580937"})") << "IP";
+        QTest::newRow("empty main part") << QByteArray("{}") << "main part is malformed";
+        QTest::newRow("dealer password of 7")
+            << QByteArray(R"({"ip":["10","0","0","1"],)" + good + R"(,"dealerPassword":"1234567"})") << "1 to 6 letters";
+        QTest::newRow("dealer password the window cannot type")
+            << QByteArray(R"({"ip":["10","0","0","1"],)" + good + R"(,"dealerPassword":"a b!"})") << "1 to 6 letters";
+        QTest::newRow("empty account")
+            << QByteArray(R"({"ip":["10","0","0","1"],"account":"","accountPassword":"p","phone":"on","dealerPassword":""})")
+            << "every field";
+    }
+
+    void restoreRefusesAnyPartTheWindowWouldRefuse()
+    {
+        QFETCH(QByteArray, main);
+        QFETCH(QString, named);
+        RadioFixture f;
+        const QString backup = WriteFile(f.dir, "b.json",
+                                         R"({"format":"xiema-dump","version":1,"main":)" + main
+                                             + R"(,"apn":{"name":"cmnet","password":"pw"},)"
+                                               R"("gps":{"address":"h","port":"90","phone":"1","id":"5"}})");
+        const QByteArray before = f.radio->Memory();
+        const CliRun run = Cli({"restore", "--port", f.port(), "--in", backup});
+        QCOMPARE(run.code, int(cli::ExitInputError));
+        QVERIFY2(run.err.contains(named), qPrintable(run.err));
+        QVERIFY(!run.out.contains("ok"));
+        QTest::qWait(200);
+        QVERIFY(f.radio->Frames().isEmpty());
+        QCOMPARE(f.radio->Memory(), before);
     }
 
     void portErrorsSayWhy_data()

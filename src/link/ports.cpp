@@ -1,11 +1,13 @@
 #include "ports.h"
 
+#include "private_folder.h"
 #include "serial_link.h"
 
 #include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSerialPortInfo>
 #include <algorithm>
 #include <unistd.h>
@@ -25,6 +27,34 @@ std::optional<QStringList> DefaultPorts()
     return MachineSerialPorts() + VirtualPorts();
 }
 
+// The virtual radios' folder when only this user can have put links in it; otherwise nothing,
+// and the reason is told once per folder.
+QString TrustedVirtualPortDir()
+{
+    const QString folder = VirtualPortDir();
+    if (!QFileInfo(folder).exists() && !QFileInfo(folder).isSymLink())
+        return {};
+    QString why;
+    if (PrivateFolder(folder, &why))
+        return folder;
+    // Fleet lanes look up their ports from threads of their own.
+    static QMutex mutex;
+    static QStringList told;
+    const QMutexLocker lock(&mutex);
+    if (!told.contains(folder)) {
+        told << folder;
+        qWarning("xiema: virtual radios in %s are ignored: %s; remove it (it is created again, closed to others)",
+                 qPrintable(folder), qPrintable(why));
+    }
+    return {};
+}
+
+// A virtual radio's link, when it is one of this user's in the trusted folder.
+bool OwnVirtualLink(const QFileInfo &entry)
+{
+    return entry.isSymLink() && OwnedByUser(entry.absoluteFilePath());
+}
+
 } // namespace
 
 QString VirtualPortDir()
@@ -42,11 +72,14 @@ QString VirtualPortDir()
 QStringList VirtualPorts()
 {
     QStringList ports;
-    const QDir dir(VirtualPortDir());
+    const QString folder = TrustedVirtualPortDir();
+    if (folder.isEmpty())
+        return ports;
+    const QDir dir(folder);
     const auto entries = dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
         // A radio that died leaves a link to a terminal that is gone.
-        if (entry.isSymLink() && QFileInfo::exists(entry.symLinkTarget()))
+        if (OwnVirtualLink(entry) && QFileInfo::exists(entry.symLinkTarget()))
             ports << entry.fileName();
     }
     return ports;
@@ -104,6 +137,23 @@ void ListSerialPorts(QStringList &list)
     list = sorted;
 }
 
+QString PreferredPort(const QStringList &ports, const QString &lastUsed, const QStringList &virtualPorts)
+{
+    if (!lastUsed.isEmpty() && ports.contains(lastUsed))
+        return lastUsed;
+    const auto rank = [&](const QString &port) {
+        if (port.startsWith(QLatin1String("ttyUSB")) || port.startsWith(QLatin1String("ttyACM")))
+            return 0;
+        return virtualPorts.contains(port) ? 1 : 2;
+    };
+    QString best;
+    for (const QString &port : ports) {
+        if (best.isEmpty() || rank(port) < rank(best))
+            best = port;
+    }
+    return best;
+}
+
 QString WindowsDeviceName(const QString &boxText)
 {
     if (boxText.size() < 5)
@@ -117,8 +167,9 @@ QString PortDevice(const QString &name)
     // never takes the place of a real device of the same name.
     if (name.isEmpty() || name.contains(u'/') || QFileInfo::exists(QStringLiteral("/dev/") + name))
         return name;
-    const QString virtualPort = QDir(VirtualPortDir()).absoluteFilePath(name);
-    if (QFileInfo(virtualPort).isSymLink())
+    const QString folder = TrustedVirtualPortDir();
+    const QString virtualPort = QDir(folder).absoluteFilePath(name);
+    if (!folder.isEmpty() && OwnVirtualLink(QFileInfo(virtualPort)))
         return virtualPort;
     return name;
 }
@@ -156,7 +207,7 @@ PortWatcher::PortWatcher(QStringList known, QObject *parent) : QObject(parent), 
 
 void PortWatcher::watchFolders()
 {
-    QDir().mkpath(VirtualPortDir());
+    MakePrivateFolder(VirtualPortDir());
     for (const QString &folder : {QStringLiteral("/dev"), VirtualPortDir()}) {
         if (!watcher_.directories().contains(folder) && QFileInfo(folder).isDir())
             watcher_.addPath(folder);

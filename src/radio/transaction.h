@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace xiema {
@@ -95,6 +96,15 @@ struct Operation {
     // When set, the line naming a port's cause is shown under a port's message (the windows).
     std::function<QString(PortCause)> causeLine;
 };
+
+struct InputProblem {
+    Outcome outcome; // InputMissing or InputInvalid
+    QString message;
+};
+
+// The operation's input checks, as RunTransaction makes them before anything is sent: every
+// required field filled, then every field fits. Nothing when the inputs pass.
+std::optional<InputProblem> CheckInputs(const Operation &op);
 
 // Runs the operation to its end on the calling thread (a window's, or a fleet lane's).
 TransactionResult RunTransaction(RadioLink &link, const Operation &op);

@@ -86,6 +86,24 @@ std::optional<QString> ChoosePort(Context &c)
     return std::nullopt;
 }
 
+// What the parser found wrong, on one line: Qt's own text ends in a period and names an unknown
+// option without its dashes.
+QString ParseErrorText(const QCommandLineParser &parser)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        QStringList named;
+        for (const QString &name : unknown)
+            named << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        return QStringLiteral("未知选项 (unknown option%1) %2; see --help")
+            .arg(unknown.size() > 1 ? QStringLiteral("s") : QString(), named.join(QStringLiteral(", ")));
+    }
+    QString text = parser.errorText().trimmed();
+    while (text.endsWith(u'.'))
+        text.chop(1);
+    return text + QStringLiteral("; see --help");
+}
+
 } // namespace
 
 std::optional<QString> Context::secret(const SecretSource &source, QString *error)
@@ -204,7 +222,7 @@ int RunCli(const QStringList &arguments, Io &io)
                                              "variable, or the prompt; see --help."));
     }
     if (!parser.parse(QStringList{"xiema-cli"} + arguments))
-        return c.inputError(parser.errorText() + QStringLiteral("; see --help"));
+        return c.inputError(ParseErrorText(parser));
     const QStringList positional = parser.positionalArguments();
     if (parser.isSet("help")) {
         io.out << UsageText();
