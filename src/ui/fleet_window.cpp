@@ -367,7 +367,7 @@ QString FleetWindow::RowStatusText(RowStatus status, const QString &message)
 {
     switch (status) {
     case RowStatus::Pending:
-        return QStringLiteral("待写");
+        return message.isEmpty() ? QStringLiteral("待写") : QStringLiteral("待写: ") + message;
     case RowStatus::Writing:
         return QStringLiteral("写入中");
     case RowStatus::Done:
@@ -391,7 +391,7 @@ QString FleetWindow::LaneStateText(LaneState state, const QString &text)
     case LaneState::Writing:
         return with(QStringLiteral("写入中"));
     case LaneState::Done:
-        return with(QStringLiteral("成功"));
+        return text.isEmpty() ? QStringLiteral("成功") : text;
     case LaneState::Failed:
         break;
     case LaneState::Stopped:
@@ -405,7 +405,7 @@ void FleetWindow::showTotals()
     int pending = 0, writing = 0, done = 0, failed = 0;
     for (int r = 0; r < rowsTable->rowCount(); ++r) {
         const QString status = rowsTable->item(r, StatusColumn)->text();
-        if (status == RowStatusText(RowStatus::Pending, {}))
+        if (status.startsWith(RowStatusText(RowStatus::Pending, {})))
             ++pending;
         else if (status == RowStatusText(RowStatus::Writing, {}))
             ++writing;
@@ -514,6 +514,12 @@ bool FleetWindow::prepareRun()
     run_.reset();
     run_ = std::make_unique<FleetRun>(FleetJobs(*checked.plan), ports, dealerPasswordEdit->text(),
                                       QDir::fromNativeSeparators(reportEdit->text()));
+    if (!run_->refusal().isEmpty()) {
+        const QString why = run_->refusal();
+        run_.reset();
+        ui::ShowMessage(this, QStringLiteral("无法开始: ") + why);
+        return false;
+    }
     changedSinceRun_ = false;
     rows_ = checked.plan->rows;
     fillRows(rows_);
@@ -539,6 +545,12 @@ bool FleetWindow::prepareRun()
     }
     for (int row = 0; row < run->rowCount(); ++row)
         showRow(row);
+    // Each such row's status names the port and time of the radio to check.
+    if (const auto unfinished = run->unfinishedRows(); !unfinished.isEmpty()
+        && ui::AskYesNo(this, QStringLiteral("上次写入中断的对讲机: %1 台 (见各行状态)。\n请先检查那些对讲机;"
+                                             "现在重新写入这些行吗?")
+                                  .arg(unfinished.size())))
+        run->retryUnfinished();
     return true;
 }
 

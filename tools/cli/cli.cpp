@@ -39,6 +39,8 @@ const QList<QCommandLineOption> &Options()
         {"ports", "batch: the ports to program on at once, comma-separated: one lane each.", "ports"},
         {"auto", "batch: start each radio when it appears on a free port (port plugged in, or a radio answering), "
                  "and wait for it to go before the next."},
+        {"retry-unfinished", "batch: write again the rows an earlier run left \"writing\" in the report, once "
+                             "the radios it was writing have been checked."},
         {"help", "Show this help."},
     };
     return options;
