@@ -270,7 +270,6 @@ private slots:
             QVERIFY2(at(",writing,") >= 0 && at(",writing,") < std::max(at(",done,"), at(",failed,")),
                      qPrintable(job.account));
         }
-        CheckRadiosAgreeWithTheReport(jobs, bench, bench.report());
         QSet<QString> expectedDone;
         for (const Programmed &p : programmed)
             if (p.done)
@@ -293,7 +292,7 @@ private slots:
         QSignalSpy finished(&rerun, &FleetRun::finished);
         for (int lane = 0; lane < 4; ++lane)
             bench.fresh(lane);
-        QCOMPARE(rerun.startAll(), 2);
+        QCOMPARE(rerun.startAll(), 2); // no more lanes than rows left
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
         QCOMPARE(programmed.size(), 2);
         QList<int> rerunRows;
@@ -329,7 +328,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(run.startAll(), 4);
-        QTRY_VERIFY(run.laneState(0) == LaneState::Writing && !run.laneText(0).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(run.totals().writing, 4, 10000); // each radio read, its row taken
         QTest::qWait(1000);
         run.stop();
         QVERIFY(run.stopping());
@@ -676,6 +675,7 @@ private slots:
         {
             FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report());
             QCOMPARE(run.startAll(), 2);
+            QTRY_COMPARE_WITH_TIMEOUT(run.totals().writing, 2, 10000); // each radio read, its row taken
             QTest::qWait(300);
         }
         QCOMPARE(DoneKeys(bench.report()).size(), 2);

@@ -53,11 +53,8 @@ FleetRowSource::FleetRowSource(QList<FleetJob> jobs, QList<bool> taken) : jobs_(
     taken_.resize(jobs_.size());
 }
 
-std::optional<FleetRowSource::Taken> FleetRowSource::take()
+std::optional<FleetRowSource::Taken> FleetRowSource::takeLocked()
 {
-    std::lock_guard lock(mutex_);
-    if (stopped_)
-        return std::nullopt;
     for (qsizetype row = 0; row < taken_.size(); ++row) {
         if (!taken_[row]) {
             taken_[row] = true;
@@ -65,6 +62,38 @@ std::optional<FleetRowSource::Taken> FleetRowSource::take()
         }
     }
     return std::nullopt;
+}
+
+std::optional<FleetRowSource::Taken> FleetRowSource::take()
+{
+    std::lock_guard lock(mutex_);
+    if (stopped_ || taken_.count(false) <= promised_)
+        return std::nullopt;
+    return takeLocked();
+}
+
+bool FleetRowSource::promise()
+{
+    std::lock_guard lock(mutex_);
+    if (stopped_ || taken_.count(false) <= promised_)
+        return false;
+    ++promised_;
+    return true;
+}
+
+std::optional<FleetRowSource::Taken> FleetRowSource::takePromised()
+{
+    std::lock_guard lock(mutex_);
+    promised_ = std::max(0, promised_ - 1);
+    if (halted_)
+        return std::nullopt;
+    return takeLocked();
+}
+
+void FleetRowSource::release()
+{
+    std::lock_guard lock(mutex_);
+    promised_ = std::max(0, promised_ - 1);
 }
 
 void FleetRowSource::giveBack(int row)
@@ -100,14 +129,25 @@ bool FleetRowSource::namesGps() const
 
 bool FleetRowSource::anyLeft() const
 {
+    return left() > 0;
+}
+
+int FleetRowSource::left() const
+{
     std::lock_guard lock(mutex_);
-    return !stopped_ && taken_.contains(false);
+    return stopped_ ? 0 : std::max(0, int(taken_.count(false)) - promised_);
 }
 
 void FleetRowSource::stop()
 {
     std::lock_guard lock(mutex_);
     stopped_ = true;
+}
+
+void FleetRowSource::halt()
+{
+    std::lock_guard lock(mutex_);
+    stopped_ = halted_ = true;
 }
 
 bool FleetRowSource::stopped() const
@@ -232,15 +272,17 @@ void FleetLane::programNext(RadioLink &link)
     QString why;
     switch (checkRadio(link, &why)) {
     case Check::PortUnavailable:
+        rows_.release();
         hooks_.state(LaneState::Failed, why);
         return;
     case Check::HoldsRow:
+        rows_.release();
         hooks_.state(LaneState::Occupied, AlreadyProgrammed);
         return;
     case Check::Free:
         break;
     }
-    if (const auto taken = rows_.take())
+    if (const auto taken = rows_.takePromised())
         programOne(link, taken->row, taken->job);
 }
 

@@ -197,7 +197,7 @@ bool FleetRun::appendLine(const FleetReportLine &line, const QString &unreported
     if (d_->reportError.isEmpty()) {
         // Without its line a rerun would program this radio again: nothing more is started.
         d_->reportError = error.isEmpty() ? QStringLiteral("cannot append to %1").arg(d_->reportPath) : error;
-        d_->source->stop();
+        d_->source->halt();
         QMetaObject::invokeMethod(this, [this] { stop(); }, Qt::QueuedConnection);
     }
     if (!unreportedLabel.isEmpty())
@@ -303,7 +303,7 @@ bool FleetRun::startLane(int lane)
         emit laneChanged(lane);
         return true;
     }
-    if (!d_->source->anyLeft())
+    if (!d_->source->promise())
         return false;
     l.active = true;
     l.state = LaneState::Writing;
@@ -325,11 +325,17 @@ int FleetRun::idleLane() const
 {
     if (d_->stopping)
         return -1;
+    // A lane whose radio was refused waits for the operator to swap it: another goes first.
+    int occupied = -1;
     for (int lane = 0; lane < laneCount(); ++lane) {
-        if (!d_->lanes[lane].active)
+        if (d_->lanes[lane].active)
+            continue;
+        if (d_->lanes[lane].state != LaneState::Occupied)
             return lane;
+        if (occupied < 0)
+            occupied = lane;
     }
-    return -1;
+    return occupied;
 }
 
 bool FleetRun::laneBusy(int lane) const

@@ -55,13 +55,14 @@ public:
     // next pending row on it (in automatic mode: sets the lane waiting for its radio); false when
     // the lane is busy, the run is stopping, or no row is left.
     bool startLane(int lane);
-    // startLane for every idle lane; the number of radios started.
+    // startLane for every idle lane (by hand: no more than rows are left); the number started.
     int startAll();
-    // The first idle lane, or -1.
+    // The first idle lane, one whose radio was refused last; or -1.
     int idleLane() const;
     // The lane is writing, or in automatic mode watching its port; startLane() refuses it meanwhile.
     bool laneBusy(int lane) const;
-    // No radio is started any more; those in progress finish (or fail), then finished() comes.
+    // No radio is started any more; those in progress (a lane started by hand reading its radio
+    // included) finish (or fail), then finished() comes.
     void stop();
     bool stopping() const;
     // Some lane is writing (or, in automatic mode, waiting for a radio).

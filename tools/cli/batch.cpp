@@ -112,13 +112,18 @@ private:
 
 } // namespace
 
+QString BatchUsage()
+{
+    return QStringLiteral("用法 (usage): batch PROFILE.ini ROWS.csv --report REPORT.csv [--ports P1,P2,...] [--auto] "
+                          "[--retry-unfinished] [--json]");
+}
+
 int CommandBatch(Context &c)
 {
     const QStringList positional = c.options.positionalArguments();
     const QString reportPath = c.options.value("report");
     if (positional.size() != 3 || reportPath.isEmpty())
-        return c.inputError(QStringLiteral(
-            "用法 (usage): batch PROFILE.ini ROWS.csv --report REPORT.csv [--ports P1,P2,...] [--auto] [--retry-unfinished] [--json]"));
+        return c.inputError(BatchUsage());
     QStringList ports = c.options.isSet("ports") ? c.options.value("ports").split(u',', Qt::SkipEmptyParts)
                                                  : QStringList{c.session.port};
     for (QString &p : ports)
@@ -241,7 +246,9 @@ int CommandBatch(Context &c)
             if (lane < 0)
                 break;
             if (!run.startLane(lane)) {
-                waitingLines = 0; // no row is left
+                // Every row left is promised to a lane reading its radio: the line waits for it.
+                if (!run.busy())
+                    waitingLines = 0; // no row is left
                 break;
             }
             --waitingLines;

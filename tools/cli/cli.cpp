@@ -178,7 +178,8 @@ QString UsageText()
         "\n"
         "Exit codes:\n"
         "  0  success\n"
-        "  1  a file could not be read or written\n"
+        "  1  a file could not be read or written; batch: the report is used by another batch, or\n"
+        "     could not be written\n"
         "  2  input error: usage, a missing or unfit field, a password on the command line\n"
         "  3  port unavailable: no access, held by another program, missing, not a serial port,\n"
         "     or gone during the operation (the message says which)\n"
@@ -241,6 +242,10 @@ int RunCli(const QStringList &arguments, Io &io)
     if (positional.size() - 1 > found->arguments)
         return c.inputError(QStringLiteral("多余的参数 (unexpected argument) \"%1\"; see --help")
                                 .arg(positional.mid(1 + found->arguments).join(' ')));
+    // A batch without its files or report is told what it needs before any port is looked for.
+    if (command == QLatin1String("batch")
+        && (positional.size() - 1 != found->arguments || parser.value("report").isEmpty()))
+        return c.inputError(BatchUsage());
     if (positional.size() - 1 < found->arguments)
         return c.inputError(QStringLiteral("%1 缺少参数 (%1 needs more arguments); see --help").arg(command));
     if (!found->needsRadio)
