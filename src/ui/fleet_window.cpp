@@ -628,8 +628,13 @@ void FleetWindow::runFinished()
 {
     lockWhileBusy();
     QString why;
-    if (run_ && !run_->reportHealthy(&why))
-        ui::ShowMessage(this, QStringLiteral("报告无法写入: %1").arg(why));
+    if (run_ && !run_->reportHealthy(&why)) {
+        const QStringList unreported = run_->unreported();
+        ui::ShowMessage(this, QStringLiteral("报告无法写入: %1").arg(why)
+                                  + (unreported.isEmpty() ? QString()
+                                                          : QStringLiteral("\n结果不在报告中的对讲机: ")
+                                                                + unreported.join(QStringLiteral("; "))));
+    }
     if (closeWhenFinished_) {
         closeWhenFinished_ = false;
         close();

@@ -291,8 +291,11 @@ int CommandBatch(Context &c)
         if (!run.laneBusy(lane) && !lanesWithRow.contains(lane)) {
             // The line that started this lane programmed nothing: the operator must know why.
             if (run.laneState(lane) == LaneState::Occupied || run.laneState(lane) == LaneState::Failed) {
+                // The refusal carries its own English; a port's message takes its gloss.
+                const QString text = run.laneState(lane) == LaneState::Occupied ? run.laneText(lane)
+                                                                                 : Glossed(run.laneText(lane));
                 c.io.err << QStringLiteral("%1: %2; 这次回车未写入 (this Enter programmed nothing)\n")
-                                .arg(run.lanePort(lane), Glossed(run.laneText(lane)));
+                                .arg(run.lanePort(lane), text);
                 lanesWithRow.insert(lane); // told once
             }
         }
