@@ -558,6 +558,25 @@ private slots:
         QCOMPARE(f.totalsLabel->text(), QString("共 1 台: 待写 1, 写入中 0, 成功 0, 失败 0"));
     }
 
+    // A report another run holds (here: a batch of this process) is refused before any frame.
+    void aReportInUseIsRefused()
+    {
+        FleetFixture g;
+        FleetWindow &f = g.openFleetWindow();
+        g.typeSharedSettings(f);
+        g.loadRows(f, "account,password,phone,id\nacc1,pw1,13800000001,1001\n");
+        f.setPortChosen(g.portName(), true);
+        ReportLock other(f.reportEdit->text());
+        QVERIFY(other.lock(nullptr));
+        QTest::mouseClick(f.startAllButton, Qt::LeftButton);
+        QCOMPARE(g.shown.size(), 1);
+        QVERIFY2(g.texts().first().contains("报告正被另一次批量写码使用") && g.texts().first().contains("pid"),
+                 qPrintable(g.texts().first()));
+        QVERIFY(!f.busy());
+        QTest::qWait(500);
+        QVERIFY(g.radio->Frames().isEmpty());
+    }
+
     void stopWhileBusyEndsTheRadioInProgressAndStartsNoOther()
     {
         FleetFixture g;
