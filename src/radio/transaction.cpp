@@ -111,8 +111,8 @@ TransactionResult RunTransaction(RadioLink &link, const Operation &op)
             // The login password was checked for GBK before the first attempt, but the field
             // stays editable during the waits: never send a "?" in its place.
             const auto password = ToGbk(op.loginPassword ? op.loginPassword() : QString());
-            if (password)
-                link.Serial.SendBytes(LoginFrame(*password));
+            if (password && link.Serial.SendBytes(LoginFrame(*password)))
+                result.framesSent = true;
             Delay(op.waitAfterLoginMs);
             if (!link.Acknowledged()) {
                 link.Serial.ClosePort();

@@ -41,6 +41,8 @@ struct TransactionResult {
     // Why the port could not be used, when it could not (also a cable pulled mid-operation).
     PortCause cause = PortCause::None;
     QList<ShownMessage> messages;
+    // Some frame went out on the port: the radio may have taken part of what the operation writes.
+    bool framesSent = false;
 
     bool ok() const { return outcome == Outcome::Success; }
     // The message the operation ended with; empty when it showed none.

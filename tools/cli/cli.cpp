@@ -40,6 +40,8 @@ const QList<QCommandLineOption> &Options()
         {"ports", "batch: the ports to program on at once, comma-separated: one lane each.", "ports"},
         {"auto", "batch: start each radio when it appears on a free port (port plugged in, or a radio answering), "
                  "and wait for it to go before the next."},
+        {"retry-unfinished", "batch: write again the rows an earlier run left \"writing\" in the report, once "
+                             "the radios it was writing have been checked."},
         {"help", "Show this help."},
         {"version", "Show the version."},
     };
@@ -198,7 +200,8 @@ QString UsageText()
         "\n"
         "Exit codes:\n"
         "  0  success\n"
-        "  1  a file could not be read or written\n"
+        "  1  a file could not be read or written; batch: the report is used by another batch, or\n"
+        "     could not be written\n"
         "  2  input error: usage, a missing or unfit field, a password on the command line\n"
         "  3  port unavailable: no access, held by another program, missing, not a serial port,\n"
         "     or gone during the operation (the message says which)\n"
@@ -265,6 +268,10 @@ int RunCli(const QStringList &arguments, Io &io)
     if (positional.size() - 1 > found->arguments)
         return c.inputError(QStringLiteral("多余的参数 (unexpected argument) \"%1\"; see --help")
                                 .arg(positional.mid(1 + found->arguments).join(' ')));
+    // A batch without its files or report is told what it needs before any port is looked for.
+    if (command == QLatin1String("batch")
+        && (positional.size() - 1 != found->arguments || parser.value("report").isEmpty()))
+        return c.inputError(BatchUsage());
     if (positional.size() - 1 < found->arguments)
         return c.inputError(QStringLiteral("%1 缺少参数 (%1 needs more arguments); see --help").arg(command));
     if (!found->needsRadio)
