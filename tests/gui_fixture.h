@@ -13,6 +13,8 @@ namespace xiema::test {
 struct GuiFixture : RadioFixture {
     GuiFixture()
     {
+        // What the windows remember (the port, the last folder) stays with this test.
+        qputenv("XIEMA_STATE_FILE", state.filePath("state.ini").toLocal8Bit());
         ui::SetMessageHandler([this](QWidget *, const QString &text, ui::BoxKind kind) {
             shown.append({text, windows && windows->mainWindow.radio.Serial.IsOpen()});
             kinds.append(kind);
@@ -32,6 +34,7 @@ struct GuiFixture : RadioFixture {
     }
     MainWindow &mainWindow() { return windows->mainWindow; }
 
+    QTemporaryDir state;
     QList<Shown> shown;
     QList<ui::BoxKind> kinds;
     std::function<void(const QString &)> onMessage;

@@ -1,6 +1,7 @@
 // xiema-cli end to end against the virtual radio: every command, backups, fleets, exit codes.
 #include "cli.h"
 #include "fleet_report.h"
+#include "fleet_types.h"
 #include "report_reading.h"
 #include "frames.h"
 #include "messages.h"
@@ -87,6 +88,45 @@ const QByteArray Rows = "account,password,phone,id\nacc1,pw1,13800000001,1\nacc2
 struct Radios : RadioBench {
     explicit Radios(int count) : RadioBench(count, QStringLiteral("radio"), Started, Erased) {}
 };
+
+// Rows acc1, acc2, ... with terminal IDs 1, 2, ...
+QByteArray ManyRows(int count)
+{
+    QByteArray rows = "account,password,phone,id\n";
+    for (int n = 1; n <= count; ++n)
+        rows += QStringLiteral("acc%1,pw%1,1380000000%1,%1\n").arg(n).toUtf8();
+    return rows;
+}
+
+bool WritesSeen(const VirtualRadio &radio)
+{
+    const QList<QByteArray> frames = radio.Frames();
+    return std::any_of(frames.begin(), frames.end(), [](const QByteArray &f) { return f.startsWith(QByteArray("W\0", 2)); });
+}
+
+QString CountedText(const QByteArray &memory, int address)
+{
+    const int size = quint8(memory[address]);
+    return size == 0xFF ? QString() : QString::fromLatin1(memory.mid(address + 1, size));
+}
+
+// Each row the report calls done is held by exactly one radio, and no radio holds a row
+// (its account and ID) that the report does not call done.
+void CheckRadiosAgreeWithTheReport(const Radios &radios, const QString &report)
+{
+    const QSet<QString> done = DoneKeys(report);
+    QMap<QString, int> holders;
+    for (const auto &radio : radios.radios) {
+        const QByteArray memory = radio->Memory();
+        const QString account = CountedText(memory, 0x20);
+        if (!account.isEmpty())
+            ++holders[FleetRowKey(account, CountedText(memory, 0xB0))];
+    }
+    for (const QString &key : done)
+        QVERIFY2(holders.value(key) == 1, qPrintable(key));
+    for (auto it = holders.begin(); it != holders.end(); ++it)
+        QVERIFY2(done.contains(it.key()), qPrintable(it.key()));
+}
 
 } // namespace
 
@@ -214,32 +254,41 @@ private slots:
     }
 
     // Each line of input starts one radio on the next free port; lines wait for a port to be free.
+    // A line that finds the radio on its port already holding a row of the batch (the operator
+    // did not swap it) programs nothing, says so, and spends no row.
     void batchProgramsOneRadioPerLineOfInput_data()
     {
         QTest::addColumn<int>("ports");
-        QTest::newRow("one port, radios one after another") << 1;
-        QTest::newRow("three ports at once") << 3;
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("done");
+        QTest::newRow("one radio, two Enters") << 1 << 3 << 2 << 1;
+        QTest::newRow("three ports at once") << 3 << 3 << 3 << 3;
+        QTest::newRow("four radios, eight lines") << 4 << 8 << 8 << 4;
     }
 
     void batchProgramsOneRadioPerLineOfInput()
     {
         QFETCH(int, ports);
+        QFETCH(int, rows);
+        QFETCH(int, lines);
+        QFETCH(int, done);
         Radios radios(ports);
         const QString profile = WriteFile(radios.dir, "profile.ini", Profile);
-        const QString rows = WriteFile(radios.dir, "rows.csv", Rows);
+        const QString rowsPath = WriteFile(radios.dir, "rows.csv", ManyRows(rows));
         const QString report = radios.dir.filePath("report.csv");
-        const QStringList args{"batch", profile, rows, "--report", report, "--ports", radios.ports.join(',')};
+        const QStringList args{"batch", profile, rowsPath, "--report", report, "--ports", radios.ports.join(',')};
 
-        CliRun run = CliProcess(args, "\n\n\n");
-        QCOMPARE(run.code, 0);
-        QVERIFY2(run.out.contains("3 done, 0 failed, 0 skipped"), qPrintable(run.out));
-        QCOMPARE(DoneKeys(report).size(), 3);
-        QSet<QByteArray> accounts;
-        for (const auto &radio : radios.radios)
-            accounts.insert(radio->Memory().mid(0x20, 5));
-        // One port: the radio holds the last row; three: each holds its own.
-        QCOMPARE(accounts.contains(QByteArray("\x04" "acc3")), true);
-        QCOMPARE(accounts.size(), ports);
+        CliRun run = CliProcess(args, QByteArray(lines, '\n'));
+        QCOMPARE(run.code, done == rows ? 0 : int(cli::ExitVerifyFailed));
+        QVERIFY2(run.out.contains(QStringLiteral("%1 done, 0 failed, 0 skipped (already done), %2 not started")
+                                      .arg(done)
+                                      .arg(rows - done)),
+                 qPrintable(run.out + run.err));
+        QCOMPARE(run.err.count(QString::fromUtf8("这台对讲机已写过,请换下一台")), lines - done);
+        QCOMPARE(run.err.count("this Enter programmed nothing"), lines - done);
+        QCOMPARE(DoneKeys(report).size(), done);
+        CheckRadiosAgreeWithTheReport(radios, report);
         QVERIFY(!run.out.contains("pw1") && !run.err.contains("apnpw"));
     }
 
@@ -280,11 +329,77 @@ private slots:
         QCOMPARE(run.json().value("done").toInt(), 1);
         QCOMPARE(run.json().value("skipped").toInt(), 2);
         QCOMPARE(DoneKeys(report).size(), 3);
-        // Exactly one radio was written, the first free one.
+        // Exactly one radio was written, the one that held no row; the others were only read.
         int written = 0;
         for (const auto &radio : radios.radios)
-            written += radio->Frames().isEmpty() ? 0 : 1;
+            written += WritesSeen(*radio) ? 1 : 0;
         QCOMPARE(written, 1);
+        CheckRadiosAgreeWithTheReport(radios, report);
+    }
+
+    // Two batches on one report would each hand out its first row: the second is refused before
+    // any frame, naming the report and who holds it. A batch that was killed holds nothing.
+    void aReportServesOneBatchAtATime()
+    {
+        Radios radios(2);
+        const QString profile = WriteFile(radios.dir, "profile.ini", Profile);
+        const QString rows = WriteFile(radios.dir, "rows.csv", ManyRows(1));
+        const QString report = radios.dir.filePath("report.csv");
+        QProcess first;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XIEMA_DEALER_PASSWORD", "580937");
+        first.setProcessEnvironment(env);
+        first.start(QCoreApplication::applicationDirPath() + "/xiema-cli",
+                    {"batch", profile, rows, "--report", report, "--port", radios.ports[0]});
+        QVERIFY(first.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(report + ".lock"), 20000);
+
+        const CliRun second = CliProcess({"batch", profile, rows, "--report", report, "--port", radios.ports[1]}, "\n");
+        QCOMPARE(second.code, int(cli::ExitOther));
+        QVERIFY2(second.err.contains(report) && second.err.contains(QStringLiteral("pid %1").arg(first.processId()))
+                     && second.err.contains("xiema-cli"),
+                 qPrintable(second.err));
+        for (const auto &radio : radios.radios)
+            QVERIFY(radio->Frames().isEmpty());
+
+        first.kill(); // a crash: its lock is left behind
+        QVERIFY(first.waitForFinished(10000));
+        QVERIFY(QFile::exists(report + ".lock"));
+        const CliRun third = CliProcess({"batch", profile, rows, "--report", report, "--port", radios.ports[1]}, "\n");
+        QCOMPARE(third.code, 0);
+        QCOMPARE(DoneKeys(report).size(), 1);
+        CheckRadiosAgreeWithTheReport(radios, report);
+    }
+
+    // A batch that ended while writing a radio left it "writing" in the report: the rerun stops
+    // before any frame and names the radio to check; --retry-unfinished writes the row again.
+    void aRadioLeftWritingIsCheckedFirst()
+    {
+        Radios radios(1);
+        const QString profile = WriteFile(radios.dir, "profile.ini", Profile);
+        const QString rows = WriteFile(radios.dir, "rows.csv", ManyRows(2));
+        const QString report = radios.dir.filePath("report.csv");
+        FleetReportLine writing;
+        writing.time = QDateTime::currentDateTime();
+        writing.account = "acc1";
+        writing.id = "1";
+        writing.writing = true;
+        writing.note = "writing on ttyUSB7";
+        QVERIFY(AppendReportLine(report, writing));
+        const QStringList args{"batch", profile, rows, "--report", report, "--port", radios.ports[0]};
+
+        const CliRun stopped = CliProcess(args, "\n\n");
+        QCOMPARE(stopped.code, int(cli::ExitInputError));
+        QVERIFY2(stopped.err.contains("acc1") && stopped.err.contains("ttyUSB7")
+                     && stopped.err.contains("--retry-unfinished"),
+                 qPrintable(stopped.err));
+        QVERIFY(radios.radios[0]->Frames().isEmpty());
+
+        const CliRun retried = CliProcess(args + QStringList{"--retry-unfinished"}, "\n");
+        QCOMPARE(retried.code, int(cli::ExitVerifyFailed)); // acc2 is left for the next radio
+        QCOMPARE(radios.radios[0]->Memory().mid(0x20, 5), QByteArray("\x04" "acc1"));
+        QCOMPARE(DoneKeys(report).size(), 1);
+        QVERIFY(UnfinishedLines(report).isEmpty());
     }
 
     // A plan with problems is refused whole, every problem at its file and line, before any frame.
@@ -374,7 +489,7 @@ private slots:
         const CliRun unknown = CliProcess({"batch", profile, rows, "--ports", f.port() + "," + f.dir.filePath("nope"),
                                            "--report", report},
                                           "\n\n");
-        QCOMPARE(unknown.code, int(cli::ExitInputError));
+        QCOMPARE(unknown.code, int(cli::ExitPortUnavailable));
         QVERIFY(unknown.err.contains("nope"));
         QVERIFY(!QFile::exists(report) || DoneKeys(report).isEmpty());
     }
@@ -403,6 +518,20 @@ private slots:
         QTest::newRow("a password argument") << QStringList{"read-main", "--password=x"};
         QTest::newRow("no command") << QStringList{};
         QTest::newRow("batch without its files") << QStringList{"batch", "profile.ini"};
+        QTest::newRow("batch without a report") << QStringList{"batch", "profile.ini", "rows.csv"};
+    }
+
+    // A batch short of its files or report shows how it is called, even where no port is found.
+    void batchWithoutItsReportShowsTheUsage()
+    {
+        QTemporaryDir dir;
+        qputenv("XIEMA_NO_MACHINE_PORTS", "1");
+        qputenv("XIEMA_VIRTUAL_DIR", dir.filePath("none").toLocal8Bit());
+        for (const QStringList &args : {QStringList{"batch", "p.ini", "rows.csv"}, QStringList{"batch", "p.ini"}}) {
+            const CliRun run = Cli(args);
+            QCOMPARE(run.code, int(cli::ExitInputError));
+            QVERIFY2(run.err.contains("batch PROFILE.ini ROWS.csv --report REPORT.csv"), qPrintable(run.err));
+        }
     }
 
     // A usage error runs nothing, exits 2, and with --json prints one JSON object.
@@ -420,6 +549,47 @@ private slots:
         QCOMPARE(json.json().value("ok"), QJsonValue(false));
         QCOMPARE(json.json().value("exitCode"), QJsonValue(int(cli::ExitInputError)));
         QVERIFY(!json.out.contains("x\""));
+        QVERIFY(f.radio->Frames().isEmpty());
+    }
+
+    // A mistake on the command line is told on one line that names it, before the radio is touched.
+    void mistakesAreNamedBeforeTheRadio_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message"); // the whole of stderr
+        QTest::newRow("an unknown option") << QStringList{"read-main", "--frobnicate"} << int(cli::ExitInputError)
+                                           << "xiema-cli: 未知选项 (unknown option) --frobnicate; see --help\n";
+        QTest::newRow("two unknown options") << QStringList{"read-main", "-x", "--yy"} << int(cli::ExitInputError)
+                                             << "xiema-cli: 未知选项 (unknown options) -x, --yy; see --help\n";
+        QTest::newRow("write-gps without its terminal ID")
+            << QStringList{"write-gps", "--address", "h", "--server-port", "90", "--phone-number", "1"}
+            << int(cli::ExitInputError) << "xiema-cli: write-gps 缺少 --terminal-id (write-gps needs --terminal-id); see --help\n";
+        QTest::newRow("write-gps with nothing")
+            << QStringList{"write-gps"} << int(cli::ExitInputError)
+            << "xiema-cli: write-gps 缺少 --address, --server-port, --phone-number, --terminal-id (write-gps needs "
+               "--address, --server-port, --phone-number, --terminal-id); see --help\n";
+        QTest::newRow("write-main without its account")
+            << QStringList{"write-main", "--ip", "1.2.3.4"} << int(cli::ExitInputError)
+            << "xiema-cli: write-main 缺少 --account (write-main needs --account); see --help\n";
+        QTest::newRow("dump into a folder that is not there")
+            << QStringList{"dump", "--out", "DIR/none/radio.json"} << int(cli::ExitOther)
+            << "xiema-cli: 无法写入 (cannot write) DIR/none/radio.json: no such folder\n";
+    }
+
+    void mistakesAreNamedBeforeTheRadio()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        RadioFixture f;
+        arguments.replaceInStrings("DIR", f.dir.path());
+        QElapsedTimer clock;
+        clock.start();
+        const CliRun run = Cli(arguments + QStringList{"--port", f.port()});
+        QCOMPARE(run.code, code);
+        QCOMPARE(run.err, message.replace("DIR", f.dir.path()));
+        QVERIFY(clock.elapsed() < 1000);
         QVERIFY(f.radio->Frames().isEmpty());
     }
 
@@ -481,6 +651,46 @@ private slots:
         QCOMPARE(run.code, code);
         QCOMPARE(run.json().value("exitCode"), QJsonValue(code));
         QVERIFY(f.radio->Frames().isEmpty());
+    }
+
+    // Every part is checked as the window would check it before the first frame: exit 2 means
+    // nothing was sent, and no part is left out without a word.
+    void restoreRefusesAnyPartTheWindowWouldRefuse_data()
+    {
+        QTest::addColumn<QByteArray>("main"); // the main part's JSON; APN and GPS parts follow it
+        QTest::addColumn<QString>("named");
+        const QByteArray good = R"("account":"a","accountPassword":"p","phone":"on")";
+        QTest::newRow("IP parts as numbers") << QByteArray(R"({"ip":[10,0,0,1],)" + good + R"(,"dealerPassword":"580937"})")
+                                             << "main part is malformed";
+        QTest::newRow("empty first IP part")
+            << QByteArray(R"({"ip":["","0","0","1"],)" + good + R"(,"dealerPassword":"580937"})") << "IP";
+        QTest::newRow("empty main part") << QByteArray("{}") << "main part is malformed";
+        QTest::newRow("dealer password of 7")
+            << QByteArray(R"({"ip":["10","0","0","1"],)" + good + R"(,"dealerPassword":"1234567"})") << "1 to 6 letters";
+        QTest::newRow("dealer password the window cannot type")
+            << QByteArray(R"({"ip":["10","0","0","1"],)" + good + R"(,"dealerPassword":"a b!"})") << "1 to 6 letters";
+        QTest::newRow("empty account")
+            << QByteArray(R"({"ip":["10","0","0","1"],"account":"","accountPassword":"p","phone":"on","dealerPassword":""})")
+            << "every field";
+    }
+
+    void restoreRefusesAnyPartTheWindowWouldRefuse()
+    {
+        QFETCH(QByteArray, main);
+        QFETCH(QString, named);
+        RadioFixture f;
+        const QString backup = WriteFile(f.dir, "b.json",
+                                         R"({"format":"xiema-dump","version":1,"main":)" + main
+                                             + R"(,"apn":{"name":"cmnet","password":"pw"},)"
+                                               R"("gps":{"address":"h","port":"90","phone":"1","id":"5"}})");
+        const QByteArray before = f.radio->Memory();
+        const CliRun run = Cli({"restore", "--port", f.port(), "--in", backup});
+        QCOMPARE(run.code, int(cli::ExitInputError));
+        QVERIFY2(run.err.contains(named), qPrintable(run.err));
+        QVERIFY(!run.out.contains("ok"));
+        QTest::qWait(200);
+        QVERIFY(f.radio->Frames().isEmpty());
+        QCOMPARE(f.radio->Memory(), before);
     }
 
     void portErrorsSayWhy_data()

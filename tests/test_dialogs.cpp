@@ -3,9 +3,12 @@
 #include "gbk.h"
 #include "gui_fixture.h"
 #include "port_causes.h"
+#include "prompts.h"
 #include "messages.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QtTest>
 
@@ -55,14 +58,14 @@ private slots:
         QCOMPARE(g.shown, (QList<Shown>{{msg::ChangeOk, true}}));
         QVERIFY(!g.mainWindow().radio.Serial.IsOpen());
         QCOMPARE(g.radio->Memory().mid(0x48, 5), QByteArray("\x04" "Ab12"));
-        QCOMPARE(g.mainWindow().dealerPasswordEdit->text(), QString("580937"));
+        // The main window takes the password the radio now keeps, as a restore does.
+        QCOMPARE(g.mainWindow().dealerPasswordEdit->text(), QString("Ab12"));
         const auto frames = g.radio->Frames();
         QCOMPARE(frames.size(), 3);
         QCOMPARE(frames[0], QByteArray("PROM_LIN580937"));
         QCOMPARE(Hex(frames[1]), Hex(QByteArray("W\0\x48\x05\x04" "Ab12", 9)));
         QCOMPARE(Hex(frames[2]), Hex(QByteArray("R\0\x48\x08", 4)));
-        // The main window now logs in with the new password.
-        g.mainWindow().dealerPasswordEdit->setText("Ab12");
+        // ... and its next read logs in with it.
         g.mainWindow().readSettings();
         QCOMPARE(g.texts().last(), msg::ReadOk);
     }
@@ -118,6 +121,7 @@ private slots:
         QCOMPARE(g.shown, (QList<Shown>{{msg::ChangeFailed, true}}));
         QVERIFY(!g.mainWindow().radio.Serial.IsOpen());
         QCOMPARE(d.newPasswordEdit->text(), typed); // fields kept
+        QCOMPARE(g.mainWindow().dealerPasswordEdit->text(), QString("580937")); // nothing verified
         const int frames = fault == 0 ? 2 : 3;
         QCOMPARE(g.radio->Frames().size(), frames);
     }
@@ -177,6 +181,59 @@ private slots:
     }
 
     // ---- APN ----
+
+    // Every label of the dialogs is shown whole: it is as wide as its text, and no edit covers it.
+    void labelsAreShownWhole()
+    {
+        GuiFixture g;
+        const QList<std::pair<QLabel *, QLineEdit *>> pairs{
+            {g.windows->apnDialog.nameLabel, g.windows->apnDialog.nameEdit},
+            {g.windows->apnDialog.passwordLabel, g.windows->apnDialog.passwordEdit},
+            {g.windows->gpsDialog.serverAddressLabel, g.windows->gpsDialog.serverAddressEdit},
+            {g.windows->gpsDialog.terminalIdLabel, g.windows->gpsDialog.terminalIdEdit},
+            {g.windows->dealerPasswordDialog.oldPasswordLabel, g.windows->dealerPasswordDialog.oldPasswordEdit},
+        };
+        for (const auto &[label, edit] : pairs) {
+            QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->text()));
+            QVERIFY2(label->geometry().right() < edit->geometry().left(), qPrintable(label->text()));
+            QVERIFY2(edit->geometry().right() < edit->parentWidget()->width(), qPrintable(label->text()));
+        }
+    }
+
+    // File dialogs start in the folder of the last file chosen, else the user's documents (or
+    // home): never in the program's own folder, which an installed program cannot write into.
+    void fileDialogsStartInTheLastFolder()
+    {
+        GuiFixture g;
+        QStringList starts;
+        QString answer;
+        ui::SetFileDialogHandler([&](QWidget *, ui::FileDialogKind, const QString &, const QString &start,
+                                     const QString &) {
+            starts << start;
+            return answer;
+        });
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString first = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+        QTemporaryDir chosen;
+        ui::ChooseFileToOpen(nullptr, "载入CSV", QString(), "*"); // cancelled: nothing remembered
+        answer = chosen.filePath("rows.csv");
+        ui::ChooseFileToOpen(nullptr, "载入CSV", QString(), "*");
+        answer.clear();
+        ui::ChooseFileToSave(nullptr, "备份", QString(), "*");
+        ui::ChooseFileToSave(nullptr, "报告文件", "/elsewhere/report.csv", "*"); // given in full: stands
+        ui::ChooseFileToSave(nullptr, "备份", "radio.json", "*");              // a bare name: in the folder
+        {
+            QTemporaryDir gone;
+            answer = gone.filePath("b.json");
+            ui::ChooseFileToSave(nullptr, "备份", QString(), "*");
+        }
+        answer.clear();
+        ui::ChooseFileToOpen(nullptr, "恢复", QString(), "*"); // the remembered folder is gone
+        ui::SetFileDialogHandler(nullptr);
+        QCOMPARE(starts, (QStringList{first, first, chosen.path(), "/elsewhere/report.csv",
+                                      chosen.filePath("radio.json"), chosen.path(), first}));
+        QVERIFY(first != QCoreApplication::applicationDirPath());
+    }
 
     void apnRoundTrips_data()
     {

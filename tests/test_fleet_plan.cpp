@@ -65,7 +65,16 @@ void ExpectProblem(const QStringList &problems, const QString &where, const QStr
 FleetReportLine Line(const QString &account, const QString &id, StepState main, StepState apn = StepState::NotInPlan,
                      StepState gps = StepState::NotInPlan)
 {
-    return {QDateTime::currentDateTime(), account, id, {main, {}}, {apn, {}}, {gps, {}}};
+    return {QDateTime::currentDateTime(), account, id, {main, {}}, {apn, {}}, {gps, {}}, false, {}};
+}
+
+// The line a run puts in the report before a radio's first frame.
+FleetReportLine Writing(const QString &account, const QString &id)
+{
+    FleetReportLine line = Line(account, id, StepState::NotInPlan);
+    line.writing = true;
+    line.note = QStringLiteral("writing on ttyUSB0");
+    return line;
 }
 
 } // namespace
@@ -414,6 +423,54 @@ private slots:
                                                  << QStringList{"1/7"};
         QTest::newRow("same account, other ID") << QList{Line("1", "7", P::Ok), Line("1", "8", P::Failed)}
                                                 << QStringList{"1/7"};
+        QTest::newRow("being written, no result") << QList{Writing("1", "7")} << QStringList{};
+        QTest::newRow("being written, then done") << QList{Writing("1", "7"), Line("1", "7", P::Ok)}
+                                                  << QStringList{"1/7"};
+        QTest::newRow("being written after done") << QList{Line("1", "7", P::Ok), Writing("1", "7")}
+                                                  << QStringList{"1/7"};
+    }
+
+    // A "being written" line without a later result marks its radio unfinished; any result ends that.
+    void unfinishedRadiosAreTheOnesLeftWriting()
+    {
+        Fixture f;
+        const QString report = f.Path("report.csv");
+        for (const FleetReportLine &line : {Writing("1", "7"), Line("1", "7", StepState::Ok), Writing("2", "8"),
+                                            Writing("3", "9"), Line("3", "9", StepState::Failed)})
+            QVERIFY(AppendReportLine(report, line));
+        const QHash<QString, ReportRecord> unfinished = UnfinishedLines(report);
+        QCOMPARE(unfinished.keys(), QList<QString>{FleetRowKey("2", "8")});
+        QCOMPARE(unfinished.value(FleetRowKey("2", "8")).message, QString("writing on ttyUSB0"));
+        QVERIFY(ReportProblem(report).isEmpty());
+    }
+
+    // An account done with one ID (or an ID with one account) that a rerun's row pairs otherwise
+    // would be a new radio to the run: the plan names the row and the earlier line.
+    void aRowChangedSinceItWasDoneIsAProblem_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("ID corrected") << QByteArray("1001,pw1,13800000001,0501")
+                                      << "1001 was written with ID 501 on 2026-01-02T03:04:05";
+        QTest::newRow("account changed") << QByteArray("1009,pw1,13800000001,501")
+                                         << "ID 501 was written with account 1001 on 2026-01-02T03:04:05";
+    }
+
+    void aRowChangedSinceItWasDoneIsAProblem()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(QString, what);
+        Fixture f;
+        FleetReportLine done = Line("1001", "501", StepState::Ok, StepState::Ok, StepState::Ok);
+        done.time = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
+        QVERIFY(AppendReportLine(f.Path("report.csv"), done));
+        const FleetPlanResult result = f.Read(GoodProfile, "account,password,phone,id\n" + row + "\n");
+        QVERIFY(!result.plan);
+        ExpectProblem(f.Problems(result), "rows.csv:2:", what);
+        QVERIFY2(result.chinese().join(u'\n').contains(QString::fromUtf8("请使用新的报告")),
+                 qPrintable(result.chinese().join(u'\n')));
+        // The row as it was done is simply skipped.
+        QVERIFY(f.Read(GoodProfile, "account,password,phone,id\n1001,pw1,13800000001,501\n").plan);
     }
 
     void resumeFollowsTheLastLineOfEachRadio()

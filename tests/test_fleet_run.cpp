@@ -7,7 +7,9 @@
 #include "fleet_run.h"
 #include "port_causes.h"
 #include "messages.h"
+#include "ports.h"
 #include "radio_fixture.h"
+#include "serial_link.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -99,6 +101,24 @@ bool WritesSeen(const VirtualRadio &radio)
 {
     const QList<QByteArray> frames = radio.Frames();
     return std::any_of(frames.begin(), frames.end(), [](const QByteArray &f) { return f.startsWith(QByteArray("W\0", 2)); });
+}
+
+// Each row the report calls done is held by exactly one of the radios, and every radio that holds
+// a whole row holds one the report calls done.
+void CheckRadiosAgreeWithTheReport(const QList<FleetJob> &jobs, const Bench &bench, const QString &report)
+{
+    const QSet<QString> done = DoneKeys(report);
+    QMap<QString, int> holders;
+    for (const auto &radio : bench.radios) {
+        const QByteArray memory = radio->Memory();
+        for (const FleetJob &job : jobs)
+            if (memory == Expected(job))
+                ++holders[job.key];
+    }
+    for (const QString &key : done)
+        QVERIFY2(holders.value(key) == 1, qPrintable(key));
+    for (auto it = holders.begin(); it != holders.end(); ++it)
+        QVERIFY2(done.contains(it.key()), qPrintable(it.key()));
 }
 
 } // namespace
@@ -204,9 +224,22 @@ private slots:
         QCOMPARE(failed.size(), 2);
 
         // The report: a line per radio, done exactly where the radio holds its row, no password.
+        // Each radio's "being written" line came before its result.
         const QStringList lines = ReportLines(bench.report());
-        QCOMPARE(lines.size(), 17);
+        QCOMPARE(lines.size(), 33);
         QCOMPARE(lines[0], ReportColumns().join(','));
+        QCOMPARE(lines.filter(",writing,writing on ").size(), 16);
+        for (const FleetJob &job : jobs) {
+            const QString who = QStringLiteral(",%1,%2,").arg(job.account, job.terminalId);
+            const auto at = [&](const QString &what) {
+                for (qsizetype k = 0; k < lines.size(); ++k)
+                    if (lines[k].contains(who) && lines[k].contains(what))
+                        return k;
+                return qsizetype(-1);
+            };
+            QVERIFY2(at(",writing,") >= 0 && at(",writing,") < std::max(at(",done,"), at(",failed,")),
+                     qPrintable(job.account));
+        }
         QSet<QString> expectedDone;
         for (const Programmed &p : programmed)
             if (p.done)
@@ -229,7 +262,7 @@ private slots:
         QSignalSpy finished(&rerun, &FleetRun::finished);
         for (int lane = 0; lane < 4; ++lane)
             bench.fresh(lane);
-        QCOMPARE(rerun.startAll(), 2);
+        QCOMPARE(rerun.startAll(), 2); // no more lanes than rows left
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
         QCOMPARE(programmed.size(), 2);
         QList<int> rerunRows;
@@ -265,7 +298,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(run.startAll(), 4);
-        QTRY_VERIFY(run.laneState(0) == LaneState::Writing && !run.laneText(0).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(run.totals().writing, 4, 10000); // each radio read, its row taken
         QTest::qWait(1000);
         run.stop();
         QVERIFY(run.stopping());
@@ -287,7 +320,8 @@ private slots:
         QCOMPARE(totals.failed, 1);
         QCOMPARE(totals.pending, 4);
         QCOMPARE(DoneKeys(bench.report()).size(), 3);
-        QCOMPARE(ReportLines(bench.report()).size(), 5);
+        QCOMPARE(ReportLines(bench.report()).size(), 9); // a "being written" line and a result each
+        CheckRadiosAgreeWithTheReport(jobs, bench, bench.report());
         for (int lane = 0; lane < 4; ++lane)
             QVERIFY(!run.laneBusy(lane));
         QCOMPARE(run.laneState(3), LaneState::Failed);
@@ -444,17 +478,160 @@ private slots:
         QCOMPARE(results[1].parts[0].outcome, Outcome::LoginRefused);
         QCOMPARE(results[1].message, msg::LoginRefused);
         const QStringList lines = ReportLines(bench.report());
-        QCOMPARE(lines.size(), 3);
-        QVERIFY2(lines[2].contains(",failed,skipped,skipped,"), qPrintable(lines[2]));
+        QCOMPARE(lines.size(), 5);
+        QVERIFY2(lines[4].contains(",failed,skipped,skipped,"), qPrintable(lines[4]));
+    }
 
-        // A port that is not there: failed at once, with the reason.
-        FleetRun missing({Job(2)}, {bench.dir.filePath("nothing")}, QStringLiteral("580937"), bench.report());
-        connect(&missing, &FleetRun::resultReady, this, [&](const FleetResult &r) { results << r; });
-        QVERIFY(missing.startLane(0));
-        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 3, 30000);
-        QVERIFY(!results[2].done);
-        QCOMPARE(results[2].message, msg::PortInUse);
-        QCOMPARE(results[2].cause, CauseGloss(PortCause::Missing));
+    // A port that is not there, or that another program holds, takes no row: the lane says why,
+    // the row waits for the next radio, and the report holds nothing of it.
+    void aPortThatCannotBeOpenedTakesNoRow_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("port missing") << false;
+        QTest::newRow("port held by another program") << true;
+    }
+
+    void aPortThatCannotBeOpenedTakesNoRow()
+    {
+        QFETCH(bool, held);
+        Bench bench(1);
+        bench.fresh(0);
+        const QString port = held ? bench.ports[0] : bench.dir.filePath("nothing");
+        std::unique_ptr<SerialLink> other;
+        if (held) {
+            other = std::make_unique<SerialLink>();
+            ApplyPortName(*other, port);
+            other->OpenPort();
+        }
+        QList<FleetResult> results;
+        FleetRun run({Job(0), Job(1)}, {port}, QStringLiteral("580937"), bench.report());
+        connect(&run, &FleetRun::resultReady, this, [&](const FleetResult &r) { results << r; });
+        QVERIFY(run.startLane(0));
+        QTRY_VERIFY_WITH_TIMEOUT(!run.laneBusy(0), 30000);
+        QCOMPARE(run.laneState(0), LaneState::Failed);
+        const QString cause = CauseLine(held ? PortCause::Busy : PortCause::Missing);
+        QVERIFY2(run.laneText(0).contains(cause), qPrintable(run.laneText(0)));
+        QVERIFY(results.isEmpty());
+        QCOMPARE(run.totals().pending, 2);
+        QCOMPARE(run.rowStatus(0), RowStatus::Pending);
+        QVERIFY(!QFile::exists(bench.report()));
+        QVERIFY(bench.radios[0]->Frames().isEmpty());
+    }
+
+    // A manual start reads the radio first: one that holds a row of this run is not written, its
+    // lane says so, and the row stays for the next radio.
+    void aManualStartLeavesARadioThatHoldsItsRow()
+    {
+        Bench bench(1);
+        const QList<FleetJob> jobs = Jobs(2);
+        bench.fresh(0);
+        FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report());
+        QSignalSpy results(&run, &FleetRun::resultReady);
+        QVERIFY(run.startLane(0));
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 30000);
+        QTRY_VERIFY(!run.laneBusy(0));
+        QCOMPARE(run.laneState(0), LaneState::Done);
+        QCOMPARE(run.laneText(0), QString::fromUtf8("成功: acc00 — 请换下一台"));
+        bench.radios[0]->ClearFrames();
+
+        QVERIFY(run.startLane(0)); // the operator forgot to swap the radio
+        QTRY_VERIFY_WITH_TIMEOUT(!run.laneBusy(0), 30000);
+        QCOMPARE(run.laneState(0), LaneState::Occupied);
+        QVERIFY(run.laneText(0).startsWith(QString::fromUtf8("这台对讲机已写过,请换下一台")));
+        QVERIFY(!WritesSeen(*bench.radios[0]));
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(run.rowStatus(1), RowStatus::Pending);
+        QCOMPARE(Hex(bench.radios[0]->Memory()), Hex(Expected(jobs[0])));
+        CheckRadiosAgreeWithTheReport(jobs, bench, bench.report());
+
+        // The next radio takes the row.
+        bench.fresh(0);
+        QVERIFY(run.startLane(0));
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, 30000);
+        QCOMPARE(Hex(bench.radios[0]->Memory()), Hex(Expected(jobs[1])));
+        QCOMPARE(run.totals().done, 2);
+    }
+
+    // A run that ended while writing a radio left its "being written" line: the rerun holds that
+    // row back, says which radio to check, and writes it only when told.
+    void aRowLeftWritingWaitsForTheOperator()
+    {
+        Bench bench(1);
+        const QList<FleetJob> jobs = Jobs(2);
+        FleetReportLine writing;
+        writing.time = QDateTime::currentDateTime();
+        writing.account = jobs[0].account;
+        writing.id = jobs[0].terminalId;
+        writing.writing = true;
+        writing.note = QStringLiteral("writing on ttyUSB3");
+        QVERIFY(AppendReportLine(bench.report(), writing));
+
+        bench.fresh(0);
+        FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report());
+        QCOMPARE(run.unfinishedRows(), QList<int>{0});
+        QCOMPARE(run.rowStatus(0), RowStatus::Pending);
+        QVERIFY2(run.rowMessage(0).contains("ttyUSB3") && run.rowMessage(0).contains(QString::fromUtf8("请检查")),
+                 qPrintable(run.rowMessage(0)));
+        QSignalSpy results(&run, &FleetRun::resultReady);
+        QVERIFY(run.startLane(0));
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 30000);
+        QCOMPARE(Hex(bench.radios[0]->Memory()), Hex(Expected(jobs[1])));
+        QTRY_VERIFY(!run.laneBusy(0));
+        QVERIFY(!run.startLane(0)); // nothing else to hand out
+        QCOMPARE(run.rowStatus(0), RowStatus::Pending);
+
+        run.retryUnfinished();
+        QVERIFY(run.unfinishedRows().isEmpty());
+        bench.fresh(0);
+        QVERIFY(run.startLane(0));
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, 30000);
+        QCOMPARE(Hex(bench.radios[0]->Memory()), Hex(Expected(jobs[0])));
+        QCOMPARE(run.totals().done, 2);
+        QVERIFY(UnfinishedLines(bench.report()).isEmpty());
+    }
+
+    // One run at a time on a report: a second is refused, naming who holds it, and sends nothing.
+    void aReportServesOneRunAtATime()
+    {
+        Bench bench(1);
+        bench.fresh(0);
+        auto first = std::make_unique<FleetRun>(Jobs(1), bench.ports, QStringLiteral("580937"), bench.report());
+        QVERIFY(first->refusal().isEmpty());
+        FleetRun second(Jobs(1), bench.ports, QStringLiteral("580937"), bench.report());
+        QVERIFY2(second.refusal().contains(bench.report()) && second.refusal().contains(
+                     QStringLiteral("pid %1").arg(QCoreApplication::applicationPid())),
+                 qPrintable(second.refusal()));
+        QVERIFY(!second.startLane(0));
+        QVERIFY(!second.startAll());
+        QTest::qWait(300);
+        QVERIFY(bench.radios[0]->Frames().isEmpty());
+        first.reset();
+        FleetRun third(Jobs(1), bench.ports, QStringLiteral("580937"), bench.report());
+        QVERIFY(third.refusal().isEmpty());
+    }
+
+    // A report that cannot be written any more stops the run at once: the radio whose result was
+    // lost is named, and no other radio is started.
+    void aReportThatFailsStopsTheRun()
+    {
+        Bench bench(1);
+        const QList<FleetJob> jobs = Jobs(3);
+        bench.fresh(0);
+        FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report());
+        QSignalSpy finished(&run, &FleetRun::finished);
+        QVERIFY(run.startLane(0));
+        // While the radio is written, the report's place becomes a folder.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(bench.report()), 10000);
+        QVERIFY(QFile::rename(bench.report(), bench.report() + ".moved"));
+        QVERIFY(QDir().mkdir(bench.report()));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        QString why;
+        QVERIFY(!run.reportHealthy(&why));
+        QVERIFY(!why.isEmpty());
+        QCOMPARE(run.unreported(), QStringList{QStringLiteral("acc00 100 (%1): 完成 (done)").arg(bench.ports[0])});
+        QVERIFY(run.stopping());
+        QVERIFY(!run.startLane(0));
+        QCOMPARE(run.totals().pending, 2);
     }
 
     // A run destroyed mid-write waits for its radios, and their results still reach the report, so
@@ -468,6 +645,7 @@ private slots:
         {
             FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report());
             QCOMPARE(run.startAll(), 2);
+            QTRY_COMPARE_WITH_TIMEOUT(run.totals().writing, 2, 10000); // each radio read, its row taken
             QTest::qWait(300);
         }
         QCOMPARE(DoneKeys(bench.report()).size(), 2);

@@ -1,5 +1,6 @@
 // The fleet window and the main window's 批量写码, 备份 and 恢复, against virtual radios.
 #include "backup.h"
+#include "fleet_report.h"
 #include "fleet_window.h"
 #include "gui_fixture.h"
 #include "messages.h"
@@ -498,6 +499,86 @@ private slots:
         g.shown.clear();
         QTest::mouseClick(f.startAllButton, Qt::LeftButton);
         QCOMPARE(g.texts(), QStringList{"没有待写的对讲机"});
+        QVERIFY(g.radio->Frames().isEmpty());
+    }
+
+    // 开始 and 全部开始 read the radio first: one still holding its row is not written again, its
+    // lane says so, and no row is spent on it.
+    void startOnARadioThatHoldsItsRowWritesNothing()
+    {
+        FleetFixture g;
+        g.radio->Erase();
+        FleetWindow &f = g.openFleetWindow();
+        g.typeSharedSettings(f);
+        g.loadRows(f, "account,password,phone,id\nacc1,pw1,13800000001,1001\nacc2,pw2,13800000002,1002\n");
+        f.setPortChosen(g.portName(), true);
+        QTest::mouseClick(f.startAllButton, Qt::LeftButton);
+        QVERIFY2(g.shown.isEmpty(), qPrintable(g.texts().join('\n')));
+        QTRY_VERIFY_WITH_TIMEOUT(Status(f, 0) == "成功" && !f.busy(), 30000);
+        QCOMPARE(f.lanesTable->item(0, FleetWindow::StateColumn)->text(), QString("成功: acc1 — 请换下一台"));
+        const QByteArray held = g.radio->Memory();
+
+        for (const QString &how : {QString("开始"), QString("全部开始")}) {
+            g.radio->ClearFrames();
+            if (how == QLatin1String("开始"))
+                QTest::mouseClick(qobject_cast<QPushButton *>(f.lanesTable->cellWidget(0, FleetWindow::StartColumn)),
+                                  Qt::LeftButton);
+            else
+                QTest::mouseClick(f.startAllButton, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!f.busy(), 30000);
+            QVERIFY2(f.lanesTable->item(0, FleetWindow::StateColumn)->text().startsWith("这台对讲机已写过,请换下一台"),
+                     qPrintable(how));
+            QCOMPARE(Status(f, 1), QString("待写"));
+            QCOMPARE(f.totalsLabel->text(), QString("共 2 台: 待写 1, 写入中 0, 成功 1, 失败 0"));
+            for (const QByteArray &frame : g.radio->Frames())
+                QVERIFY(!frame.startsWith(QByteArray("W\0", 2)));
+            QCOMPARE(g.radio->Memory(), held);
+        }
+    }
+
+    // A row an earlier run left "being written" shows the radio to check; the window asks before
+    // writing it again, and a no keeps it back.
+    void aRowLeftWritingIsShownAndAskedAbout()
+    {
+        FleetFixture g;
+        g.radio->Erase();
+        FleetWindow &f = g.openFleetWindow();
+        g.typeSharedSettings(f);
+        g.loadRows(f, "account,password,phone,id\nacc1,pw1,13800000001,1001\n");
+        f.setPortChosen(g.portName(), true);
+        FleetReportLine writing;
+        writing.time = QDateTime::currentDateTime();
+        writing.account = "acc1";
+        writing.id = "1001";
+        writing.writing = true;
+        writing.note = "writing on ttyUSB5";
+        QVERIFY(AppendReportLine(f.reportEdit->text(), writing));
+        g.answer = false;
+        QTest::mouseClick(f.startAllButton, Qt::LeftButton);
+        QCOMPARE(g.questions.size(), 1);
+        QVERIFY2(Status(f, 0).startsWith("待写: 上次写入中断,请检查那台对讲机") && Status(f, 0).contains("ttyUSB5"),
+                 qPrintable(Status(f, 0)));
+        QTest::qWait(1000);
+        QVERIFY(g.radio->Frames().isEmpty());
+        QCOMPARE(f.totalsLabel->text(), QString("共 1 台: 待写 1, 写入中 0, 成功 0, 失败 0"));
+    }
+
+    // A report another run holds (here: a batch of this process) is refused before any frame.
+    void aReportInUseIsRefused()
+    {
+        FleetFixture g;
+        FleetWindow &f = g.openFleetWindow();
+        g.typeSharedSettings(f);
+        g.loadRows(f, "account,password,phone,id\nacc1,pw1,13800000001,1001\n");
+        f.setPortChosen(g.portName(), true);
+        ReportLock other(f.reportEdit->text());
+        QVERIFY(other.lock(nullptr));
+        QTest::mouseClick(f.startAllButton, Qt::LeftButton);
+        QCOMPARE(g.shown.size(), 1);
+        QVERIFY2(g.texts().first().contains("报告正被另一次批量写码使用") && g.texts().first().contains("pid"),
+                 qPrintable(g.texts().first()));
+        QVERIFY(!f.busy());
+        QTest::qWait(500);
         QVERIFY(g.radio->Frames().isEmpty());
     }
 

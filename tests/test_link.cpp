@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace xiema;
 using namespace xiema::test;
@@ -216,6 +218,66 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(changes, 1, 3000);
         ListSerialPorts(list);
         QVERIFY(list.isEmpty());
+    }
+
+    // A port another user planted would receive the dealer password: only this user's own links
+    // in a folder closed to others are listed or opened.
+    void onlyThisUsersPrivateFolderIsTrusted_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("own folder, own link") << "none" << true;
+        QTest::newRow("folder open to others") << "chmod 0777" << false;
+        QTest::newRow("folder readable by the group") << "chmod 0750" << false;
+        QTest::newRow("another user's folder") << "chown folder" << false;
+        QTest::newRow("another user's link") << "chown link" << false;
+    }
+
+    void onlyThisUsersPrivateFolderIsTrusted()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, listed);
+        RadioFixture f;
+        const QByteArray folder = QFile::encodeName(f.dir.path());
+        const QByteArray link = QFile::encodeName(f.port());
+        if (change.startsWith("chown") && ::geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        constexpr uid_t nobody = 65534;
+        if (change == "chmod 0777")
+            QCOMPARE(::chmod(folder, 0777), 0);
+        if (change == "chmod 0750")
+            QCOMPARE(::chmod(folder, 0750), 0);
+        if (change == "chown folder")
+            QCOMPARE(::chown(folder, nobody, nobody), 0);
+        if (change == "chown link")
+            QCOMPARE(::lchown(link, nobody, nobody), 0);
+        if (change.endsWith("folder") || change.startsWith("chmod"))
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("virtual radios in .* are ignored"));
+        QStringList ports;
+        ListSerialPorts(ports);
+        QCOMPARE(ports, listed ? QStringList{f.portName()} : QStringList());
+        QCOMPARE(PortDevice(f.portName()) == f.port(), listed);
+        // Told once, not at every look.
+        ListSerialPorts(ports);
+    }
+
+    void theVirtualRadioMakesItsFolderClosedToOthers()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("xiema-radio");
+        {
+            VirtualRadio radio(folder, "radio");
+            QVERIFY(radio.Start());
+            QCOMPARE(QFileInfo(folder).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                           | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                     QFileDevice::Permissions());
+        }
+        // A folder others can write into is refused, not used.
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
+        VirtualRadio radio(folder, "radio");
+        QString why;
+        QVERIFY(!radio.Start(&why));
+        QVERIFY2(why.contains("open to other users"), qPrintable(why));
     }
 
     void windowsDeviceNames_data()

@@ -4,6 +4,9 @@
 #include "gui_fixture.h"
 #include "translations.h"
 #include "messages.h"
+#include "port_causes.h"
+#include "ports.h"
+#include "prompts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -228,7 +231,9 @@ private slots:
         QVERIFY(f.newDealerPasswordEdit->isEnabled() && f.newDealerPasswordEdit->text().isEmpty());
     }
 
-    void portBoxFollowsPortsComingAndGoing()
+    // The picked port never moves by itself: ports coming and going, and the picked one away and
+    // back, leave every operation on the radio the operator picked.
+    void thePickedPortStaysPicked()
     {
         GuiFixture g;
         MainWindow &f = g.mainWindow();
@@ -237,17 +242,63 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.portBox->count(), 2, 3000);
         QCOMPARE(f.portBox->itemText(0), QString("a-first"));
         // A radio arriving does not move the pick away from the radio the operator works with.
-        QCOMPARE(f.portBox->currentText(), g.portName());
+        QCOMPARE(f.Port(), g.portName());
         f.portBox->setCurrentIndex(0);
         auto third = std::make_unique<VirtualRadio>(g.dir.path(), "b-third");
         QVERIFY(third->Start());
         QTRY_COMPARE_WITH_TIMEOUT(f.portBox->count(), 3, 3000);
-        QCOMPARE(f.portBox->currentText(), QString("a-first"));
-        // The picked port gone: the first one is picked.
+        QCOMPARE(f.Port(), QString("a-first"));
+
+        // The picked port away: still picked, shown as missing, and a write says so.
         second.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(f.portBox->count(), 2, 3000);
-        QCOMPARE(f.portBox->currentIndex(), 0);
-        QCOMPARE(f.portBox->currentText(), QString("b-third"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.portBox->currentText().contains("未连接"), 3000);
+        QCOMPARE(f.portBox->count(), 3);
+        QCOMPARE(f.Port(), QString("a-first"));
+        Fill(f, {"1", "2", "3", "4"}, "a", "b", false);
+        f.writeSettings();
+        QCOMPARE(g.texts(), QStringList{msg::PortInUse + u'\n' + CauseLine(PortCause::Missing)});
+        QCOMPARE(f.progressBar->value(), 0);
+        QVERIFY(g.radio->Frames().isEmpty());
+        QVERIFY(third->Frames().isEmpty());
+
+        // Back again: picked as it was, and written to.
+        second = std::make_unique<VirtualRadio>(g.dir.path(), "a-first");
+        QVERIFY(second->Start());
+        QTRY_COMPARE_WITH_TIMEOUT(f.portBox->currentText(), QString("a-first"), 3000);
+        QCOMPARE(f.portBox->count(), 3);
+        f.writeSettings();
+        QCOMPARE(g.texts().last(), msg::WriteOk);
+        QVERIFY(!second->Frames().isEmpty());
+        QVERIFY(g.radio->Frames().isEmpty() && third->Frames().isEmpty());
+
+        // The next start picks it again, ahead of the others.
+        g.windows = std::make_unique<Windows>();
+        QCOMPARE(g.mainWindow().Port(), QString("a-first"));
+    }
+
+    // With nothing picked before: a USB serial adapter, then a virtual radio, before a port
+    // built into the machine (its console, often).
+    void theFirstPickAvoidsBuiltInPorts_data()
+    {
+        QTest::addColumn<QStringList>("ports"); // "radio" is the fixture's virtual radio
+        QTest::addColumn<QString>("picked");
+        QTest::newRow("virtual radio before ttyS0") << QStringList{"ttyS0", "ttyS1", "radio"} << "radio";
+        QTest::newRow("USB adapter first") << QStringList{"ttyS0", "radio", "ttyUSB3"} << "ttyUSB3";
+        QTest::newRow("ACM adapter first") << QStringList{"radio", "ttyACM0", "ttyS0"} << "ttyACM0";
+        QTest::newRow("only built-in ports") << QStringList{"ttyS1", "ttyS0"} << "ttyS0";
+        QTest::newRow("none") << QStringList{} << "";
+    }
+
+    void theFirstPickAvoidsBuiltInPorts()
+    {
+        QFETCH(QStringList, ports);
+        QFETCH(QString, picked);
+        GuiFixture g;
+        SetPortSource([ports] { return std::optional<QStringList>(ports); });
+        g.windows = std::make_unique<Windows>();
+        ResetPortSource();
+        QCOMPARE(g.mainWindow().Port(), picked);
+        QCOMPARE(g.mainWindow().portBox->count(), ports.size());
     }
 
     void writeThenReadRoundTrips_data()
@@ -326,19 +377,22 @@ private slots:
     void writeFailures_data()
     {
         QTest::addColumn<int>("fault");
-        QTest::addColumn<int>("gauge");
-        QTest::newRow("radio keeps the old settings") << 0 << 2;
-        QTest::newRow("silent after the login") << 1 << 2;
-        QTest::newRow("new dealer password acknowledged but not kept") << 2 << 2;
-        QTest::newRow("main block refused, dealer password acknowledged") << 3 << 2;
-        QTest::newRow("every write refused") << 4 << 0;
+        QTest::addColumn<int>("logins");
+        QTest::newRow("radio keeps the old settings") << 0 << 3;
+        QTest::newRow("silent after the login") << 1 << 3;
+        QTest::newRow("new dealer password acknowledged but not kept") << 2 << 3;
+        QTest::newRow("main block refused, dealer password acknowledged") << 3 << 3;
+        QTest::newRow("every write refused") << 4 << 3;
+        QTest::newRow("login refused") << 5 << 3;
+        QTest::newRow("field the radio cannot hold") << 6 << 0;
     }
 
-    // Each ends in one "写入失败!" after three full attempts, with the port closed.
+    // Each ends in one message after three full attempts (or none, for a refused field), with
+    // the port closed and the gauge back at 0 while the message is shown, as after a failed read.
     void writeFailures()
     {
         QFETCH(int, fault);
-        QFETCH(int, gauge);
+        QFETCH(int, logins);
         GuiFixture g;
         MainWindow &f = g.mainWindow();
         Fill(f, {"1", "2", "3", "4"}, "a", "b", false);
@@ -353,16 +407,27 @@ private slots:
             faults.refuseWriteAt = {0x10};
         if (fault == 4)
             faults.refuseWriteAt = {0x10, 0x48};
-        if (fault >= 2)
+        if (fault == 5)
+            faults.refuseLogins = -1;
+        if (fault >= 2 && fault <= 4)
             SetNewDealerPassword(f, "new1");
+        if (fault == 6)
+            f.ipEdits[1]->setText("256");
         g.radio->SetFaults(faults);
+        f.progressBar->setValue(2); // what an earlier operation could have left
+        QList<int> whileShown;
+        g.onMessage = [&](const QString &) { whileShown << f.progressBar->value(); };
         f.writeSettings();
-        QCOMPARE(g.shown, (QList<Shown>{{msg::WriteFailed, false}}));
-        QCOMPARE(f.progressBar->value(), gauge);
-        int logins = 0;
+        QCOMPARE(g.shown.size(), 1);
+        if (fault < 5)
+            QCOMPARE(g.shown, (QList<Shown>{{msg::WriteFailed, false}}));
+        if (fault < 6)
+            QCOMPARE(whileShown, QList<int>{0});
+        QCOMPARE(f.progressBar->value(), 0);
+        int sent = 0;
         for (const QByteArray &frame : g.radio->Frames())
-            logins += frame.startsWith("PROM_LIN");
-        QCOMPARE(logins, 3);
+            sent += frame.startsWith("PROM_LIN");
+        QCOMPARE(sent, logins);
     }
 
     // The radio took the new dealer password, then the read-back was lost: the second attempt
@@ -531,6 +596,58 @@ private slots:
         QCOMPARE(g.shown, (QList<Shown>{{msg::ReadFailed, false}}));
         QCOMPARE(f.accountEdit->text(), QString("keep"));
         QCOMPARE(f.progressBar->value(), 0);
+    }
+
+    // 恢复 checks the whole backup as the command line does: a part the window would refuse stops
+    // it before the question, with nothing sent; a good one is written and its dealer password kept.
+    void restoreChecksTheWholeBackupFirst_data()
+    {
+        QTest::addColumn<QByteArray>("account");
+        QTest::addColumn<QByteArray>("dealer");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<QString>("said"); // in the refusal
+        QTest::newRow("dealer password of 7") << QByteArray("a") << QByteArray("1234567") << false << "1到6位";
+        QTest::newRow("dealer password the window cannot type")
+            << QByteArray("a") << QByteArray("a b!") << false << "1到6位";
+        QTest::newRow("empty account") << QByteArray() << QByteArray("abc123") << false << msg::FillAllFields;
+        QTest::newRow("a good backup") << QByteArray("a") << QByteArray("abc123") << true << "";
+    }
+
+    void restoreChecksTheWholeBackupFirst()
+    {
+        QFETCH(QByteArray, account);
+        QFETCH(QByteArray, dealer);
+        QFETCH(bool, written);
+        QFETCH(QString, said);
+        GuiFixture g;
+        MainWindow &f = g.mainWindow();
+        QFile file(g.dir.filePath("b.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"format":"xiema-dump","version":1,"main":{"ip":["10","0","0","1"],"account":")" + account
+                   + R"(","accountPassword":"p","phone":"on","dealerPassword":")" + dealer + R"("},)"
+                   R"("apn":{"name":"cmnet","password":"pw"},"gps":{"address":"h","port":"90","phone":"1","id":"5"}})");
+        file.close();
+        ui::SetFileDialogHandler([&](QWidget *, ui::FileDialogKind, const QString &, const QString &,
+                                     const QString &) { return file.fileName(); });
+        QStringList asked;
+        ui::SetQuestionHandler([&](QWidget *, const QString &text) {
+            asked << text;
+            return true;
+        });
+        f.restoreRadio();
+        ui::SetFileDialogHandler(nullptr);
+        ui::SetQuestionHandler(nullptr);
+        QCOMPARE(g.shown.size(), 1);
+        QCOMPARE(asked.size(), written ? 1 : 0);
+        if (written) {
+            QVERIFY2(!g.shown[0].text.contains("失败"), qPrintable(g.shown[0].text));
+            QCOMPARE(f.dealerPasswordEdit->text(), QString(dealer));
+        } else {
+            QVERIFY2(g.shown[0].text.contains(said), qPrintable(g.shown[0].text));
+            QTest::qWait(200);
+            QVERIFY(g.radio->Frames().isEmpty());
+            QCOMPARE(f.dealerPasswordEdit->text(), QString("580937"));
+        }
     }
 
     void readChecksPortAndPasswordOnly()

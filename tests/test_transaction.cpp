@@ -202,6 +202,19 @@ private slots:
         QCOMPARE(op.run(), Outcome::Success);
     }
 
+    // A fleet gives a row back to the next radio only when nothing reached this one.
+    void theResultSaysWhetherAnyFrameWentOut()
+    {
+        RadioFixture f;
+        ProbeOperation op;
+        op.port = f.dir.filePath("no-such-port");
+        QCOMPARE(op.run(), Outcome::PortUnavailable);
+        QVERIFY(!op.last.framesSent);
+        op.port = f.port();
+        QCOMPARE(op.run(), Outcome::Success);
+        QVERIFY(op.last.framesSent);
+    }
+
     void aPulledCableEndsInAMessage()
     {
         RadioFixture f;

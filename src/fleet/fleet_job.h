@@ -30,6 +30,7 @@ struct FleetPartResult {
     Outcome outcome = Outcome::Failed;
     QString message; // the last message the operation showed, never a password
     bool endedAtPort = false; // that message was about the port (its cause says why)
+    bool framesSent = false;  // some frame reached the port
 };
 
 struct FleetResult {

@@ -36,6 +36,14 @@ const QString WaitingForPort = QStringLiteral("等待串口 (waiting for the por
 const QString WaitingForRadio = QStringLiteral("等待对讲机 (waiting for a radio)");
 const QString AlreadyProgrammed =
     QStringLiteral("这台对讲机已写过,请换下一台 (this radio holds a row already: connect the next)");
+const QString ReadingRadio = QStringLiteral("读取对讲机 (reading the radio)");
+const QString ReportUnwritable = QStringLiteral("无法写入报告,未写入 (the report cannot be written: not written)");
+
+// A port's message with its cause on the same line: a lane has one line to say why.
+QString PortText(const QString &message, PortCause cause)
+{
+    return WithCauseLine(message, cause).replace(u'\n', u' ');
+}
 
 } // namespace
 
@@ -44,11 +52,8 @@ FleetRowSource::FleetRowSource(QList<FleetJob> jobs, QList<bool> taken) : jobs_(
     taken_.resize(jobs_.size());
 }
 
-std::optional<FleetRowSource::Taken> FleetRowSource::take()
+std::optional<FleetRowSource::Taken> FleetRowSource::takeLocked()
 {
-    std::lock_guard lock(mutex_);
-    if (stopped_)
-        return std::nullopt;
     for (qsizetype row = 0; row < taken_.size(); ++row) {
         if (!taken_[row]) {
             taken_[row] = true;
@@ -56,6 +61,45 @@ std::optional<FleetRowSource::Taken> FleetRowSource::take()
         }
     }
     return std::nullopt;
+}
+
+std::optional<FleetRowSource::Taken> FleetRowSource::take()
+{
+    std::lock_guard lock(mutex_);
+    if (stopped_ || taken_.count(false) <= promised_)
+        return std::nullopt;
+    return takeLocked();
+}
+
+bool FleetRowSource::promise()
+{
+    std::lock_guard lock(mutex_);
+    if (stopped_ || taken_.count(false) <= promised_)
+        return false;
+    ++promised_;
+    return true;
+}
+
+std::optional<FleetRowSource::Taken> FleetRowSource::takePromised()
+{
+    std::lock_guard lock(mutex_);
+    promised_ = std::max(0, promised_ - 1);
+    if (halted_)
+        return std::nullopt;
+    return takeLocked();
+}
+
+void FleetRowSource::release()
+{
+    std::lock_guard lock(mutex_);
+    promised_ = std::max(0, promised_ - 1);
+}
+
+void FleetRowSource::giveBack(int row)
+{
+    std::lock_guard lock(mutex_);
+    if (row >= 0 && row < taken_.size())
+        taken_[row] = false;
 }
 
 bool FleetRowSource::handedOut(const QString &account, const QString &terminalId) const
@@ -84,14 +128,25 @@ bool FleetRowSource::namesGps() const
 
 bool FleetRowSource::anyLeft() const
 {
+    return left() > 0;
+}
+
+int FleetRowSource::left() const
+{
     std::lock_guard lock(mutex_);
-    return !stopped_ && taken_.contains(false);
+    return stopped_ ? 0 : std::max(0, int(taken_.count(false)) - promised_);
 }
 
 void FleetRowSource::stop()
 {
     std::lock_guard lock(mutex_);
     stopped_ = true;
+}
+
+void FleetRowSource::halt()
+{
+    std::lock_guard lock(mutex_);
+    stopped_ = halted_ = true;
 }
 
 bool FleetRowSource::stopped() const
@@ -138,19 +193,19 @@ FleetLane::~FleetLane()
 {
     quitting_ = true;
     watching_ = false;
-    push({Command::Quit, -1, {}});
+    push({Command::Quit});
     thread_->wait();
 }
 
-void FleetLane::program(int row, const FleetJob &job)
+void FleetLane::programNext()
 {
-    push({Command::Program, row, job});
+    push({Command::ProgramNext});
 }
 
 void FleetLane::watch()
 {
     watching_ = true;
-    push({Command::Watch, -1, {}});
+    push({Command::Watch});
 }
 
 void FleetLane::stopWatching()
@@ -185,8 +240,8 @@ void FleetLane::run()
         const Command command = next();
         if (command.kind == Command::Quit)
             break;
-        if (command.kind == Command::Program)
-            programOne(link, command.row, command.job);
+        if (command.kind == Command::ProgramNext)
+            programNext(link);
         else
             watchPort(link);
         hooks_.ended();
@@ -211,9 +266,36 @@ bool FleetLane::pause(int ms)
     return false;
 }
 
-void FleetLane::programOne(RadioLink &link, int row, const FleetJob &job)
+void FleetLane::programNext(RadioLink &link)
+{
+    QString why;
+    switch (checkRadio(link, &why)) {
+    case Check::PortUnavailable:
+        rows_.release();
+        hooks_.state(LaneState::Failed, why);
+        return;
+    case Check::HoldsRow:
+        rows_.release();
+        hooks_.state(LaneState::Occupied, AlreadyProgrammed);
+        return;
+    case Check::Free:
+        break;
+    }
+    if (const auto taken = rows_.takePromised())
+        programOne(link, taken->row, taken->job);
+}
+
+bool FleetLane::programOne(RadioLink &link, int row, const FleetJob &job)
 {
     hooks_.rowStarted(row);
+    // Without its "being written" line a crash in the middle would leave this radio unknown to
+    // the rerun, which would write the row onto the next radio as well.
+    if (!hooks_.begin(row)) {
+        rows_.giveBack(row);
+        hooks_.givenBack(row, ReportUnwritable);
+        hooks_.state(LaneState::Failed, ReportUnwritable);
+        return false;
+    }
     FleetResult result;
     result.key = job.key;
     result.port = port_;
@@ -228,7 +310,7 @@ void FleetLane::programOne(RadioLink &link, int row, const FleetJob &job)
             return; // left out of the parts: the report calls it skipped
         hooks_.state(LaneState::Writing, step);
         const TransactionResult r = RunTransaction(link, op);
-        result.parts.append({part, r.outcome, r.lastText(), r.endedAtPort()});
+        result.parts.append({part, r.outcome, r.lastText(), r.endedAtPort(), r.framesSent});
         if (r.cause != PortCause::None && result.portCause == PortCause::None) {
             result.portCause = r.cause;
             result.cause = CauseGloss(r.cause);
@@ -256,6 +338,19 @@ void FleetLane::programOne(RadioLink &link, int row, const FleetJob &job)
         runPart(QStringLiteral("gps"), StepGps, GpsWriteOperation(view, ui));
     }
 
+    // The first part's port could not be opened before any frame went out: nothing reached the
+    // radio, and the row waits for the next one. Once a frame went out (a retry that found the
+    // port gone, a port lost on the way) part of the row may be in the radio: it is a failure.
+    const FleetPartResult *first = result.parts.isEmpty() ? nullptr : &result.parts.first();
+    if (first && first->outcome == Outcome::PortUnavailable && !first->framesSent
+        && result.portCause != PortCause::Lost) {
+        const QString why = PortText(first->message, result.portCause);
+        rows_.giveBack(row);
+        hooks_.givenBack(row, why);
+        hooks_.state(LaneState::Failed, why);
+        return false;
+    }
+
     result.done = named > 0 && result.parts.size() == named
                   && std::all_of(result.parts.begin(), result.parts.end(),
                                  [](const FleetPartResult &p) { return p.outcome == Outcome::Success; });
@@ -270,8 +365,14 @@ void FleetLane::programOne(RadioLink &link, int row, const FleetJob &job)
             result.message = QStringLiteral("no part to write");
     }
     const QString label = job.account.isEmpty() ? job.terminalId : job.account;
-    hooks_.state(result.done ? LaneState::Done : LaneState::Failed, result.done ? label : result.message);
+    // The report first: the operator must not swap the radio before its line is on the disk.
     hooks_.result(row, result);
+    if (result.done)
+        hooks_.state(LaneState::Done, QStringLiteral("成功: %1 — 请换下一台").arg(label));
+    else
+        hooks_.state(LaneState::Failed,
+                     result.messageAtPort ? PortText(result.message, result.portCause) : result.message);
+    return true;
 }
 
 bool FleetLane::waitForRadio(RadioLink &link)
@@ -327,21 +428,30 @@ bool FleetLane::waitForLeave(RadioLink &link)
     return false;
 }
 
-bool FleetLane::holdsHandedOutRow(RadioLink &link)
+FleetLane::Check FleetLane::checkRadio(RadioLink &link, QString *why)
 {
     const OperationUi ui{};
     const Session session{port_, dealerPassword_};
+    hooks_.state(LaneState::Writing, ReadingRadio);
+    const auto checked = [&](const TransactionResult &r, bool holds) {
+        if (r.outcome == Outcome::PortUnavailable) {
+            *why = PortText(r.lastText(), r.cause);
+            return Check::PortUnavailable;
+        }
+        // A radio that does not answer the read holds nothing known: the write tells what it is.
+        return r.ok() && holds ? Check::HoldsRow : Check::Free;
+    };
     if (rows_.namesMain()) {
         PlainMainView view(session);
-        return RunTransaction(link, MainReadOperation(view, ui)).ok()
-               && rows_.handedOut(view.read.account, QString());
+        const TransactionResult r = RunTransaction(link, MainReadOperation(view, ui));
+        return checked(r, rows_.handedOut(view.read.account, QString()));
     }
     if (rows_.namesGps()) {
         PlainGpsView view(session);
-        return RunTransaction(link, GpsReadOperation(view, ui)).ok()
-               && rows_.handedOut(QString(), view.fields.id);
+        const TransactionResult r = RunTransaction(link, GpsReadOperation(view, ui));
+        return checked(r, rows_.handedOut(QString(), view.fields.id));
     }
-    return false;
+    return Check::Free;
 }
 
 void FleetLane::watchPort(RadioLink &link)
@@ -351,16 +461,27 @@ void FleetLane::watchPort(RadioLink &link)
             break;
         // A radio left on the cable from a manual round, or one that came back, holds its row
         // already: writing the next row over it would leave that row on no radio at all.
-        if (holdsHandedOutRow(link)) {
+        QString why;
+        const Check check = checkRadio(link, &why);
+        if (check == Check::HoldsRow) {
             hooks_.state(LaneState::Occupied, AlreadyProgrammed);
             if (!waitForLeave(link))
                 break;
             continue;
         }
+        if (check == Check::PortUnavailable) {
+            // Held by another program a moment: no row is taken, the lane looks again.
+            hooks_.state(LaneState::WaitingForRadio, why);
+            pause(ProbeIntervalMs);
+            continue;
+        }
         const auto taken = rows_.take();
         if (!taken)
             break;
-        programOne(link, taken->row, taken->job);
+        if (!programOne(link, taken->row, taken->job)) {
+            pause(ProbeIntervalMs);
+            continue;
+        }
         if (!waitForLeave(link))
             break;
     }

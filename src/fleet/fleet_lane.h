@@ -20,7 +20,8 @@ namespace xiema {
 
 class RadioLink;
 
-// Hands each row to exactly one lane, whichever thread asks; once stopped it hands out nothing.
+// Hands each row to exactly one lane, whichever thread asks; once stopped it hands out nothing
+// but the rows promised to lanes started by hand before.
 class FleetRowSource {
 public:
     // Rows marked taken (already done) are never handed out.
@@ -31,21 +32,36 @@ public:
         FleetJob job;
     };
     std::optional<Taken> take();
+    // A lane started by hand is promised a row before it reads its radio: it then takes the row
+    // (takePromised), or gives the promise back (release) when the radio must not be written.
+    bool promise();
+    std::optional<Taken> takePromised();
+    void release();
+    // A row taken but not written (its port could not be opened) waits again for the next radio.
+    void giveBack(int row);
+    // Rows left that are not promised.
     bool anyLeft() const;
+    int left() const;
     // Whether a row already handed out (done, failed or being written) has this account or this
     // terminal ID: a radio that holds one must not be given another row.
     bool handedOut(const QString &account, const QString &terminalId) const;
     // What the rows name: the main settings (with the account), the GPS (with the terminal ID).
     bool namesMain() const;
     bool namesGps() const;
+    // No more rows, but those promised; halt(): none at all (the report cannot be written).
     void stop();
+    void halt();
     bool stopped() const;
 
 private:
+    std::optional<Taken> takeLocked();
+
     mutable std::mutex mutex_;
     const QList<FleetJob> jobs_;
     QList<bool> taken_;
+    int promised_ = 0;
     bool stopped_ = false;
+    bool halted_ = false;
 };
 
 // How the radio on a port answered a lone login frame.
@@ -61,7 +77,13 @@ public:
     struct Hooks {
         std::function<void(LaneState state, const QString &text)> state;
         std::function<void(int row)> rowStarted;
+        // Before the radio's first frame: the row's "being written" line goes into the report;
+        // false when it could not, and the radio is then not written.
+        std::function<bool(int row)> begin;
+        // The radio's result; it is in the report when this returns.
         std::function<void(int row, const FleetResult &result)> result;
+        // A row taken and not written, since its port could not be opened: it waits again.
+        std::function<void(int row, const QString &why)> givenBack;
         // The lane finished what it was told (a radio, or watching) and takes a new command.
         std::function<void()> ended;
     };
@@ -72,30 +94,33 @@ public:
     FleetLane(const FleetLane &) = delete;
     FleetLane &operator=(const FleetLane &) = delete;
 
-    // Commands for an idle lane: program this row's radio now; or wait for radios to appear.
-    void program(int row, const FleetJob &job);
+    // Commands for an idle lane: read the radio on the port and, unless it holds a row of the run
+    // already, program it with the next row; or wait for radios to appear.
+    void programNext();
     void watch();
     // A watching lane ends after the radio in progress, without waiting for it to go.
     void stopWatching();
 
 private:
     struct Command {
-        enum Kind { Program, Watch, Quit } kind;
-        int row = -1;
-        FleetJob job;
+        enum Kind { ProgramNext, Watch, Quit } kind;
     };
     void push(Command command);
     Command next();
     void run();
-    void programOne(RadioLink &link, int row, const FleetJob &job);
+    void programNext(RadioLink &link);
+    // False when the row went back to the rows: nothing was written to the radio.
+    bool programOne(RadioLink &link, int row, const FleetJob &job);
     void watchPort(RadioLink &link);
     // True once a radio acknowledged the probe; false when the lane should stop watching.
     bool waitForRadio(RadioLink &link);
     // True once the radio just programmed has gone; false when the lane should stop watching.
     bool waitForLeave(RadioLink &link);
-    // The radio on the port already holds a row of the run (it was programmed before the lane
-    // watched, or it came back): it is read, never written.
-    bool holdsHandedOutRow(RadioLink &link);
+    // What reading the radio on the port showed before a row is taken for it: a radio that
+    // already holds a row of the run (programmed in an earlier round, or come back) is never
+    // written; a port that cannot be used takes no row.
+    enum class Check { Free, HoldsRow, PortUnavailable };
+    Check checkRadio(RadioLink &link, QString *why);
     // Waits up to ms while the lane keeps watching; false as soon as it should not.
     bool pause(int ms);
     bool keepWatching() const;

@@ -3,6 +3,7 @@
 #include "csv_table.h"
 #include "field_limits.h"
 #include "fleet_report.h"
+#include "rerun_check.h"
 
 #include <QDir>
 #include <QFile>
@@ -227,7 +228,7 @@ FleetPlanResult CheckPlan(const FleetProfile &profile, const QList<PlanProblem> 
         problems.Add(QString(), why);
 
     FleetPlanResult result;
-    result.problems = profileProblems + problems.List();
+    result.problems = profileProblems + problems.List() + ChangedRowProblems(plan.rows, rowsPath, reportPath);
     if (result.problems.isEmpty())
         result.plan = plan;
     return result;

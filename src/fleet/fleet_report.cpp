@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
 
 namespace xiema {
@@ -88,6 +89,8 @@ const QStringList &ReportColumns()
 
 bool IsDone(const FleetReportLine &line)
 {
+    if (line.writing)
+        return false;
     bool anyOk = false;
     for (const StepResult *part : {&line.main, &line.apn, &line.gps}) {
         if (part->state == StepState::Failed || part->state == StepState::Skipped)
@@ -106,13 +109,17 @@ bool AppendReportLine(const QString &reportPath, const FleetReportLine &line, QS
         if (!part->message.isEmpty())
             messages.append(QStringLiteral("%1: %2").arg(QLatin1String(name), part->message));
     }
+    if (!line.note.isEmpty())
+        messages.append(line.note);
     const QStringList cells{line.time.toString(Qt::ISODate),
                             line.account,
                             line.id,
                             StateText(line.main.state),
                             StateText(line.apn.state),
                             StateText(line.gps.state),
-                            IsDone(line) ? QStringLiteral("done") : QStringLiteral("failed"),
+                            line.writing  ? QStringLiteral("writing")
+                            : IsDone(line) ? QStringLiteral("done")
+                                           : QStringLiteral("failed"),
                             messages.join(QStringLiteral("; "))};
     QStringList oneLineCells;
     for (const QString &cell : cells)
@@ -142,12 +149,15 @@ bool AppendReportLine(const QString &reportPath, const FleetReportLine &line, QS
     return written;
 }
 
-QHash<QString, QSet<QString>> DoneParts(const QString &reportPath)
+namespace {
+
+// The report's lines as written, torn ones left out; none when it is not a report of this tool.
+QList<ReportRecord> ReadRecords(const QString &reportPath)
 {
-    QHash<QString, QSet<QString>> done;
+    QList<ReportRecord> records;
     QFile file(reportPath);
     if (!file.open(QIODevice::ReadOnly))
-        return done;
+        return records;
     const QList<QByteArray> lines = file.readAll().split('\n');
     bool header = true;
     for (const QByteArray &bytes : lines) {
@@ -163,22 +173,74 @@ QHash<QString, QSet<QString>> DoneParts(const QString &reportPath)
         }
         if (cells.size() != ReportColumns().size())
             continue; // torn by a crash: that radio is done again
-        const QString key = FleetRowKey(cells[Account], cells[Id]);
+        ReportRecord record{cells[Time], cells[Account], cells[Id], cells[Result], cells[Message], {}, false};
         // The result alone is not trusted: a radio is done when some part was written and none failed.
-        QSet<QString> ok;
         bool anyNotOk = false;
         const std::pair<int, const char *> parts[]{{Main, "main"}, {Apn, "apn"}, {Gps, "gps"}};
         for (const auto &[column, name] : parts) {
             if (cells[column] == QLatin1String("ok"))
-                ok.insert(QLatin1String(name));
+                record.ok.insert(QLatin1String(name));
             else if (cells[column] != QLatin1String("-"))
                 anyNotOk = true;
         }
-        if (cells[Result] == QLatin1String("done") && !ok.isEmpty() && !anyNotOk)
-            done.insert(key, ok);
+        record.done = record.result == QLatin1String("done") && !record.ok.isEmpty() && !anyNotOk;
+        records.append(record);
+    }
+    return records;
+}
+
+bool Writing(const ReportRecord &record)
+{
+    return record.result == QLatin1String("writing");
+}
+
+} // namespace
+
+QHash<QString, QSet<QString>> DoneParts(const QString &reportPath)
+{
+    QHash<QString, QSet<QString>> done;
+    for (const ReportRecord &record : ReadRecords(reportPath)) {
+        // A "being written" line says nothing of what the radio holds.
+        if (Writing(record))
+            continue;
+        const QString key = FleetRowKey(record.account, record.id);
+        if (record.done)
+            done.insert(key, record.ok);
         else
             done.remove(key);
     }
+    return done;
+}
+
+QHash<QString, ReportRecord> UnfinishedLines(const QString &reportPath)
+{
+    QHash<QString, ReportRecord> unfinished;
+    for (const ReportRecord &record : ReadRecords(reportPath)) {
+        const QString key = FleetRowKey(record.account, record.id);
+        if (Writing(record))
+            unfinished.insert(key, record);
+        else
+            unfinished.remove(key);
+    }
+    return unfinished;
+}
+
+QList<ReportRecord> DoneLines(const QString &reportPath)
+{
+    QHash<QString, ReportRecord> last;
+    QStringList order;
+    for (const ReportRecord &record : ReadRecords(reportPath)) {
+        if (Writing(record))
+            continue;
+        const QString key = FleetRowKey(record.account, record.id);
+        if (!last.contains(key))
+            order.append(key);
+        last.insert(key, record);
+    }
+    QList<ReportRecord> done;
+    for (const QString &key : order)
+        if (last.value(key).done)
+            done.append(last.value(key));
     return done;
 }
 
@@ -222,6 +284,38 @@ QString ReportProblem(const QString &reportPath)
         return QStringLiteral("%1:1: is not a report of this tool: its first line should be %2")
             .arg(shown, CsvLine(ReportColumns()));
     return {};
+}
+
+struct ReportLock::Private {
+    explicit Private(const QString &reportPath) : file(reportPath + QStringLiteral(".lock")) {}
+    QLockFile file;
+};
+
+ReportLock::ReportLock(const QString &reportPath) : d_(new Private(reportPath))
+{
+    // Only a lock whose process is gone is stale: a run may take hours.
+    d_->file.setStaleLockTime(0);
+}
+
+ReportLock::~ReportLock()
+{
+    delete d_;
+}
+
+bool ReportLock::lock(QString *holder)
+{
+    if (d_->file.tryLock(0))
+        return true;
+    qint64 pid = 0;
+    QString host;
+    QString program;
+    if (holder) {
+        if (d_->file.getLockInfo(&pid, &host, &program))
+            *holder = QStringLiteral("%1 (pid %2 on %3)").arg(program).arg(pid).arg(host);
+        else
+            *holder = QDir::toNativeSeparators(QFileInfo(d_->file.fileName()).absoluteFilePath());
+    }
+    return false;
 }
 
 } // namespace xiema

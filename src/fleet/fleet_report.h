@@ -30,6 +30,21 @@ struct FleetReportLine {
     StepResult main;
     StepResult apn;
     StepResult gps;
+    // A "being written" line, put on the disk before the radio's first frame: its result is
+    // "writing" and `note` says where, until a later line of the same radio gives its result.
+    bool writing = false;
+    QString note;
+};
+
+// One line of a report as read back, for a rerun.
+struct ReportRecord {
+    QString time;
+    QString account;
+    QString id;
+    QString result;  // "done", "failed" or "writing"
+    QString message;
+    QSet<QString> ok; // the parts written and verified
+    bool done = false; // some part written, none failed or left untried
 };
 
 // How a part stands in the report: "-", "skipped", "ok" or "failed".
@@ -53,8 +68,31 @@ QHash<QString, QSet<QString>> DoneParts(const QString &reportPath);
 // Whether a row was done by an earlier run for a plan that names these parts.
 bool DoneBefore(const QHash<QString, QSet<QString>> &doneParts, const QString &key, bool main, bool apn, bool gps);
 
+// The radios whose last line says "writing": the run that wrote it ended (a crash, a power
+// cut) before their result, so nobody knows what they hold. By key (FleetRowKey).
+QHash<QString, ReportRecord> UnfinishedLines(const QString &reportPath);
+// The last line of every radio whose last line says done, in the report's order.
+QList<ReportRecord> DoneLines(const QString &reportPath);
+
 // Why the report could not be appended to or read back by a rerun; empty when it can. Creates
 // nothing: a run stopped by a problem leaves no file behind.
 QString ReportProblem(const QString &reportPath);
+
+// A report is used by one run at a time: two runs on one report would each hand out its first
+// row. The lock is a file beside the report ("<report>.lock") naming its holder; one left by a
+// run that crashed is taken over.
+class ReportLock {
+public:
+    explicit ReportLock(const QString &reportPath);
+    ~ReportLock();
+    ReportLock(const ReportLock &) = delete;
+    ReportLock &operator=(const ReportLock &) = delete;
+    // True when this run holds the report; otherwise `holder` says who does (program, pid, host).
+    bool lock(QString *holder);
+
+private:
+    struct Private;
+    Private *d_;
+};
 
 } // namespace xiema

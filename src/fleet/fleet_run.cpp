@@ -6,8 +6,11 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QMap>
 #include <QTimer>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace xiema {
@@ -15,6 +18,11 @@ namespace xiema {
 namespace {
 
 const QString AlreadyDone = QStringLiteral("报告中已完成 (already done in the report)");
+
+QString Label(const FleetJob &job, const QString &port)
+{
+    return QStringLiteral("%1 %2 (%3)").arg(job.account, job.terminalId, port).simplified();
+}
 
 } // namespace
 
@@ -43,7 +51,14 @@ struct FleetRun::Private {
     bool stopping = false;
     bool finishedSent = false;
     bool dying = false;
+    QString refusal;
+    std::unique_ptr<ReportLock> lock;
+    // Unfinished rows held back, with what the operator is told about each.
+    QMap<int, QString> unfinished;
+    // The lanes write the report from their threads, one line at a time.
+    mutable std::mutex reportMutex;
     QString reportError;
+    QStringList unreported;
 };
 
 FleetRun::FleetRun(QList<FleetJob> jobs, QStringList ports, QString dealerPassword, QString reportPath, QObject *parent)
@@ -52,21 +67,41 @@ FleetRun::FleetRun(QList<FleetJob> jobs, QStringList ports, QString dealerPasswo
     d_->jobs = std::move(jobs);
     d_->ports = std::move(ports);
     d_->reportPath = std::move(reportPath);
+    d_->lock = std::make_unique<ReportLock>(d_->reportPath);
+    QString holder;
+    if (!d_->lock->lock(&holder))
+        d_->refusal = QStringLiteral("报告正被另一次批量写码使用 (the report is in use by another run): %1, held by %2")
+                          .arg(QDir::toNativeSeparators(d_->reportPath), holder);
     // Done in an earlier run only when every part this plan names was written then.
     const QHash<QString, QSet<QString>> done = DoneParts(d_->reportPath);
+    const QHash<QString, ReportRecord> unfinished = UnfinishedLines(d_->reportPath);
     QList<bool> taken;
     for (const FleetJob &job : d_->jobs) {
         const bool already = DoneBefore(done, job.key, job.main.has_value(), job.apn.has_value(), job.gps.has_value());
-        taken << already;
-        d_->rows.append({already ? RowStatus::Done : RowStatus::Pending, already ? AlreadyDone : QString(), {}});
+        const bool open = !already && unfinished.contains(job.key);
+        taken << (already || open);
+        QString message = already ? AlreadyDone : QString();
+        if (open) {
+            const ReportRecord &line = unfinished[job.key];
+            message = QStringLiteral("上次写入中断,请检查那台对讲机 (%1, %2) (an earlier run ended while writing "
+                                     "this row: check that radio)")
+                          .arg(line.message, line.time);
+            d_->unfinished.insert(int(d_->rows.size()), message);
+        }
+        d_->rows.append({already ? RowStatus::Done : RowStatus::Pending, message, {}});
     }
     d_->source = std::make_unique<FleetRowSource>(d_->jobs, taken);
+    if (!d_->refusal.isEmpty()) {
+        d_->stopping = true;
+        d_->source->stop();
+    }
     d_->lanes.resize(d_->ports.size());
 
     for (qsizetype k = 0; k < d_->ports.size(); ++k) {
         const int lane = int(k);
         // Every hook runs on the lane's thread and only posts to this object's thread; posts still
-        // queued when this object goes are dropped with it.
+        // queued when this object goes are dropped with it. The jobs and ports are only read there,
+        // through at(): a non-const [] would detach a list the row source shares, under a reader.
         FleetLane::Hooks hooks;
         hooks.state = [this, lane](LaneState state, const QString &text) {
             QMetaObject::invokeMethod(this, [this, lane, state, text] { onLaneState(lane, state, text); },
@@ -75,8 +110,32 @@ FleetRun::FleetRun(QList<FleetJob> jobs, QStringList ports, QString dealerPasswo
         hooks.rowStarted = [this, lane](int row) {
             QMetaObject::invokeMethod(this, [this, lane, row] { onRowStarted(lane, row); }, Qt::QueuedConnection);
         };
+        hooks.begin = [this, lane](int row) {
+            const FleetJob &job = d_->jobs.at(row);
+            FleetReportLine line;
+            line.time = QDateTime::currentDateTime();
+            line.account = job.account;
+            line.id = job.terminalId;
+            line.writing = true;
+            line.note = QStringLiteral("writing on %1").arg(d_->ports.at(lane));
+            return appendLine(line, QString());
+        };
         hooks.result = [this](int row, const FleetResult &result) {
+            const FleetJob &job = d_->jobs.at(row);
+            FleetReportLine line;
+            line.time = QDateTime::currentDateTime();
+            line.account = job.account;
+            line.id = job.terminalId;
+            line.main = PartStep(result, QStringLiteral("main"), job.main.has_value());
+            line.apn = PartStep(result, QStringLiteral("apn"), job.apn.has_value());
+            line.gps = PartStep(result, QStringLiteral("gps"), job.gps.has_value());
+            const QString label = Label(job, result.port)
+                                  + (result.done ? QStringLiteral(": 完成 (done)") : QStringLiteral(": 失败 (failed)"));
+            appendLine(line, label);
             QMetaObject::invokeMethod(this, [this, row, result] { onResult(row, result); }, Qt::QueuedConnection);
+        };
+        hooks.givenBack = [this](int row, const QString &why) {
+            QMetaObject::invokeMethod(this, [this, row, why] { onGivenBack(row, why); }, Qt::QueuedConnection);
         };
         hooks.ended = [this, lane] {
             QMetaObject::invokeMethod(this, [this, lane] { onLaneEnded(lane); }, Qt::QueuedConnection);
@@ -99,6 +158,52 @@ FleetRun::~FleetRun()
     d_->dying = true;
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     delete d_;
+}
+
+QString FleetRun::refusal() const
+{
+    return d_->refusal;
+}
+
+QList<int> FleetRun::unfinishedRows() const
+{
+    return d_->unfinished.keys();
+}
+
+void FleetRun::retryUnfinished()
+{
+    if (!d_->refusal.isEmpty())
+        return;
+    const QList<int> rows = d_->unfinished.keys();
+    d_->unfinished.clear();
+    for (int row : rows) {
+        d_->rows[row].message.clear();
+        d_->source->giveBack(row);
+        emit rowChanged(row);
+    }
+}
+
+QStringList FleetRun::unreported() const
+{
+    std::lock_guard lock(d_->reportMutex);
+    return d_->unreported;
+}
+
+bool FleetRun::appendLine(const FleetReportLine &line, const QString &unreportedLabel)
+{
+    std::lock_guard lock(d_->reportMutex);
+    QString error;
+    if (d_->reportError.isEmpty() && AppendReportLine(d_->reportPath, line, &error))
+        return true;
+    if (d_->reportError.isEmpty()) {
+        // Without its line a rerun would program this radio again: nothing more is started.
+        d_->reportError = error.isEmpty() ? QStringLiteral("cannot append to %1").arg(d_->reportPath) : error;
+        d_->source->halt();
+        QMetaObject::invokeMethod(this, [this] { stop(); }, Qt::QueuedConnection);
+    }
+    if (!unreportedLabel.isEmpty())
+        d_->unreported.append(unreportedLabel);
+    return false;
 }
 
 int FleetRun::laneCount() const
@@ -199,14 +304,12 @@ bool FleetRun::startLane(int lane)
         emit laneChanged(lane);
         return true;
     }
-    const auto taken = d_->source->take();
-    if (!taken)
+    if (!d_->source->promise())
         return false;
     l.active = true;
     l.state = LaneState::Writing;
     l.text.clear();
-    d_->workers[size_t(lane)]->program(taken->row, taken->job);
-    onRowStarted(lane, taken->row);
+    d_->workers[size_t(lane)]->programNext();
     emit laneChanged(lane);
     return true;
 }
@@ -223,11 +326,17 @@ int FleetRun::idleLane() const
 {
     if (d_->stopping)
         return -1;
+    // A lane whose radio was refused waits for the operator to swap it: another goes first.
+    int occupied = -1;
     for (int lane = 0; lane < laneCount(); ++lane) {
-        if (!d_->lanes[lane].active)
+        if (d_->lanes[lane].active)
+            continue;
+        if (d_->lanes[lane].state != LaneState::Occupied)
             return lane;
+        if (occupied < 0)
+            occupied = lane;
     }
-    return -1;
+    return occupied;
 }
 
 bool FleetRun::laneBusy(int lane) const
@@ -265,6 +374,7 @@ bool FleetRun::busy() const
 
 bool FleetRun::reportHealthy(QString *error) const
 {
+    std::lock_guard lock(d_->reportMutex);
     if (error)
         *error = d_->reportError;
     return d_->reportError.isEmpty();
@@ -297,7 +407,8 @@ void FleetRun::onRowStarted(int lane, int row)
 
 void FleetRun::onResult(int row, const FleetResult &result)
 {
-    const FleetJob &job = d_->jobs[row];
+    if (d_->dying)
+        return;
     Private::Row &r = d_->rows[row];
     r.status = result.done ? RowStatus::Done : RowStatus::Failed;
     r.port = result.port;
@@ -305,25 +416,18 @@ void FleetRun::onResult(int row, const FleetResult &result)
     r.message = result.done            ? QString()
                 : result.messageAtPort ? WithCauseLine(result.message, result.portCause).replace(u'\n', u' ')
                                        : result.message;
-
-    FleetReportLine line;
-    line.time = QDateTime::currentDateTime();
-    line.account = job.account;
-    line.id = job.terminalId;
-    line.main = PartStep(result, QStringLiteral("main"), job.main.has_value());
-    line.apn = PartStep(result, QStringLiteral("apn"), job.apn.has_value());
-    line.gps = PartStep(result, QStringLiteral("gps"), job.gps.has_value());
-    QString error;
-    if (!AppendReportLine(d_->reportPath, line, &error) && d_->reportError.isEmpty()) {
-        // Without its line a rerun would program this radio again: nothing more is started.
-        d_->reportError = error.isEmpty() ? QStringLiteral("cannot append to %1").arg(d_->reportPath) : error;
-        if (!d_->dying)
-            stop();
-    }
-    if (d_->dying)
-        return;
     emit rowChanged(row);
     emit resultReady(result);
+}
+
+void FleetRun::onGivenBack(int row, const QString &why)
+{
+    if (d_->dying)
+        return;
+    Private::Row &r = d_->rows[row];
+    r.status = RowStatus::Pending;
+    r.message = why;
+    emit rowChanged(row);
 }
 
 void FleetRun::onLaneEnded(int lane)
@@ -332,8 +436,11 @@ void FleetRun::onLaneEnded(int lane)
         return;
     Private::Lane &l = d_->lanes[lane];
     l.active = false;
-    if (l.state == LaneState::WaitingForRadio || l.state == LaneState::Occupied || l.state == LaneState::Writing
-        || l.state == LaneState::Idle) {
+    // A manual start refused for a radio that holds a row keeps saying so until the next start.
+    const bool told = l.state == LaneState::Occupied && !d_->automatic;
+    if (!told
+        && (l.state == LaneState::WaitingForRadio || l.state == LaneState::Occupied
+            || l.state == LaneState::Writing || l.state == LaneState::Idle)) {
         l.state = d_->stopping ? LaneState::Stopped : LaneState::Idle;
         l.text.clear();
     }

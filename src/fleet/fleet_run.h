@@ -6,9 +6,12 @@
 #include "fleet_types.h"
 
 #include <QObject>
+#include <QList>
 #include <QStringList>
 
 namespace xiema {
+
+struct FleetReportLine;
 
 class FleetRun : public QObject {
     Q_OBJECT
@@ -18,6 +21,14 @@ public:
              QObject *parent = nullptr);
     // Stops, and waits for the radios in progress to finish or fail.
     ~FleetRun() override;
+
+    // Why the run cannot start at all (another run holds the report); empty when it can.
+    QString refusal() const;
+    // Rows whose "being written" line in the report has no result: an earlier run ended while
+    // writing them, and the radio it wrote may hold them. They wait until retryUnfinished().
+    QList<int> unfinishedRows() const;
+    // The operator checked those radios: the rows are handed out again.
+    void retryUnfinished();
 
     int laneCount() const;
     QString lanePort(int lane) const;
@@ -40,16 +51,18 @@ public:
     // or a radio answers the login probe), and after a radio waits for it to go away.
     void setAutomatic(bool on);
     bool automatic() const;
-    // Starts the next pending row on the lane (in automatic mode: sets the lane waiting for its
-    // radio); false when the lane is busy, the run is stopping, or no row is left.
+    // Reads the radio on the lane and, unless it holds a row of this run already, starts the
+    // next pending row on it (in automatic mode: sets the lane waiting for its radio); false when
+    // the lane is busy, the run is stopping, or no row is left.
     bool startLane(int lane);
-    // startLane for every idle lane; the number of radios started.
+    // startLane for every idle lane (by hand: no more than rows are left); the number started.
     int startAll();
-    // The first idle lane, or -1.
+    // The first idle lane, one whose radio was refused last; or -1.
     int idleLane() const;
     // The lane is writing, or in automatic mode watching its port; startLane() refuses it meanwhile.
     bool laneBusy(int lane) const;
-    // No radio is started any more; those in progress finish (or fail), then finished() comes.
+    // No radio is started any more; those in progress (a lane started by hand reading its radio
+    // included) finish (or fail), then finished() comes.
     void stop();
     bool stopping() const;
     // Some lane is writing (or, in automatic mode, waiting for a radio).
@@ -57,6 +70,8 @@ public:
     // False with the reason once the report could not be appended to; the run then stops, since a
     // radio missing from the report would be programmed again by a rerun.
     bool reportHealthy(QString *error = nullptr) const;
+    // The radios whose results could not go into the report ("acc002 502 on ttyUSB1: done").
+    QStringList unreported() const;
 
 signals:
     void rowChanged(int row);
@@ -70,6 +85,9 @@ private:
     void onLaneState(int lane, LaneState state, const QString &text);
     void onRowStarted(int lane, int row);
     void onResult(int row, const FleetResult &result);
+    void onGivenBack(int row, const QString &why);
+    // On a lane's thread: the row's line into the report; false once the report failed.
+    bool appendLine(const FleetReportLine &line, const QString &unreportedLabel);
     void onLaneEnded(int lane);
     void checkFinished();
 

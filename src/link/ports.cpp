@@ -47,6 +47,23 @@ void ListSerialPorts(QStringList &list)
     list = sorted;
 }
 
+QString PreferredPort(const QStringList &ports, const QString &lastUsed, const QStringList &virtualPorts)
+{
+    if (!lastUsed.isEmpty() && ports.contains(lastUsed))
+        return lastUsed;
+    const auto rank = [&](const QString &port) {
+        if (port.startsWith(QLatin1String("ttyUSB")) || port.startsWith(QLatin1String("ttyACM")))
+            return 0;
+        return virtualPorts.contains(port) ? 1 : 2;
+    };
+    QString best;
+    for (const QString &port : ports) {
+        if (best.isEmpty() || rank(port) < rank(best))
+            best = port;
+    }
+    return best;
+}
+
 QString WindowsDeviceName(const QString &boxText)
 {
     if (boxText.size() < 5)

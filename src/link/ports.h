@@ -29,6 +29,11 @@ void ResetPortSource();
 // (COM1, COM10, COM2); leaves it untouched when the names cannot be read.
 void ListSerialPorts(QStringList &list);
 
+// The port to pick when the operator has picked none: the one used last time when present,
+// else a USB serial adapter, else a virtual radio, before a port built into the machine (whose
+// ttyS0 is often its console). Empty for an empty list.
+QString PreferredPort(const QStringList &ports, const QString &lastUsed, const QStringList &virtualPorts);
+
 // The device name space rule of Windows: names of 5 or more characters get "\\.\" in front.
 QString WindowsDeviceName(const QString &boxText);
 // The device to open for a port as listed: a machine port by its name (ttyUSB0), a virtual

@@ -2,16 +2,50 @@
 // changes seen by watching /dev and that folder.
 #include "ports_platform.h"
 
+#include "private_folder.h"
 #include "serial_link.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QMutex>
 #include <QSerialPortInfo>
 #include <unistd.h>
 
 namespace xiema {
+
+namespace {
+
+// The virtual radios' folder when only this user can have put links in it; otherwise nothing,
+// and the reason is told once per folder.
+QString TrustedVirtualPortDir()
+{
+    const QString folder = VirtualPortDir();
+    if (!QFileInfo(folder).exists() && !QFileInfo(folder).isSymLink())
+        return {};
+    QString why;
+    if (PrivateFolder(folder, &why))
+        return folder;
+    // Fleet lanes look up their ports from threads of their own.
+    static QMutex mutex;
+    static QStringList told;
+    const QMutexLocker lock(&mutex);
+    if (!told.contains(folder)) {
+        told << folder;
+        qWarning("xiema: virtual radios in %s are ignored: %s; remove it (it is created again, closed to others)",
+                 qPrintable(folder), qPrintable(why));
+    }
+    return {};
+}
+
+// A virtual radio's link, when it is one of this user's in the trusted folder.
+bool OwnVirtualLink(const QFileInfo &entry)
+{
+    return entry.isSymLink() && OwnedByUser(entry.absoluteFilePath());
+}
+
+} // namespace
 
 QString VirtualPortDir()
 {
@@ -28,11 +62,14 @@ QString VirtualPortDir()
 QStringList VirtualPorts()
 {
     QStringList ports;
-    const QDir dir(VirtualPortDir());
+    const QString folder = TrustedVirtualPortDir();
+    if (folder.isEmpty())
+        return ports;
+    const QDir dir(folder);
     const auto entries = dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
         // A radio that died leaves a link to a terminal that is gone.
-        if (entry.isSymLink() && QFileInfo::exists(entry.symLinkTarget()))
+        if (OwnVirtualLink(entry) && QFileInfo::exists(entry.symLinkTarget()))
             ports << entry.fileName();
     }
     return ports;
@@ -71,8 +108,9 @@ QString PortDevice(const QString &name)
     // never takes the place of a real device of the same name.
     if (name.isEmpty() || name.contains(u'/') || QFileInfo::exists(QStringLiteral("/dev/") + name))
         return name;
-    const QString virtualPort = QDir(VirtualPortDir()).absoluteFilePath(name);
-    if (QFileInfo(virtualPort).isSymLink())
+    const QString folder = TrustedVirtualPortDir();
+    const QString virtualPort = QDir(folder).absoluteFilePath(name);
+    if (!folder.isEmpty() && OwnVirtualLink(QFileInfo(virtualPort)))
         return virtualPort;
     return name;
 }
@@ -118,7 +156,7 @@ PortWatcher::DeviceEvents::~DeviceEvents() = default;
 void PortWatcher::DeviceEvents::looking()
 {
     // The virtual radio folder may be made after the watcher starts.
-    QDir().mkpath(VirtualPortDir());
+    MakePrivateFolder(VirtualPortDir());
     for (const QString &folder : {QStringLiteral("/dev"), VirtualPortDir()}) {
         if (!state_->watcher.directories().contains(folder) && QFileInfo(folder).isDir())
             state_->watcher.addPath(folder);

@@ -1,5 +1,6 @@
 #include "backup.h"
 
+#include "key_rules.h"
 #include "private_file.h"
 
 #include <QFile>
@@ -49,6 +50,13 @@ std::optional<MainSettings> MainPart(const QJsonObject &m, QString *error)
     s.password = m.value("accountPassword").toString();
     s.phoneOn = phone == "on";
     s.dealerPassword = m.value("dealerPassword").toString();
+    // The radio is left with this password: one the window's field cannot take would lock the
+    // radio out of the window.
+    if (!s.dealerPassword.isEmpty() && !Typable(rules::DealerPassword, s.dealerPassword)) {
+        *error = QStringLiteral("备份中的经销商密码只能是1到6位字母或数字 (the backup's dealer password must be 1 to 6 "
+                                "letters or digits: the window could not type any other to unlock the radio)");
+        return std::nullopt;
+    }
     const QString problem = ValidateMainSettings(s);
     if (!problem.isEmpty()) {
         *error = problem;
@@ -209,17 +217,66 @@ std::optional<RadioBackup> LoadBackup(const QString &path, QString *error, Backu
     return backup;
 }
 
+namespace {
+
+// The main part as a restore writes it: logged in with the session's dealer password, storing the
+// backup's when it differs.
+void RestoreFields(PlainMainView &main, const Session &session, const MainSettings &stored)
+{
+    main.fields = stored;
+    main.fields.dealerPassword = session.dealerPassword;
+    main.fields.setNewDealerPassword = !stored.dealerPassword.isEmpty() && stored.dealerPassword != session.dealerPassword;
+    main.fields.newDealerPassword = stored.dealerPassword;
+}
+
+RestorePart Refused(const QString &name, const InputProblem &problem)
+{
+    RestorePart part{name, {}};
+    part.result.outcome = problem.outcome;
+    part.result.messages.append({problem.message, MessageKind::Input});
+    return part;
+}
+
+} // namespace
+
+std::optional<RestorePart> CheckRestore(Session session, const RadioBackup &backup)
+{
+    if (backup.main) {
+        PlainMainView main(session);
+        RestoreFields(main, session, *backup.main);
+        if (const auto problem = CheckInputs(MainWriteOperation(main, OperationUi{})))
+            return Refused(QStringLiteral("main"), *problem);
+        if (main.fields.setNewDealerPassword)
+            session.dealerPassword = backup.main->dealerPassword;
+    }
+    if (backup.apn) {
+        PlainApnView apn(session);
+        apn.fields = *backup.apn;
+        if (const auto problem = CheckInputs(ApnWriteOperation(apn, OperationUi{})))
+            return Refused(QStringLiteral("apn"), *problem);
+    }
+    if (backup.gps) {
+        PlainGpsView gps(session);
+        gps.fields = *backup.gps;
+        if (const auto problem = CheckInputs(GpsWriteOperation(gps, OperationUi{})))
+            return Refused(QStringLiteral("gps"), *problem);
+    }
+    return std::nullopt;
+}
+
 QList<RestorePart> RestoreBackup(Session session, const RadioBackup &backup, const OperationUi &ui,
                                  const OperationRunner &run, QString *keptDealerPassword)
 {
+    if (keptDealerPassword)
+        *keptDealerPassword = session.dealerPassword;
+    // A part refused after an earlier one was written would leave the radio half restored.
+    if (const auto refused = CheckRestore(session, backup))
+        return {*refused};
     QList<RestorePart> parts;
     if (backup.main) {
         PlainMainView main(session);
-        main.fields = *backup.main;
-        main.fields.dealerPassword = session.dealerPassword;
+        RestoreFields(main, session, *backup.main);
         const QString stored = backup.main->dealerPassword;
-        main.fields.setNewDealerPassword = !stored.isEmpty() && stored != session.dealerPassword;
-        main.fields.newDealerPassword = stored;
         parts.append({QStringLiteral("main"), run(MainWriteOperation(main, ui), QStringLiteral("write-main"))});
         // Later parts log in with the password the radio now keeps.
         if (main.newDealerPasswordHeld)

@@ -38,8 +38,13 @@ struct RestorePart {
     TransactionResult result;
 };
 
-// Writes every part the backup holds; later parts log in with the dealer password the radio
-// keeps once the main part has stored a new one.
+// The first part whose fields the window would refuse, as its operation would tell it, checked
+// before any frame; nothing when the whole backup can be written. Later parts are checked with
+// the dealer password they would log in with.
+std::optional<RestorePart> CheckRestore(Session session, const RadioBackup &backup);
+
+// Writes every part the backup holds, or none when CheckRestore refuses one; later parts log in
+// with the dealer password the radio keeps once the main part has stored a new one.
 // `keptDealerPassword`, when given, receives the dealer password the radio is believed to keep
 // at the end.
 QList<RestorePart> RestoreBackup(Session session, const RadioBackup &backup, const OperationUi &ui,

@@ -74,7 +74,11 @@ Operation DealerPasswordOperation(DealerPasswordView &view, const OperationUi &u
         Delay(ChangeWaitMs);
         if (!a.replyHasLength(mem::ReplyLength(mem::DealerBlock.count)))
             return finish(false);
-        return finish(CheckDealerPassword(a.link.ReplyText, view.Fields().newPassword));
+        const QString typed = view.Fields().newPassword;
+        const bool kept = CheckDealerPassword(a.link.ReplyText, typed);
+        if (kept)
+            view.PasswordChanged(typed);
+        return finish(kept);
     };
     return op;
 }

@@ -16,6 +16,8 @@ public:
     virtual DealerPasswordChange Fields() const = 0;
     // After a refused login both fields are emptied.
     virtual void EmptyFields() = 0;
+    // The radio's read-back shows the new password: it now answers to that one only.
+    virtual void PasswordChanged(const QString &kept) { (void)kept; }
 };
 
 bool CheckDealerPassword(const QString &replyText, const QString &newPassword);

@@ -44,6 +44,8 @@ bool ReadBackAndCheck(Attempt &a, mem::Block block, int waitMs, const std::funct
     const bool match = a.replyHasLength(mem::ReplyLength(block.count)) && check(a.link.ReplyText);
     a.close();
     if (!match) {
+        // Back to empty before the message, as a failed read does.
+        Progress(progress, 0);
         a.failed(msg::WriteFailed);
         return false;
     }

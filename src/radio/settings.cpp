@@ -29,4 +29,23 @@ QString DefaultDealerPassword()
     return {};
 }
 
+QString StateFile()
+{
+    const QString overridden = qEnvironmentVariable("XIEMA_STATE_FILE");
+    if (!overridden.isEmpty())
+        return overridden;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/xiema/state.ini");
+}
+
+QString RememberedValue(const QString &key)
+{
+    return QSettings(StateFile(), QSettings::IniFormat).value(key).toString();
+}
+
+void Remember(const QString &key, const QString &value)
+{
+    QSettings settings(StateFile(), QSettings::IniFormat);
+    settings.setValue(key, value);
+}
+
 } // namespace xiema

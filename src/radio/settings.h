@@ -1,5 +1,6 @@
 #pragma once
-// The settings file: the dealer password the windows and the command line start with.
+// The settings file: the dealer password the windows and the command line start with; and what
+// the windows remember for the user between runs.
 #include <QString>
 #include <QStringList>
 
@@ -12,5 +13,12 @@ QStringList SettingsFiles();
 
 // The dealer password the main window starts with; empty when no settings file names one.
 QString DefaultDealerPassword();
+
+// What the windows remember between runs (the port last picked, the folder of the last file):
+// in the user's own state.ini beside the user's xiema.ini, never in a shipped settings file.
+// XIEMA_STATE_FILE names another file (tests).
+QString StateFile();
+QString RememberedValue(const QString &key);
+void Remember(const QString &key, const QString &value);
 
 } // namespace xiema

@@ -36,6 +36,20 @@ Outcome InternalError(RadioLink &link, const QString &what,
 
 } // namespace
 
+std::optional<InputProblem> CheckInputs(const Operation &op)
+{
+    for (const FieldText &field : op.inputChecks) {
+        if (field && field().isEmpty())
+            return InputProblem{Outcome::InputMissing, op.inputCheckMessage};
+    }
+    if (op.validate) {
+        const QString problem = op.validate();
+        if (!problem.isEmpty())
+            return InputProblem{Outcome::InputInvalid, problem};
+    }
+    return std::nullopt;
+}
+
 TransactionResult RunTransaction(RadioLink &link, const Operation &op)
 {
     TransactionResult result;
@@ -60,18 +74,9 @@ TransactionResult RunTransaction(RadioLink &link, const Operation &op)
         SetButton(op, false);
         disabled = true;
     }
-    for (const FieldText &field : op.inputChecks) {
-        if (field && field().isEmpty()) {
-            tell(op.inputCheckMessage, MessageKind::Input);
-            return finish(Outcome::InputMissing);
-        }
-    }
-    if (op.validate) {
-        const QString problem = op.validate();
-        if (!problem.isEmpty()) {
-            tell(problem, MessageKind::Input);
-            return finish(Outcome::InputInvalid);
-        }
+    if (const auto problem = CheckInputs(op)) {
+        tell(problem->message, MessageKind::Input);
+        return finish(problem->outcome);
     }
     if (!op.disableBeforeChecks) {
         SetButton(op, false);
@@ -106,8 +111,8 @@ TransactionResult RunTransaction(RadioLink &link, const Operation &op)
             // The login password was checked for GBK before the first attempt, but the field
             // stays editable during the waits: never send a "?" in its place.
             const auto password = ToGbk(op.loginPassword ? op.loginPassword() : QString());
-            if (password)
-                link.Serial.SendBytes(LoginFrame(*password));
+            if (password && link.Serial.SendBytes(LoginFrame(*password)))
+                result.framesSent = true;
             Delay(op.waitAfterLoginMs);
             if (!link.Acknowledged()) {
                 link.Serial.ClosePort();

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace xiema {
@@ -40,6 +41,8 @@ struct TransactionResult {
     // Why the port could not be used, when it could not (also a cable pulled mid-operation).
     PortCause cause = PortCause::None;
     QList<ShownMessage> messages;
+    // Some frame went out on the port: the radio may have taken part of what the operation writes.
+    bool framesSent = false;
 
     bool ok() const { return outcome == Outcome::Success; }
     // The message the operation ended with; empty when it showed none.
@@ -95,6 +98,15 @@ struct Operation {
     // When set, the line naming a port's cause is shown under a port's message (the windows).
     std::function<QString(PortCause)> causeLine;
 };
+
+struct InputProblem {
+    Outcome outcome; // InputMissing or InputInvalid
+    QString message;
+};
+
+// The operation's input checks, as RunTransaction makes them before anything is sent: every
+// required field filled, then every field fits. Nothing when the inputs pass.
+std::optional<InputProblem> CheckInputs(const Operation &op);
 
 // Runs the operation to its end on the calling thread (a window's, or a fleet lane's).
 TransactionResult RunTransaction(RadioLink &link, const Operation &op);

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace xiema {
 
 using ui::MakeLabel;
@@ -17,8 +19,12 @@ ApnDialog::ApnDialog(MainWindow &mainWindow) : SettingsDialog(mainWindow, QStrin
 {
     nameLabel = MakeLabel(this, QStringLiteral("APN名称:"), 32, 41, 86, 21, 21);
     passwordLabel = MakeLabel(this, QStringLiteral("APN密码:"), 32, 81, 86, 21, 21);
-    nameEdit = Place(new QLineEdit(this), 117, 43, 393, 27, 19);
-    passwordEdit = Place(new QLineEdit(this), 117, 83, 393, 27, 19);
+    // The edits start after the labels as the font draws them, their right edge kept: at 117 they
+    // covered the labels' colons.
+    const int fieldLeft = std::max(nameLabel->geometry().right(), passwordLabel->geometry().right()) + 8;
+    const int fieldRight = 117 + 393;
+    nameEdit = Place(new QLineEdit(this), fieldLeft, 43, fieldRight - fieldLeft, 27, 19);
+    passwordEdit = Place(new QLineEdit(this), fieldLeft, 83, fieldRight - fieldLeft, 27, 19);
     writeButton = MakeButton(QStringLiteral("写入"), 120, 144);
     readButton = MakeButton(QStringLiteral("读取"), 360, 144);
     setTabOrder(nameEdit, passwordEdit);

@@ -73,4 +73,9 @@ void DealerPasswordDialog::EmptyFields()
     newPasswordEdit->clear();
 }
 
+void DealerPasswordDialog::PasswordChanged(const QString &kept)
+{
+    main_.keepDealerPassword(kept);
+}
+
 } // namespace xiema

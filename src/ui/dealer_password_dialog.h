@@ -22,6 +22,8 @@ public:
     QString Port() const override;
     DealerPasswordChange Fields() const override;
     void EmptyFields() override;
+    // The main window logs in with the radio's new password from now on.
+    void PasswordChanged(const QString &kept) override;
 
 protected:
     void clearFields() override;

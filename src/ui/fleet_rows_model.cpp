@@ -57,7 +57,8 @@ QString FleetRowsModel::StatusText(RowStatus status, const QString &message)
 {
     switch (status) {
     case RowStatus::Pending:
-        return QStringLiteral("待写");
+        // A row held back names the radio to check first.
+        return message.isEmpty() ? QStringLiteral("待写") : QStringLiteral("待写: ") + message;
     case RowStatus::Writing:
         return QStringLiteral("写入中");
     case RowStatus::Done:

@@ -260,7 +260,7 @@ QString FleetWindow::LaneStateText(LaneState state, const QString &text)
     case LaneState::Writing:
         return with(QStringLiteral("写入中"));
     case LaneState::Done:
-        return with(QStringLiteral("成功"));
+        return text.isEmpty() ? QStringLiteral("成功") : text;
     case LaneState::Failed:
         break;
     case LaneState::Stopped:
@@ -372,6 +372,12 @@ bool FleetWindow::prepareRun()
     run_.reset();
     run_ = std::make_unique<FleetRun>(FleetJobs(*checked.plan), ports, dealerPasswordEdit->text(),
                                       QDir::fromNativeSeparators(reportEdit->text()));
+    if (!run_->refusal().isEmpty()) {
+        const QString why = run_->refusal();
+        run_.reset();
+        ui::ShowMessage(this, QStringLiteral("无法开始: ") + why);
+        return false;
+    }
     changedSinceRun_ = false;
     rows_ = checked.plan->rows;
     FleetRun *run = run_.get();
@@ -398,6 +404,12 @@ bool FleetWindow::prepareRun()
         lanesTable->setCellWidget(lane, StartColumn, start);
         showLane(lane);
     }
+    // Each such row's status names the port and time of the radio to check.
+    if (const auto unfinished = run->unfinishedRows(); !unfinished.isEmpty()
+        && ui::AskYesNo(this, QStringLiteral("上次写入中断的对讲机: %1 台 (见各行状态)。\n请先检查那些对讲机;"
+                                             "现在重新写入这些行吗?")
+                                  .arg(unfinished.size())))
+        run->retryUnfinished();
     return true;
 }
 
@@ -467,8 +479,13 @@ void FleetWindow::runFinished()
 {
     lockWhileBusy();
     QString why;
-    if (run_ && !run_->reportHealthy(&why))
-        ui::ShowMessage(this, QStringLiteral("报告无法写入: %1").arg(why));
+    if (run_ && !run_->reportHealthy(&why)) {
+        const QStringList unreported = run_->unreported();
+        ui::ShowMessage(this, QStringLiteral("报告无法写入: %1").arg(why)
+                                  + (unreported.isEmpty() ? QString()
+                                                          : QStringLiteral("\n结果不在报告中的对讲机: ")
+                                                                + unreported.join(QStringLiteral("; "))));
+    }
     if (closeWhenFinished_) {
         closeWhenFinished_ = false;
         close();

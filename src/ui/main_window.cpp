@@ -137,6 +137,7 @@ void MainWindow::buildControls()
     connect(fleetButton, &QPushButton::clicked, this, [this] { openFleetWindow(); });
     connect(backupButton, &QPushButton::clicked, this, [this] { backupRadio(); });
     connect(restoreButton, &QPushButton::clicked, this, [this] { restoreRadio(); });
+    connect(portBox, &QComboBox::currentIndexChanged, this, [this] { portPicked(); });
 }
 
 void MainWindow::bindKeys()
@@ -190,25 +191,46 @@ void MainWindow::startUp()
     ui::PaintWindowGreen(this);
 }
 
+namespace {
+
+const QString LastPortKey = QStringLiteral("window/lastPort");
+
+} // namespace
+
 QStringList MainWindow::fillPortBox()
 {
     QStringList names;
     ListSerialPorts(names);
-    portBox->addItems(names);
-    if (portBox->count() > 0)
-        portBox->setCurrentIndex(0);
+    if (pickedPort_.isEmpty())
+        pickedPort_ = PreferredPort(names, RememberedValue(LastPortKey), VirtualPorts());
+    fillingPortBox_ = true;
+    portBox->clear();
+    for (const QString &name : names)
+        portBox->addItem(name, name);
+    // An operation on a port that is away must fail as missing, never go to another radio.
+    if (!pickedPort_.isEmpty() && !names.contains(pickedPort_))
+        portBox->addItem(QStringLiteral("%1 (未连接)").arg(pickedPort_), pickedPort_);
+    portBox->setCurrentIndex(portBox->findData(pickedPort_));
+    fillingPortBox_ = false;
     return names;
 }
 
 void MainWindow::refreshPorts()
 {
-    // With two radios connected, a port arriving must not move the pick to the other radio.
-    const QString picked = portBox->currentText();
-    portBox->clear();
     fillPortBox();
-    const int kept = portBox->findText(picked);
-    if (!picked.isEmpty() && kept >= 0)
-        portBox->setCurrentIndex(kept);
+}
+
+void MainWindow::keepDealerPassword(const QString &kept)
+{
+    dealerPasswordEdit->setText(kept);
+}
+
+void MainWindow::portPicked()
+{
+    if (fillingPortBox_ || portBox->currentIndex() < 0)
+        return;
+    pickedPort_ = portBox->currentData().toString();
+    Remember(LastPortKey, pickedPort_);
 }
 
 OperationUi MainWindow::operationUi(QPushButton *button)
@@ -224,7 +246,10 @@ OperationUi MainWindow::operationUi(QPushButton *button)
 
 void MainWindow::writeSettings()
 {
-    RunTransaction(radio, MainWriteOperation(*this, operationUi(writeButton)));
+    // Whatever ended the write (a refused input, the port, a fault of this program), the gauge
+    // does not stay half full.
+    if (!RunTransaction(radio, MainWriteOperation(*this, operationUi(writeButton))).ok())
+        SetProgress(0);
 }
 
 void MainWindow::readSettings()
@@ -302,7 +327,7 @@ void MainWindow::setDialogs(QDialog *dealerPasswordDialog, QDialog *apnDialog, Q
 
 QString MainWindow::Port() const
 {
-    return portBox->currentText();
+    return portBox->currentData().toString();
 }
 
 MainSettings MainWindow::Fields() const

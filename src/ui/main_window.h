@@ -62,7 +62,11 @@ public:
     void backupRadio();
     // A backup file written back after the operator has seen and confirmed what it holds.
     void restoreRadio();
-    // Refills the port box when a port has come or gone.
+    // The dealer password the radio keeps after a verified change or restore: the next
+    // operation logs in with it.
+    void keepDealerPassword(const QString &kept);
+    // Refills the port box when a port has come or gone; the picked port stays picked, shown as
+    // missing while it is away.
     void refreshPorts();
 
     // Where the caption file is looked for: image/1.txt beside the executable or in the installed
@@ -86,6 +90,8 @@ private:
     void buildControls();
     void bindKeys();
     QStringList fillPortBox();
+    // The operator picked another port in the box.
+    void portPicked();
     // Keeps the port box current from the list it was filled with.
     void watchPorts(const QStringList &listed);
 
@@ -94,6 +100,10 @@ private:
     QDialog *gpsDialog_ = nullptr;
     PortWatcher *watcher_ = nullptr;
     FleetWindow *fleetWindow_ = nullptr;
+    // The port every operation goes to: it stays picked while it is away, and only the operator
+    // picks another.
+    QString pickedPort_;
+    bool fillingPortBox_ = false;
 };
 
 } // namespace xiema

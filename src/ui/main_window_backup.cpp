@@ -106,16 +106,23 @@ void MainWindow::restoreRadio()
         ui::ShowMessage(this, QStringLiteral("无法读取备份 %1: %2").arg(QDir::toNativeSeparators(path), error));
         return;
     }
+    const Session session{Port(), dealerPasswordEdit->text()};
+    // Refused before the question: nothing is written of a backup the radio cannot take whole.
+    if (const auto refused = CheckRestore(session, *backup)) {
+        ui::ShowMessage(this, QStringLiteral("备份 %1 不能恢复, 没有写入任何设置:\n%2: %3")
+                                  .arg(QDir::toNativeSeparators(path), PartTitle(refused->name),
+                                       refused->result.lastText()));
+        return;
+    }
     if (!ui::AskYesNo(this, QStringLiteral("将以下设置写入通讯端口 %1 上的对讲机:\n%2\n确定要写入吗?")
                                 .arg(Port(), RestoreSummary(*backup))))
         return;
-    const Session session{Port(), dealerPasswordEdit->text()};
     QString kept;
     const QList<RestorePart> parts = RestoreBackup(session, *backup, OperationUi{}, RunOn(radio), &kept);
     // The radio keeps the backup's dealer password once it has taken it, even when a later step
     // failed: later operations must log in with it.
     if (!kept.isEmpty())
-        dealerPasswordEdit->setText(kept);
+        keepDealerPassword(kept);
     QStringList lines;
     for (const RestorePart &part : parts) {
         lines << (part.result.ok() ? QStringLiteral("%1: 成功").arg(PartTitle(part.name))

@@ -1,8 +1,12 @@
 #include "prompts.h"
 
 #include "messages.h"
+#include "settings.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -22,13 +26,45 @@ QuestionHandler &Questions()
     return handler;
 }
 
+const QString LastFolderKey = QStringLiteral("files/lastFolder");
+
+// The folder of the last file chosen, else the user's documents: never the program's own folder,
+// which an installed program cannot write into.
+QString StartFolder()
+{
+    const QString last = RememberedValue(LastFolderKey);
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+// A place the caller names in full (a report beside its rows) stands; a bare name goes into
+// the start folder.
+QString StartPath(const QString &given)
+{
+    if (given.isEmpty())
+        return StartFolder();
+    if (QFileInfo(given).isAbsolute())
+        return given;
+    return QDir(StartFolder()).filePath(given);
+}
+
 QString Choose(QWidget *parent, FileDialogKind kind, const QString &caption, const QString &startPath,
                const QString &filter)
 {
+    const QString start = StartPath(startPath);
+    QString chosen;
     if (FileHandler())
-        return FileHandler()(parent, kind, caption, startPath, filter);
-    return kind == FileDialogKind::Open ? QFileDialog::getOpenFileName(parent, caption, startPath, filter)
-                                        : QFileDialog::getSaveFileName(parent, caption, startPath, filter);
+        chosen = FileHandler()(parent, kind, caption, start, filter);
+    else
+        chosen = kind == FileDialogKind::Open ? QFileDialog::getOpenFileName(parent, caption, start, filter)
+                                              : QFileDialog::getSaveFileName(parent, caption, start, filter);
+    if (!chosen.isEmpty())
+        Remember(LastFolderKey, QFileInfo(chosen).absolutePath());
+    return chosen;
 }
 
 } // namespace

@@ -14,6 +14,8 @@ using FileDialogHandler = std::function<QString(QWidget *parent, FileDialogKind 
                                                 const QString &startPath, const QString &filter)>;
 // Replaces how files are chosen (nullptr restores the system's dialogs).
 void SetFileDialogHandler(FileDialogHandler handler);
+// Both start in the folder of the last file chosen (remembered for the user between runs), or the
+// user's documents folder; a start path given in full stands.
 QString ChooseFileToOpen(QWidget *parent, const QString &caption, const QString &startPath, const QString &filter);
 QString ChooseFileToSave(QWidget *parent, const QString &caption, const QString &startPath, const QString &filter);
 

@@ -13,16 +13,22 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 namespace xiema::cli {
+
+QString BatchUsage()
+{
+    return QStringLiteral("用法 (usage): batch PROFILE.ini ROWS.csv --report REPORT.csv [--ports P1,P2,...] [--auto] "
+                          "[--retry-unfinished] [--json]");
+}
 
 int CommandBatch(Context &c)
 {
     const QStringList positional = c.options.positionalArguments();
     const QString reportPath = c.options.value("report");
     if (positional.size() != 3 || reportPath.isEmpty())
-        return c.inputError(QStringLiteral(
-            "用法 (usage): batch PROFILE.ini ROWS.csv --report REPORT.csv [--ports P1,P2,...] [--auto] [--json]"));
+        return c.inputError(BatchUsage());
     QStringList ports = c.options.isSet("ports") ? c.options.value("ports").split(u',', Qt::SkipEmptyParts)
                                                  : QStringList{c.session.port};
     for (QString &p : ports)
@@ -61,11 +67,37 @@ int CommandBatch(Context &c)
         for (const QString &port : ports)
             if (!PortPresent(port))
                 missing << port;
-        if (!missing.isEmpty())
-            return c.inputError(QStringLiteral("没有这个串口 (no such port): %1; see `xiema-cli ports`")
-                                    .arg(missing.join(", ")));
+        if (!missing.isEmpty()) {
+            const QString message =
+                QStringLiteral("没有这个串口 (no such port): %1; see `xiema-cli ports`").arg(missing.join(", "));
+            if (c.json)
+                c.io.out << QJsonDocument(QJsonObject{{"ok", false},
+                                                      {"outcome", "port-unavailable"},
+                                                      {"exitCode", ExitPortUnavailable},
+                                                      {"cause", "missing"},
+                                                      {"messages", QJsonArray{message}}})
+                                .toJson(QJsonDocument::Compact)
+                         << '\n';
+            else
+                c.io.err << "xiema-cli: " << message << '\n';
+            return ExitPortUnavailable;
+        }
     }
     FleetRun run(FleetJobs(*read.plan), ports, c.session.dealerPassword, reportPath);
+    // Another run on this report would hand out the same rows: nothing is sent.
+    if (!run.refusal().isEmpty())
+        return c.fileError(run.refusal());
+    if (!run.unfinishedRows().isEmpty() && !c.options.isSet("retry-unfinished")) {
+        QStringList lines;
+        for (int row : run.unfinishedRows())
+            lines << QStringLiteral("%1 %2: %3").arg(run.job(row).account, run.job(row).terminalId, run.rowMessage(row));
+        return c.inputError(
+            lines.join(u'\n')
+            + QStringLiteral("\n上次运行在写入这些对讲机时中断；请检查那些对讲机，然后用 --retry-unfinished 重新写入 "
+                             "(an earlier run ended while writing these radios; check what they hold, then rerun "
+                             "with --retry-unfinished to write these rows again)"));
+    }
+    run.retryUnfinished();
     const int skipped = run.totals().done;
     int done = 0;
     int failed = 0;
@@ -119,7 +151,9 @@ int CommandBatch(Context &c)
             if (lane < 0)
                 break;
             if (!run.startLane(lane)) {
-                waitingLines = 0; // no row is left
+                // Every row left is promised to a lane reading its radio: the line waits for it.
+                if (!run.busy())
+                    waitingLines = 0; // no row is left
                 break;
             }
             --waitingLines;
@@ -128,6 +162,17 @@ int CommandBatch(Context &c)
             run.stop();
     };
     QMap<int, QString> laneNotes; // the last state line printed for each lane
+    QSet<int> lanesWithRow;       // manual: the lanes whose last start took a row
+    QObject::connect(&run, &FleetRun::rowChanged, &run, [&](int row) {
+        const int lane = int(ports.indexOf(run.rowPort(row)));
+        if (run.rowStatus(row) == RowStatus::Writing)
+            lanesWithRow.insert(lane);
+        // Taken, then not written: its port could not be opened.
+        if (run.rowStatus(row) == RowStatus::Pending && !run.rowMessage(row).isEmpty())
+            c.io.err << QStringLiteral("%1: %2 %3: 未写入，仍待写 (not written, still waiting): %4\n")
+                            .arg(run.rowPort(row), run.job(row).account, run.job(row).terminalId,
+                                 Glossed(run.rowMessage(row)));
+    });
     QObject::connect(&run, &FleetRun::laneChanged, &run, [&](int lane) {
         if (automatic) {
             // A lane that gave up (a refused login) says so; with none left watching the batch
@@ -145,6 +190,19 @@ int CommandBatch(Context &c)
                 run.stop();
             }
             return;
+        }
+        if (run.laneBusy(lane) && run.laneState(lane) == LaneState::Writing && run.laneText(lane).isEmpty())
+            lanesWithRow.remove(lane); // just started
+        if (!run.laneBusy(lane) && !lanesWithRow.contains(lane)) {
+            // The line that started this lane programmed nothing: the operator must know why.
+            if (run.laneState(lane) == LaneState::Occupied || run.laneState(lane) == LaneState::Failed) {
+                // The refusal carries its own English; a port's message takes its gloss.
+                const QString text = run.laneState(lane) == LaneState::Occupied ? run.laneText(lane)
+                                                                                 : Glossed(run.laneText(lane));
+                c.io.err << QStringLiteral("%1: %2; 这次回车未写入 (this Enter programmed nothing)\n")
+                                .arg(run.lanePort(lane), text);
+                lanesWithRow.insert(lane); // told once
+            }
         }
         if (!run.laneBusy(lane))
             startWaiting();
@@ -182,8 +240,14 @@ int CommandBatch(Context &c)
     const int notStarted = end.pending;
     QString reportError;
     const bool reportOk = run.reportHealthy(&reportError);
-    if (!reportOk)
+    if (!reportOk) {
         c.io.err << "xiema-cli: " << QStringLiteral("无法写入报告 (cannot write the report) ") << reportError << '\n';
+        const QStringList unreported = run.unreported();
+        if (!unreported.isEmpty())
+            c.io.err << "xiema-cli: "
+                     << QStringLiteral("这些对讲机的结果不在报告中 (these radios' results are not in the report): ")
+                     << unreported.join(QStringLiteral("; ")) << '\n';
+    }
     c.note(QStringLiteral("%1 done, %2 failed, %3 skipped (already done), %4 not started")
                .arg(done)
                .arg(failed)

@@ -40,6 +40,8 @@ const QList<QCommandLineOption> &Options()
         {"ports", "batch: the ports to program on at once, comma-separated: one lane each.", "ports"},
         {"auto", "batch: start each radio when it appears on a free port (port plugged in, or a radio answering), "
                  "and wait for it to go before the next."},
+        {"retry-unfinished", "batch: write again the rows an earlier run left \"writing\" in the report, once "
+                             "the radios it was writing have been checked."},
         {"help", "Show this help."},
         {"version", "Show the version."},
     };
@@ -84,6 +86,24 @@ std::optional<QString> ChoosePort(Context &c)
                                  : QStringLiteral("请用 --port 选择串口 (several ports: choose one with --port): ")
                                        + ports.join(", "));
     return std::nullopt;
+}
+
+// What the parser found wrong, on one line: Qt's own text ends in a period and names an unknown
+// option without its dashes.
+QString ParseErrorText(const QCommandLineParser &parser)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        QStringList named;
+        for (const QString &name : unknown)
+            named << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        return QStringLiteral("未知选项 (unknown option%1) %2; see --help")
+            .arg(unknown.size() > 1 ? QStringLiteral("s") : QString(), named.join(QStringLiteral(", ")));
+    }
+    QString text = parser.errorText().trimmed();
+    while (text.endsWith(u'.'))
+        text.chop(1);
+    return text + QStringLiteral("; see --help");
 }
 
 } // namespace
@@ -180,7 +200,8 @@ QString UsageText()
         "\n"
         "Exit codes:\n"
         "  0  success\n"
-        "  1  a file could not be read or written\n"
+        "  1  a file could not be read or written; batch: the report is used by another batch, or\n"
+        "     could not be written\n"
         "  2  input error: usage, a missing or unfit field, a password on the command line\n"
         "  3  port unavailable: no access, held by another program, missing, not a serial port,\n"
         "     or gone during the operation (the message says which)\n"
@@ -204,7 +225,7 @@ int RunCli(const QStringList &arguments, Io &io)
                                              "variable, or the prompt; see --help."));
     }
     if (!parser.parse(QStringList{"xiema-cli"} + arguments))
-        return c.inputError(parser.errorText() + QStringLiteral("; see --help"));
+        return c.inputError(ParseErrorText(parser));
     const QStringList positional = parser.positionalArguments();
     if (parser.isSet("help")) {
         io.out << UsageText();
@@ -247,6 +268,10 @@ int RunCli(const QStringList &arguments, Io &io)
     if (positional.size() - 1 > found->arguments)
         return c.inputError(QStringLiteral("多余的参数 (unexpected argument) \"%1\"; see --help")
                                 .arg(positional.mid(1 + found->arguments).join(' ')));
+    // A batch without its files or report is told what it needs before any port is looked for.
+    if (command == QLatin1String("batch")
+        && (positional.size() - 1 != found->arguments || parser.value("report").isEmpty()))
+        return c.inputError(BatchUsage());
     if (positional.size() - 1 < found->arguments)
         return c.inputError(QStringLiteral("%1 缺少参数 (%1 needs more arguments); see --help").arg(command));
     if (!found->needsRadio)

@@ -2,6 +2,7 @@
 #include "backup.h"
 #include "cli_internal.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 
 namespace xiema::cli {
@@ -31,6 +32,12 @@ int CommandDump(Context &c)
     const QString path = c.options.value("out");
     if (path.isEmpty())
         return c.inputError(QStringLiteral("dump 需要 --out FILE (dump needs --out FILE)"));
+    // Found out before the radio is read, not after.
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.isDir() || !folder.isWritable())
+        return c.fileError(QStringLiteral("无法写入 (cannot write) %1: %2")
+                               .arg(path, folder.isDir() ? QStringLiteral("the folder is not writable")
+                                                         : QStringLiteral("no such folder")));
     RadioBackup backup;
     const Outcome outcome = ReadBackup(c.session, c.ui(), Runner(c), backup).outcome;
     if (outcome != Outcome::Success)
@@ -57,6 +64,9 @@ int CommandRestore(Context &c)
             return c.fileError(QStringLiteral("无法读取 (cannot read) %1: %2").arg(path, error));
         return c.inputError(QStringLiteral("%1: %2").arg(path, error));
     }
+    // Every part is checked before the first frame: exit 2 means nothing was sent.
+    if (const auto refused = CheckRestore(c.session, *backup))
+        return c.inputError(QStringLiteral("%1: %2: %3").arg(path, refused->name, Glossed(refused->result.lastText())));
     Outcome worst = Outcome::Success;
     QJsonObject parts;
     for (const RestorePart &part : RestoreBackup(c.session, *backup, c.ui(), Runner(c))) {

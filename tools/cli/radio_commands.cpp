@@ -15,6 +15,19 @@ QString NotTypableDealerPassword()
                           "the window could not type any other, and the radio could no longer be unlocked there)");
 }
 
+// An input error naming every required option left out; nothing when all are given.
+std::optional<int> MissingOptions(Context &c, const QString &command, const QStringList &options)
+{
+    QStringList missing;
+    for (const QString &option : options) {
+        if (c.options.value(option).isEmpty())
+            missing << QStringLiteral("--") + option;
+    }
+    if (missing.isEmpty())
+        return std::nullopt;
+    return c.inputError(QStringLiteral("%1 缺少 %2 (%1 needs %2); see --help").arg(command, missing.join(QStringLiteral(", "))));
+}
+
 QJsonObject MainJson(const ReadMainSettingsResult &r)
 {
     return {{"ip", QStringList(r.ip.begin(), r.ip.end()).join('.')},
@@ -82,6 +95,8 @@ int CommandReadMain(Context &c)
 
 int CommandWriteMain(Context &c)
 {
+    if (const auto missing = MissingOptions(c, QStringLiteral("write-main"), {"ip", "account"}))
+        return *missing;
     PlainMainView view(c.session);
     const QStringList ip = c.options.value("ip").split('.');
     if (ip.size() != 4)
@@ -130,6 +145,8 @@ int CommandReadApn(Context &c)
 
 int CommandWriteApn(Context &c)
 {
+    if (const auto missing = MissingOptions(c, QStringLiteral("write-apn"), {"apn-name"}))
+        return *missing;
     PlainApnView view(c.session);
     view.fields.name = c.options.value("apn-name");
     QString error;
@@ -148,6 +165,9 @@ int CommandReadGps(Context &c)
 
 int CommandWriteGps(Context &c)
 {
+    if (const auto missing = MissingOptions(c, QStringLiteral("write-gps"),
+                                            {"address", "server-port", "phone-number", "terminal-id"}))
+        return *missing;
     PlainGpsView view(c.session);
     view.fields = {c.options.value("address"), c.options.value("server-port"), c.options.value("phone-number"),
                    c.options.value("terminal-id")};

@@ -1,6 +1,7 @@
 #include "virtual_radio.h"
 
 #include "frames.h"
+#include "private_folder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -67,7 +68,10 @@ bool VirtualRadio::Start(QString *error)
     ::cfmakeraw(&tio);
     ::tcsetattr(slave_, TCSANOW, &tio);
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-    QDir().mkpath(folder_);
+    // The tool trusts only a folder no other user can plant a port in.
+    QString why;
+    if (!MakePrivateFolder(folder_, &why))
+        return fail(QStringLiteral("cannot use the folder for the port link: %1").arg(why));
     linkPath_ = QDir(folder_).absoluteFilePath(name_);
     QFile::remove(linkPath_);
     if (!QFile::link(QString::fromLocal8Bit(slaveName), linkPath_))
