@@ -50,7 +50,9 @@ for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(head -1 "$work/display")
 
 # Two virtual radios with the same shipped memory: "win" behind COM5, "linux" for the reference.
-mkdir -p "$work/radios" "$work/win" "$work/linux" "$work/config"
+mkdir -p "$work/win" "$work/linux" "$work/config"
+# The virtual radios only use a folder closed to other users.
+mkdir -m 700 "$work/radios"
 start_radio() {
   "$linux/xiema-radio" --dir "$work/radios" --name "$1" --memory "$work/$1.mem" --log "$work/$1.log" \
     >"$work/$1.out" 2>&1 &
@@ -165,9 +167,11 @@ if cmp -s <(tr -d '\r' <"$work/linux/radio.json") <(tr -d '\r' <"$work/win/radio
 else fail "dump: the backup files differ"; fi
 run restore '' restore --port @PORT@ --in radio.json
 expect_code 0 restore
+# Two rows, two Enters, one radio on the port: the first Enter programs it, the second finds it
+# holding a row of the batch and programs nothing (the operator is told to connect the next).
 run batch '\n\n' batch profile.ini rows.csv --report report.csv --ports @PORT@
-expect_code 0 batch
-if diff <(tr -d '\r' <"$work/linux/report.csv" | cut -d, -f2-) <(tr -d '\r' <"$work/win/report.csv" | cut -d, -f2-) \
+expect_code 5 batch
+if diff <(normal "$work/linux/report.csv" | cut -d, -f2-) <(normal "$work/win/report.csv" | cut -d, -f2-) \
      >"$work/report.diff"; then pass "batch: same report (times aside)"
 else fail "batch: the reports differ:"; head "$work/report.diff" >&2; fi
 XIEMA_DEALER_PASSWORD=111111 run wrong-dealer-password '' read-main --port @PORT@
@@ -264,7 +268,7 @@ printf 'account,password,phone,id\nacc201,pw201,13800000201,5201\nacc202,pw202,1
 code=0
 (cd "$work/win" && printf '\n\n' | "$wine" "$release/xiema-cli.exe" batch profile.ini rows2.csv --report report2.csv \
    --ports $com,$com2) >"$work/batch2.out" 2>&1 || code=$?
-done_rows=$(tr -d '\r' <"$work/win/report2.csv" 2>/dev/null | grep -c 'acc20[12]' || true)
+done_rows=$(tr -d '\r' <"$work/win/report2.csv" 2>/dev/null | grep -c 'acc20[12],.*,done,' || true)
 if [ "$code" = 0 ] && [ "$done_rows" = 2 ] && grep -q '^57 ' "$work/win2.log"; then
   pass "batch on $com and $com2: both rows done, each radio programmed"
 else
