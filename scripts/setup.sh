@@ -2,7 +2,7 @@
 # Installs the Debian packages that building, running and testing xiema need; quiet when all are there.
 set -euo pipefail
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-serialport-dev
-          clang libclang-rt-14-dev fonts-wqy-microhei qt6-translations-l10n)
+          clang libclang-rt-14-dev fonts-wqy-microhei qt6-translations-l10n libquazip1-qt6-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

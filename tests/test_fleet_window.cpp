@@ -87,7 +87,7 @@ struct FleetFixture : GuiFixture {
         return *f;
     }
 
-    // Shared main settings and GPS server typed in; rows loaded through 载入CSV.
+    // Shared main settings and GPS server typed in; rows loaded through 载入表格.
     void typeSharedSettings(FleetWindow &f)
     {
         f.shared->mainGroup->setChecked(true);
@@ -405,7 +405,7 @@ private slots:
             << QStringList{"fleet.csv:3:1:", "fleet.csv:3:"};
         QTest::newRow("report is a folder") << "1" << good << true << true << QStringList{"is a folder"};
         QTest::newRow("no port, no CSV") << "1" << QByteArray() << false << false
-                                         << QStringList{"请选择至少一个通讯端口", "请先载入CSV"};
+                                         << QStringList{"请选择至少一个通讯端口", "请先载入表格"};
         QTest::newRow("all at once") << "999" << QByteArray("account,password,phone,id\nacc1,pw,1,11\nacc1,pw,1,12\n")
                                      << true << false
                                      << QStringList{"IP地址第4段", "fleet.csv:3:1:", "is a folder", "请选择至少一个通讯端口"};

@@ -1,6 +1,9 @@
 #include "csv_table.h"
 
-#include <QStringDecoder>
+#include "plan_problem.h"
+#include "text_decoding.h"
+
+#include <algorithm>
 
 namespace xiema {
 
@@ -9,26 +12,6 @@ namespace {
 bool IsBlank(QChar ch)
 {
     return ch == u' ' || ch == u'\t';
-}
-
-// The first line that is not UTF-8: a spreadsheet on a Chinese system saves GBK unless told
-// otherwise, and a guessed decoding would put wrong accounts into radios.
-int FirstLineNotUtf8(const QByteArray &data)
-{
-    int line = 1;
-    qsizetype start = 0;
-    while (start <= data.size()) {
-        qsizetype end = data.indexOf('\n', start);
-        if (end < 0)
-            end = data.size();
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        const QString ignored = decoder.decode(QByteArrayView(data).sliced(start, end - start));
-        if (decoder.hasError())
-            return line;
-        ++line;
-        start = end + 1;
-    }
-    return 0;
 }
 
 class Parser {
@@ -40,7 +23,7 @@ public:
         for (i_ = 0; i_ < text_.size(); ++i_)
             Take(text_[i_]);
         if (state_ == State::InQuotes)
-            table_.problems.append({quoteLine_, quoteColumn_,
+            table_.problems.append({quoteLine_, quoteColumn_, QStringLiteral("这里开始的引号没有结束"),
                                     QStringLiteral("the quote opened here is never closed")});
         if (cell_.line != 0 || !record_.cells.isEmpty())
             FinishRecord();
@@ -91,6 +74,7 @@ private:
                 FinishCell();
             } else if (!IsBlank(ch) && !strayReported_) {
                 table_.problems.append({line_, column_,
+                                        QStringLiteral("结束引号后还有文字: 引号内的引号应写成两个 \"\""),
                                         QStringLiteral("text after a closing quote; write a quote inside a "
                                                        "quoted cell as two quotes \"\"")});
                 strayReported_ = true;
@@ -167,17 +151,36 @@ private:
 
 CsvTable ParseCsv(const QByteArray &bytes)
 {
-    QByteArray data = bytes;
-    if (data.startsWith("\xEF\xBB\xBF"))
-        data.remove(0, 3);
-    if (const int line = FirstLineNotUtf8(data)) {
+    const DecodedText decoded = DecodeText(bytes);
+    if (decoded.badLine) {
         CsvTable table;
-        table.problems.append({line, 0, QStringLiteral("the file is not UTF-8 text; save it again as "
-                                                       "\"CSV UTF-8\" (逗号分隔, UTF-8)")});
+        table.problems.append({decoded.badLine, 0, NotTextZh(), NotTextEn()});
         return table;
     }
-    const QString text = QString::fromUtf8(data);
-    return Parser(text).Run();
+    return Parser(decoded.text).Run();
+}
+
+QString SheetColumnName(int column)
+{
+    QString name;
+    for (int n = column; n > 0; n = (n - 1) / 26)
+        name.prepend(QChar(u'A' + (n - 1) % 26));
+    return name;
+}
+
+QString TablePlace(const QString &file, const CsvTable &table, int line, int column)
+{
+    if (table.sheet.isEmpty())
+        return FilePlace(file, line, column);
+    // A sheet name with blanks or signs is quoted, as in Excel's own formulas.
+    const bool plain = std::all_of(table.sheet.begin(), table.sheet.end(), [](QChar ch) { return ch.isLetterOrNumber() || ch == u'_'; });
+    const QString sheet = plain ? table.sheet : u'\'' + QString(table.sheet).replace(u'\'', QStringLiteral("''")) + u'\'';
+    QString where = FilePlace(file, 0, 0) + u':' + sheet + u'!';
+    if (line <= 0)
+        return FilePlace(file, 0, 0);
+    if (column <= 0)
+        return where + QStringLiteral("%1:%1").arg(line);
+    return where + SheetColumnName(column) + QString::number(line);
 }
 
 QString CsvLine(const QStringList &cells)

@@ -130,8 +130,9 @@ bool AppendReportLine(const QString &reportPath, const FleetReportLine &line, QS
     QByteArray text;
     if (torn)
         text += '\n';
+    // The BOM lets a spreadsheet on a Chinese PC open the report as UTF-8 and not as GBK.
     if (fresh)
-        text += CsvLine(ReportColumns()).toUtf8() + '\n';
+        text += "\xEF\xBB\xBF" + CsvLine(ReportColumns()).toUtf8() + '\n';
     text += CsvLine(oneLineCells).toUtf8() + '\n';
     const bool written = file.write(text) == text.size() && SyncFileToDisk(file);
     if (!written && error)

@@ -117,7 +117,7 @@ int CommandBatch(Context &c)
     const QString reportPath = c.options.value("report");
     if (positional.size() != 3 || reportPath.isEmpty())
         return c.inputError(QStringLiteral(
-            "用法 (usage): batch PROFILE.ini ROWS.csv --report REPORT.csv [--ports P1,P2,...] [--auto] [--json]"));
+            "用法 (usage): batch PROFILE.ini ROWS.csv|ROWS.xlsx --report REPORT.csv [--ports P1,P2,...] [--auto] [--json]"));
     QStringList ports = c.options.isSet("ports") ? c.options.value("ports").split(u',', Qt::SkipEmptyParts)
                                                  : QStringList{c.session.port};
     for (QString &p : ports)
@@ -148,6 +148,10 @@ int CommandBatch(Context &c)
         }
         return ExitInputError;
     }
+
+    // Columns left out of the plan, said once before the first radio.
+    for (const PlanProblem &note : read.notes)
+        c.note(QStringLiteral("注意 (note): %1").arg(note.english()));
 
     const bool automatic = c.options.isSet("auto");
     // Without automatic mode each port must be there now: a mistyped name would spend every row.
