@@ -100,11 +100,13 @@ bool IsDone(const FleetReportLine &line)
 bool AppendReportLine(const QString &reportPath, const FleetReportLine &line, QString *error)
 {
     QStringList messages;
-    const std::pair<const char *, const StepResult *> parts[]{{"main", &line.main}, {"apn", &line.apn},
-                                                              {"gps", &line.gps}};
+    // The message column is for the dealer's spreadsheet: Chinese, as the radio's messages are.
+    const std::pair<QString, const StepResult *> parts[]{{QStringLiteral("主要设置"), &line.main},
+                                                         {QStringLiteral("APN设置"), &line.apn},
+                                                         {QStringLiteral("GPS设置"), &line.gps}};
     for (const auto &[name, part] : parts) {
         if (!part->message.isEmpty())
-            messages.append(QStringLiteral("%1: %2").arg(QLatin1String(name), part->message));
+            messages.append(QStringLiteral("%1: %2").arg(name, part->message));
     }
     const QStringList cells{line.time.toString(Qt::ISODate),
                             line.account,
