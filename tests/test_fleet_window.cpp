@@ -399,7 +399,7 @@ private slots:
         const QByteArray good = "account,password,phone,id\nacc1,pw1,13800000001,1001\n";
         QTest::newRow("octet out of range") << "256" << good << false << true << QStringList{"IP地址第4段"};
         QTest::newRow("rows: unknown column") << "1" << QByteArray("acount,password,phone,id\na,b,1,2\n") << false
-                                              << true << QStringList{"fleet.csv:1:1: unknown column acount"};
+                                              << true << QStringList{"fleet.csv:1:1: 未知的列 acount"};
         QTest::newRow("rows: account twice, id empty")
             << "1" << QByteArray("account,password,phone,id\nacc1,pw,1,11\nacc1,pw,1,\n") << false << true
             << QStringList{"fleet.csv:3:1:", "fleet.csv:3:"};

@@ -125,8 +125,11 @@ private:
         for (const CsvCell &c : record_.cells)
             empty = empty && c.text.isEmpty();
         if (!empty)
-            records_.append(record_);
+            records_.append(std::move(record_));
+        // Rows are as wide as the first: one allocation per row, of the size it needs.
+        const qsizetype width = records_.isEmpty() ? 0 : records_.first().cells.size();
         record_ = {};
+        record_.cells.reserve(width);
         cell_ = {};
         anyQuoted_ = false;
     }
@@ -149,9 +152,10 @@ private:
 
 } // namespace
 
-CsvTable ParseCsv(const QByteArray &bytes)
+CsvTable ParseCsv(QByteArray bytes)
 {
-    const DecodedText decoded = DecodeText(bytes);
+    DecodedText decoded = DecodeText(bytes);
+    bytes = QByteArray(); // a large sheet is held once as text, not also as bytes
     if (decoded.badLine) {
         CsvTable table;
         table.problems.append({decoded.badLine, 0, NotTextZh(), NotTextEn()});

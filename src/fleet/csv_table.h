@@ -38,7 +38,7 @@ struct CsvTable {
 
 // UTF-8 with or without a BOM, or GBK/GB18030 as a spreadsheet saves it (see text_decoding.h);
 // CRLF or LF line ends. Lines with nothing but blanks and commas carry no radio and are left out.
-CsvTable ParseCsv(const QByteArray &bytes);
+CsvTable ParseCsv(QByteArray bytes);
 
 // Where a cell (or a whole line, column 0) of the table is: "rows.csv:5:3", "rows.csv:5",
 // "rows.xlsx:Sheet1!C5" or "rows.xlsx:Sheet1!5:5".

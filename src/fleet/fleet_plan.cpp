@@ -78,7 +78,7 @@ bool GpsUsable(const FleetProfile &profile)
 
 // The rows file's cells: a workbook (a zip, or a file named .xlsx) by its first sheet, anything
 // else as CSV text.
-CsvTable ReadTable(const QString &path, const QByteArray &bytes)
+CsvTable ReadTable(const QString &path, QByteArray bytes)
 {
     if (bytes.startsWith("\xD0\xCF\x11\xE0")) {
         CsvTable table;
@@ -88,7 +88,7 @@ CsvTable ReadTable(const QString &path, const QByteArray &bytes)
     }
     if (LooksLikeXlsx(bytes) || path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
         return ReadXlsx(bytes);
-    return ParseCsv(bytes);
+    return ParseCsv(std::move(bytes));
 }
 
 // The column a header cell names, by any of its names in any letter case; empty for none.
@@ -231,10 +231,10 @@ bool HasKnownColumn(const CsvRecord &header)
     return std::any_of(header.cells.begin(), header.cells.end(), [](const CsvCell &c) { return !ColumnOf(c.text).isEmpty(); });
 }
 
-void ReadRows(const QString &path, const QByteArray &bytes, const FleetProfile &parts, FleetPlan &plan,
+void ReadRows(const QString &path, QByteArray bytes, const FleetProfile &parts, FleetPlan &plan,
               Problems &problems, QList<PlanProblem> &notes)
 {
-    const CsvTable table = ReadTable(path, bytes);
+    const CsvTable table = ReadTable(path, std::move(bytes));
     const auto place = [&](int line, int column) { return TablePlace(path, table, line, column); };
     for (const CsvProblem &p : table.problems)
         problems.Add(place(p.line, p.column), p.zh, p.en);
@@ -268,6 +268,15 @@ void ReadRows(const QString &path, const QByteArray &bytes, const FleetProfile &
 
     const qsizetype width = header.cells.size();
     const bool csv = table.sheet.isEmpty();
+    // Judged once, not per row: a part whose own values are wrong is not blamed on every row.
+    const bool mainUsable = parts.main && MainUsable(parts);
+    const bool gpsUsable = parts.gps && GpsUsable(parts);
+    enum Field { Account, Password, Phone, Id };
+    const std::array<QString, 4> fieldNames{QStringLiteral("account"), QStringLiteral("password"),
+                                            QStringLiteral("phone"), QStringLiteral("id")};
+    std::array<qsizetype, 4> at{};
+    for (int f = 0; f < 4; ++f)
+        at[size_t(f)] = columns.index.value(fieldNames[size_t(f)], -1);
     QHash<QString, int> accountLines;
     QHash<QString, int> idLines;
     accountLines.reserve(table.rows.size());
@@ -289,75 +298,82 @@ void ReadRows(const QString &path, const QByteArray &bytes, const FleetProfile &
                          QStringLiteral("this row has %1 cells, the header %2").arg(filled).arg(width));
             continue;
         }
-        const auto cell = [&](const QString &column) {
-            const qsizetype k = columns.index.value(column, -1);
+        std::array<CsvCell, 4> cells;
+        for (int f = 0; f < 4; ++f) {
+            const qsizetype k = at[size_t(f)];
             if (k >= 0 && k < record.cells.size())
-                return record.cells[k];
-            // A row cut short (as Excel saves rows after the sixteenth) is empty there.
-            return CsvCell{QString(), record.line, csv || k < 0 ? 0 : int(k + 1)};
-        };
-        FleetRow row{record.line, cell("account").text, cell("password").text, cell("phone").text, cell("id").text};
+                cells[size_t(f)] = record.cells[k];
+            else // a row cut short (as Excel saves rows after the sixteenth) is empty there
+                cells[size_t(f)] = CsvCell{QString(), record.line, csv || k < 0 ? 0 : int(k + 1)};
+        }
+        const auto cellPlace = [&](Field f) { return place(record.line, cells[size_t(f)].column); };
+        FleetRow row{record.line, cells[Account].text, cells[Password].text, cells[Phone].text, cells[Id].text};
         bool complete = true;
-        for (const QString &column : {QStringLiteral("account"), QStringLiteral("password"), QStringLiteral("phone"), QStringLiteral("id")}) {
-            if (!columns.index.contains(column))
+        for (int f = 0; f < 4; ++f) {
+            if (at[size_t(f)] < 0)
                 continue;
-            const CsvCell c = cell(column);
-            const QString at = place(c.line, c.column);
-            if (c.text.isEmpty()) {
-                problems.Add(at, QStringLiteral("%1为空").arg(ColumnZh(column)), QStringLiteral("%1 is empty").arg(ColumnTitle(column)));
+            const QString &column = fieldNames[size_t(f)];
+            const QString &text = cells[size_t(f)].text;
+            const bool digitsOnly = f == Phone || f == Id;
+            if (text.isEmpty()) {
+                problems.Add(cellPlace(Field(f)), QStringLiteral("%1为空").arg(ColumnZh(column)),
+                             QStringLiteral("%1 is empty").arg(ColumnTitle(column)));
                 complete = false;
-            } else if (c.text.contains(u'\n') || c.text.contains(u'\r')) {
+            } else if (text.contains(u'\n') || text.contains(u'\r')) {
                 // Alt+Enter in a spreadsheet: the radio's fields hold one line.
-                problems.Add(at, QStringLiteral("%1的单元格中有换行 (Alt+Enter): 写入对讲机的值只能是一行").arg(ColumnZh(column)),
-                             QStringLiteral("the %1 cell holds a line break (Alt+Enter); a value for the radio is one line").arg(ColumnTitle(column)));
+                problems.Add(cellPlace(Field(f)),
+                             QStringLiteral("%1的单元格中有换行 (Alt+Enter): 写入对讲机的值只能是一行").arg(ColumnZh(column)),
+                             QStringLiteral("the %1 cell holds a line break (Alt+Enter); a value for the radio is one line")
+                                 .arg(ColumnTitle(column)));
                 complete = false;
-            } else if (column != u"password" && c.text != c.text.trimmed()) {
-                problems.Add(at, QStringLiteral("%1 \"%2\" 前后有空格: 请删去空格").arg(ColumnZh(column), c.text),
-                             QStringLiteral("%1 \"%2\" has blanks at its start or end; remove them").arg(ColumnTitle(column), c.text));
+            } else if (f == Password) {
+                continue; // a password may have any character the radio takes
+            } else if (text.front().isSpace() || text.back().isSpace()) {
+                problems.Add(cellPlace(Field(f)), QStringLiteral("%1 \"%2\" 前后有空格: 请删去空格").arg(ColumnZh(column), text),
+                             QStringLiteral("%1 \"%2\" has blanks at its start or end; remove them").arg(ColumnTitle(column), text));
                 complete = false;
-            } else if (column != u"password" && SpreadsheetNumber(c.text, column != u"account")) {
-                problems.Add(at,
-                             QStringLiteral("%1 %2: Excel 把 5001 显示成了 5001.0 / 1.2E+06: 请把该列设为文本后重新保存").arg(ColumnZh(column), c.text),
+            } else if (!(digitsOnly && AllDigits(text)) && SpreadsheetNumber(text, digitsOnly)) {
+                problems.Add(cellPlace(Field(f)),
+                             QStringLiteral("%1 %2: Excel 把 5001 显示成了 5001.0 / 1.2E+06: 请把该列设为文本后重新保存")
+                                 .arg(ColumnZh(column), text),
                              QStringLiteral("%1 %2 is a spreadsheet's way of showing a number (5001 as 5001.0 or 1.2E+06); "
                                             "set the column's format to Text, type the values again and save")
-                                 .arg(ColumnTitle(column), c.text));
+                                 .arg(ColumnTitle(column), text));
                 complete = false;
             }
         }
-        const auto unique = [&](const QString &column, QHash<QString, int> &seen) {
-            const CsvCell c = cell(column);
-            if (c.text.isEmpty() || !columns.index.contains(column))
+        const auto unique = [&](Field f, QHash<QString, int> &seen) {
+            const QString &value = cells[size_t(f)].text;
+            if (value.isEmpty() || at[size_t(f)] < 0)
                 return;
-            const auto it = seen.constFind(c.text);
-            if (it != seen.constEnd())
-                problems.Add(place(record.line, c.column),
-                             QStringLiteral("%1 %2 与第 %3 行重复: 每台对讲机要有自己的%1").arg(ColumnZh(column), c.text).arg(*it),
-                             QStringLiteral("%1 %2 is on line %3 too; each radio needs its own")
-                                 .arg(ColumnTitle(column), c.text)
-                                 .arg(*it));
-            else
-                seen.insert(c.text, record.line);
+            const auto it = seen.constFind(value);
+            if (it == seen.constEnd()) {
+                seen.insert(value, record.line);
+                return;
+            }
+            const QString &column = fieldNames[size_t(f)];
+            problems.Add(cellPlace(f),
+                         QStringLiteral("%1 %2 与第 %3 行重复: 每台对讲机要有自己的%1").arg(ColumnZh(column), value).arg(*it),
+                         QStringLiteral("%1 %2 is on line %3 too; each radio needs its own").arg(ColumnTitle(column), value).arg(*it));
         };
-        unique("account", accountLines);
-        unique("id", idLines);
-        if (complete && parts.main && MainUsable(parts)) {
+        unique(Account, accountLines);
+        unique(Id, idLines);
+        if (complete && mainUsable) {
             const QString why = ValidateMainSettings(plan.MainFor(row));
             if (!why.isEmpty()) {
                 FleetRow accountOnly = row;
                 accountOnly.password = QStringLiteral("0");
                 const bool accountAtFault = !ValidateMainSettings(plan.MainFor(accountOnly)).isEmpty();
-                const CsvCell c = cell(accountAtFault ? "account" : "password");
-                problems.Add(place(record.line, c.column), why);
+                problems.Add(cellPlace(accountAtFault ? Account : Password), why);
             }
         }
-        if (complete && parts.gps && GpsUsable(parts)) {
+        if (complete && gpsUsable) {
             const QString why = ValidateGpsSettings(plan.GpsFor(row));
             if (!why.isEmpty()) {
                 FleetRow phoneOnly = row;
                 phoneOnly.id = QStringLiteral("0");
                 const bool phoneAtFault = !ValidateGpsSettings(plan.GpsFor(phoneOnly)).isEmpty();
-                const CsvCell c = cell(phoneAtFault ? "phone" : "id");
-                problems.Add(place(record.line, c.column), why);
+                problems.Add(cellPlace(phoneAtFault ? Phone : Id), why);
             }
         }
         plan.rows.append(row);
@@ -381,8 +397,8 @@ FleetPlanResult CheckPlan(const FleetProfile &profile, const QList<PlanProblem> 
     plan.apn = profile.apn;
     plan.gps = profile.gps;
     const bool named = profile.main || profile.apn || profile.gps;
-    if (const auto bytes = ReadWholeFile(rowsPath, problems); bytes && named)
-        ReadRows(rowsPath, *bytes, profile, plan, problems, notes);
+    if (auto bytes = ReadWholeFile(rowsPath, problems); bytes && named)
+        ReadRows(rowsPath, std::move(*bytes), profile, plan, problems, notes);
 
     if (SameFile(reportPath, rowsPath) || (origin && SameFile(reportPath, origin->path)))
         problems.Add(QDir::toNativeSeparators(reportPath), QStringLiteral("报告文件必须是单独的文件, 不能是配置文件或表格"),
@@ -506,9 +522,9 @@ QList<FleetRow> PreviewFleetRows(const QString &rowsPath, QString *error, const 
     FleetProfile everything;
     everything.main = FleetMainProfile{};
     everything.gps = FleetGpsProfile{};
-    const HeaderRead columns = ReadHeader(rowsPath, table, parts ? *parts : everything);
+    const HeaderRead columns = ReadHeader(rowsPath, table, everything);
     if (notes)
-        *notes = columns.notes;
+        *notes = ReadHeader(rowsPath, table, parts ? *parts : everything).notes;
     QList<FleetRow> rows;
     rows.reserve(table.rows.size());
     for (const CsvRecord &record : table.rows) {

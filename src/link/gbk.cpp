@@ -7,12 +7,17 @@ namespace xiema {
 
 std::optional<QByteArray> ToGbk(const QString &text)
 {
-    QStringEncoder encoder("GBK");
+    // One encoder per thread: opening the codec by name costs more than encoding a field, and a
+    // plan check encodes every row's fields. An error stays with an encoder (resetting one closes
+    // its codec), so after a text with an error the next text gets a new one.
+    thread_local QStringEncoder encoder("GBK");
     if (!encoder.isValid())
         return std::nullopt;
     QByteArray bytes = encoder.encode(text);
-    if (encoder.hasError())
+    if (encoder.hasError()) {
+        encoder = QStringEncoder("GBK");
         return std::nullopt;
+    }
     return bytes;
 }
 
