@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QElapsedTimer>
 #include <QtTest>
 #include <sys/stat.h>
 
@@ -387,6 +388,46 @@ private slots:
         g.loadRows(f, "acc9,Pw9secret,1,2\n");
         QCOMPARE(g.shown.size(), 1);
         QCOMPARE(f.rowsModel->rowCount(), 2);
+    }
+
+    // 载入表格 takes a LibreOffice .xlsx as it takes a CSV, and names the columns it leaves out.
+    void workbookRowsShowWithTheIgnoredColumnsNamed()
+    {
+        FleetFixture g;
+        FleetWindow &f = g.openFleetWindow();
+        g.typeSharedSettings(f);
+        const QString path = g.dir.filePath("rows.xlsx");
+        QVERIFY(QFile::copy(QStringLiteral(XIEMA_TEST_DATA "/rows.xlsx"), path));
+        g.nextFile = path;
+        QTest::mouseClick(f.loadCsvButton, Qt::LeftButton);
+        QCOMPARE(f.loadCsvButton->text(), QString("载入表格"));
+        QVERIFY(g.shown.isEmpty());
+        QCOMPARE(f.rowsModel->rowCount(), 2);
+        QCOMPARE(Cell(f, 0, FleetRowsModel::AccountColumn), QString("张三01"));
+        QCOMPARE(Cell(f, 1, FleetRowsModel::LineColumn), QString("4"));
+        QCOMPARE(Cell(f, 1, FleetRowsModel::IdColumn), QString("502"));
+        QVERIFY(f.notesLabel->isVisibleTo(&f));
+        QCOMPARE(f.notesLabel->text(), QString("忽略的列: 客户"));
+        QCOMPARE(f.reportEdit->text(), g.dir.filePath("rows-report.csv"));
+    }
+
+    // A sheet of a hundred thousand radios loads in moments: the table is a model, not a widget per cell.
+    void aHundredThousandRowsLoadWithoutFreezing()
+    {
+        FleetFixture g;
+        FleetWindow &f = g.openFleetWindow();
+        QByteArray csv = "account,password,phone,id\n";
+        for (int n = 0; n < 100000; ++n)
+            csv += QByteArray("acc") + QByteArray::number(n) + ",pw," + QByteArray::number(13800000000LL + n) + ','
+                   + QByteArray::number(1000000 + n) + '\n';
+        QElapsedTimer clock;
+        clock.start();
+        g.loadRows(f, csv);
+        QCoreApplication::processEvents();
+        const qint64 ms = clock.elapsed();
+        QCOMPARE(f.rowsModel->rowCount(), 100000);
+        QVERIFY2(ms < 10000, qPrintable(QString("loading took %1 ms").arg(ms)));
+        qInfo("100000 rows loaded and shown in %lld ms", ms);
     }
 
     void malformedPlanShowsEveryProblemAndSendsNothing_data()
