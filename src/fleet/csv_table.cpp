@@ -16,7 +16,7 @@ bool IsBlank(QChar ch)
 
 class Parser {
 public:
-    explicit Parser(const QString &text) : text_(text) {}
+    Parser(const QString &text, const CsvRecordSink *sink) : text_(text), sink_(sink) {}
 
     CsvTable Run()
     {
@@ -125,16 +125,24 @@ private:
         for (const CsvCell &c : record_.cells)
             empty = empty && c.text.isEmpty();
         if (!empty)
-            records_.append(std::move(record_));
+        {
+            if (width_ < 0)
+                width_ = record_.cells.size();
+            if (sink_)
+                (*sink_)(QString(), std::move(record_));
+            else
+                records_.append(std::move(record_));
+        }
         // Rows are as wide as the first: one allocation per row, of the size it needs.
-        const qsizetype width = records_.isEmpty() ? 0 : records_.first().cells.size();
         record_ = {};
-        record_.cells.reserve(width);
+        record_.cells.reserve(std::max<qsizetype>(width_, 0));
         cell_ = {};
         anyQuoted_ = false;
     }
 
     const QString &text_;
+    const CsvRecordSink *sink_ = nullptr;
+    qsizetype width_ = -1;
     qsizetype i_ = 0;
     int line_ = 1;
     int column_ = 1;
@@ -152,7 +160,7 @@ private:
 
 } // namespace
 
-CsvTable ParseCsv(QByteArray bytes)
+CsvTable ParseCsv(QByteArray bytes, const CsvRecordSink *sink)
 {
     DecodedText decoded = DecodeText(bytes);
     bytes = QByteArray(); // a large sheet is held once as text, not also as bytes
@@ -161,7 +169,7 @@ CsvTable ParseCsv(QByteArray bytes)
         table.problems.append({decoded.badLine, 0, NotTextZh(), NotTextEn()});
         return table;
     }
-    return Parser(decoded.text).Run();
+    return Parser(decoded.text, sink).Run();
 }
 
 QString SheetColumnName(int column)

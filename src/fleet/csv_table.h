@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace xiema {
 
@@ -38,7 +39,11 @@ struct CsvTable {
 
 // UTF-8 with or without a BOM, or GBK/GB18030 as a spreadsheet saves it (see text_decoding.h);
 // CRLF or LF line ends. Lines with nothing but blanks and commas carry no radio and are left out.
-CsvTable ParseCsv(QByteArray bytes);
+// With `sink`, each record goes to it as soon as it is read (the header first, with the sheet's
+// name, empty for a CSV), so that a large file is never held whole as cells; the table returned
+// then holds only the problems.
+using CsvRecordSink = std::function<void(const QString &sheet, CsvRecord &&record)>;
+CsvTable ParseCsv(QByteArray bytes, const CsvRecordSink *sink = nullptr);
 
 // Where a cell (or a whole line, column 0) of the table is: "rows.csv:5:3", "rows.csv:5",
 // "rows.xlsx:Sheet1!C5" or "rows.xlsx:Sheet1!5:5".

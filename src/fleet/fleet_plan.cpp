@@ -78,7 +78,7 @@ bool GpsUsable(const FleetProfile &profile)
 
 // The rows file's cells: a workbook (a zip, or a file named .xlsx) by its first sheet, anything
 // else as CSV text.
-CsvTable ReadTable(const QString &path, QByteArray bytes)
+CsvTable ReadTable(const QString &path, QByteArray bytes, const CsvRecordSink *sink = nullptr)
 {
     if (bytes.startsWith("\xD0\xCF\x11\xE0")) {
         CsvTable table;
@@ -87,8 +87,8 @@ CsvTable ReadTable(const QString &path, QByteArray bytes)
         return table;
     }
     if (LooksLikeXlsx(bytes) || path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
-        return ReadXlsx(bytes);
-    return ParseCsv(std::move(bytes));
+        return ReadXlsx(bytes, {}, sink);
+    return ParseCsv(std::move(bytes), sink);
 }
 
 // The column a header cell names, by any of its names in any letter case; empty for none.
@@ -231,58 +231,92 @@ bool HasKnownColumn(const CsvRecord &header)
     return std::any_of(header.cells.begin(), header.cells.end(), [](const CsvCell &c) { return !ColumnOf(c.text).isEmpty(); });
 }
 
-void ReadRows(const QString &path, QByteArray bytes, const FleetProfile &parts, FleetPlan &plan,
-              Problems &problems, QList<PlanProblem> &notes)
-{
-    const CsvTable table = ReadTable(path, std::move(bytes));
-    const auto place = [&](int line, int column) { return TablePlace(path, table, line, column); };
-    for (const CsvProblem &p : table.problems)
-        problems.Add(place(p.line, p.column), p.zh, p.en);
-    if (!table.problems.isEmpty())
-        return; // cells after a broken quote are not where the dealer thinks they are
-    if (table.header.line == 0) {
-        problems.Add(place(0, 0), QStringLiteral("文件是空的: 第一行应是标题, 如 账号,密码,终端手机号,终端ID"),
-                     QStringLiteral("the file is empty; it needs a header line such as account,password,phone,id"));
-        return;
+// The rows as they are read, one record at a time: the header first, then each row checked and
+// kept as a FleetRow, so a large sheet is never held whole as cells.
+class RowReader {
+public:
+    RowReader(const QString &path, const FleetProfile &parts, FleetPlan &plan)
+        : path_(path), parts_(parts), plan_(plan), mainUsable_(parts.main && MainUsable(parts)),
+          gpsUsable_(parts.gps && GpsUsable(parts))
+    {
     }
-    const CsvRecord &header = table.header;
-    if (!HasKnownColumn(header)) {
-        // Without a header the first radio's cells would be shown as column names, password and all.
-        problems.Add(place(header.line, 0),
-                     QStringLiteral("第一行不是标题: 应写出各列的名称, 如 账号,密码,终端手机号,终端ID"),
-                     QStringLiteral("the first line is not a header; it should name the columns, such as "
-                                    "account,password,phone,id"));
-        return;
-    }
-    const HeaderRead columns = ReadHeader(path, table, parts);
-    for (const PlanProblem &p : columns.problems)
-        problems.Add(p.where, p.zh, p.en);
-    notes << columns.notes;
-    if (table.rows.isEmpty()) {
-        problems.Add(place(header.line, 0), QStringLiteral("没有对讲机: 文件只有标题行, 没有数据行"),
-                     QStringLiteral("no radios: the file has a header but no rows"));
-        return;
-    }
-    if (!columns.valid)
-        return;
 
-    const qsizetype width = header.cells.size();
-    const bool csv = table.sheet.isEmpty();
-    // Judged once, not per row: a part whose own values are wrong is not blamed on every row.
-    const bool mainUsable = parts.main && MainUsable(parts);
-    const bool gpsUsable = parts.gps && GpsUsable(parts);
+    void Take(const QString &sheet, CsvRecord &&record)
+    {
+        if (table_.header.line == 0) {
+            table_.sheet = sheet;
+            table_.header = std::move(record);
+            Header();
+            return;
+        }
+        ++rowCount_;
+        if (usable_)
+            Row(record);
+    }
+
+    // The header's and the rows' problems, in that order, and the notes.
+    void Finish(Problems &problems, QList<PlanProblem> &notes)
+    {
+        if (table_.header.line == 0) {
+            problems.Add(place(0, 0), QStringLiteral("文件是空的: 第一行应是标题, 如 账号,密码,终端手机号,终端ID"),
+                         QStringLiteral("the file is empty; it needs a header line such as account,password,phone,id"));
+            return;
+        }
+        if (!known_) {
+            // Without a header the first radio's cells would be shown as column names, password and all.
+            problems.Add(place(table_.header.line, 0),
+                         QStringLiteral("第一行不是标题: 应写出各列的名称, 如 账号,密码,终端手机号,终端ID"),
+                         QStringLiteral("the first line is not a header; it should name the columns, such as "
+                                        "account,password,phone,id"));
+            return;
+        }
+        for (const PlanProblem &p : columns_.problems)
+            problems.Add(p.where, p.zh, p.en);
+        notes << columns_.notes;
+        if (rowCount_ == 0) {
+            problems.Add(place(table_.header.line, 0), QStringLiteral("没有对讲机: 文件只有标题行, 没有数据行"),
+                         QStringLiteral("no radios: the file has a header but no rows"));
+            return;
+        }
+        for (const PlanProblem &p : rowProblems_.List())
+            problems.Add(p.where, p.zh, p.en);
+    }
+
+    const CsvTable &table() const { return table_; }
+    void Reserve(qsizetype rows)
+    {
+        plan_.rows.reserve(rows);
+        accountLines_.reserve(rows);
+        idLines_.reserve(rows);
+    }
+
+private:
     enum Field { Account, Password, Phone, Id };
-    const std::array<QString, 4> fieldNames{QStringLiteral("account"), QStringLiteral("password"),
-                                            QStringLiteral("phone"), QStringLiteral("id")};
-    std::array<qsizetype, 4> at{};
-    for (int f = 0; f < 4; ++f)
-        at[size_t(f)] = columns.index.value(fieldNames[size_t(f)], -1);
-    QHash<QString, int> accountLines;
-    QHash<QString, int> idLines;
-    accountLines.reserve(table.rows.size());
-    idLines.reserve(table.rows.size());
-    plan.rows.reserve(table.rows.size());
-    for (const CsvRecord &record : table.rows) {
+
+    void Header()
+    {
+        known_ = HasKnownColumn(table_.header);
+        if (!known_)
+            return;
+        columns_ = ReadHeader(path_, table_, parts_);
+        usable_ = columns_.valid;
+        width_ = table_.header.cells.size();
+        for (int f = 0; f < 4; ++f)
+            at[size_t(f)] = columns_.index.value(fieldNames[size_t(f)], -1);
+    }
+
+    QString place(int line, int column) const { return TablePlace(path_, table_, line, column); }
+
+    void Row(const CsvRecord &record)
+    {
+        Problems &problems = rowProblems_;
+        const qsizetype width = width_;
+        const bool csv = table_.sheet.isEmpty();
+        const bool mainUsable = mainUsable_;
+        const bool gpsUsable = gpsUsable_;
+        FleetPlan &plan = plan_;
+        QHash<QString, int> &accountLines = accountLines_;
+        QHash<QString, int> &idLines = idLines_;
         // Cells past the header's last column count only when they hold something: a spreadsheet
         // writes empty trailing cells, while a shifted row would put wrong values into radios.
         qsizetype filled = record.cells.size();
@@ -296,7 +330,7 @@ void ReadRows(const QString &path, QByteArray bytes, const FleetProfile &parts, 
             problems.Add(place(record.line, extra.column),
                          QStringLiteral("这一行有 %1 格, 标题行只有 %2 格").arg(filled).arg(width),
                          QStringLiteral("this row has %1 cells, the header %2").arg(filled).arg(width));
-            continue;
+            return;
         }
         std::array<CsvCell, 4> cells;
         for (int f = 0; f < 4; ++f) {
@@ -378,6 +412,45 @@ void ReadRows(const QString &path, QByteArray bytes, const FleetProfile &parts, 
         }
         plan.rows.append(row);
     }
+
+    const QString &path_;
+    const FleetProfile &parts_;
+    FleetPlan &plan_;
+    const bool mainUsable_;
+    const bool gpsUsable_;
+    CsvTable table_; // the header alone, and the sheet's name
+    bool known_ = false;
+    bool usable_ = false;
+    HeaderRead columns_;
+    qsizetype width_ = 0;
+    const std::array<QString, 4> fieldNames{QStringLiteral("account"), QStringLiteral("password"),
+                                            QStringLiteral("phone"), QStringLiteral("id")};
+    std::array<qsizetype, 4> at{};
+    QHash<QString, int> accountLines_;
+    QHash<QString, int> idLines_;
+    int rowCount_ = 0;
+    Problems rowProblems_;
+};
+
+void ReadRows(const QString &path, QByteArray bytes, const FleetProfile &parts, FleetPlan &plan,
+              Problems &problems, QList<PlanProblem> &notes)
+{
+    RowReader reader(path, parts, plan);
+    // About a row per line end (or per row of a sheet): room made once, not doubled as rows come.
+    reader.Reserve(LooksLikeXlsx(bytes) ? 0 : bytes.count('\n'));
+    const CsvRecordSink sink = [&reader](const QString &sheet, CsvRecord &&record) {
+        reader.Take(sheet, std::move(record));
+    };
+    CsvTable table = ReadTable(path, std::move(bytes), &sink);
+    if (!table.problems.isEmpty()) {
+        // Cells after a broken quote are not where the dealer thinks they are: only the break is told.
+        table.sheet = reader.table().sheet;
+        for (const CsvProblem &p : table.problems)
+            problems.Add(TablePlace(path, table, p.line, p.column), p.zh, p.en);
+        plan.rows.clear();
+        return;
+    }
+    reader.Finish(problems, notes);
 }
 
 bool SameFile(const QString &a, const QString &b)

@@ -181,7 +181,10 @@ bool ReadSharedStrings(Workbook &book, QList<QString> *strings, Failure *failure
 
 class SheetReader {
 public:
-    SheetReader(const QList<QString> &strings, const XlsxLimits &limits) : strings_(strings), limits_(limits) {}
+    SheetReader(const QList<QString> &strings, const XlsxLimits &limits, const QString &sheet, const CsvRecordSink *sink)
+        : strings_(strings), limits_(limits), sheet_(sheet), sink_(sink)
+    {
+    }
 
     bool Read(QIODevice *device, QList<CsvRecord> *records, Failure *failure)
     {
@@ -241,8 +244,10 @@ private:
             record.cells.append(CsvCell{text, row, column});
             any = true;
         }
-        if (any)
-            records->append(record);
+        if (any && sink_)
+            (*sink_)(sheet_, std::move(record));
+        else if (any)
+            records->append(std::move(record));
         return true;
     }
 
@@ -276,6 +281,8 @@ private:
 
     const QList<QString> &strings_;
     XlsxLimits limits_;
+    const QString &sheet_;
+    const CsvRecordSink *sink_;
     qint64 cells_ = 0;
 };
 
@@ -286,7 +293,7 @@ bool LooksLikeXlsx(const QByteArray &bytes)
     return bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x05\x06");
 }
 
-CsvTable ReadXlsx(const QByteArray &bytes, const XlsxLimits &limits)
+CsvTable ReadXlsx(const QByteArray &bytes, const XlsxLimits &limits, const CsvRecordSink *sink)
 {
     CsvTable table;
     const auto fail = [&table](const Failure &f) {
@@ -308,7 +315,7 @@ CsvTable ReadXlsx(const QByteArray &bytes, const XlsxLimits &limits)
     if (!sheet)
         return fail(failure);
     QList<CsvRecord> records;
-    if (!SheetReader(strings, limits).Read(sheet.get(), &records, &failure))
+    if (!SheetReader(strings, limits, sheetName, sink).Read(sheet.get(), &records, &failure))
         return fail(failure);
     table.sheet = sheetName;
     if (!records.isEmpty()) {

@@ -18,6 +18,7 @@ struct XlsxLimits {
 bool LooksLikeXlsx(const QByteArray &bytes);
 
 // The table's `sheet` is the sheet's name; a workbook that cannot be read is one problem at line 0.
-CsvTable ReadXlsx(const QByteArray &bytes, const XlsxLimits &limits = {});
+// With `sink`, rows go to it as they are read, as ParseCsv's do.
+CsvTable ReadXlsx(const QByteArray &bytes, const XlsxLimits &limits = {}, const CsvRecordSink *sink = nullptr);
 
 } // namespace xiema
