@@ -548,6 +548,10 @@ private slots:
         QFile book(QStringLiteral(XIEMA_TEST_DATA "/rows.xlsx"));
         if (book.open(QIODevice::ReadOnly))
             QTest::newRow("cut short") << book.readAll().first(3000);
+        // A part that stops unpacking midway (found by fuzzing): one problem, not an endless wait.
+        QFile stalled(QStringLiteral(XIEMA_TEST_DATA "/../fuzz/corpus/fuzz_xlsx_reader/stalled_part"));
+        if (stalled.open(QIODevice::ReadOnly))
+            QTest::newRow("a part that stops unpacking") << stalled.readAll();
     }
 
     void brokenWorkbookIsOneProblem()

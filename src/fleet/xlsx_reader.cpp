@@ -72,6 +72,13 @@ private:
     bool open_ = false;
 };
 
+// Whether there is more to read: a part cut short or not unpacking ends the reading with an error,
+// never an endless wait for more data (a device that stops delivering looks like one that will).
+bool Going(const QXmlStreamReader &xml)
+{
+    return !xml.atEnd() && !xml.hasError();
+}
+
 // The text of an <si> or <is>: its own <t> or its runs' <t>, without the phonetic guides (<rPh>).
 QString ReadRichText(QXmlStreamReader &xml)
 {
@@ -79,7 +86,7 @@ QString ReadRichText(QXmlStreamReader &xml)
     QString text;
     int depth = 1;
     bool phonetic = false;
-    while (depth > 0 && !xml.atEnd()) {
+    while (depth > 0 && Going(xml)) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
             ++depth;
@@ -125,8 +132,8 @@ bool FindFirstSheet(Workbook &book, QString *name, QString *partName, Failure *f
         if (!file)
             return false;
         QXmlStreamReader xml(file.get());
-        while (xml.readNextStartElement() || !xml.atEnd()) {
-            if (xml.isStartElement() && xml.name() == u"sheet") {
+        while (Going(xml)) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"sheet") {
                 *name = xml.attributes().value("name").toString();
                 for (const QXmlStreamAttribute &a : xml.attributes()) {
                     if (a.name() == u"id")
@@ -134,8 +141,6 @@ bool FindFirstSheet(Workbook &book, QString *name, QString *partName, Failure *f
                 }
                 break;
             }
-            if (!xml.isStartElement())
-                xml.readNext();
         }
         if (name->isEmpty()) {
             *failure = NotAWorkbook(QStringLiteral("no sheet"));
@@ -149,7 +154,7 @@ bool FindFirstSheet(Workbook &book, QString *name, QString *partName, Failure *f
     if (!rels)
         return false;
     QXmlStreamReader xml(rels.get());
-    while (!xml.atEnd()) {
+    while (Going(xml)) {
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"Relationship"
             && xml.attributes().value("Id") == relationId) {
             const QString target = xml.attributes().value("Target").toString();
@@ -168,7 +173,7 @@ bool ReadSharedStrings(Workbook &book, QList<QString> *strings, Failure *failure
     if (!file)
         return false;
     QXmlStreamReader xml(file.get());
-    while (!xml.atEnd()) {
+    while (Going(xml)) {
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"si")
             strings->append(ReadRichText(xml));
     }
@@ -190,7 +195,7 @@ public:
     {
         QXmlStreamReader xml(device);
         int row = 0;
-        while (!xml.atEnd()) {
+        while (Going(xml)) {
             if (xml.readNext() != QXmlStreamReader::StartElement)
                 continue;
             if (xml.name() == u"row") {
@@ -216,7 +221,7 @@ private:
         record.line = row;
         int column = 0;
         bool any = false;
-        while (!xml.atEnd()) {
+        while (Going(xml)) {
             const auto token = xml.readNext();
             if (token == QXmlStreamReader::EndElement && xml.name() == u"row")
                 break;
@@ -256,7 +261,7 @@ private:
     {
         const QString type = xml.attributes().value("t").toString();
         QString value;
-        while (!xml.atEnd()) {
+        while (Going(xml)) {
             const auto token = xml.readNext();
             if (token == QXmlStreamReader::EndElement && xml.name() == u"c")
                 break;
