@@ -287,10 +287,12 @@ bool WriteRows(const QString &path, const QString &form, int rows)
 int PlanCheckChild(const QString &profile, const QString &rows, const QString &report)
 {
     QElapsedTimer clock;
+    const double cpuBefore = CpuMs();
     clock.start();
     const FleetPlanResult result = ReadFleetPlan(profile, rows, report);
     const double ms = double(clock.nsecsElapsed()) / 1e6;
-    out << ms << ' ' << PeakRssKb() << ' ' << (result.plan ? result.plan->rows.size() : -1) << '\n';
+    out << ms << ' ' << PeakRssKb() << ' ' << (result.plan ? result.plan->rows.size() : -1) << ' '
+        << CpuMs() - cpuBefore << '\n';
     return result.plan ? 0 : 1;
 }
 
@@ -303,7 +305,8 @@ void PlanTable(const QString &self)
         return;
     file.write("[main]\nip = 10.1.2.3\nphone = on\n[apn]\nname = cmnet\npassword = apnpw\n[gps]\naddress = gps.example.com\nport = 7018\n");
     file.close();
-    out << "| rows | file | size (MiB) | plan check (s) | peak memory (MiB) |\n|---:|---|---:|---:|---:|\n";
+    // CPU time beside the wall time: on a machine shared with other work the wall time waits for the CPU.
+    out << "| rows | file | size (MiB) | plan check, wall (s) | CPU (s) | peak memory (MiB) |\n|---:|---|---:|---:|---:|---:|\n";
     for (const int rows : {10000, 100000}) {
         for (const QString form : {"utf8", "gbk", "xlsx"}) {
             const QString path = dir.filePath(QStringLiteral("rows-%1-%2.%3").arg(form).arg(rows).arg(form == u"xlsx" ? "xlsx" : "csv"));
@@ -313,13 +316,14 @@ void PlanTable(const QString &self)
             child.start(self, {"--plan-check", profile, path, dir.filePath("report.csv")});
             child.waitForFinished(120000);
             const QStringList figures = QString::fromUtf8(child.readAllStandardOutput()).split(u' ');
-            if (figures.size() < 3 || figures[2].trimmed().toInt() != rows) {
+            if (figures.size() < 4 || figures[2].trimmed().toInt() != rows) {
                 out << "| " << rows << " | " << form << " | plan check failed |\n";
                 continue;
             }
             out << "| " << rows << " | " << (form == u"xlsx" ? "xlsx" : "CSV " + form.toUpper()) << " | "
                 << QString::number(double(QFileInfo(path).size()) / 1048576.0, 'f', 1) << " | "
                 << QString::number(figures[0].toDouble() / 1000, 'f', 2) << " | "
+                << QString::number(figures[3].toDouble() / 1000, 'f', 2) << " | "
                 << QString::number(figures[1].toDouble() / 1024, 'f', 1) << " |\n";
             out.flush();
         }
