@@ -126,6 +126,37 @@ private slots:
         QTEST(c.column, "column");
     }
 
+    // A large file is read in pieces: a doubled quote, a CRLF or a GBK character cut by a piece's
+    // end reads as if whole, wherever the cut falls.
+    void largeCsvReadsTheSameAcrossPieces_data()
+    {
+        QTest::addColumn<int>("pad");
+        QTest::addColumn<bool>("gbk");
+        for (int pad = 0; pad < 12; ++pad) {
+            QTest::addRow("UTF-8, header +%d", pad) << pad << false;
+            QTest::addRow("GBK, header +%d", pad) << pad << true;
+        }
+    }
+
+    void largeCsvReadsTheSameAcrossPieces()
+    {
+        QFETCH(int, pad);
+        QFETCH(bool, gbk);
+        constexpr int rows = 7000; // about 80 KB: past the first piece's end
+        QString text = QString(pad + 1, u'h') + ",k\r\n";
+        for (int n = 0; n < rows; ++n)
+            text += "\"张\"\"b\",x\r\n";
+        const CsvTable table = ParseCsv(gbk ? Gbk(text) : text.toUtf8());
+        QVERIFY2(table.problems.isEmpty(), qPrintable(QString("%1:%2: %3").arg(table.problems.value(0).line).arg(table.problems.value(0).column).arg(table.problems.value(0).en)));
+        QCOMPARE(table.rows.size(), rows);
+        for (int n = 0; n < rows; ++n) {
+            const CsvRecord &r = table.rows[n];
+            if (r.line != n + 2 || r.cells.size() != 2 || r.cells[0].text != "张\"b" || r.cells[1].text != "x"
+                || r.cells[1].column != 8)
+                QFAIL(qPrintable(QString("row %1 reads as line %2: %3").arg(n).arg(r.line).arg(r.cells.value(0).text)));
+        }
+    }
+
     void csvLineReadsBackAsWritten_data()
     {
         QTest::addColumn<QStringList>("cells");

@@ -3,6 +3,7 @@
 #include "plan_problem.h"
 #include "text_decoding.h"
 
+#include <QStringDecoder>
 #include <algorithm>
 
 namespace xiema {
@@ -16,12 +17,29 @@ bool IsBlank(QChar ch)
 
 class Parser {
 public:
-    Parser(const QString &text, const CsvRecordSink *sink) : text_(text), sink_(sink) {}
+    explicit Parser(const CsvRecordSink *sink) : sink_(sink) {}
 
-    CsvTable Run()
+    // A piece of the text, in order. The characters at its end whose meaning hangs on what comes
+    // next (a carriage return, a run of quotes: one closes a cell, two are a quote) wait for the
+    // next piece.
+    void Feed(QStringView piece, bool last)
     {
+        text_ = carry_;
+        text_.append(piece);
+        carry_.clear();
+        qsizetype keep = text_.size();
+        while (!last && keep > 0 && (text_[keep - 1] == u'\r' || text_[keep - 1] == u'"'))
+            --keep;
+        if (keep < text_.size()) {
+            carry_ = text_.sliced(keep);
+            text_.truncate(keep);
+        }
         for (i_ = 0; i_ < text_.size(); ++i_)
             Take(text_[i_]);
+    }
+
+    CsvTable Finish()
+    {
         if (state_ == State::InQuotes)
             table_.problems.append({quoteLine_, quoteColumn_, QStringLiteral("这里开始的引号没有结束"),
                                     QStringLiteral("the quote opened here is never closed")});
@@ -29,7 +47,7 @@ public:
             FinishRecord();
         if (!records_.isEmpty()) {
             table_.header = records_.takeFirst();
-            table_.rows = records_;
+            table_.rows = std::move(records_);
         }
         return table_;
     }
@@ -140,7 +158,8 @@ private:
         anyQuoted_ = false;
     }
 
-    const QString &text_;
+    QString text_;
+    QString carry_;
     const CsvRecordSink *sink_ = nullptr;
     qsizetype width_ = -1;
     qsizetype i_ = 0;
@@ -162,14 +181,28 @@ private:
 
 CsvTable ParseCsv(QByteArray bytes, const CsvRecordSink *sink)
 {
-    DecodedText decoded = DecodeText(bytes);
-    bytes = QByteArray(); // a large sheet is held once as text, not also as bytes
-    if (decoded.badLine) {
+    // Decoded a piece at a time into the parser: a large sheet is never held whole as text.
+    QByteArrayView data(bytes);
+    const bool bom = data.startsWith("\xEF\xBB\xBF");
+    if (bom)
+        data = data.sliced(3);
+    const bool utf8 = IsUtf8(data);
+    QStringDecoder decoder = utf8 ? QStringDecoder(QStringDecoder::Utf8) : QStringDecoder("GB18030");
+    const auto badText = [&bytes] {
         CsvTable table;
-        table.problems.append({decoded.badLine, 0, NotTextZh(), NotTextEn()});
+        table.problems.append({std::max(1, DecodeText(bytes).badLine), 0, NotTextZh(), NotTextEn()});
         return table;
-    }
-    return Parser(decoded.text, sink).Run();
+    };
+    if ((bom && !utf8) || !decoder.isValid())
+        return badText();
+    Parser parser(sink);
+    constexpr qsizetype Piece = 1 << 16;
+    for (qsizetype at = 0; at < data.size(); at += Piece)
+        parser.Feed(QString(decoder.decode(data.sliced(at, std::min(Piece, data.size() - at)))), false);
+    parser.Feed(QStringView(), true);
+    if (decoder.hasError())
+        return badText();
+    return parser.Finish();
 }
 
 QString SheetColumnName(int column)

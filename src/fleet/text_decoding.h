@@ -18,6 +18,9 @@ struct DecodedText {
 // bad line, and `text` is then empty.
 DecodedText DecodeText(const QByteArray &bytes);
 
+// Whether the bytes are UTF-8 through and through (no BOM expected: it is valid UTF-8 anyway).
+bool IsUtf8(QByteArrayView bytes);
+
 // The problem of a bad line, in both languages, for a file's own message.
 QString NotTextZh();
 QString NotTextEn();
