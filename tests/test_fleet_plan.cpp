@@ -383,6 +383,7 @@ private slots:
         QVERIFY(!result.plan);
         QCOMPARE(result.problems.size(), 1);
         QVERIFY2(result.english()[0].contains(what), qPrintable(result.english()[0]));
+        QVERIFY2(!result.chinese()[0].contains(what), qPrintable(result.chinese()[0])); // the window's is Chinese
         QVERIFY(!QFileInfo::exists(f.Path("missing")));
     }
 

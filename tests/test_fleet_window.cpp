@@ -444,12 +444,12 @@ private slots:
         QTest::newRow("rows: account twice, id empty")
             << "1" << QByteArray("account,password,phone,id\nacc1,pw,1,11\nacc1,pw,1,\n") << false << true
             << QStringList{"fleet.csv:3:1:", "fleet.csv:3:"};
-        QTest::newRow("report is a folder") << "1" << good << true << true << QStringList{"is a folder"};
+        QTest::newRow("report is a folder") << "1" << good << true << true << QStringList{"是文件夹"};
         QTest::newRow("no port, no CSV") << "1" << QByteArray() << false << false
                                          << QStringList{"请选择至少一个通讯端口", "请先载入表格"};
         QTest::newRow("all at once") << "999" << QByteArray("account,password,phone,id\nacc1,pw,1,11\nacc1,pw,1,12\n")
                                      << true << false
-                                     << QStringList{"IP地址第4段", "fleet.csv:3:1:", "is a folder", "请选择至少一个通讯端口"};
+                                     << QStringList{"IP地址第4段", "fleet.csv:3:1:", "是文件夹", "请选择至少一个通讯端口"};
     }
 
     void malformedPlanShowsEveryProblemAndSendsNothing()

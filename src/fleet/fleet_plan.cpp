@@ -476,8 +476,8 @@ FleetPlanResult CheckPlan(const FleetProfile &profile, const QList<PlanProblem> 
     if (SameFile(reportPath, rowsPath) || (origin && SameFile(reportPath, origin->path)))
         problems.Add(QDir::toNativeSeparators(reportPath), QStringLiteral("报告文件必须是单独的文件, 不能是配置文件或表格"),
                      QStringLiteral("the report must be a file of its own, not the profile or the rows"));
-    else if (const QString why = ReportProblem(reportPath); !why.isEmpty())
-        problems.Add(QString(), QStringLiteral("报告文件不能使用: %1").arg(why), why);
+    else if (QString zh, why = ReportProblem(reportPath, &zh); !why.isEmpty())
+        problems.Add(QString(), QStringLiteral("报告文件不能使用: %1").arg(zh), why);
 
     FleetPlanResult result;
     result.notes = notes;

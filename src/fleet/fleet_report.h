@@ -55,6 +55,7 @@ bool DoneBefore(const QHash<QString, QSet<QString>> &doneParts, const QString &k
 
 // Why the report could not be appended to or read back by a rerun; empty when it can. Creates
 // nothing: a run stopped by a problem leaves no file behind.
-QString ReportProblem(const QString &reportPath);
+// `zh`, when given, receives the same in Chinese.
+QString ReportProblem(const QString &reportPath, QString *zh = nullptr);
 
 } // namespace xiema
