@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures xiema against virtual radios: each operation, start-up, a soak and fleet runs. Options:
-# --reps N --soak N --starts N; --fleet for the fleet runs alone.
+# --reps N --soak N --starts N; --fleet for the fleet runs alone; --plans for the plan check of
+# 10,000 and 100,000 rows (CSV and .xlsx) alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

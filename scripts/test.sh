@@ -21,7 +21,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ctest --output-on-failure -j "$parallel")
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DXIEMA_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j "$jobs" --target fuzz_decode_field fuzz_split_delimited fuzz_reply_checks
+cmake --build build-fuzz -j "$jobs" --target fuzz_decode_field fuzz_split_delimited fuzz_reply_checks fuzz_backup_file \
+  fuzz_csv_table fuzz_xlsx_reader fuzz_fleet_profile
 (cd build-fuzz && ctest --output-on-failure -j "$jobs")
 
 bash scripts/package-check.sh

@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringEncoder>
+#include <algorithm>
 #include <unistd.h>
 #include <QtTest>
 
@@ -402,6 +404,43 @@ private slots:
         QVERIFY(UnfinishedLines(report).isEmpty());
     }
 
+    // The same rows as Excel's plain CSV (GBK), its "CSV UTF-8" (BOM) and a LibreOffice .xlsx leave
+    // the radios byte for byte the same; the extra column is named once, before the first radio.
+    void spreadsheetFormsProgramTheSameRadios()
+    {
+        const QString sheet = "账号,密码,终端手机号,终端ID,客户\r\n张三01,密码1,13800000001,501,北京\r\n"
+                              "1002,pw2,13800000002,502,\r\n";
+        QStringEncoder gbk("GBK");
+        QFile book(QStringLiteral(XIEMA_TEST_DATA "/rows.xlsx"));
+        QVERIFY(book.open(QIODevice::ReadOnly));
+        const std::pair<QString, QByteArray> forms[]{{"rows-gbk.csv", gbk.encode(sheet)},
+                                                     {"rows-utf8.csv", "\xEF\xBB\xBF" + sheet.toUtf8()},
+                                                     {"rows.xlsx", book.readAll()}};
+        QList<QList<QByteArray>> memories;
+        for (const auto &[name, content] : forms) {
+            Radios radios(2);
+            const QString profile = WriteFile(radios.dir, "profile.ini", Profile);
+            const QString rows = WriteFile(radios.dir, name, content);
+            const QString report = radios.dir.filePath("report.csv");
+            const CliRun run =
+                CliProcess({"batch", profile, rows, "--report", report, "--ports", radios.ports.join(',')}, "\n\n");
+            QVERIFY2(run.code == 0, qPrintable(name + ": " + run.err));
+            QCOMPARE(run.out.count("ignored columns"), 1);
+            QVERIFY2(run.out.indexOf("ignored columns") < run.out.indexOf(radios.ports[0] + ": "), qPrintable(run.out));
+            QList<QByteArray> held;
+            for (const auto &radio : radios.radios)
+                held << radio->Memory();
+            std::sort(held.begin(), held.end());
+            memories << held;
+            QFile written(report);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QVERIFY(written.readAll().startsWith("\xEF\xBB\xBF" "time,account,id,"));
+        }
+        QVERIFY(memories[0][0] != memories[0][1]);
+        QCOMPARE(memories[1], memories[0]);
+        QCOMPARE(memories[2], memories[0]);
+    }
+
     // A plan with problems is refused whole, every problem at its file and line, before any frame.
     void batchListsEveryProblemFirst()
     {
@@ -530,7 +569,7 @@ private slots:
         for (const QStringList &args : {QStringList{"batch", "p.ini", "rows.csv"}, QStringList{"batch", "p.ini"}}) {
             const CliRun run = Cli(args);
             QCOMPARE(run.code, int(cli::ExitInputError));
-            QVERIFY2(run.err.contains("batch PROFILE.ini ROWS.csv --report REPORT.csv"), qPrintable(run.err));
+            QVERIFY2(run.err.contains("batch PROFILE.ini ROWS.csv|ROWS.xlsx --report REPORT.csv"), qPrintable(run.err));
         }
     }
 

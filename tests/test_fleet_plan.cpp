@@ -4,7 +4,10 @@
 #include "fleet_plan.h"
 #include "fleet_report.h"
 #include "report_reading.h"
+#include "xlsx_reader.h"
 
+#include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -62,6 +65,16 @@ void ExpectProblem(const QStringList &problems, const QString &where, const QStr
     QFAIL(qPrintable(QStringLiteral("no problem \"%1 ...%2...\" among:\n%3").arg(where, what, problems.join(u'\n'))));
 }
 
+// The bytes a spreadsheet's plain "CSV" writes on a Chinese PC: GBK without a BOM.
+QByteArray Gbk(const QString &text)
+{
+    QStringEncoder encoder("GBK");
+    const QByteArray bytes = encoder.encode(text);
+    if (!encoder.isValid() || encoder.hasError())
+        qFatal("no GBK encoder");
+    return bytes;
+}
+
 FleetReportLine Line(const QString &account, const QString &id, StepState main, StepState apn = StepState::NotInPlan,
                      StepState gps = StepState::NotInPlan)
 {
@@ -80,6 +93,7 @@ FleetReportLine Writing(const QString &account, const QString &id)
 } // namespace
 
 Q_DECLARE_METATYPE(xiema::FleetReportLine)
+Q_DECLARE_METATYPE(xiema::XlsxLimits)
 
 class FleetPlanTest : public QObject {
     Q_OBJECT
@@ -112,13 +126,44 @@ private slots:
         QFETCH(int, row);
         QFETCH(int, cell);
         const CsvTable table = ParseCsv(csv);
-        QVERIFY2(table.problems.isEmpty(), qPrintable(table.problems.value(0).message));
+        QVERIFY2(table.problems.isEmpty(), qPrintable(table.problems.value(0).en));
         QVERIFY(row < table.rows.size());
         QVERIFY(cell < table.rows[row].cells.size());
         const CsvCell &c = table.rows[row].cells[cell];
         QTEST(c.text, "text");
         QTEST(c.line, "line");
         QTEST(c.column, "column");
+    }
+
+    // A large file is read in pieces: a doubled quote, a CRLF or a GBK character cut by a piece's
+    // end reads as if whole, wherever the cut falls.
+    void largeCsvReadsTheSameAcrossPieces_data()
+    {
+        QTest::addColumn<int>("pad");
+        QTest::addColumn<bool>("gbk");
+        for (int pad = 0; pad < 12; ++pad) {
+            QTest::addRow("UTF-8, header +%d", pad) << pad << false;
+            QTest::addRow("GBK, header +%d", pad) << pad << true;
+        }
+    }
+
+    void largeCsvReadsTheSameAcrossPieces()
+    {
+        QFETCH(int, pad);
+        QFETCH(bool, gbk);
+        constexpr int rows = 7000; // about 80 KB: past the first piece's end
+        QString text = QString(pad + 1, u'h') + ",k\r\n";
+        for (int n = 0; n < rows; ++n)
+            text += "\"张\"\"b\",x\r\n";
+        const CsvTable table = ParseCsv(gbk ? Gbk(text) : text.toUtf8());
+        QVERIFY2(table.problems.isEmpty(), qPrintable(QString("%1:%2: %3").arg(table.problems.value(0).line).arg(table.problems.value(0).column).arg(table.problems.value(0).en)));
+        QCOMPARE(table.rows.size(), rows);
+        for (int n = 0; n < rows; ++n) {
+            const CsvRecord &r = table.rows[n];
+            if (r.line != n + 2 || r.cells.size() != 2 || r.cells[0].text != "张\"b" || r.cells[1].text != "x"
+                || r.cells[1].column != 8)
+                QFAIL(qPrintable(QString("row %1 reads as line %2: %3").arg(n).arg(r.line).arg(r.cells.value(0).text)));
+        }
     }
 
     void csvLineReadsBackAsWritten_data()
@@ -230,22 +275,22 @@ private slots:
         QTest::addColumn<QByteArray>("rows");
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("what");
-        const QByteArray mainOnly = "[main]\nip = 10.0.0.1\n";
         QTest::newRow("no account column") << GoodProfile << QByteArray("password,phone,id\npw,138,5\n") << "rows.csv:1:"
                                            << "no account (账号) column, which [main] needs";
         QTest::newRow("no id column") << GoodProfile << QByteArray("account,password,phone\n1,pw,138\n") << "rows.csv:1:"
                                       << "no id (终端ID) column, which [gps] needs";
         QTest::newRow("unknown column") << GoodProfile << QByteArray("acount,password,phone,id\n1,pw,138,5\n")
                                         << "rows.csv:1:1:" << "did you mean account?";
-        QTest::newRow("column in the wrong case") << GoodProfile << QByteArray("account,password,phone,ID\n1,pw,138,5\n")
-                                                  << "rows.csv:1:24:" << "did you mean id?";
+        QTest::newRow("Chinese column misspelt") << GoodProfile << QByteArray("账号,密码,终端手机号,终端lD\n1,pw,138,5\n")
+                                                 << "rows.csv:1:13:" << "did you mean 终端ID?";
         QTest::newRow("column twice by its alias")
             << GoodProfile << QByteArray("account,password,phone,id,account_password\n1,pw,138,5,pw\n") << "rows.csv:1:27:"
             << "repeats column 2";
-        QTest::newRow("column of a part not named") << mainOnly << GoodRows << "rows.csv:1:18:"
-                                                    << "the profile has no [gps]";
-        QTest::newRow("row with fewer cells") << GoodProfile << GoodRows + "1003,pw3,138\n" << "rows.csv:4:"
-                                              << "3 cells, the header 4";
+        QTest::newRow("row cut short") << GoodProfile << GoodRows + "1003,pw3,138\n" << "rows.csv:4:"
+                                       << "id (终端ID) is empty";
+        QTest::newRow("row with a filled cell past the header")
+            << GoodProfile << QByteArray("account,password,phone,id\n1003,pw3,138,503,,x\n") << "rows.csv:2:19:"
+            << "6 cells, the header 4";
         QTest::newRow("row with more cells") << GoodProfile << GoodRows + "1003,pw3,138,503,x\n" << "rows.csv:4:18:"
                                              << "5 cells, the header 4";
         QTest::newRow("empty account") << GoodProfile << GoodRows + ",pw3,138,503\n" << "rows.csv:4:1:"
@@ -273,8 +318,28 @@ private slots:
                                             << "never closed";
         QTest::newRow("text after a closing quote") << GoodProfile << GoodRows + "1003,\"pw\"x,138,503\n"
                                                     << "rows.csv:4:10:" << "after a closing quote";
-        QTest::newRow("saved as GBK") << GoodProfile << GoodRows + "1003,\xD5\xC5,138,503\n" << "rows.csv:4:"
-                                      << "not UTF-8";
+        QTest::newRow("neither UTF-8 nor GBK") << GoodProfile << GoodRows + "1003,\xD5\xC5\xFF,138,503\n"
+                                               << "rows.csv:4:" << "neither UTF-8 nor GBK";
+        QTest::newRow("BOM, then not UTF-8") << GoodProfile << "\xEF\xBB\xBF" + GoodRows + "1003,\xD5\xC5,138,503\n"
+                                             << "rows.csv:4:" << "neither UTF-8 nor GBK";
+        // A spreadsheet's number formats: the digits typed are gone, and the fix is the column's format.
+        QTest::newRow("ID shown with a decimal point") << GoodProfile << GoodRows + "1003,pw3,138,5001.0\n"
+                                                       << "rows.csv:4:14:" << "format to Text";
+        QTest::newRow("ID in scientific notation") << GoodProfile << GoodRows + "1003,pw3,138,1.2E+06\n"
+                                                   << "rows.csv:4:14:" << "1.2E+06 is a spreadsheet's way";
+        QTest::newRow("phone in scientific notation") << GoodProfile << GoodRows + "1003,pw3,1.38E+10,503\n"
+                                                      << "rows.csv:4:10:" << "1.38E+10 is a spreadsheet's way";
+        QTest::newRow("account in scientific notation") << GoodProfile << GoodRows + "1.38E+10,pw3,138,503\n"
+                                                        << "rows.csv:4:1:" << "format to Text";
+        QTest::newRow("quoted account with blanks") << GoodProfile << GoodRows + "\" acc001 \",pw3,138,503\n"
+                                                    << "rows.csv:4:1:" << "blanks at its start or end";
+        QTest::newRow("quoted ID with a blank") << GoodProfile << GoodRows + "1003,pw3,138,\"503 \"\n"
+                                                << "rows.csv:4:14:" << "blanks at its start or end";
+        // Alt+Enter in a cell: the radio's fields hold one line.
+        QTest::newRow("line break in an account") << GoodProfile << GoodRows + "\"10\n03\",pw3,138,503\n"
+                                                  << "rows.csv:4:1:" << "line break";
+        QTest::newRow("line break in a password") << GoodProfile << GoodRows + "1003,\"pw\r\n3\",138,503\n"
+                                                  << "rows.csv:4:6:" << "line break";
     }
 
     void rowProblemsAreNamedAtTheirPlace()
@@ -300,7 +365,7 @@ private slots:
         ExpectProblem(problems, "profile.ini:3:9:", "on or off");
         ExpectProblem(problems, "profile.ini:4:", "[gps] has no port");
         ExpectProblem(problems, "rows.csv:3:1:", "1001 is on line 2 too");
-        ExpectProblem(problems, "rows.csv:4:", "3 cells");
+        ExpectProblem(problems, "rows.csv:4:", "id (终端ID) is empty");
         QCOMPARE(problems.size(), 5);
     }
 
@@ -327,6 +392,7 @@ private slots:
         QVERIFY(!result.plan);
         QCOMPARE(result.problems.size(), 1);
         QVERIFY2(result.english()[0].contains(what), qPrintable(result.english()[0]));
+        QVERIFY2(!result.chinese()[0].contains(what), qPrintable(result.chinese()[0])); // the window's is Chinese
         QVERIFY(!QFileInfo::exists(f.Path("missing")));
     }
 
@@ -384,6 +450,209 @@ private slots:
         QCOMPARE(plan.MainFor(plan.rows[1]).password, "pw2");
         QCOMPARE(plan.GpsFor(plan.rows[1]).port, "7018");
         QVERIFY(ValidateMainSettings(plan.MainFor(plan.rows[0])).isEmpty());
+    }
+
+    // Rows as Excel and WPS save them on a Chinese PC, in every encoding and header style a dealer
+    // meets: each reads to the same two radios, and what is left out is said once.
+    void spreadsheetRowsRead_data()
+    {
+        QTest::addColumn<QByteArray>("profile");
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<QStringList>("notes");
+        const QString chinese = "账号,密码,终端手机号,终端ID,客户\r\n张三01,密码1,13800000001,501,北京\r\n"
+                                "1002,pw2,13800000002,502,\r\n";
+        const QStringList customer{"忽略的列: 客户"};
+        QTest::newRow("GBK without BOM") << GoodProfile << Gbk(chinese) << customer;
+        QTest::newRow("UTF-8 with BOM") << GoodProfile << "\xEF\xBB\xBF" + chinese.toUtf8() << customer;
+        QTest::newRow("UTF-8 without BOM") << GoodProfile << chinese.toUtf8() << customer;
+        QTest::newRow("English names in any case, blanks around")
+            << GoodProfile
+            << Gbk(" Account ,PASSWORD,Terminal_Phone,ID\n张三01,密码1,13800000001,501\n1002,pw2,13800000002,502\n")
+            << QStringList{};
+        QTest::newRow("other Chinese names")
+            << GoodProfile << Gbk("ID,手机号,账号密码,账号\n501,13800000001,密码1,张三01\n502,13800000002,pw2,1002\n")
+            << QStringList{};
+        QTest::newRow("trailing empty columns and cells")
+            << GoodProfile
+            << Gbk("account,password,phone,id,,,\r\n张三01,密码1,13800000001,501,,,\r\n1002,pw2,13800000002,502,,,,,\r\n")
+            << QStringList{};
+        QTest::newRow("extra columns anywhere")
+            << GoodProfile
+            << Gbk("客户,account,备注,password,phone,id\n北京,张三01,,密码1,13800000001,501\n,1002,新,pw2,13800000002,502\n")
+            << QStringList{"忽略的列: 客户, 备注"};
+        QTest::newRow("GPS columns without [gps]")
+            << QByteArray("[main]\nip = 10.1.2.3\n") << Gbk(chinese)
+            << QStringList{"忽略的列: 客户", "CSV 中有 GPS 列,但未勾选 GPS设置"};
+    }
+
+    void spreadsheetRowsRead()
+    {
+        QFETCH(QByteArray, profile);
+        QFETCH(QByteArray, rows);
+        QFETCH(QStringList, notes);
+        Fixture f;
+        const FleetPlanResult result = f.Read(profile, rows);
+        QVERIFY2(result.plan, qPrintable(f.Problems(result).join(u'\n')));
+        QStringList notesShown;
+        for (const PlanProblem &note : result.notes)
+            notesShown << note.zh;
+        QCOMPARE(notesShown, notes);
+        const QList<FleetRow> &read = result.plan->rows;
+        QCOMPARE(read.size(), 2);
+        QCOMPARE(read[0].account, "张三01");
+        QCOMPARE(read[0].password, "密码1");
+        QCOMPARE(read[1].account, "1002");
+        QCOMPARE(read[1].password, "pw2");
+        if (result.plan->gps) {
+            QCOMPARE(read[0].phone, "13800000001");
+            QCOMPARE(read[0].id, "501");
+            QCOMPARE(read[1].id, "502");
+        }
+        for (const PlanProblem &note : result.notes)
+            QVERIFY2(!note.en.isEmpty() && note.en != note.zh, qPrintable(note.en));
+    }
+
+    // A workbook as LibreOffice saves it (shared strings with runs, numbers, a merged and styled
+    // header, an empty styled row, a second sheet): the same radios as the same rows in a CSV.
+    void workbookReadsLikeItsCsv()
+    {
+        Fixture f;
+        QFile book(QStringLiteral(XIEMA_TEST_DATA "/rows.xlsx"));
+        QVERIFY(book.open(QIODevice::ReadOnly));
+        const QString rows = f.Write("rows.xlsx", book.readAll());
+        const FleetPlanResult fromBook = ReadFleetPlan(f.Write("profile.ini", GoodProfile), rows, f.Path("report.csv"));
+        QVERIFY2(fromBook.plan, qPrintable(f.Problems(fromBook).join(u'\n')));
+        const FleetPlanResult fromCsv =
+            f.Read(GoodProfile, Gbk("账号,密码,终端手机号,终端ID,客户\r\n张三01,密码1,13800000001,501,北京\r\n"
+                                    "1002,pw2,13800000002,502,\r\n"));
+        QVERIFY(fromCsv.plan);
+        const QList<FleetJob> bookJobs = FleetJobs(*fromBook.plan);
+        const QList<FleetJob> csvJobs = FleetJobs(*fromCsv.plan);
+        QCOMPARE(bookJobs.size(), 2);
+        QCOMPARE(csvJobs.size(), 2);
+        for (int k = 0; k < 2; ++k) {
+            QCOMPARE(bookJobs[k].key, csvJobs[k].key);
+            QCOMPARE(bookJobs[k].main->account, csvJobs[k].main->account);
+            QCOMPARE(bookJobs[k].main->password, csvJobs[k].main->password);
+            QCOMPARE(bookJobs[k].gps->phone, csvJobs[k].gps->phone);
+            QCOMPARE(bookJobs[k].gps->id, csvJobs[k].gps->id);
+        }
+        QCOMPARE(fromBook.plan->rows[1].line, 4); // the row as the spreadsheet numbers it
+        QCOMPARE(fromBook.notes.size(), 1);
+        QCOMPARE(fromBook.notes[0].zh, "忽略的列: 客户");
+        QVERIFY(fromBook.notes[0].where.endsWith("rows.xlsx:Sheet1!1:1"));
+    }
+
+    void workbookProblemsAreNamedAsTheSpreadsheetShowsThem()
+    {
+        Fixture f;
+        QFile book(QStringLiteral(XIEMA_TEST_DATA "/problems.xlsx"));
+        QVERIFY(book.open(QIODevice::ReadOnly));
+        const QString rows = f.Write("problems.xlsx", book.readAll());
+        const FleetPlanResult result = ReadFleetPlan(f.Write("profile.ini", GoodProfile), rows, f.Path("report.csv"));
+        QVERIFY(!result.plan);
+        const QStringList problems = f.Problems(result);
+        ExpectProblem(problems, "problems.xlsx:账户!A2:", "blanks at its start or end");
+        ExpectProblem(problems, "problems.xlsx:账户!D3:", "format to Text");
+        ExpectProblem(problems, "problems.xlsx:账户!D4:", "id (终端ID) is empty");
+        ExpectProblem(problems, "problems.xlsx:账户!A5:", "line break");
+        QCOMPARE(problems.size(), 4);
+    }
+
+    void workbookBeyondTheLimitsIsRefused_data()
+    {
+        QTest::addColumn<XlsxLimits>("limits");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("a part unpacks too large") << XlsxLimits{1000, 4'000'000} << "too large";
+        QTest::newRow("too many cells") << XlsxLimits{256ll << 20, 10} << "more than 10 cells";
+    }
+
+    void workbookBeyondTheLimitsIsRefused()
+    {
+        QFETCH(XlsxLimits, limits);
+        QFETCH(QString, what);
+        QFile book(QStringLiteral(XIEMA_TEST_DATA "/rows.xlsx"));
+        QVERIFY(book.open(QIODevice::ReadOnly));
+        const CsvTable table = ReadXlsx(book.readAll(), limits);
+        QCOMPARE(table.problems.size(), 1);
+        QVERIFY2(table.problems[0].en.contains(what), qPrintable(table.problems[0].en));
+        QVERIFY(table.rows.isEmpty());
+    }
+
+    void brokenWorkbookIsOneProblem_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("zip header only") << QByteArray("PK\x03\x04");
+        QTest::newRow("zip without a workbook") << QByteArray("PK\x05\x06") + QByteArray(18, '\0');
+        QTest::newRow("not a zip at all") << QByteArray("account,password\n1,2\n");
+        QTest::newRow("old .xls") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") + QByteArray(100, '\0');
+        QFile book(QStringLiteral(XIEMA_TEST_DATA "/rows.xlsx"));
+        if (book.open(QIODevice::ReadOnly))
+            QTest::newRow("cut short") << book.readAll().first(3000);
+        // A part that stops unpacking midway (found by fuzzing): one problem, not an endless wait.
+        QFile stalled(QStringLiteral(XIEMA_TEST_DATA "/../fuzz/corpus/fuzz_xlsx_reader/stalled_part"));
+        if (stalled.open(QIODevice::ReadOnly))
+            QTest::newRow("a part that stops unpacking") << stalled.readAll();
+    }
+
+    void brokenWorkbookIsOneProblem()
+    {
+        QFETCH(QByteArray, bytes);
+        Fixture f;
+        const FleetPlanResult result = ReadFleetPlan(f.Write("profile.ini", GoodProfile), f.Write("rows.xlsx", bytes),
+                                                     f.Path("report.csv"));
+        QVERIFY(!result.plan);
+        ExpectProblem(f.Problems(result), "rows.xlsx:", ".xlsx");
+    }
+
+    // A profile saved by a Chinese Windows editor: its Chinese values are read, not called
+    // characters the radio cannot take.
+    void profileReadsInGbkAndUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("profile");
+        const QString text = "; 全体对讲机共用\r\n[apn]\r\nname = 专网\r\npassword = 密码\r\n[gps]\r\naddress = a.cn\r\nport = 1\r\n";
+        QTest::newRow("GBK") << Gbk(text);
+        QTest::newRow("UTF-8 with BOM") << "\xEF\xBB\xBF" + text.toUtf8();
+        QTest::newRow("UTF-8") << text.toUtf8();
+    }
+
+    void profileReadsInGbkAndUtf8()
+    {
+        QFETCH(QByteArray, profile);
+        Fixture f;
+        const FleetPlanResult result = f.Read(profile, "phone,id\n138,5\n");
+        QVERIFY2(result.plan, qPrintable(f.Problems(result).join(u'\n')));
+        QCOMPARE(result.plan->apn->name, "专网");
+        QCOMPARE(result.plan->apn->password, "密码");
+    }
+
+    void profileNeitherUtf8NorGbkNamesItsLine()
+    {
+        Fixture f;
+        const FleetPlanResult result = f.Read("[gps]\naddress = a.cn\nport = \xFF\n", "phone,id\n138,5\n");
+        QVERIFY(!result.plan);
+        ExpectProblem(f.Problems(result), "profile.ini:3:", "neither UTF-8 nor GBK");
+    }
+
+    // Every plan problem has its Chinese text for the window and its English for the command line.
+    void problemsAreInBothLanguages()
+    {
+        Fixture f;
+        const FleetPlanResult result = f.Read(GoodProfile, "acount,password,phone,id,id\n"
+                                                           "\" 1\",,1.2E+06,5001.0,7\n1,pw,138,5\n1,pw,139,5\n");
+        QVERIFY(!result.plan);
+        QVERIFY(result.problems.size() >= 2);
+        for (const PlanProblem &p : result.problems) {
+            QVERIFY2(!p.zh.isEmpty() && !p.en.isEmpty(), qPrintable(p.english()));
+            QVERIFY2(p.zh.contains(QRegularExpression("[\\x{4e00}-\\x{9fff}]")), qPrintable(p.chinese()));
+        }
+        const FleetPlanResult rows = f.Read(GoodProfile, "account,password,phone,id\n\" 1\",,1.2E+06,5001.0\n"
+                                                         "2,pw,138,5\n2,pw,139,5\n");
+        QVERIFY(rows.problems.size() >= 4);
+        for (const PlanProblem &p : rows.problems) {
+            QVERIFY2(p.zh.contains(QRegularExpression("[\\x{4e00}-\\x{9fff}]")), qPrintable(p.chinese()));
+            QVERIFY2(p.zh != p.en, qPrintable(p.english()));
+        }
     }
 
     void phoneSwitchFollowsTheProfile_data()
@@ -551,9 +820,26 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = file.readAll().split('\n');
         QCOMPARE(lines.size(), 4); // header, two radios, and the empty text after the last line end
-        QCOMPARE(lines[0], CsvLine(ReportColumns()).toUtf8());
+        QCOMPARE(lines[0], "\xEF\xBB\xBF" + CsvLine(ReportColumns()).toUtf8()); // Excel on a Chinese PC reads it as UTF-8
         QVERIFY(lines[1].contains(",1,7,ok,-,-,done,"));
         QVERIFY(lines[2].contains(",2,8,failed,-,-,failed,"));
+    }
+
+    void reportReadsWithAndWithoutBom_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("with BOM") << QByteArray("\xEF\xBB\xBF");
+        QTest::newRow("without BOM") << QByteArray();
+    }
+
+    void reportReadsWithAndWithoutBom()
+    {
+        QFETCH(QByteArray, start);
+        Fixture f;
+        const QString report = f.Write("report.csv", start + CsvLine(ReportColumns()).toUtf8()
+                                                         + "\r\n2026-01-01T10:00:00,张三01,501,ok,-,-,done,\r\n");
+        QVERIFY(ReportProblem(report).isEmpty());
+        QCOMPARE(DoneKeys(report), QSet<QString>{FleetRowKey("张三01", "501")});
     }
 
     void passwordsStayOutOfReportAndProblems()

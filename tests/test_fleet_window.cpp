@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QElapsedTimer>
 #include <QtTest>
 #include <sys/stat.h>
 
@@ -88,7 +89,7 @@ struct FleetFixture : GuiFixture {
         return *f;
     }
 
-    // Shared main settings and GPS server typed in; rows loaded through 载入CSV.
+    // Shared main settings and GPS server typed in; rows loaded through 载入表格.
     void typeSharedSettings(FleetWindow &f)
     {
         f.shared->mainGroup->setChecked(true);
@@ -390,6 +391,46 @@ private slots:
         QCOMPARE(f.rowsModel->rowCount(), 2);
     }
 
+    // 载入表格 takes a LibreOffice .xlsx as it takes a CSV, and names the columns it leaves out.
+    void workbookRowsShowWithTheIgnoredColumnsNamed()
+    {
+        FleetFixture g;
+        FleetWindow &f = g.openFleetWindow();
+        g.typeSharedSettings(f);
+        const QString path = g.dir.filePath("rows.xlsx");
+        QVERIFY(QFile::copy(QStringLiteral(XIEMA_TEST_DATA "/rows.xlsx"), path));
+        g.nextFile = path;
+        QTest::mouseClick(f.loadCsvButton, Qt::LeftButton);
+        QCOMPARE(f.loadCsvButton->text(), QString("载入表格"));
+        QVERIFY(g.shown.isEmpty());
+        QCOMPARE(f.rowsModel->rowCount(), 2);
+        QCOMPARE(Cell(f, 0, FleetRowsModel::AccountColumn), QString("张三01"));
+        QCOMPARE(Cell(f, 1, FleetRowsModel::LineColumn), QString("4"));
+        QCOMPARE(Cell(f, 1, FleetRowsModel::IdColumn), QString("502"));
+        QVERIFY(f.notesLabel->isVisibleTo(&f));
+        QCOMPARE(f.notesLabel->text(), QString("忽略的列: 客户"));
+        QCOMPARE(f.reportEdit->text(), g.dir.filePath("rows-report.csv"));
+    }
+
+    // A sheet of a hundred thousand radios loads in moments: the table is a model, not a widget per cell.
+    void aHundredThousandRowsLoadWithoutFreezing()
+    {
+        FleetFixture g;
+        FleetWindow &f = g.openFleetWindow();
+        QByteArray csv = "account,password,phone,id\n";
+        for (int n = 0; n < 100000; ++n)
+            csv += QByteArray("acc") + QByteArray::number(n) + ",pw," + QByteArray::number(13800000000LL + n) + ','
+                   + QByteArray::number(1000000 + n) + '\n';
+        QElapsedTimer clock;
+        clock.start();
+        g.loadRows(f, csv);
+        QCoreApplication::processEvents();
+        const qint64 ms = clock.elapsed();
+        QCOMPARE(f.rowsModel->rowCount(), 100000);
+        QVERIFY2(ms < 10000, qPrintable(QString("loading took %1 ms").arg(ms)));
+        qInfo("100000 rows loaded and shown in %lld ms", ms);
+    }
+
     void malformedPlanShowsEveryProblemAndSendsNothing_data()
     {
         QTest::addColumn<QString>("lastOctet");
@@ -400,16 +441,16 @@ private slots:
         const QByteArray good = "account,password,phone,id\nacc1,pw1,13800000001,1001\n";
         QTest::newRow("octet out of range") << "256" << good << false << true << QStringList{"IP地址第4段"};
         QTest::newRow("rows: unknown column") << "1" << QByteArray("acount,password,phone,id\na,b,1,2\n") << false
-                                              << true << QStringList{"fleet.csv:1:1: unknown column acount"};
+                                              << true << QStringList{"fleet.csv:1:1: 未知的列 acount"};
         QTest::newRow("rows: account twice, id empty")
             << "1" << QByteArray("account,password,phone,id\nacc1,pw,1,11\nacc1,pw,1,\n") << false << true
             << QStringList{"fleet.csv:3:1:", "fleet.csv:3:"};
-        QTest::newRow("report is a folder") << "1" << good << true << true << QStringList{"is a folder"};
+        QTest::newRow("report is a folder") << "1" << good << true << true << QStringList{"是文件夹"};
         QTest::newRow("no port, no CSV") << "1" << QByteArray() << false << false
-                                         << QStringList{"请选择至少一个通讯端口", "请先载入CSV"};
+                                         << QStringList{"请选择至少一个通讯端口", "请先载入表格"};
         QTest::newRow("all at once") << "999" << QByteArray("account,password,phone,id\nacc1,pw,1,11\nacc1,pw,1,12\n")
                                      << true << false
-                                     << QStringList{"IP地址第4段", "fleet.csv:3:1:", "is a folder", "请选择至少一个通讯端口"};
+                                     << QStringList{"IP地址第4段", "fleet.csv:3:1:", "是文件夹", "请选择至少一个通讯端口"};
     }
 
     void malformedPlanShowsEveryProblemAndSendsNothing()

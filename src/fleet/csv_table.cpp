@@ -1,6 +1,10 @@
 #include "csv_table.h"
 
+#include "plan_problem.h"
+#include "text_decoding.h"
+
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace xiema {
 
@@ -11,42 +15,39 @@ bool IsBlank(QChar ch)
     return ch == u' ' || ch == u'\t';
 }
 
-// The first line that is not UTF-8: a spreadsheet on a Chinese system saves GBK unless told
-// otherwise, and a guessed decoding would put wrong accounts into radios.
-int FirstLineNotUtf8(const QByteArray &data)
-{
-    int line = 1;
-    qsizetype start = 0;
-    while (start <= data.size()) {
-        qsizetype end = data.indexOf('\n', start);
-        if (end < 0)
-            end = data.size();
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        const QString ignored = decoder.decode(QByteArrayView(data).sliced(start, end - start));
-        if (decoder.hasError())
-            return line;
-        ++line;
-        start = end + 1;
-    }
-    return 0;
-}
-
 class Parser {
 public:
-    explicit Parser(const QString &text) : text_(text) {}
+    explicit Parser(const CsvRecordSink *sink) : sink_(sink) {}
 
-    CsvTable Run()
+    // A piece of the text, in order. The characters at its end whose meaning hangs on what comes
+    // next (a carriage return, a run of quotes: one closes a cell, two are a quote) wait for the
+    // next piece.
+    void Feed(QStringView piece, bool last)
     {
+        text_ = carry_;
+        text_.append(piece);
+        carry_.clear();
+        qsizetype keep = text_.size();
+        while (!last && keep > 0 && (text_[keep - 1] == u'\r' || text_[keep - 1] == u'"'))
+            --keep;
+        if (keep < text_.size()) {
+            carry_ = text_.sliced(keep);
+            text_.truncate(keep);
+        }
         for (i_ = 0; i_ < text_.size(); ++i_)
             Take(text_[i_]);
+    }
+
+    CsvTable Finish()
+    {
         if (state_ == State::InQuotes)
-            table_.problems.append({quoteLine_, quoteColumn_,
+            table_.problems.append({quoteLine_, quoteColumn_, QStringLiteral("这里开始的引号没有结束"),
                                     QStringLiteral("the quote opened here is never closed")});
         if (cell_.line != 0 || !record_.cells.isEmpty())
             FinishRecord();
         if (!records_.isEmpty()) {
             table_.header = records_.takeFirst();
-            table_.rows = records_;
+            table_.rows = std::move(records_);
         }
         return table_;
     }
@@ -91,6 +92,7 @@ private:
                 FinishCell();
             } else if (!IsBlank(ch) && !strayReported_) {
                 table_.problems.append({line_, column_,
+                                        QStringLiteral("结束引号后还有文字: 引号内的引号应写成两个 \"\""),
                                         QStringLiteral("text after a closing quote; write a quote inside a "
                                                        "quoted cell as two quotes \"\"")});
                 strayReported_ = true;
@@ -141,13 +143,25 @@ private:
         for (const CsvCell &c : record_.cells)
             empty = empty && c.text.isEmpty();
         if (!empty)
-            records_.append(record_);
+        {
+            if (width_ < 0)
+                width_ = record_.cells.size();
+            if (sink_)
+                (*sink_)(QString(), std::move(record_));
+            else
+                records_.append(std::move(record_));
+        }
+        // Rows are as wide as the first: one allocation per row, of the size it needs.
         record_ = {};
+        record_.cells.reserve(std::max<qsizetype>(width_, 0));
         cell_ = {};
         anyQuoted_ = false;
     }
 
-    const QString &text_;
+    QString text_;
+    QString carry_;
+    const CsvRecordSink *sink_ = nullptr;
+    qsizetype width_ = -1;
     qsizetype i_ = 0;
     int line_ = 1;
     int column_ = 1;
@@ -165,19 +179,53 @@ private:
 
 } // namespace
 
-CsvTable ParseCsv(const QByteArray &bytes)
+CsvTable ParseCsv(QByteArray bytes, const CsvRecordSink *sink)
 {
-    QByteArray data = bytes;
-    if (data.startsWith("\xEF\xBB\xBF"))
-        data.remove(0, 3);
-    if (const int line = FirstLineNotUtf8(data)) {
+    // Decoded a piece at a time into the parser: a large sheet is never held whole as text.
+    QByteArrayView data(bytes);
+    const bool bom = data.startsWith("\xEF\xBB\xBF");
+    if (bom)
+        data = data.sliced(3);
+    const bool utf8 = IsUtf8(data);
+    QStringDecoder decoder = utf8 ? QStringDecoder(QStringDecoder::Utf8) : QStringDecoder("GB18030");
+    const auto badText = [&bytes] {
         CsvTable table;
-        table.problems.append({line, 0, QStringLiteral("the file is not UTF-8 text; save it again as "
-                                                       "\"CSV UTF-8\" (逗号分隔, UTF-8)")});
+        table.problems.append({std::max(1, DecodeText(bytes).badLine), 0, NotTextZh(), NotTextEn()});
         return table;
-    }
-    const QString text = QString::fromUtf8(data);
-    return Parser(text).Run();
+    };
+    if ((bom && !utf8) || !decoder.isValid())
+        return badText();
+    Parser parser(sink);
+    constexpr qsizetype Piece = 1 << 16;
+    for (qsizetype at = 0; at < data.size(); at += Piece)
+        parser.Feed(QString(decoder.decode(data.sliced(at, std::min(Piece, data.size() - at)))), false);
+    parser.Feed(QStringView(), true);
+    if (decoder.hasError())
+        return badText();
+    return parser.Finish();
+}
+
+QString SheetColumnName(int column)
+{
+    QString name;
+    for (int n = column; n > 0; n = (n - 1) / 26)
+        name.prepend(QChar(u'A' + (n - 1) % 26));
+    return name;
+}
+
+QString TablePlace(const QString &file, const CsvTable &table, int line, int column)
+{
+    if (table.sheet.isEmpty())
+        return FilePlace(file, line, column);
+    // A sheet name with blanks or signs is quoted, as in Excel's own formulas.
+    const bool plain = std::all_of(table.sheet.begin(), table.sheet.end(), [](QChar ch) { return ch.isLetterOrNumber() || ch == u'_'; });
+    const QString sheet = plain ? table.sheet : u'\'' + QString(table.sheet).replace(u'\'', QStringLiteral("''")) + u'\'';
+    QString where = FilePlace(file, 0, 0) + u':' + sheet + u'!';
+    if (line <= 0)
+        return FilePlace(file, 0, 0);
+    if (column <= 0)
+        return where + QStringLiteral("%1:%1").arg(line);
+    return where + SheetColumnName(column) + QString::number(line);
 }
 
 QString CsvLine(const QStringList &cells)

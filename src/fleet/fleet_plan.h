@@ -42,14 +42,17 @@ struct FleetPlan {
 struct FleetPlanResult {
     std::optional<FleetPlan> plan;
     QList<PlanProblem> problems;
+    // What was read but is not written to any radio (ignored columns), told once before the first radio.
+    QList<PlanProblem> notes;
 
     QStringList chinese() const { return ChineseTexts(problems); }
     QStringList english() const { return EnglishTexts(problems); }
 };
 
-// The profile (see fleet_profile.h), the rows and the report checked whole: the rows are a CSV with
-// a header naming account, password (account_password), phone (terminal_phone) and id (terminal_id)
-// in any order; main needs account and password, gps needs phone and id. The report must be one
+// The profile (see fleet_profile.h), the rows and the report checked whole: the rows are a CSV (UTF-8
+// or GBK) or an .xlsx workbook's first sheet, with a header naming account, password, phone and id
+// (see FleetColumnNames) in any order and letter case; main needs account and password, gps needs
+// phone and id. Other columns, and those of a part the profile leaves out, are ignored with a note. The report must be one
 // that can be appended to and read back. `origin`: where the profile came from, when from a file.
 FleetPlanResult CheckFleetPlan(const FleetProfile &profile, const QString &rowsPath, const QString &reportPath,
                                const ProfileOrigin *origin = nullptr);
@@ -60,13 +63,16 @@ FleetPlanResult ReadFleetPlan(const QString &profilePath, const QString &rowsPat
 QList<FleetJob> FleetJobs(const FleetPlan &plan);
 
 // The rows file as far as it can be read, for showing before the plan is checked: passwords
-// stay in the file. Empty with `error` set when it has no usable header.
-QList<FleetRow> PreviewFleetRows(const QString &rowsPath, QString *error);
+// stay in the file. Empty with `error` (Chinese) set when it has no usable header. With `parts`,
+// `notes` tells the columns that a plan of those parts would ignore.
+QList<FleetRow> PreviewFleetRows(const QString &rowsPath, QString *error, const FleetProfile *parts = nullptr,
+                                 QList<PlanProblem> *notes = nullptr);
 
 // Where the report goes unless the operator says otherwise: beside the rows, "<name>-report.csv".
 QString DefaultReportPath(const QString &rowsPath);
 
-// The rows' columns, by every name a dealer may give them, to the column each stands for.
+// The rows' columns, by every name a dealer may give them (in lower case, English or Chinese), to
+// the column each stands for: account, password, phone or id.
 const QMap<QString, QString> &FleetColumnNames();
 
 } // namespace xiema

@@ -3,6 +3,7 @@
 #include "field_limits.h"
 #include "gps_settings.h"
 #include "private_file.h"
+#include "text_decoding.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,14 +75,17 @@ private:
 // Read by hand: QSettings folds the letter case of keys and forgets where each one stood.
 void Parse(const QByteArray &bytes, ProfileOrigin &origin, Collector &problems)
 {
-    QByteArray data = bytes;
-    if (data.startsWith("\xEF\xBB\xBF"))
-        data.remove(0, 3);
-    const QList<QByteArray> lines = data.split('\n');
+    // Saved by Notepad (UTF-8) or by a Chinese Windows editor's default (GBK) alike.
+    const DecodedText decoded = DecodeText(bytes);
+    if (decoded.badLine) {
+        problems.add(decoded.badLine, 0, NotTextZh(), NotTextEn());
+        return;
+    }
+    const QStringList lines = decoded.text.split(u'\n');
     std::optional<QString> section; // nullopt before any section; empty in one not known
     for (qsizetype n = 0; n < lines.size(); ++n) {
         const int lineNo = int(n + 1);
-        QString raw = QString::fromUtf8(lines[n]);
+        QString raw = lines[n];
         if (raw.endsWith(u'\r'))
             raw.chop(1);
         const QString line = raw.trimmed();
@@ -251,7 +255,7 @@ FleetProfile Extract(ProfileOrigin &origin, Collector &problems)
                              QStringLiteral("无法读取 password_file %1 (%2)").arg(shown, secret.errorString()),
                              QStringLiteral("password_file %1 cannot be read (%2)").arg(shown, secret.errorString()));
             } else {
-                QString first = QString::fromUtf8(secret.readLine());
+                QString first = DecodeText(secret.readLine()).text;
                 while (first.endsWith(u'\n') || first.endsWith(u'\r'))
                     first.chop(1);
                 apn.password = first;

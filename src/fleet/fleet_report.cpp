@@ -103,11 +103,13 @@ bool IsDone(const FleetReportLine &line)
 bool AppendReportLine(const QString &reportPath, const FleetReportLine &line, QString *error)
 {
     QStringList messages;
-    const std::pair<const char *, const StepResult *> parts[]{{"main", &line.main}, {"apn", &line.apn},
-                                                              {"gps", &line.gps}};
+    // The message column is for the dealer's spreadsheet: Chinese, as the radio's messages are.
+    const std::pair<QString, const StepResult *> parts[]{{QStringLiteral("主要设置"), &line.main},
+                                                         {QStringLiteral("APN设置"), &line.apn},
+                                                         {QStringLiteral("GPS设置"), &line.gps}};
     for (const auto &[name, part] : parts) {
         if (!part->message.isEmpty())
-            messages.append(QStringLiteral("%1: %2").arg(QLatin1String(name), part->message));
+            messages.append(QStringLiteral("%1: %2").arg(name, part->message));
     }
     if (!line.note.isEmpty())
         messages.append(line.note);
@@ -137,8 +139,9 @@ bool AppendReportLine(const QString &reportPath, const FleetReportLine &line, QS
     QByteArray text;
     if (torn)
         text += '\n';
+    // The BOM lets a spreadsheet on a Chinese PC open the report as UTF-8 and not as GBK.
     if (fresh)
-        text += CsvLine(ReportColumns()).toUtf8() + '\n';
+        text += "\xEF\xBB\xBF" + CsvLine(ReportColumns()).toUtf8() + '\n';
     text += CsvLine(oneLineCells).toUtf8() + '\n';
     const bool written = file.write(text) == text.size() && SyncFileToDisk(file);
     if (!written && error)
@@ -251,38 +254,48 @@ bool DoneBefore(const QHash<QString, QSet<QString>> &doneParts, const QString &k
            && (!apn || written.contains(QStringLiteral("apn"))) && (!gps || written.contains(QStringLiteral("gps")));
 }
 
-QString ReportProblem(const QString &reportPath)
+QString ReportProblem(const QString &reportPath, QString *zh)
 {
     const QString shown = QDir::toNativeSeparators(reportPath);
+    const auto problem = [zh](const QString &chinese, const QString &english) {
+        if (zh)
+            *zh = chinese;
+        return english;
+    };
     if (reportPath.isEmpty())
-        return QStringLiteral("no report file given");
+        return problem(QStringLiteral("没有指定报告文件"), QStringLiteral("no report file given"));
     const QFileInfo info(reportPath);
     if (info.isDir())
-        return QStringLiteral("%1: is a folder, not a report file").arg(shown);
+        return problem(QStringLiteral("%1: 是文件夹, 不是报告文件").arg(shown),
+                       QStringLiteral("%1: is a folder, not a report file").arg(shown));
     if (!info.exists()) {
         const QFileInfo folder(info.absolutePath());
+        const QString folderShown = QDir::toNativeSeparators(folder.filePath());
         if (!folder.isDir())
-            return QStringLiteral("%1: the folder %2 does not exist")
-                .arg(shown, QDir::toNativeSeparators(folder.filePath()));
+            return problem(QStringLiteral("%1: 文件夹 %2 不存在").arg(shown, folderShown),
+                           QStringLiteral("%1: the folder %2 does not exist").arg(shown, folderShown));
         if (!folder.isWritable())
-            return QStringLiteral("%1: the folder %2 cannot be written to")
-                .arg(shown, QDir::toNativeSeparators(folder.filePath()));
+            return problem(QStringLiteral("%1: 文件夹 %2 无法写入").arg(shown, folderShown),
+                           QStringLiteral("%1: the folder %2 cannot be written to").arg(shown, folderShown));
         return {};
     }
     QFile file(reportPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return QStringLiteral("%1: cannot be written to (%2)").arg(shown, file.errorString());
+        return problem(QStringLiteral("%1: 无法写入 (%2)").arg(shown, file.errorString()),
+                       QStringLiteral("%1: cannot be written to (%2)").arg(shown, file.errorString()));
     file.close();
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("%1: cannot be read back to skip the radios already done (%2)")
-            .arg(shown, file.errorString());
+        return problem(QStringLiteral("%1: 无法读回, 不能跳过已写好的对讲机 (%2)").arg(shown, file.errorString()),
+                       QStringLiteral("%1: cannot be read back to skip the radios already done (%2)")
+                           .arg(shown, file.errorString()));
     // Appending to some other file, such as the rows, would spoil it.
     QString first;
     while (!file.atEnd() && first.isEmpty())
         first = QString::fromUtf8(file.readLine()).trimmed();
     if (!first.isEmpty() && Cells(first) != ReportColumns())
-        return QStringLiteral("%1:1: is not a report of this tool: its first line should be %2")
-            .arg(shown, CsvLine(ReportColumns()));
+        return problem(QStringLiteral("%1:1: 不是本工具的报告: 第一行应是 %2").arg(shown, CsvLine(ReportColumns())),
+                       QStringLiteral("%1:1: is not a report of this tool: its first line should be %2")
+                           .arg(shown, CsvLine(ReportColumns())));
     return {};
 }
 

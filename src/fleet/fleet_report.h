@@ -76,7 +76,8 @@ QList<ReportRecord> DoneLines(const QString &reportPath);
 
 // Why the report could not be appended to or read back by a rerun; empty when it can. Creates
 // nothing: a run stopped by a problem leaves no file behind.
-QString ReportProblem(const QString &reportPath);
+// `zh`, when given, receives the same in Chinese.
+QString ReportProblem(const QString &reportPath, QString *zh = nullptr);
 
 // A report is used by one run at a time: two runs on one report would each hand out its first
 // row. The lock is a file beside the report ("<report>.lock") naming its holder; one left by a

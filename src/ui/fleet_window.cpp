@@ -31,6 +31,7 @@ namespace {
 
 const QString ProfileFilter = QStringLiteral("配置文件 (*.ini);;所有文件 (*)");
 const QString CsvFilter = QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)");
+const QString SheetFilter = QStringLiteral("表格 (*.csv *.xlsx);;CSV 文件 (*.csv);;Excel 表格 (*.xlsx);;所有文件 (*)");
 
 QTableWidgetItem *Cell(const QString &text)
 {
@@ -81,11 +82,16 @@ void FleetWindow::buildControls()
     top->addWidget(shared);
 
     auto *rowsBar = new QHBoxLayout;
-    loadCsvButton = new QPushButton(QStringLiteral("载入CSV"), this);
+    loadCsvButton = new QPushButton(QStringLiteral("载入表格"), this);
     rowsBar->addWidget(loadCsvButton);
     csvLabel = new QLabel(this);
     rowsBar->addWidget(csvLabel, 1);
     top->addLayout(rowsBar);
+    // The columns the plan leaves out, said once before any radio is written.
+    notesLabel = new QLabel(this);
+    notesLabel->setWordWrap(true);
+    notesLabel->hide();
+    top->addWidget(notesLabel);
 
     rowsModel = new FleetRowsModel(this);
     rowsTable = new QTableView(this);
@@ -205,7 +211,7 @@ void FleetWindow::saveProfile()
 
 void FleetWindow::loadCsv()
 {
-    const QString path = ui::ChooseFileToOpen(this, QStringLiteral("载入CSV"), QString(), CsvFilter);
+    const QString path = ui::ChooseFileToOpen(this, QStringLiteral("载入表格"), QString(), SheetFilter);
     if (!path.isEmpty())
         loadCsvFrom(path);
 }
@@ -213,17 +219,29 @@ void FleetWindow::loadCsv()
 bool FleetWindow::loadCsvFrom(const QString &path)
 {
     QString error;
-    const QList<FleetRow> rows = PreviewFleetRows(path, &error);
+    const FleetProfile parts = shared->profile();
+    QList<PlanProblem> notes;
+    const QList<FleetRow> rows = PreviewFleetRows(path, &error, &parts, &notes);
     if (!error.isEmpty()) {
         ui::ShowMessage(this, error);
         return false;
     }
+    showNotes(notes);
     csvPath_ = path;
     csvLabel->setText(QDir::toNativeSeparators(path));
     reportEdit->setText(QDir::toNativeSeparators(DefaultReportPath(path)));
     markChanged();
     fillRows(rows);
     return true;
+}
+
+void FleetWindow::showNotes(const QList<PlanProblem> &notes)
+{
+    QStringList texts;
+    for (const PlanProblem &note : notes)
+        texts << note.zh;
+    notesLabel->setText(texts.join(u'\n'));
+    notesLabel->setVisible(!texts.isEmpty());
 }
 
 void FleetWindow::chooseReport()
@@ -360,10 +378,11 @@ bool FleetWindow::prepareRun()
     FleetPlanResult checked;
     if (csvPath_.isEmpty()) {
         problems << ChineseTexts(CheckFleetProfile(shared->profile()));
-        problems << QStringLiteral("请先载入CSV");
+        problems << QStringLiteral("请先载入表格");
     } else {
         checked = CheckFleetPlan(shared->profile(), csvPath_, QDir::fromNativeSeparators(reportEdit->text()));
         problems << checked.chinese();
+        showNotes(checked.notes);
     }
     if (!problems.isEmpty() || !checked.plan) {
         ui::ShowMessage(this, QStringLiteral("无法开始, 请先改正:\n") + problems.join(u'\n'));

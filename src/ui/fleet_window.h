@@ -34,7 +34,7 @@ public:
     SharedSettingsForm *shared;
 
     QPushButton *loadCsvButton, *reportButton;
-    QLabel *csvLabel, *totalsLabel;
+    QLabel *csvLabel, *notesLabel, *totalsLabel;
     QLineEdit *reportEdit;
     QTableView *rowsTable;
     FleetRowsModel *rowsModel;
@@ -87,6 +87,8 @@ private:
     void showLane(int lane);
     void showLanesOfChosenPorts();
     void showTotals();
+    // The plan's notes (columns left out) above the rows; hidden when there are none.
+    void showNotes(const QList<PlanProblem> &notes);
     void runFinished();
     // Fields, files and ports are fixed while radios are being written.
     void lockWhileBusy();

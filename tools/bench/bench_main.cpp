@@ -12,6 +12,10 @@
 #include <QEventLoop>
 #include <memory>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringEncoder>
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -166,6 +170,105 @@ void FleetTable(const QString &bin)
     out << "\n";
 }
 
+// A rows file of `rows` radios in the form a dealer's spreadsheet saves: "utf8" and "gbk" CSV with
+// Chinese headers and a note column, or an .xlsx with text accounts and number phones and IDs.
+bool WriteRows(const QString &path, const QString &form, int rows)
+{
+    if (form == u"xlsx") {
+        QuaZip zip(path);
+        if (!zip.open(QuaZip::mdCreate))
+            return false;
+        const auto add = [&zip](const QString &name, const QByteArray &data) {
+            QuaZipFile file(&zip);
+            return file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) && file.write(data) == data.size();
+        };
+        QByteArray strings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/"
+                             "spreadsheetml/2006/main\"><si><t>账号</t></si><si><t>密码</t></si><si><t>终端手机号</t></si>"
+                             "<si><t>终端ID</t></si><si><t>备注</t></si>";
+        QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/"
+                           "spreadsheetml/2006/main\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" "
+                           "t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c><c r=\"D1\" t=\"s\"><v>3</v></c><c r=\"E1\" "
+                           "t=\"s\"><v>4</v></c></row>";
+        for (int n = 0; n < rows; ++n) {
+            const int r = n + 2;
+            strings += QStringLiteral("<si><t>acc%1</t></si><si><t>pw%1</t></si>").arg(n, 6, 10, QChar(u'0')).toUtf8();
+            sheet += QStringLiteral("<row r=\"%1\"><c r=\"A%1\" t=\"s\"><v>%2</v></c><c r=\"B%1\" t=\"s\"><v>%3</v></c>"
+                                    "<c r=\"C%1\"><v>%4</v></c><c r=\"D%1\"><v>%5</v></c></row>")
+                         .arg(r)
+                         .arg(5 + 2 * n)
+                         .arg(6 + 2 * n)
+                         .arg(13800000000LL + n)
+                         .arg(1000000 + n)
+                         .toUtf8();
+        }
+        strings += "</sst>";
+        sheet += "</sheetData></worksheet>";
+        return add("[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>")
+               && add("xl/workbook.xml", "<?xml version=\"1.0\"?><workbook><sheets><sheet name=\"Sheet1\" sheetId=\"1\"/>"
+                                         "</sheets></workbook>")
+               && add("xl/sharedStrings.xml", strings) && add("xl/worksheets/sheet1.xml", sheet);
+    }
+    QString text = QStringLiteral("账号,密码,终端手机号,终端ID,备注\r\n");
+    for (int n = 0; n < rows; ++n)
+        text += QStringLiteral("acc%1,pw%1,%2,%3,第%4台\r\n").arg(n, 6, 10, QChar(u'0')).arg(13800000000LL + n).arg(1000000 + n).arg(n);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (form == u"gbk") {
+        QStringEncoder gbk("GBK");
+        return file.write(gbk.encode(text)) > 0;
+    }
+    return file.write(text.toUtf8()) > 0;
+}
+
+// Run in a process of its own, so that its peak memory is the plan check's alone.
+int PlanCheckChild(const QString &profile, const QString &rows, const QString &report)
+{
+    QElapsedTimer clock;
+    const double cpuBefore = CpuMs();
+    clock.start();
+    const FleetPlanResult result = ReadFleetPlan(profile, rows, report);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    out << ms << ' ' << PeakRssKb() << ' ' << (result.plan ? result.plan->rows.size() : -1) << ' '
+        << CpuMs() - cpuBefore << '\n';
+    return result.plan ? 0 : 1;
+}
+
+void PlanTable(const QString &self)
+{
+    QTemporaryDir dir;
+    const QString profile = dir.filePath("profile.ini");
+    QFile file(profile);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write("[main]\nip = 10.1.2.3\nphone = on\n[apn]\nname = cmnet\npassword = apnpw\n[gps]\naddress = gps.example.com\nport = 7018\n");
+    file.close();
+    // CPU time beside the wall time: on a machine shared with other work the wall time waits for the CPU.
+    out << "| rows | file | size (MiB) | plan check, wall (s) | CPU (s) | peak memory (MiB) |\n|---:|---|---:|---:|---:|---:|\n";
+    for (const int rows : {10000, 100000}) {
+        for (const QString form : {"utf8", "gbk", "xlsx"}) {
+            const QString path = dir.filePath(QStringLiteral("rows-%1-%2.%3").arg(form).arg(rows).arg(form == u"xlsx" ? "xlsx" : "csv"));
+            if (!WriteRows(path, form, rows))
+                return;
+            QProcess child;
+            child.start(self, {"--plan-check", profile, path, dir.filePath("report.csv")});
+            child.waitForFinished(120000);
+            const QStringList figures = QString::fromUtf8(child.readAllStandardOutput()).split(u' ');
+            if (figures.size() < 4 || figures[2].trimmed().toInt() != rows) {
+                out << "| " << rows << " | " << form << " | plan check failed |\n";
+                continue;
+            }
+            out << "| " << rows << " | " << (form == u"xlsx" ? "xlsx" : "CSV " + form.toUpper()) << " | "
+                << QString::number(double(QFileInfo(path).size()) / 1048576.0, 'f', 1) << " | "
+                << QString::number(figures[0].toDouble() / 1000, 'f', 2) << " | "
+                << QString::number(figures[3].toDouble() / 1000, 'f', 2) << " | "
+                << QString::number(figures[1].toDouble() / 1024, 'f', 1) << " |\n";
+            out.flush();
+        }
+    }
+    out << "\n";
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -178,8 +281,21 @@ int main(int argc, char *argv[])
     const QCommandLineOption soakOpt("soak", "Write-and-read cycles of the soak (default 50).", "n", "50");
     const QCommandLineOption startsOpt("starts", "Start-ups of each program (default 15).", "n", "15");
     const QCommandLineOption fleetOpt("fleet", "Only the fleet figure: 16 rows on 1, 2, 4 and 8 lanes.");
-    parser.addOptions({repsOpt, soakOpt, startsOpt, fleetOpt});
+    const QCommandLineOption plansOpt("plans", "Only the plan check of 10,000 and 100,000 rows (CSV and .xlsx).");
+    QCommandLineOption planCheckOpt("plan-check", "Checks one plan: PROFILE ROWS REPORT (used by --plans).");
+    planCheckOpt.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOptions({repsOpt, soakOpt, startsOpt, fleetOpt, plansOpt, planCheckOpt});
     parser.process(app);
+    if (parser.isSet(planCheckOpt) && parser.positionalArguments().size() == 3) {
+        const QStringList files = parser.positionalArguments();
+        return PlanCheckChild(files[0], files[1], files[2]);
+    }
+    if (parser.isSet(plansOpt)) {
+        out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "
+            << QThread::idealThreadCount() << " cores\n\n";
+        PlanTable(QCoreApplication::applicationFilePath());
+        return 0;
+    }
     if (parser.isSet(fleetOpt)) {
         out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "
             << QThread::idealThreadCount() << " cores\n\n";

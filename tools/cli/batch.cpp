@@ -19,7 +19,7 @@ namespace xiema::cli {
 
 QString BatchUsage()
 {
-    return QStringLiteral("用法 (usage): batch PROFILE.ini ROWS.csv --report REPORT.csv [--ports P1,P2,...] [--auto] "
+    return QStringLiteral("用法 (usage): batch PROFILE.ini ROWS.csv|ROWS.xlsx --report REPORT.csv [--ports P1,P2,...] [--auto] "
                           "[--retry-unfinished] [--json]");
 }
 
@@ -59,6 +59,10 @@ int CommandBatch(Context &c)
         }
         return ExitInputError;
     }
+
+    // Columns left out of the plan, said once before the first radio.
+    for (const PlanProblem &note : read.notes)
+        c.note(QStringLiteral("注意 (note): %1").arg(note.english()));
 
     const bool automatic = c.options.isSet("auto");
     // Without automatic mode each port must be there now: a mistyped name would spend every row.

@@ -1,0 +1,110 @@
+#include "text_decoding.h"
+
+#include <QStringDecoder>
+
+namespace xiema {
+
+namespace {
+
+const char Gb18030Name[] = "GB18030";
+
+// Decodes one line at a time up to the first that fails: only run once the whole text failed,
+// so the common case pays for one decoder. A line end byte is never part of a GB18030 or UTF-8
+// sequence, so splitting there cannot cut a character.
+int FirstBadLine(QByteArrayView data, QStringConverter::Encoding utf8OrNone, const char *name)
+{
+    int line = 1;
+    qsizetype start = 0;
+    while (start <= data.size()) {
+        qsizetype end = data.indexOf('\n', start);
+        if (end < 0)
+            end = data.size();
+        QStringDecoder decoder = name ? QStringDecoder(name) : QStringDecoder(utf8OrNone);
+        const QString ignored = decoder.decode(data.sliced(start, end - start));
+        if (decoder.hasError())
+            return line;
+        ++line;
+        start = end + 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool IsUtf8(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        const unsigned char lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        int more = 0;
+        unsigned char low = 0x80, high = 0xBF; // the second byte's range: no overlong form, no surrogate
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (end - p <= more || p[1] < low || p[1] > high)
+            return false;
+        for (int k = 2; k <= more; ++k) {
+            if (p[k] < 0x80 || p[k] > 0xBF)
+                return false;
+        }
+        p += more + 1;
+    }
+    return true;
+}
+
+DecodedText DecodeText(const QByteArray &bytes)
+{
+    DecodedText out;
+    QByteArrayView data(bytes);
+    const bool bom = data.startsWith("\xEF\xBB\xBF");
+    if (bom)
+        data = data.sliced(3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    out.text = utf8.decode(data);
+    if (!utf8.hasError())
+        return out;
+    if (bom) {
+        out.text.clear();
+        out.badLine = FirstBadLine(data, QStringConverter::Utf8, nullptr);
+        return out;
+    }
+    out.encoding = DecodedText::Encoding::Gb18030;
+    QStringDecoder gb(Gb18030Name);
+    if (gb.isValid()) {
+        out.text = gb.decode(data);
+        if (!gb.hasError())
+            return out;
+    }
+    out.text.clear();
+    // Without a GB18030 decoder the first line that is not UTF-8 is the one to blame.
+    out.badLine = gb.isValid() ? FirstBadLine(data, QStringConverter::Utf8, Gb18030Name)
+                               : FirstBadLine(data, QStringConverter::Utf8, nullptr);
+    return out;
+}
+
+QString NotTextZh()
+{
+    return QStringLiteral("这一行既不是 UTF-8 也不是 GBK 文字: 请在表格软件中重新另存为 CSV");
+}
+
+QString NotTextEn()
+{
+    return QStringLiteral("this line is neither UTF-8 nor GBK text; save the file again from the spreadsheet as CSV");
+}
+
+} // namespace xiema

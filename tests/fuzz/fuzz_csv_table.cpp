@@ -1,0 +1,29 @@
+// Arbitrary bytes through the rows reader: decoded as UTF-8 or GB18030 or refused, and every cell
+// kept at a place inside the text.
+#include "csv_table.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const xiema::CsvTable table = xiema::ParseCsv(bytes);
+    const int lines = int(bytes.count('\n') + bytes.count('\r')) + 1;
+    QList<xiema::CsvRecord> records = table.rows;
+    if (table.header.line != 0)
+        records.prepend(table.header);
+    for (const xiema::CsvRecord &record : records) {
+        if (record.line < 1 || record.line > lines)
+            __builtin_trap();
+        for (const xiema::CsvCell &cell : record.cells) {
+            if (cell.line < record.line || cell.line > lines || cell.column < 1)
+                __builtin_trap();
+        }
+    }
+    for (const xiema::CsvProblem &p : table.problems) {
+        if (p.line < 1 || p.line > lines || p.zh.isEmpty() || p.en.isEmpty())
+            __builtin_trap();
+    }
+    return 0;
+}
