@@ -244,7 +244,8 @@ else
   shown=$(cat "$gui_messages" 2>/dev/null || true)
   if [ "$shown" = "写入成功!" ]; then pass "xiema.exe wrote the main settings on $com: 写入成功!"
   else fail "xiema.exe: messages shown: ${shown:-none}"; fi
-  cp "$work/window.png" "$root/docs/windows-main-window.png" 2>/dev/null || true
+  # Kept out of the clone's tracked files; the README's picture is docs/windows-main-window.png.
+  cp "$work/window.png" "${XIEMA_WIN_SCREENSHOT:-$root/build-win/windows-main-window.png}" 2>/dev/null || true
   keys Return
   # The same write from the Linux command line must have sent the same frames.
   printf 'guipw1\n' >"$work/linux/gui-password.txt"
