@@ -52,9 +52,17 @@ install_packages() {
 add_source_entry() {
   local own=/etc/apt/sources.list.d/debian.sources
   local entry=/etc/apt/sources.list.d/xiema-deb-src.sources
-  [ -f "$entry" ] && return
-  [ -f "$own" ] || { echo "windows.sh: $own not found; add a deb-src entry for qt6-base by hand" >&2; exit 1; }
-  sed -e 's/^Types:.*/Types: deb-src/' "$own" | "${sudo_cmd[@]}" tee "$entry" >/dev/null
+  local list_entry=/etc/apt/sources.list.d/xiema-deb-src.list
+  [ -f "$entry" ] || [ -f "$list_entry" ] && return
+  if [ -f "$own" ]; then
+    sed -e 's/^Types:.*/Types: deb-src/' "$own" | "${sudo_cmd[@]}" tee "$entry" >/dev/null
+  elif grep -q '^deb ' /etc/apt/sources.list 2>/dev/null; then
+    # An older machine with its suites in the one-line format.
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | "${sudo_cmd[@]}" tee "$list_entry" >/dev/null
+  else
+    echo "windows.sh: no Debian sources found; add a deb-src entry for qt6-base by hand" >&2
+    exit 1
+  fi
   "${sudo_cmd[@]}" apt-get update -qq
 }
 
