@@ -75,6 +75,21 @@ QByteArray Gbk(const QString &text)
     return bytes;
 }
 
+// The one body of the table-driven plan tests: a plan of this profile and these rows is refused,
+// with the problem `what` at `where`.
+void ExpectNamedProblem()
+{
+    QFETCH(QByteArray, profile);
+    QFETCH(QByteArray, rows);
+    QFETCH(QString, where);
+    QFETCH(QString, what);
+    Fixture f;
+    f.Write("empty.txt", "\n");
+    const FleetPlanResult result = f.Read(profile, rows);
+    QVERIFY(!result.plan);
+    ExpectProblem(f.Problems(result), where, what);
+}
+
 FleetReportLine Line(const QString &account, const QString &id, StepState main, StepState apn = StepState::NotInPlan,
                      StepState gps = StepState::NotInPlan)
 {
@@ -256,18 +271,7 @@ private slots:
                                                  << "profile.ini:" << "cannot tell the radios apart";
     }
 
-    void profileProblemsAreNamedAtTheirPlace()
-    {
-        QFETCH(QByteArray, profile);
-        QFETCH(QByteArray, rows);
-        QFETCH(QString, where);
-        QFETCH(QString, what);
-        Fixture f;
-        f.Write("empty.txt", "\n");
-        const FleetPlanResult result = f.Read(profile, rows);
-        QVERIFY(!result.plan);
-        ExpectProblem(f.Problems(result), where, what);
-    }
+    void profileProblemsAreNamedAtTheirPlace() { ExpectNamedProblem(); }
 
     void rowProblemsAreNamedAtTheirPlace_data()
     {
@@ -342,17 +346,7 @@ private slots:
                                                   << "rows.csv:4:6:" << "line break";
     }
 
-    void rowProblemsAreNamedAtTheirPlace()
-    {
-        QFETCH(QByteArray, profile);
-        QFETCH(QByteArray, rows);
-        QFETCH(QString, where);
-        QFETCH(QString, what);
-        Fixture f;
-        const FleetPlanResult result = f.Read(profile, rows);
-        QVERIFY(!result.plan);
-        ExpectProblem(f.Problems(result), where, what);
-    }
+    void rowProblemsAreNamedAtTheirPlace() { ExpectNamedProblem(); }
 
     void everyProblemIsListedInOneRead()
     {
