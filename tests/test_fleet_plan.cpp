@@ -75,6 +75,21 @@ QByteArray Gbk(const QString &text)
     return bytes;
 }
 
+// The one body of the table-driven plan tests: a plan of this profile and these rows is refused,
+// with the problem `what` at `where`.
+void ExpectNamedProblem()
+{
+    QFETCH(QByteArray, profile);
+    QFETCH(QByteArray, rows);
+    QFETCH(QString, where);
+    QFETCH(QString, what);
+    Fixture f;
+    f.Write("empty.txt", "\n");
+    const FleetPlanResult result = f.Read(profile, rows);
+    QVERIFY(!result.plan);
+    ExpectProblem(f.Problems(result), where, what);
+}
+
 FleetReportLine Line(const QString &account, const QString &id, StepState main, StepState apn = StepState::NotInPlan,
                      StepState gps = StepState::NotInPlan)
 {
@@ -256,18 +271,7 @@ private slots:
                                                  << "profile.ini:" << "cannot tell the radios apart";
     }
 
-    void profileProblemsAreNamedAtTheirPlace()
-    {
-        QFETCH(QByteArray, profile);
-        QFETCH(QByteArray, rows);
-        QFETCH(QString, where);
-        QFETCH(QString, what);
-        Fixture f;
-        f.Write("empty.txt", "\n");
-        const FleetPlanResult result = f.Read(profile, rows);
-        QVERIFY(!result.plan);
-        ExpectProblem(f.Problems(result), where, what);
-    }
+    void profileProblemsAreNamedAtTheirPlace() { ExpectNamedProblem(); }
 
     void rowProblemsAreNamedAtTheirPlace_data()
     {
@@ -342,17 +346,7 @@ private slots:
                                                   << "rows.csv:4:6:" << "line break";
     }
 
-    void rowProblemsAreNamedAtTheirPlace()
-    {
-        QFETCH(QByteArray, profile);
-        QFETCH(QByteArray, rows);
-        QFETCH(QString, where);
-        QFETCH(QString, what);
-        Fixture f;
-        const FleetPlanResult result = f.Read(profile, rows);
-        QVERIFY(!result.plan);
-        ExpectProblem(f.Problems(result), where, what);
-    }
+    void rowProblemsAreNamedAtTheirPlace() { ExpectNamedProblem(); }
 
     void everyProblemIsListedInOneRead()
     {
@@ -717,26 +711,32 @@ private slots:
     // would be a new radio to the run: the plan names the row and the earlier line.
     void aRowChangedSinceItWasDoneIsAProblem_data()
     {
+        QTest::addColumn<QByteArray>("profile");
         QTest::addColumn<QByteArray>("row");
         QTest::addColumn<QString>("what");
-        QTest::newRow("ID corrected") << QByteArray("1001,pw1,13800000001,0501")
+        QTest::newRow("ID corrected") << GoodProfile << QByteArray("1001,pw1,13800000001,0501")
                                       << "1001 was written with ID 501 on 2026-01-02T03:04:05";
-        QTest::newRow("account changed") << QByteArray("1009,pw1,13800000001,501")
+        QTest::newRow("account changed") << GoodProfile << QByteArray("1009,pw1,13800000001,501")
                                          << "ID 501 was written with account 1001 on 2026-01-02T03:04:05";
+        // The same row, but a profile without the part the ID belongs to: not a corrected ID.
+        QTest::newRow("profile without [gps]") << QByteArray("[main]\nip = 10.1.2.3\nphone = on\n")
+                                               << QByteArray("1001,pw1,13800000001,501")
+                                               << "1001 was written with GPS settings (ID 501)";
     }
 
     void aRowChangedSinceItWasDoneIsAProblem()
     {
+        QFETCH(QByteArray, profile);
         QFETCH(QByteArray, row);
         QFETCH(QString, what);
         Fixture f;
         FleetReportLine done = Line("1001", "501", StepState::Ok, StepState::Ok, StepState::Ok);
         done.time = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
         QVERIFY(AppendReportLine(f.Path("report.csv"), done));
-        const FleetPlanResult result = f.Read(GoodProfile, "account,password,phone,id\n" + row + "\n");
+        const FleetPlanResult result = f.Read(profile, "account,password,phone,id\n" + row + "\n");
         QVERIFY(!result.plan);
         ExpectProblem(f.Problems(result), "rows.csv:2:", what);
-        QVERIFY2(result.chinese().join(u'\n').contains(QString::fromUtf8("请使用新的报告")),
+        QVERIFY2(result.chinese().join(u'\n').contains(QString::fromUtf8("新的报告")),
                  qPrintable(result.chinese().join(u'\n')));
         // The row as it was done is simply skipped.
         QVERIFY(f.Read(GoodProfile, "account,password,phone,id\n1001,pw1,13800000001,501\n").plan);

@@ -244,7 +244,7 @@ private slots:
         WriteFile(g.nextFile, "{}");
         QTest::mouseClick(m.restoreButton, Qt::LeftButton);
         QCOMPARE(g.shown.size(), 1);
-        QVERIFY(g.texts()[0].startsWith("无法读取备份 "));
+        QVERIFY2(g.texts()[0].startsWith("备份 ") && g.texts()[0].contains("不能恢复"), qPrintable(g.texts()[0]));
         QVERIFY(g.questions.isEmpty());
         QVERIFY(g.radio->Frames().isEmpty());
     }

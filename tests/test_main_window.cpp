@@ -428,6 +428,8 @@ private slots:
         for (const QByteArray &frame : g.radio->Frames())
             sent += frame.startsWith("PROM_LIN");
         QCOMPARE(sent, logins);
+        // A radio that kept its dealer password is still unlocked with it.
+        QCOMPARE(f.dealerPasswordEdit->text(), QString("580937"));
     }
 
     // The radio took the new dealer password, then the read-back was lost: the second attempt
@@ -459,6 +461,8 @@ private slots:
                 logins << QString::fromLatin1(frame.mid(8));
         QCOMPARE(logins, (QStringList{"580937", "new1"}));
         QCOMPARE(g.radio->Memory().mid(0x48, 5), QByteArray("\x04new1"));
+        // The next operation unlocks the radio with the password it now keeps.
+        QCOMPARE(f.dealerPasswordEdit->text(), QString("new1"));
     }
 
     void aMatchOnTheSecondAttemptShowsOnlySuccess()

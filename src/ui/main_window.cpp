@@ -248,8 +248,19 @@ void MainWindow::writeSettings()
 {
     // Whatever ended the write (a refused input, the port, a fault of this program), the gauge
     // does not stay half full.
+    const MainSettings typed = Fields();
+    newDealerPasswordHeld_ = false;
     if (!RunTransaction(radio, MainWriteOperation(*this, operationUi(writeButton))).ok())
         SetProgress(0);
+    // A radio that took the new dealer password (read back, or believed after a lost answer)
+    // unlocks with it from now on: the next operation logs in with it, as after a restore.
+    if (typed.setNewDealerPassword && newDealerPasswordHeld_)
+        dealerPasswordEdit->setText(typed.newDealerPassword);
+}
+
+void MainWindow::NewDealerPasswordHeld(bool held)
+{
+    newDealerPasswordHeld_ = held;
 }
 
 void MainWindow::readSettings()

@@ -80,6 +80,7 @@ public:
     void Show(const ReadMainSettingsResult &settings) override;
     void SetProgressMax(int max) override;
     void SetProgress(int progress) override;
+    void NewDealerPasswordHeld(bool held) override;
 
     OperationUi operationUi(QPushButton *button);
 
@@ -87,6 +88,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Whether the radio of the running write is believed to keep the new dealer password.
+    bool newDealerPasswordHeld_ = false;
     void buildControls();
     void bindKeys();
     QStringList fillPortBox();

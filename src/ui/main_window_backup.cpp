@@ -101,9 +101,13 @@ void MainWindow::restoreRadio()
     if (path.isEmpty())
         return;
     QString error;
-    const auto backup = LoadBackup(path, &error);
+    BackupFileProblem problem = BackupFileProblem::None;
+    const auto backup = LoadBackup(path, &error, &problem);
     if (!backup) {
-        ui::ShowMessage(this, QStringLiteral("无法读取备份 %1: %2").arg(QDir::toNativeSeparators(path), error));
+        // A file that was read but is no usable backup is not a file that cannot be read.
+        const QString text = problem == BackupFileProblem::Unreadable ? QStringLiteral("无法读取备份 %1: %2")
+                                                                      : QStringLiteral("备份 %1 不能恢复, 没有写入任何设置: %2");
+        ui::ShowMessage(this, text.arg(QDir::toNativeSeparators(path), error));
         return;
     }
     const Session session{Port(), dealerPasswordEdit->text()};
