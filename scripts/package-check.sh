@@ -50,7 +50,8 @@ grep -qx '/lib/udev/rules.d/60-xiema.rules' "$work/files" || fail "no udev rule 
 export XIEMA_VIRTUAL_DIR="$work/ports" XDG_CONFIG_HOME="$work/config" XDG_CONFIG_DIRS="$work/config"
 export XIEMA_NO_MACHINE_PORTS=1 XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XIEMA_VIRTUAL_DIR" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+# Virtual radios are only trusted in a folder closed to other users.
+chmod 700 "$XDG_RUNTIME_DIR" "$XIEMA_VIRTUAL_DIR"
 touch "$work/stamp"
 /usr/bin/xiema-radio --name package-radio --memory "$work/radio.mem" >/dev/null 2>"$work/radio.log" &
 radio=$!
