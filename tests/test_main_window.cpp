@@ -322,8 +322,8 @@ private slots:
         f.writeSettings();
         QCOMPARE(g.shown, (QList<Shown>{{msg::WriteOk, false}}));
         QVERIFY(f.writeButton->isEnabled());
-        // The window keeps the password it logged in with.
-        QCOMPARE(f.dealerPasswordEdit->text(), QString("580937"));
+        // The window unlocks the radio with the password it now keeps.
+        QCOMPARE(f.dealerPasswordEdit->text(), newDealer.isEmpty() ? QString("580937") : newDealer);
 
         f.clearFields();
         f.phoneOnButton->setChecked(!phoneOn);
