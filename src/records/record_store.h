@@ -1,0 +1,22 @@
+#pragma once
+// Where records are kept: a SQLite file of the user's by default, or a shared PostgreSQL server.
+// Values always reach the store as bound parameters, never as SQL text.
+#include "radio_record.h"
+
+#include <memory>
+
+namespace xiema {
+
+class RecordStore {
+public:
+    virtual ~RecordStore() = default;
+    // For messages: the file or the server, never a password.
+    virtual QString where() const = 0;
+    // True when the record is on disk (or committed on the server); otherwise *error says why.
+    virtual bool add(RadioRecord &record, QString *error) = 0;
+    virtual std::optional<qint64> count(const RecordQuery &query, QString *error) = 0;
+    virtual std::optional<QList<RadioRecord>> find(const RecordQuery &query, qint64 offset, int limit,
+                                                   QString *error) = 0;
+};
+
+} // namespace xiema
