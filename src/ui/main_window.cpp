@@ -10,6 +10,7 @@
 #include "port_causes.h"
 #include "ports.h"
 #include "prompts.h"
+#include "records_window.h"
 #include "settings.h"
 #include "shipped_files.h"
 
@@ -71,6 +72,7 @@ void MainWindow::buildControls()
     fleetButton = Place(new QPushButton(QStringLiteral("批量写码"), this), 512, 176, 201, 33, 19);
     backupButton = Place(new QPushButton(QStringLiteral("备份"), this), 512, 216, 89, 33, 19);
     restoreButton = Place(new QPushButton(QStringLiteral("恢复"), this), 624, 216, 89, 33, 19);
+    recordsButton = Place(new QPushButton(QStringLiteral("记录"), this), 512, 256, 201, 33, 19);
     ipLabel = MakeLabel(this, QStringLiteral("IP地址    :"), 160, 176, 119, 21, 21);
     ipEdits[0] = Place(new QLineEdit(QStringLiteral("0"), this), 280, 176, 41, 27, 19);
     ipDots[0] = MakeLabel(this, QStringLiteral("."), 329, 184, 10, 19, 19);
@@ -122,7 +124,8 @@ void MainWindow::buildControls()
                                     newDealerPasswordCheck,
                                     fleetButton,
                                     backupButton,
-                                    restoreButton};
+                                    restoreButton,
+                                    recordsButton};
     for (qsizetype k = 1; k < tabOrder.size(); ++k)
         setTabOrder(tabOrder[k - 1], tabOrder[k]);
     writeButton->setFocus(Qt::OtherFocusReason);
@@ -137,6 +140,7 @@ void MainWindow::buildControls()
     connect(fleetButton, &QPushButton::clicked, this, [this] { openFleetWindow(); });
     connect(backupButton, &QPushButton::clicked, this, [this] { backupRadio(); });
     connect(restoreButton, &QPushButton::clicked, this, [this] { restoreRadio(); });
+    connect(recordsButton, &QPushButton::clicked, this, [this] { openRecordsWindow(); });
     connect(portBox, &QComboBox::currentIndexChanged, this, [this] { portPicked(); });
 }
 
@@ -327,6 +331,25 @@ void MainWindow::openFleetWindow()
     fleetWindow_->show();
     fleetWindow_->raise();
     fleetWindow_->activateWindow();
+}
+
+void MainWindow::setRecordStore(RecordStore *store)
+{
+    recordStore_ = store;
+    // A window made before the store was known would keep reading nothing.
+    delete recordsWindow_;
+    recordsWindow_ = nullptr;
+}
+
+void MainWindow::openRecordsWindow()
+{
+    if (!recordsWindow_)
+        recordsWindow_ = new RecordsWindow(recordStore_, this);
+    else
+        recordsWindow_->refresh();
+    recordsWindow_->show();
+    recordsWindow_->raise();
+    recordsWindow_->activateWindow();
 }
 
 void MainWindow::setDialogs(QDialog *dealerPasswordDialog, QDialog *apnDialog, QDialog *gpsDialog)

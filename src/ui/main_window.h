@@ -20,6 +20,8 @@ namespace xiema {
 
 class FleetWindow;
 class PortWatcher;
+class RecordStore;
+class RecordsWindow;
 
 class MainWindow : public QWidget, public MainSettingsView {
 public:
@@ -41,7 +43,7 @@ public:
     QComboBox *portBox;
     QPushButton *writeButton, *readButton, *clearButton, *dealerPasswordButton, *apnButton, *gpsButton;
     // The right-hand column below the dialogs' buttons.
-    QPushButton *fleetButton, *backupButton, *restoreButton;
+    QPushButton *fleetButton, *backupButton, *restoreButton, *recordsButton;
     QGroupBox *phoneGroup;
     QRadioButton *phoneOnButton, *phoneOffButton;
     QCheckBox *newDealerPasswordCheck;
@@ -58,6 +60,11 @@ public:
     // The fleet window, created on first use; it starts with the dealer password typed here.
     void openFleetWindow();
     FleetWindow *fleetWindow() const { return fleetWindow_; }
+    // The store the records window reads; the caller keeps it alive as long as the window.
+    void setRecordStore(RecordStore *store);
+    // The records window, created on first use and asked for the newest records each time it opens.
+    void openRecordsWindow();
+    RecordsWindow *recordsWindow() const { return recordsWindow_; }
     // Every setting of the radio on the port into a file chosen by the operator (mode 0600).
     void backupRadio();
     // A backup file written back after the operator has seen and confirmed what it holds.
@@ -103,6 +110,8 @@ private:
     QDialog *gpsDialog_ = nullptr;
     PortWatcher *watcher_ = nullptr;
     FleetWindow *fleetWindow_ = nullptr;
+    RecordStore *recordStore_ = nullptr;
+    RecordsWindow *recordsWindow_ = nullptr;
     // The port every operation goes to: it stays picked while it is away, and only the operator
     // picks another.
     QString pickedPort_;

@@ -1,0 +1,82 @@
+#include "record_texts.h"
+
+#include <QDateTime>
+
+namespace xiema::ui {
+
+namespace {
+
+struct Named {
+    const char *code;
+    const char *text;
+};
+
+// The names the main window's buttons and dialogs already use for the same operations.
+const Named OperationNames[] = {
+    {recordop::WriteMain, "写入"},
+    {recordop::ReadMain, "读取"},
+    {recordop::ChangePassword, "修改经销商密码"},
+    {recordop::WriteApn, "写APN"},
+    {recordop::ReadApn, "读APN"},
+    {recordop::WriteGps, "写GPS"},
+    {recordop::ReadGps, "读GPS"},
+    {recordop::Backup, "备份"},
+    {recordop::Restore, "恢复"},
+    {recordop::FleetRadio, "批量写码"},
+};
+
+} // namespace
+
+QStringList RecordOperations()
+{
+    QStringList codes;
+    for (const Named &n : OperationNames)
+        codes << QString::fromLatin1(n.code);
+    return codes;
+}
+
+QString OperationText(const QString &operation)
+{
+    for (const Named &n : OperationNames)
+        if (operation == QLatin1String(n.code))
+            return QString::fromUtf8(n.text);
+    return operation;
+}
+
+QString OutcomeText(const RadioRecord &record)
+{
+    if (record.done)
+        return QStringLiteral("成功");
+    if (record.message.isEmpty())
+        return QStringLiteral("失败");
+    return QStringLiteral("失败: ") + QString(record.message).replace(u'\n', u' ');
+}
+
+QString PhoneSwitchText(const QString &phoneSwitch)
+{
+    if (phoneSwitch == QLatin1String("on"))
+        return QStringLiteral("开");
+    if (phoneSwitch == QLatin1String("off"))
+        return QStringLiteral("关");
+    return phoneSwitch;
+}
+
+QString SourceText(const QString &source)
+{
+    if (source == QLatin1String("window"))
+        return QStringLiteral("主窗口");
+    if (source == QLatin1String("cli"))
+        return QStringLiteral("命令行");
+    if (source == QLatin1String("fleet"))
+        return QStringLiteral("批量写码");
+    return source;
+}
+
+QString LocalTimeText(const QDateTime &time)
+{
+    if (!time.isValid())
+        return QString();
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace xiema::ui

@@ -1,0 +1,22 @@
+#pragma once
+// How a record's coded values read in the windows: the operation, the outcome, the phone switch
+// and where the record came from, in Chinese.
+#include "radio_record.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace xiema::ui {
+
+// Every operation a record can name, in the order the filter lists them.
+QStringList RecordOperations();
+// The operation's Chinese name; an operation this build does not know is shown as stored.
+QString OperationText(const QString &operation);
+// "成功", or "失败" with the message the operator saw.
+QString OutcomeText(const RadioRecord &record);
+QString PhoneSwitchText(const QString &phoneSwitch);
+QString SourceText(const QString &source);
+// The time in the machine's local time, to the second.
+QString LocalTimeText(const QDateTime &time);
+
+} // namespace xiema::ui

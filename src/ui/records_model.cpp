@@ -1,0 +1,175 @@
+#include "records_model.h"
+
+#include "record_texts.h"
+
+#include <QMetaObject>
+#include <limits>
+
+namespace xiema {
+
+namespace {
+
+const char *const HeaderTexts[RecordsModel::ColumnCount] = {"时间", "操作", "账号", "终端ID", "IP地址",
+                                                            "结果", "工位", "端口"};
+
+static_assert(int(RecordColumn::Port) == RecordsModel::PortColumn && int(RecordColumn::Ip) == RecordsModel::IpColumn,
+              "the table's columns are the store's sort columns");
+
+} // namespace
+
+RecordsModel::RecordsModel(RecordStore *store, QObject *parent) : QAbstractTableModel(parent), store_(store) {}
+
+void RecordsModel::setQuery(const RecordQuery &query)
+{
+    const RecordColumn sortBy = wanted_.sortBy;
+    const bool descending = wanted_.descending;
+    wanted_ = query;
+    wanted_.sortBy = sortBy;
+    wanted_.descending = descending;
+    refresh();
+}
+
+void RecordsModel::refresh()
+{
+    beginResetModel();
+    pages_.clear();
+    recentPages_.clear();
+    query_ = wanted_;
+    // A snapshot: records stored from now on (a fleet running beside) would shift the pages
+    // between two fetches and show a row twice or not at all.
+    const QDateTime now = QDateTime::currentDateTimeUtc().addMSecs(1);
+    if (!query_.until.isValid() || query_.until > now)
+        query_.until = now;
+    const QString before = error_;
+    error_.clear();
+    total_ = 0;
+    if (!store_) {
+        error_ = QStringLiteral("没有记录库");
+    } else {
+        QString why;
+        const std::optional<qint64> counted = store_->count(query_, &why);
+        if (counted)
+            total_ = *counted;
+        else
+            error_ = why.isEmpty() ? QStringLiteral("记录库无法读取") : why;
+    }
+    endResetModel();
+    if (error_ != before)
+        emit errorChanged(error_);
+    emit totalChanged(total_);
+}
+
+void RecordsModel::fail(const QString &error) const
+{
+    if (error_ == error)
+        return;
+    error_ = error;
+    // Told after the paint or the call that met it: a view must not be reset in its own paint.
+    QMetaObject::invokeMethod(const_cast<RecordsModel *>(this), &RecordsModel::announceError, Qt::QueuedConnection);
+}
+
+void RecordsModel::announceError()
+{
+    emit errorChanged(error_);
+}
+
+const QList<RadioRecord> *RecordsModel::page(qint64 number) const
+{
+    const auto found = pages_.constFind(number);
+    if (found != pages_.cend()) {
+        recentPages_.removeOne(number);
+        recentPages_.append(number);
+        return &found.value();
+    }
+    // After a failure the store is not asked again for every cell painted; a refresh asks again.
+    if (!store_ || !error_.isEmpty())
+        return nullptr;
+    QString why;
+    ++pagesFetched_;
+    std::optional<QList<RadioRecord>> rows = store_->find(query_, number * PageSize, PageSize, &why);
+    if (!rows) {
+        fail(why.isEmpty() ? QStringLiteral("记录库无法读取") : why);
+        return nullptr;
+    }
+    if (recentPages_.size() >= KeptPages)
+        pages_.remove(recentPages_.takeFirst());
+    recentPages_.append(number);
+    return &pages_.insert(number, std::move(*rows)).value();
+}
+
+std::optional<RadioRecord> RecordsModel::record(int row) const
+{
+    if (row < 0 || row >= total_)
+        return std::nullopt;
+    const QList<RadioRecord> *rows = page(row / PageSize);
+    const qsizetype at = row % PageSize;
+    if (!rows || at >= rows->size())
+        return std::nullopt;
+    return rows->at(at);
+}
+
+int RecordsModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return int(std::min<qint64>(total_, std::numeric_limits<int>::max()));
+}
+
+int RecordsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant RecordsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+        return {};
+    const QList<RadioRecord> *rows = page(index.row() / PageSize);
+    const qsizetype at = index.row() % PageSize;
+    if (!rows || at >= rows->size())
+        return {};
+    const RadioRecord &r = rows->at(at);
+    switch (index.column()) {
+    case TimeColumn:
+        return ui::LocalTimeText(r.time);
+    case OperationColumn:
+        return ui::OperationText(r.operation);
+    case AccountColumn:
+        return r.account;
+    case TerminalIdColumn:
+        return r.terminalId;
+    case IpColumn:
+        return r.ip;
+    case OutcomeColumn:
+        return ui::OutcomeText(r);
+    case BenchColumn:
+        return r.bench;
+    case PortColumn:
+        return r.port;
+    default:
+        return {};
+    }
+}
+
+QVariant RecordsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return QString::fromUtf8(HeaderTexts[section]);
+}
+
+void RecordsModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= ColumnCount)
+        return;
+    const auto sortBy = RecordColumn(column);
+    const bool descending = order == Qt::DescendingOrder;
+    if (wanted_.sortBy == sortBy && wanted_.descending == descending && query_.sortBy == sortBy
+        && query_.descending == descending)
+        return;
+    wanted_.sortBy = sortBy;
+    wanted_.descending = descending;
+    refresh();
+}
+
+} // namespace xiema

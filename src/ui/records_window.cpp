@@ -1,0 +1,294 @@
+#include "records_window.h"
+
+#include "csv_table.h"
+#include "form_style.h"
+#include "message_box.h"
+#include "prompts.h"
+#include "record_dialog.h"
+#include "record_texts.h"
+#include "records_model.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace xiema {
+
+namespace {
+
+const QString CsvFilter = QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)");
+// Rows asked of the store at a time while exporting.
+constexpr int ExportPage = 2000;
+
+// A cell a spreadsheet would run as a formula is kept as text: a radio's account is whatever was
+// typed into it, and a record must not turn into a command when a dealer opens the export.
+QString SpreadsheetCell(const QString &text)
+{
+    if (!text.isEmpty() && QStringLiteral("=+-@").contains(text.front()))
+        return u'\'' + text;
+    return text;
+}
+
+} // namespace
+
+RecordsWindow::RecordsWindow(RecordStore *store, QWidget *parent) : QWidget(parent, Qt::Window), store_(store)
+{
+    setWindowTitle(QStringLiteral("记录"));
+    setFont(ui::SongTi(16));
+    buildControls();
+    ui::PaintWindowGreen(this);
+    resize(1000, 640);
+    refresh();
+}
+
+void RecordsWindow::buildControls()
+{
+    auto *top = new QVBoxLayout(this);
+
+    auto *filterBar = new QHBoxLayout;
+    filterBar->addWidget(new QLabel(QStringLiteral("查找:"), this));
+    searchEdit = new QLineEdit(this);
+    searchEdit->setPlaceholderText(QStringLiteral("账号、终端ID、电话或IP"));
+    searchEdit->setClearButtonEnabled(true);
+    searchEdit->setMinimumWidth(220);
+    filterBar->addWidget(searchEdit, 1);
+    dateCheck = new QCheckBox(QStringLiteral("日期:"), this);
+    filterBar->addWidget(dateCheck);
+    const QDate today = QDate::currentDate();
+    fromDateEdit = new QDateEdit(today.addDays(-30), this);
+    toDateEdit = new QDateEdit(today, this);
+    for (QDateEdit *edit : {fromDateEdit, toDateEdit}) {
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        edit->setEnabled(false);
+    }
+    filterBar->addWidget(fromDateEdit);
+    filterBar->addWidget(new QLabel(QStringLiteral("至"), this));
+    filterBar->addWidget(toDateEdit);
+    outcomeBox = new QComboBox(this);
+    outcomeBox->addItem(QStringLiteral("全部结果"));
+    outcomeBox->addItem(QStringLiteral("成功"), true);
+    outcomeBox->addItem(QStringLiteral("失败"), false);
+    filterBar->addWidget(outcomeBox);
+    operationBox = new QComboBox(this);
+    operationBox->addItem(QStringLiteral("全部操作"));
+    for (const QString &operation : ui::RecordOperations())
+        operationBox->addItem(ui::OperationText(operation), operation);
+    filterBar->addWidget(operationBox);
+    top->addLayout(filterBar);
+
+    // Where the store could not be read; hidden while it can.
+    errorLabel = new QLabel(this);
+    errorLabel->setWordWrap(true);
+    errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    errorLabel->setStyleSheet(QStringLiteral("QLabel { color: #b00000; background: white; padding: 4px; }"));
+    errorLabel->hide();
+    top->addWidget(errorLabel);
+
+    recordsModel = new RecordsModel(store_, this);
+    recordsTable = new QTableView(this);
+    recordsTable->setModel(recordsModel);
+    recordsTable->verticalHeader()->hide();
+    // Every row as high as the first: a million rows are never measured one by one.
+    recordsTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    recordsTable->verticalHeader()->setDefaultSectionSize(recordsTable->fontMetrics().height() + 8);
+    recordsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    recordsTable->horizontalHeader()->setStretchLastSection(true);
+    recordsTable->setColumnWidth(RecordsModel::TimeColumn, 170);
+    recordsTable->setColumnWidth(RecordsModel::OperationColumn, 130);
+    recordsTable->setColumnWidth(RecordsModel::AccountColumn, 150);
+    recordsTable->setColumnWidth(RecordsModel::TerminalIdColumn, 90);
+    recordsTable->setColumnWidth(RecordsModel::IpColumn, 130);
+    recordsTable->setColumnWidth(RecordsModel::OutcomeColumn, 150);
+    recordsTable->setColumnWidth(RecordsModel::BenchColumn, 90);
+    recordsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    recordsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    recordsTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    recordsTable->setWordWrap(false);
+    // Newest first until the operator clicks another header; each click asks the store again.
+    recordsTable->horizontalHeader()->setSortIndicator(RecordsModel::TimeColumn, Qt::DescendingOrder);
+    recordsTable->setSortingEnabled(true);
+    top->addWidget(recordsTable, 1);
+
+    auto *bottomBar = new QHBoxLayout;
+    countLabel = new QLabel(this);
+    bottomBar->addWidget(countLabel, 1);
+    refreshButton = new QPushButton(QStringLiteral("刷新"), this);
+    exportButton = new QPushButton(QStringLiteral("导出"), this);
+    bottomBar->addWidget(refreshButton);
+    bottomBar->addWidget(exportButton);
+    top->addLayout(bottomBar);
+
+    searchTimer_ = new QTimer(this);
+    searchTimer_->setSingleShot(true);
+    searchTimer_->setInterval(SearchPauseMs);
+    connect(searchTimer_, &QTimer::timeout, this, [this] { refresh(); });
+    connect(searchEdit, &QLineEdit::textChanged, this, [this] { searchTimer_->start(); });
+    connect(searchEdit, &QLineEdit::returnPressed, this, [this] { refresh(); });
+    connect(dateCheck, &QCheckBox::toggled, this, [this](bool on) {
+        fromDateEdit->setEnabled(on);
+        toDateEdit->setEnabled(on);
+        refresh();
+    });
+    for (QDateEdit *edit : {fromDateEdit, toDateEdit})
+        connect(edit, &QDateEdit::dateChanged, this, [this] {
+            if (dateCheck->isChecked())
+                refresh();
+        });
+    connect(outcomeBox, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
+    connect(operationBox, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
+    connect(refreshButton, &QPushButton::clicked, this, [this] { refresh(); });
+    connect(exportButton, &QPushButton::clicked, this, [this] { exportRecords(); });
+    connect(recordsTable, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        showRecord(index.row());
+    });
+    connect(recordsModel, &RecordsModel::errorChanged, this, [this](const QString &error) { showError(error); });
+    connect(recordsModel, &RecordsModel::totalChanged, this, [this] { showCount(); });
+}
+
+RecordQuery RecordsWindow::filters() const
+{
+    RecordQuery q;
+    q.text = searchEdit->text().trimmed();
+    if (dateCheck->isChecked()) {
+        // Whole local days: from the start of the first to the start of the day after the last.
+        QDate from = fromDateEdit->date();
+        QDate to = toDateEdit->date();
+        if (to < from)
+            std::swap(from, to);
+        q.since = from.startOfDay().toUTC();
+        q.until = to.addDays(1).startOfDay().toUTC();
+    }
+    const QVariant outcome = outcomeBox->currentData();
+    if (outcome.isValid())
+        q.done = outcome.toBool();
+    const QVariant operation = operationBox->currentData();
+    if (operation.isValid())
+        q.operations = {operation.toString()};
+    return q;
+}
+
+void RecordsWindow::refresh()
+{
+    searchTimer_->stop();
+    recordsModel->setQuery(filters());
+}
+
+void RecordsWindow::showCount()
+{
+    if (!recordsModel->error().isEmpty() && recordsModel->total() == 0) {
+        countLabel->clear();
+        return;
+    }
+    countLabel->setText(QStringLiteral("共 %1 条记录").arg(QLocale(QLocale::Chinese).toString(recordsModel->total())));
+}
+
+void RecordsWindow::showError(const QString &error)
+{
+    if (error.isEmpty()) {
+        errorLabel->hide();
+        errorLabel->clear();
+    } else {
+        const QString where = store_ ? store_->where() : QString();
+        errorLabel->setText(where.isEmpty() ? QStringLiteral("无法读取记录: %1").arg(error)
+                                            : QStringLiteral("无法读取记录 (%1): %2").arg(where, error));
+        errorLabel->show();
+    }
+    exportButton->setEnabled(error.isEmpty());
+    showCount();
+}
+
+void RecordsWindow::showRecord(int row)
+{
+    const std::optional<RadioRecord> record = recordsModel->record(row);
+    if (!record)
+        return;
+    if (recordDialog_)
+        recordDialog_->close();
+    recordDialog_ = new RecordDialog(*record, this);
+    recordDialog_->setAttribute(Qt::WA_DeleteOnClose);
+    recordDialog_->open();
+}
+
+RecordDialog *RecordsWindow::recordDialog() const
+{
+    return recordDialog_.data();
+}
+
+void RecordsWindow::exportRecords()
+{
+    const QString path = ui::ChooseFileToSave(this, QStringLiteral("导出记录"), QStringLiteral("记录.csv"), CsvFilter);
+    if (!path.isEmpty())
+        exportTo(path);
+}
+
+bool RecordsWindow::exportTo(const QString &path)
+{
+    if (!store_ || !recordsModel->error().isEmpty()) {
+        ui::ShowMessage(this, QStringLiteral("记录无法读取,没有导出。"));
+        return false;
+    }
+    // The rows the table shows, in its order, whether fetched yet or not.
+    const RecordQuery query = recordsModel->query();
+    const qint64 total = recordsModel->total();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        ui::ShowMessage(this, QStringLiteral("无法写入文件 \"%1\": %2").arg(path, file.errorString()));
+        return false;
+    }
+    QStringList header;
+    for (const auto &[label, text] : RecordDialog::Values(RadioRecord{}))
+        header << label;
+    // The BOM lets a spreadsheet on a Chinese PC open the file as UTF-8 and not as GBK.
+    file.write("\xEF\xBB\xBF" + CsvLine(header).toUtf8() + "\r\n");
+
+    QProgressDialog progress(QStringLiteral("正在导出记录..."), QStringLiteral("取消"), 0, 1000, this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    qint64 written = 0;
+    QString why;
+    while (written < total) {
+        const std::optional<QList<RadioRecord>> rows = store_->find(query, written, ExportPage, &why);
+        if (!rows) {
+            file.cancelWriting();
+            ui::ShowMessage(this, QStringLiteral("读取记录时出错,没有导出: %1").arg(why));
+            return false;
+        }
+        QByteArray chunk;
+        for (const RadioRecord &record : *rows) {
+            QStringList cells;
+            for (const auto &[label, text] : RecordDialog::Values(record))
+                cells << SpreadsheetCell(text);
+            chunk += CsvLine(cells).toUtf8() + "\r\n";
+        }
+        file.write(chunk);
+        written += rows->size();
+        if (rows->size() < ExportPage)
+            break;
+        progress.setValue(int(written * 1000 / std::max<qint64>(total, 1)));
+        if (progress.wasCanceled()) {
+            file.cancelWriting();
+            return false;
+        }
+    }
+    progress.reset();
+    if (!file.commit()) {
+        ui::ShowMessage(this, QStringLiteral("无法写入文件 \"%1\": %2").arg(path, file.errorString()));
+        return false;
+    }
+    ui::ShowMessage(this, QStringLiteral("已导出 %1 条记录到 \"%2\"。").arg(written).arg(path));
+    return true;
+}
+
+} // namespace xiema

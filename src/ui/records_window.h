@@ -1,0 +1,64 @@
+#pragma once
+// The records window: which radio got what, when and from which bench. One search box, a date
+// range, filters by outcome and operation, columns the store sorts, a record's full values on
+// double-click, and an export of what is shown to a CSV that Excel on a Chinese PC opens right.
+#include "record_store.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QTimer;
+
+namespace xiema {
+
+class RecordDialog;
+class RecordsModel;
+
+class RecordsWindow : public QWidget {
+public:
+    // The store stays the caller's and must outlive the window; without one the window says so.
+    explicit RecordsWindow(RecordStore *store, QWidget *parent = nullptr);
+
+    // The search waits for a pause in the typing this long before it asks the store.
+    static constexpr int SearchPauseMs = 300;
+
+    QLineEdit *searchEdit;
+    QCheckBox *dateCheck;
+    QDateEdit *fromDateEdit, *toDateEdit;
+    QComboBox *outcomeBox, *operationBox;
+    QPushButton *refreshButton, *exportButton;
+    QTableView *recordsTable;
+    RecordsModel *recordsModel;
+    QLabel *countLabel, *errorLabel;
+
+    // The filters as a query; dates are the operator's local days, the store's times UTC.
+    RecordQuery filters() const;
+    // Asks the store again with the filters as they stand (records stored since appear).
+    void refresh();
+    // The full values of a shown row, in a read-only dialog.
+    void showRecord(int row);
+    // The dialog of the last double-click while it is open.
+    RecordDialog *recordDialog() const;
+    // Every record the filters find (not only the rows fetched so far), in the order shown.
+    void exportRecords();
+    // The export's body once a file is chosen; false after a message.
+    bool exportTo(const QString &path);
+
+private:
+    void buildControls();
+    void showCount();
+    void showError(const QString &error);
+
+    RecordStore *store_;
+    QTimer *searchTimer_;
+    QPointer<RecordDialog> recordDialog_;
+};
+
+} // namespace xiema
