@@ -153,9 +153,14 @@ QVariant RecordsModel::data(const QModelIndex &index, int role) const
 
 QVariant RecordsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
-    return QString::fromUtf8(HeaderTexts[section]);
+    if (role == Qt::DisplayRole)
+        return QString::fromUtf8(HeaderTexts[section]);
+    // The time reads newest first when its header is clicked; texts from A.
+    if (role == Qt::InitialSortOrderRole)
+        return int(section == TimeColumn ? Qt::DescendingOrder : Qt::AscendingOrder);
+    return QAbstractTableModel::headerData(section, orientation, role);
 }
 
 void RecordsModel::sort(int column, Qt::SortOrder order)

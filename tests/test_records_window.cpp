@@ -1,0 +1,552 @@
+// The records window over real SQLite stores in a temporary folder: the main window's 记录, the
+// search, dates, filters and sorting, paging over more records than a page, the export, a
+// record's values, and a store that cannot be read.
+#include "gui_fixture.h"
+#include "prompts.h"
+#include "record_dialog.h"
+#include "records_model.h"
+#include "records_window.h"
+#include "settings.h"
+#include "sql_record_store.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QtTest>
+#include <ctime>
+
+using namespace xiema;
+using namespace xiema::test;
+
+namespace {
+
+QDateTime Utc(int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(2026, 12, day), QTime(hour, minute), Qt::UTC);
+}
+
+RadioRecord Record(const QString &account, const QString &terminalId, const QDateTime &time, const char *operation,
+                   bool done)
+{
+    RadioRecord r;
+    r.time = time;
+    r.bench = QStringLiteral("柜台1");
+    r.operatorName = QStringLiteral("dealer");
+    r.port = QStringLiteral("ttyUSB0");
+    r.operation = QString::fromLatin1(operation);
+    r.source = QStringLiteral("window");
+    r.account = account;
+    r.terminalId = terminalId;
+    r.done = done;
+    if (!done) {
+        r.message = QStringLiteral("写入失败!");
+        r.failingPart = QStringLiteral("main");
+    }
+    return r;
+}
+
+// Five records over three local days (the tests run at UTC+8), newest last.
+QList<RadioRecord> FiveRecords()
+{
+    QList<RadioRecord> out;
+    RadioRecord a = Record("a", "1001", Utc(1, 1), recordop::WriteMain, true); // 12-01 09:00 local
+    a.ip = "10.0.0.1";
+    a.terminalPhone = "13800000001";
+    a.phoneSwitch = "on";
+    a.passwordWritten = true;
+    RadioRecord b = Record("b", "1002", Utc(1, 15, 30), recordop::ReadMain, true); // 12-01 23:30 local
+    b.ip = "10.0.0.2";
+    RadioRecord c = Record("c", "1003", Utc(1, 16, 30), recordop::WriteApn, false); // 12-02 00:30 local
+    c.apnName = "cmnet";
+    c.passwordWritten = true;
+    c.port = "ttyUSB1";
+    RadioRecord d = Record("d", "1004", Utc(2, 10), recordop::FleetRadio, true); // 12-02 18:00 local
+    d.ip = "10.0.0.4";
+    d.source = "fleet";
+    d.job = "order-7";
+    d.row = "d";
+    d.bench = "柜台2";
+    RadioRecord e = Record("e", "1005", Utc(3, 2), recordop::WriteGps, false); // 12-03 10:00 local
+    e.ip = "10.0.0.5";
+    e.terminalPhone = "13900000005";
+    e.gpsAddress = "gps.example.cn";
+    e.gpsPort = "9000";
+    return {a, b, c, d, e};
+}
+
+void Fill(RecordStore &store, QList<RadioRecord> records)
+{
+    for (RadioRecord &r : records) {
+        QString error;
+        if (!store.add(r, &error))
+            qFatal("a record could not be stored: %s", qPrintable(error));
+    }
+}
+
+QStringList ShownColumn(const RecordsWindow &w, int column = RecordsModel::AccountColumn)
+{
+    QStringList out;
+    const RecordsModel &m = *w.recordsModel;
+    for (int row = 0; row < m.rowCount(); ++row)
+        out << m.data(m.index(row, column)).toString();
+    return out;
+}
+
+void ClickHeader(RecordsWindow &w, int column)
+{
+    QHeaderView *header = w.recordsTable->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+}
+
+// Reads every record but fails its finds from the n-th on: a store that goes away while the
+// window pages through it.
+class FailingFinds : public RecordStore {
+public:
+    FailingFinds(RecordStore &store, int findsBeforeFailing) : store_(store), left_(findsBeforeFailing) {}
+    QString where() const override { return store_.where(); }
+    bool add(RadioRecord &record, QString *error) override { return store_.add(record, error); }
+    std::optional<qint64> count(const RecordQuery &query, QString *error) override
+    {
+        return store_.count(query, error);
+    }
+    std::optional<QList<RadioRecord>> find(const RecordQuery &query, qint64 offset, int limit,
+                                           QString *error) override
+    {
+        if (left_-- <= 0) {
+            *error = QStringLiteral("disk I/O error");
+            return std::nullopt;
+        }
+        return store_.find(query, offset, limit, error);
+    }
+
+private:
+    RecordStore &store_;
+    int left_;
+};
+
+// The windows' prompts answered by the test: messages kept, the file to save given.
+struct Prompts {
+    Prompts()
+    {
+        qputenv("XIEMA_STATE_FILE", state.filePath("state.ini").toLocal8Bit());
+        ui::SetMessageHandler([this](QWidget *, const QString &text, ui::BoxKind) { messages << text; });
+        ui::SetFileDialogHandler(
+            [this](QWidget *, ui::FileDialogKind, const QString &caption, const QString &start, const QString &) {
+                asked << caption + u'|' + start;
+                return nextFile;
+            });
+    }
+    ~Prompts()
+    {
+        ui::SetMessageHandler(nullptr);
+        ui::SetFileDialogHandler(nullptr);
+    }
+    QTemporaryDir state;
+    QStringList messages;
+    QStringList asked;
+    QString nextFile;
+};
+
+} // namespace
+
+class RecordsWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // Local days differ from UTC days here: a record at 16:30 UTC is the next local day.
+        qputenv("TZ", "CST-8");
+        tzset();
+        QVERIFY(dir_.isValid());
+        small_ = SqlRecordStore::Sqlite(dir_.filePath("five.sqlite"));
+        Fill(*small_, FiveRecords());
+        // More records than a page: accounts acct-000 to acct-449, one in ten failed, added out of
+        // account order so that only a sort by the store can put acct-000 first.
+        large_ = SqlRecordStore::Sqlite(dir_.filePath("large.sqlite"));
+        QList<RadioRecord> many;
+        for (int k = 0; k < LargeCount; ++k) {
+            const int n = (k * 7) % LargeCount;
+            RadioRecord r = Record(QStringLiteral("acct-%1").arg(n, 3, 10, QChar('0')), QString::number(5000 + n),
+                                   Utc(4, 0).addSecs(k), recordop::WriteMain, n % 10 != 0);
+            r.ip = QStringLiteral("10.1.%1.%2").arg(n / 250).arg(n % 250);
+            many << r;
+        }
+        // Values a spreadsheet would misread: a comma, a quote, a formula.
+        many[2].apnName = "cm,net \"4G\"";
+        many[1].account = "=1+2";
+        Fill(*large_, many);
+    }
+
+    // ---- the main window's 记录 ----
+
+    void theButtonOpensTheWindowOnTheMainWindowsStore()
+    {
+        QTemporaryDir folder;
+        auto store = SqlRecordStore::Sqlite(folder.filePath("records.sqlite"));
+        Fill(*store, FiveRecords());
+        GuiFixture g;
+        MainWindow &m = g.mainWindow();
+        m.setRecordStore(store.get());
+        m.show();
+        QCOMPARE(m.recordsButton->text(), QString("记录"));
+        const QRect r = m.recordsButton->geometry();
+        QVERIFY(r.left() >= 512 && r.right() <= 713 && r.top() > m.restoreButton->geometry().bottom());
+        QVERIFY(m.recordsButton->fontMetrics().horizontalAdvance(m.recordsButton->text()) < r.width() - 8);
+        QVERIFY(!m.recordsWindow());
+        QTest::mouseClick(m.recordsButton, Qt::LeftButton);
+        RecordsWindow *w = m.recordsWindow();
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(w->windowTitle(), QString("记录"));
+        QCOMPARE(ShownColumn(*w), (QStringList{"e", "d", "c", "b", "a"}));
+        QCOMPARE(w->countLabel->text(), QString("共 5 条记录"));
+        QVERIFY(w->errorLabel->isHidden());
+
+        // Opened again, it shows what was stored meanwhile (a record of now, so newest first).
+        w->close();
+        RadioRecord now = Record("f", "1006", QDateTime::currentDateTimeUtc(), recordop::ReadGps, true);
+        QString error;
+        QVERIFY2(store->add(now, &error), qPrintable(error));
+        QTest::mouseClick(m.recordsButton, Qt::LeftButton);
+        QCOMPARE(m.recordsWindow(), w);
+        QVERIFY(w->isVisible());
+        QCOMPARE(ShownColumn(*w).first(), QString("f"));
+        QCOMPARE(w->countLabel->text(), QString("共 6 条记录"));
+        // The window goes before the store the caller keeps.
+        m.setRecordStore(nullptr);
+        QVERIFY(!m.recordsWindow());
+    }
+
+    // ---- what the filters show ----
+
+    void filters_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QDate>("from"); // a null date: no date range
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("accounts");
+        const QDate none;
+        const auto day = [](int d) { return QDate(2026, 12, d); };
+        const QString all = "全部结果";
+        const QString any = "全部操作";
+        QTest::newRow("everything") << "" << none << none << all << any << QStringList{"e", "d", "c", "b", "a"};
+        QTest::newRow("account") << "c" << none << none << all << any << QStringList{"c"};
+        QTest::newRow("terminal ID") << "1004" << none << none << all << any << QStringList{"d"};
+        QTest::newRow("terminal phone") << "13900000005" << none << none << all << any << QStringList{"e"};
+        QTest::newRow("IP") << "10.0.0.2" << none << none << all << any << QStringList{"b"};
+        QTest::newRow("blanks around the search") << " 1001 " << none << none << all << any << QStringList{"a"};
+        QTest::newRow("nothing found") << "9999" << none << none << all << any << QStringList{};
+        QTest::newRow("done") << "" << day(1) << day(3) << "成功" << any << QStringList{"d", "b", "a"};
+        QTest::newRow("failed") << "" << none << none << "失败" << any << QStringList{"e", "c"};
+        QTest::newRow("APN write") << "" << none << none << all << "写APN" << QStringList{"c"};
+        QTest::newRow("fleet radio") << "" << none << none << all << "批量写码" << QStringList{"d"};
+        // Local days: c at 16:30 UTC on the 1st is 00:30 on the 2nd here, b at 15:30 UTC is 23:30 on the 1st.
+        QTest::newRow("one local day") << "" << day(2) << day(2) << all << any << QStringList{"d", "c"};
+        QTest::newRow("the first day") << "" << day(1) << day(1) << all << any << QStringList{"b", "a"};
+        QTest::newRow("dates the wrong way round") << "" << day(3) << day(2) << all << any
+                                                   << QStringList{"e", "d", "c"};
+        QTest::newRow("all at once") << "" << day(2) << day(3) << "失败" << "写GPS" << QStringList{"e"};
+    }
+
+    void filters()
+    {
+        QFETCH(QString, search);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QString, outcome);
+        QFETCH(QString, operation);
+        QFETCH(QStringList, accounts);
+        Prompts p;
+        RecordsWindow w(small_.get());
+        w.show();
+        w.searchEdit->setText(search);
+        w.refresh(); // as Enter does, without the pause
+        if (!from.isNull()) {
+            w.dateCheck->setChecked(true);
+            w.fromDateEdit->setDate(from);
+            w.toDateEdit->setDate(to);
+        }
+        QVERIFY(w.fromDateEdit->isEnabled() == !from.isNull());
+        w.outcomeBox->setCurrentIndex(w.outcomeBox->findText(outcome));
+        w.operationBox->setCurrentIndex(w.operationBox->findText(operation));
+        QVERIFY(w.outcomeBox->currentIndex() >= 0 && w.operationBox->currentIndex() >= 0);
+        QCOMPARE(ShownColumn(w), accounts);
+        QCOMPARE(w.countLabel->text(), QStringLiteral("共 %1 条记录").arg(accounts.size()));
+        QVERIFY(p.messages.isEmpty());
+    }
+
+    void theSearchWaitsForAPauseInTheTyping()
+    {
+        RecordsWindow w(small_.get());
+        w.show();
+        QSignalSpy asked(w.recordsModel, &RecordsModel::totalChanged);
+        QTest::keyClicks(w.searchEdit, "1003");
+        // Still all records while the operator types; one search once the typing pauses.
+        QCOMPARE(w.recordsModel->total(), 5);
+        QCOMPARE(asked.count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(ShownColumn(w), QStringList{"c"}, 5000);
+        QTest::qWait(RecordsWindow::SearchPauseMs * 2);
+        QCOMPARE(asked.count(), 1);
+        QCOMPARE(w.countLabel->text(), QString("共 1 条记录"));
+    }
+
+    // ---- sorting by the store ----
+
+    void headersSortThroughTheStore_data()
+    {
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::addColumn<QStringList>("accounts");
+        QTest::addColumn<int>("sortedBy");
+        QTest::addColumn<bool>("descending");
+        QTest::newRow("newest first at the start") << QList<int>{} << QStringList{"e", "d", "c", "b", "a"}
+                                                   << int(RecordColumn::Time) << true;
+        QTest::newRow("account") << QList<int>{RecordsModel::AccountColumn} << QStringList{"a", "b", "c", "d", "e"}
+                                 << int(RecordColumn::Account) << false;
+        QTest::newRow("account, twice") << QList<int>{RecordsModel::AccountColumn, RecordsModel::AccountColumn}
+                                        << QStringList{"e", "d", "c", "b", "a"} << int(RecordColumn::Account) << true;
+        QTest::newRow("terminal ID") << QList<int>{RecordsModel::TerminalIdColumn}
+                                     << QStringList{"a", "b", "c", "d", "e"} << int(RecordColumn::TerminalId) << false;
+        // c holds no IP: an empty text sorts first.
+        QTest::newRow("IP") << QList<int>{RecordsModel::IpColumn} << QStringList{"c", "a", "b", "d", "e"}
+                            << int(RecordColumn::Ip) << false;
+        // Failed first, each kind in the order stored.
+        QTest::newRow("outcome") << QList<int>{RecordsModel::OutcomeColumn} << QStringList{"c", "e", "a", "b", "d"}
+                                 << int(RecordColumn::Outcome) << false;
+        QTest::newRow("port") << QList<int>{RecordsModel::PortColumn} << QStringList{"a", "b", "d", "e", "c"}
+                              << int(RecordColumn::Port) << false;
+        QTest::newRow("bench") << QList<int>{RecordsModel::BenchColumn} << QStringList{"a", "b", "c", "e", "d"}
+                               << int(RecordColumn::Bench) << false;
+        // Back to the time: newest first again, as a records list is read.
+        QTest::newRow("time after another column")
+            << QList<int>{RecordsModel::AccountColumn, RecordsModel::TimeColumn}
+            << QStringList{"e", "d", "c", "b", "a"} << int(RecordColumn::Time) << true;
+    }
+
+    void headersSortThroughTheStore()
+    {
+        QFETCH(QList<int>, clicks);
+        QFETCH(QStringList, accounts);
+        QFETCH(int, sortedBy);
+        QFETCH(bool, descending);
+        RecordsWindow w(small_.get());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (int column : clicks)
+            ClickHeader(w, column);
+        QCOMPARE(ShownColumn(w), accounts);
+        QCOMPARE(int(w.recordsModel->query().sortBy), sortedBy);
+        QCOMPARE(w.recordsModel->query().descending, descending);
+    }
+
+    // ---- more records than a page ----
+
+    void pagesAreFetchedAsTheyAreShown()
+    {
+        RecordsWindow w(large_.get());
+        w.resize(1000, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.recordsModel->rowCount(), LargeCount);
+        QCOMPARE(w.countLabel->text(), QStringLiteral("共 %1 条记录").arg(LargeCount));
+        QCoreApplication::processEvents();
+        // The first screen costs one page, not every record.
+        QCOMPARE(w.recordsModel->pagesFetched(), 1);
+        // Sorted by the store, not within the page at hand: the smallest account of all comes first.
+        ClickHeader(w, RecordsModel::AccountColumn);
+        QCoreApplication::processEvents();
+        QCOMPARE(w.recordsModel->data(w.recordsModel->index(0, RecordsModel::AccountColumn)).toString(),
+                 QString("=1+2"));
+        QCOMPARE(w.recordsModel->data(w.recordsModel->index(1, RecordsModel::AccountColumn)).toString(),
+                 QString("acct-000"));
+        // The last row, fetched when scrolled to, is the largest account; the pages between are not asked for.
+        const int before = w.recordsModel->pagesFetched();
+        w.recordsTable->scrollToBottom();
+        QCoreApplication::processEvents();
+        QCOMPARE(w.recordsModel->data(w.recordsModel->index(LargeCount - 1, RecordsModel::AccountColumn)).toString(),
+                 QString("acct-449"));
+        QCOMPARE(w.recordsModel->pagesFetched(), before + 1);
+        // Every row holds its own record, the page boundaries included.
+        QStringList all = ShownColumn(w);
+        QCOMPARE(all.size(), LargeCount);
+        QCOMPARE(QSet<QString>(all.begin(), all.end()).size(), LargeCount);
+        QVERIFY(std::is_sorted(all.begin() + 1, all.end()));
+    }
+
+    // ---- the export ----
+
+    void theExportHoldsEveryRecordShownWithABom()
+    {
+        Prompts p;
+        RecordsWindow w(large_.get());
+        w.show();
+        w.outcomeBox->setCurrentIndex(w.outcomeBox->findText("成功"));
+        ClickHeader(w, RecordsModel::AccountColumn);
+        QCoreApplication::processEvents();
+        const qint64 shown = w.recordsModel->total();
+        QCOMPARE(shown, LargeCount - LargeCount / 10);
+        // Fewer rows fetched than the export must hold.
+        QVERIFY(qint64(w.recordsModel->pagesFetched()) * RecordsModel::PageSize < shown);
+
+        QTemporaryDir out;
+        p.nextFile = out.filePath("导出.csv");
+        QTest::mouseClick(w.exportButton, Qt::LeftButton);
+        QCOMPARE(p.asked.size(), 1);
+        QVERIFY2(p.asked.first().startsWith("导出记录|") && p.asked.first().endsWith("/记录.csv"),
+                 qPrintable(p.asked.first()));
+        QCOMPARE(p.messages, QStringList{QStringLiteral("已导出 %1 条记录到 \"%2\"。").arg(shown).arg(p.nextFile)});
+        // The folder is remembered for the next file prompt.
+        QCOMPARE(RememberedValue("files/lastFolder"), out.path());
+
+        QFile file(p.nextFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        QStringList lines = QString::fromUtf8(bytes.mid(3)).split("\r\n");
+        QCOMPARE(lines.takeLast(), QString());
+        QCOMPARE(lines.size(), shown + 1);
+        QCOMPARE(lines.first(), QString("时间,操作,结果,失败信息,失败部分,端口原因,账号,终端ID,IP地址,电话,APN名称,"
+                                        "GPS地址,GPS端口,终端电话,写入密码,工位,操作员,端口,来源,批次,行"));
+        // In the order shown, failed ones left out, a formula kept as text, a comma and quotes quoted.
+        QVERIFY2(lines[1].contains(",成功,") && lines[1].contains(",'=1+2,"), qPrintable(lines[1]));
+        QVERIFY(lines[2].contains(",acct-001,5001,10.1.0.1,"));
+        QVERIFY(lines.last().contains(",acct-449,"));
+        QStringList accounts;
+        for (qsizetype k = 2; k < lines.size(); ++k) {
+            QVERIFY2(!lines[k].contains(",失败,"), qPrintable(lines[k]));
+            accounts << lines[k].section(u',', 6, 6);
+        }
+        QVERIFY(std::is_sorted(accounts.begin(), accounts.end()));
+        QCOMPARE(QSet<QString>(accounts.begin(), accounts.end()).size(), accounts.size());
+        QVERIFY(bytes.contains(",\"cm,net \"\"4G\"\"\","));
+    }
+
+    void anExportThatCannotBeWrittenSaysSo()
+    {
+        Prompts p;
+        RecordsWindow w(small_.get());
+        QTemporaryDir out;
+        p.nextFile = out.filePath("no-such-folder/记录.csv");
+        QTest::mouseClick(w.exportButton, Qt::LeftButton);
+        QCOMPARE(p.messages.size(), 1);
+        QVERIFY2(p.messages.first().startsWith("无法写入文件"), qPrintable(p.messages.first()));
+        // Cancelled: nothing written, nothing said.
+        p.nextFile.clear();
+        QTest::mouseClick(w.exportButton, Qt::LeftButton);
+        QCOMPARE(p.messages.size(), 1);
+    }
+
+    // ---- a record's values ----
+
+    void aDoubleClickShowsTheRecordsValues()
+    {
+        RecordsWindow w(small_.get());
+        w.searchEdit->setText("1003");
+        w.refresh();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.recordsModel->rowCount(), 1);
+        const QRect cell = w.recordsTable->visualRect(w.recordsModel->index(0, RecordsModel::AccountColumn));
+        // As a mouse does it: a press and release, then the second press as a double-click.
+        QTest::mouseClick(w.recordsTable->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(w.recordsTable->viewport(), Qt::LeftButton, {}, cell.center());
+        RecordDialog *d = w.recordDialog();
+        QVERIFY(d);
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->value("时间"), QString("2026-12-02 00:30:00")); // local time
+        QCOMPARE(d->value("操作"), QString("写APN"));
+        QCOMPARE(d->value("结果"), QString("失败"));
+        QCOMPARE(d->value("失败信息"), QString("写入失败!"));
+        QCOMPARE(d->value("账号"), QString("c"));
+        QCOMPARE(d->value("终端ID"), QString("1003"));
+        QCOMPARE(d->value("APN名称"), QString("cmnet"));
+        QCOMPARE(d->value("写入密码"), QString("是"));
+        QCOMPARE(d->value("端口"), QString("ttyUSB1"));
+        QCOMPARE(d->value("工位"), QString("柜台1"));
+        QCOMPARE(d->value("来源"), QString("主窗口"));
+        // Only what the record holds: no empty GPS lines.
+        QStringList labels;
+        for (const auto &[label, text] : d->values())
+            labels << label;
+        QVERIFY(!labels.contains("GPS地址") && !labels.contains("IP地址"));
+        // Read-only: every field.
+        for (QLineEdit *field : d->findChildren<QLineEdit *>())
+            QVERIFY(field->isReadOnly());
+        d->close();
+        QTRY_VERIFY(!w.recordDialog());
+    }
+
+    // ---- a store that cannot be read ----
+
+    void aStoreThatCannotBeReadIsToldInTheWindow_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("shown"); // a part of the message
+        QTest::newRow("not a database") << "garbage" << "无法读取记录 (";
+        QTest::newRow("folder cannot be made") << "under a file" << "无法读取记录 (";
+        QTest::newRow("no store given") << "none" << "没有记录库";
+        QTest::newRow("fails while paging") << "failing finds" << "disk I/O error";
+    }
+
+    void aStoreThatCannotBeReadIsToldInTheWindow()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, shown);
+        Prompts p;
+        QTemporaryDir folder;
+        std::unique_ptr<RecordStore> store;
+        if (kind == "garbage") {
+            QFile file(folder.filePath("records.sqlite"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(8192, 'x'));
+            file.close();
+            store = SqlRecordStore::Sqlite(file.fileName());
+        } else if (kind == "under a file") {
+            QFile blocker(folder.filePath("file"));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            store = SqlRecordStore::Sqlite(folder.filePath("file/records.sqlite"));
+        } else if (kind == "failing finds") {
+            store = std::make_unique<FailingFinds>(*large_, 1);
+        }
+        RecordsWindow w(store.get());
+        w.resize(1000, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        if (kind == "failing finds") {
+            // The first page shows; scrolling to the end asks for a page the store cannot give.
+            QCOMPARE(w.recordsModel->rowCount(), LargeCount);
+            QVERIFY(w.errorLabel->isHidden());
+            w.recordsTable->scrollToBottom();
+        }
+        QTRY_VERIFY(w.errorLabel->isVisible());
+        QVERIFY2(w.errorLabel->text().contains(shown), qPrintable(w.errorLabel->text()));
+        if (store && kind != "failing finds")
+            QVERIFY2(w.errorLabel->text().contains(store->where()), qPrintable(w.errorLabel->text()));
+        QVERIFY(!w.exportButton->isEnabled());
+        if (kind != "failing finds") {
+            QCOMPARE(w.recordsModel->rowCount(), 0);
+            QVERIFY(w.countLabel->text().isEmpty());
+        }
+        // Typing a search asks again and fails again, calmly; no box was shown.
+        w.searchEdit->setText("a");
+        w.refresh();
+        QVERIFY(w.errorLabel->isVisible() || kind == "failing finds");
+        QVERIFY(p.messages.isEmpty());
+    }
+
+private:
+    static constexpr int LargeCount = 450;
+    QTemporaryDir dir_;
+    std::unique_ptr<SqlRecordStore> small_, large_;
+};
+
+QTEST_MAIN(RecordsWindowTest)
+#include "test_records_window.moc"
