@@ -138,7 +138,8 @@ private slots:
         FleetFixture g;
         MainWindow &m = g.mainWindow();
         const QList<std::pair<QPushButton *, QString>> buttons{
-            {m.fleetButton, "批量写码"}, {m.backupButton, "备份"}, {m.restoreButton, "恢复"}};
+            {m.fleetButton, "批量写码"}, {m.backupButton, "备份"}, {m.restoreButton, "恢复"},
+            {m.recordsButton, "记录"}};
         const QRect apnRow = m.apnButton->geometry().united(m.gpsButton->geometry());
         for (const auto &[button, text] : buttons) {
             QCOMPARE(button->text(), text);

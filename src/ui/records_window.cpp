@@ -48,7 +48,7 @@ RecordsWindow::RecordsWindow(RecordStore *store, QWidget *parent) : QWidget(pare
     setFont(ui::SongTi(16));
     buildControls();
     ui::PaintWindowGreen(this);
-    resize(1000, 640);
+    resize(1120, 640);
     refresh();
 }
 
@@ -105,13 +105,14 @@ void RecordsWindow::buildControls()
     recordsTable->verticalHeader()->setDefaultSectionSize(recordsTable->fontMetrics().height() + 8);
     recordsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     recordsTable->horizontalHeader()->setStretchLastSection(true);
-    recordsTable->setColumnWidth(RecordsModel::TimeColumn, 170);
-    recordsTable->setColumnWidth(RecordsModel::OperationColumn, 130);
-    recordsTable->setColumnWidth(RecordsModel::AccountColumn, 150);
+    // Room for a failure's message in 结果; the port takes what is left.
+    recordsTable->setColumnWidth(RecordsModel::TimeColumn, 165);
+    recordsTable->setColumnWidth(RecordsModel::OperationColumn, 125);
+    recordsTable->setColumnWidth(RecordsModel::AccountColumn, 135);
     recordsTable->setColumnWidth(RecordsModel::TerminalIdColumn, 90);
     recordsTable->setColumnWidth(RecordsModel::IpColumn, 130);
-    recordsTable->setColumnWidth(RecordsModel::OutcomeColumn, 150);
-    recordsTable->setColumnWidth(RecordsModel::BenchColumn, 90);
+    recordsTable->setColumnWidth(RecordsModel::OutcomeColumn, 235);
+    recordsTable->setColumnWidth(RecordsModel::BenchColumn, 95);
     recordsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     recordsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     recordsTable->setSelectionMode(QAbstractItemView::SingleSelection);

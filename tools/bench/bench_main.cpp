@@ -282,9 +282,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption startsOpt("starts", "Start-ups of each program (default 15).", "n", "15");
     const QCommandLineOption fleetOpt("fleet", "Only the fleet figure: 16 rows on 1, 2, 4 and 8 lanes.");
     const QCommandLineOption plansOpt("plans", "Only the plan check of 10,000 and 100,000 rows (CSV and .xlsx).");
+    const QCommandLineOption recordsWindowOpt("records-window",
+                                              "Only the records window over 1,000,000 records in SQLite.");
     QCommandLineOption planCheckOpt("plan-check", "Checks one plan: PROFILE ROWS REPORT (used by --plans).");
     planCheckOpt.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({repsOpt, soakOpt, startsOpt, fleetOpt, plansOpt, planCheckOpt});
+    parser.addOptions({repsOpt, soakOpt, startsOpt, fleetOpt, plansOpt, recordsWindowOpt, planCheckOpt});
     parser.process(app);
     if (parser.isSet(planCheckOpt) && parser.positionalArguments().size() == 3) {
         const QStringList files = parser.positionalArguments();
@@ -295,6 +297,14 @@ int main(int argc, char *argv[])
             << QThread::idealThreadCount() << " cores\n\n";
         PlanTable(QCoreApplication::applicationFilePath());
         return 0;
+    }
+    if (parser.isSet(recordsWindowOpt)) {
+        // A program of its own: it needs the widgets, which the rest of the benchmark does not.
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationDirPath() + "/xiema-bench-records-window", {});
+        child.waitForFinished(-1);
+        return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 1;
     }
     if (parser.isSet(fleetOpt)) {
         out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "

@@ -1,0 +1,186 @@
+// xiema-bench-records-window: how long the records window takes to show its first rows over a
+// SQLite store of a million records, opened and then searched, filtered, sorted and scrolled as
+// an operator would. Prints a Markdown table (xiema-bench --records-window runs it).
+#include "records_model.h"
+#include "records_window.h"
+#include "sql_record_store.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSysInfo>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <functional>
+#include <sys/resource.h>
+
+using namespace xiema;
+
+namespace {
+
+QTextStream out(stdout);
+
+// The records as a store holds them after years of a dealer's work: one a minute from the newest
+// back, ten operations, accounts and IDs spread so that searches find a handful, one in twenty failed.
+// Written in one transaction straight into the store's file: a record at a time, each on the disk
+// before the next, would take hours.
+bool FillStore(const QString &file, qint64 records, QString *error)
+{
+    {
+        auto store = SqlRecordStore::Sqlite(file);
+        if (!store->open(error))
+            return false;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+    db.setDatabaseName(file);
+    bool ok = db.open();
+    if (ok) {
+        QSqlQuery q(db);
+        const qint64 newest = QDateTime::currentDateTimeUtc().addSecs(-60).toMSecsSinceEpoch();
+        ok = q.exec(QStringLiteral("PRAGMA synchronous = OFF")) && db.transaction();
+        q.prepare(QStringLiteral(
+            "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k + 1 < ?) "
+            "INSERT INTO records (time_ms, bench, operator_name, port, operation, source, account, terminal_id, ip, "
+            "phone_switch, apn_name, gps_address, gps_port, terminal_phone, password_written, done, message, "
+            "failing_part, port_cause, job, row_key, uid) "
+            "SELECT ? - k * 60000, 'bench-' || (k % 3), 'dealer', 'ttyUSB' || (k % 4), "
+            "CASE k % 10 WHEN 0 THEN 'write-main' WHEN 1 THEN 'read-main' WHEN 2 THEN 'change-password' "
+            "WHEN 3 THEN 'write-apn' WHEN 4 THEN 'read-apn' WHEN 5 THEN 'write-gps' WHEN 6 THEN 'read-gps' "
+            "WHEN 7 THEN 'backup' WHEN 8 THEN 'restore' ELSE 'fleet' END, "
+            "CASE k % 3 WHEN 0 THEN 'window' WHEN 1 THEN 'cli' ELSE 'fleet' END, "
+            "printf('acct%06d', (k * 7919) % 200000), printf('%07d', (k * 104729) % 1000000), "
+            "'10.' || (k % 250) || '.' || ((k / 250) % 250) || '.' || (k % 7), "
+            "CASE k % 2 WHEN 0 THEN 'on' ELSE 'off' END, 'cmnet', 'gps.example.cn', '9000', "
+            "printf('138%08d', k), k % 2, CASE WHEN k % 20 = 7 THEN 0 ELSE 1 END, "
+            "CASE WHEN k % 20 = 7 THEN '写入失败!' ELSE '' END, CASE WHEN k % 20 = 7 THEN 'main' ELSE '' END, '', "
+            "CASE k % 10 WHEN 9 THEN 'order-' || (k / 1000) ELSE '' END, "
+            "CASE k % 10 WHEN 9 THEN printf('%d', k) ELSE '' END, lower(hex(randomblob(16))) FROM n"));
+        q.addBindValue(records);
+        q.addBindValue(newest);
+        ok = ok && q.exec() && db.commit();
+        if (!ok)
+            *error = q.lastError().text() + db.lastError().text();
+        q.finish();
+        db.close();
+    } else {
+        *error = db.lastError().text();
+    }
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+    return ok;
+}
+
+long PeakRssKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// Until the window has painted what a change asked for: its events handled, the first row fetched.
+void Settle(RecordsWindow &w)
+{
+    for (int k = 0; k < 3; ++k)
+        QApplication::processEvents();
+    w.recordsTable->viewport()->repaint();
+}
+
+QString FirstAccount(RecordsWindow &w)
+{
+    const RecordsModel &m = *w.recordsModel;
+    return m.rowCount() ? m.data(m.index(0, RecordsModel::AccountColumn)).toString() : QStringLiteral("(none)");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    qint64 records = 1000000;
+    if (argc > 1)
+        records = QString::fromLocal8Bit(argv[1]).toLongLong();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("records.sqlite"));
+    QElapsedTimer fillClock;
+    fillClock.start();
+    QString error;
+    if (!FillStore(file, records, &error)) {
+        QTextStream(stderr) << "xiema-bench-records-window: the store could not be filled: " << error << "\n";
+        return 1;
+    }
+    const double fillSeconds = double(fillClock.elapsed()) / 1000.0;
+
+    out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "
+        << QThread::idealThreadCount() << " cores\n\n";
+    out << "Records window over " << records << " records in SQLite (filled in " << QString::number(fillSeconds, 'f', 1)
+        << " s, " << QString::number(double(QFileInfo(file).size()) / 1048576.0, 'f', 0) << " MiB):\n\n";
+    out << "| step | rows found | first row | ms |\n|---|---:|---|---:|\n";
+    out.flush();
+
+    auto store = SqlRecordStore::Sqlite(file);
+    QElapsedTimer clock;
+    clock.start();
+    RecordsWindow w(store.get());
+    w.resize(1000, 640);
+    w.show();
+    Settle(w);
+    const auto row = [&](const QString &step) {
+        out << "| " << step << " | " << w.recordsModel->total() << " | " << FirstAccount(w) << " | "
+            << QString::number(double(clock.nsecsElapsed()) / 1e6, 'f', 0) << " |\n";
+        out.flush();
+    };
+    row(QStringLiteral("open the window, newest first"));
+
+    const auto step = [&](const QString &name, const std::function<void()> &change) {
+        clock.restart();
+        change();
+        Settle(w);
+        row(name);
+    };
+    step(QStringLiteral("search an account"), [&] {
+        w.searchEdit->setText(QStringLiteral("acct174037"));
+        w.refresh();
+    });
+    step(QStringLiteral("search a terminal ID"), [&] {
+        w.searchEdit->setText(QStringLiteral("0104729"));
+        w.refresh();
+    });
+    step(QStringLiteral("clear the search"), [&] {
+        w.searchEdit->clear();
+        w.refresh();
+    });
+    step(QStringLiteral("last 30 days"), [&] {
+        w.fromDateEdit->setDate(QDate::currentDate().addDays(-29));
+        w.toDateEdit->setDate(QDate::currentDate());
+        w.dateCheck->setChecked(true);
+    });
+    step(QStringLiteral("failed only (30 days)"), [&] { w.outcomeBox->setCurrentIndex(2); });
+    step(QStringLiteral("all dates, failed only"), [&] { w.dateCheck->setChecked(false); });
+    step(QStringLiteral("APN writes only"), [&] {
+        w.outcomeBox->setCurrentIndex(0);
+        w.operationBox->setCurrentIndex(w.operationBox->findData(QString::fromLatin1(recordop::WriteApn)));
+    });
+    step(QStringLiteral("all operations, sorted by account"), [&] {
+        w.operationBox->setCurrentIndex(0);
+        w.recordsTable->sortByColumn(RecordsModel::AccountColumn, Qt::AscendingOrder);
+    });
+    step(QStringLiteral("sorted by IP"), [&] { w.recordsTable->sortByColumn(RecordsModel::IpColumn, Qt::AscendingOrder); });
+    step(QStringLiteral("sorted by operation (no index)"),
+         [&] { w.recordsTable->sortByColumn(RecordsModel::OperationColumn, Qt::AscendingOrder); });
+    step(QStringLiteral("newest first again"),
+         [&] { w.recordsTable->sortByColumn(RecordsModel::TimeColumn, Qt::DescendingOrder); });
+    step(QStringLiteral("scroll to the last row"), [&] { w.recordsTable->scrollToBottom(); });
+    out << "\nPages fetched: " << w.recordsModel->pagesFetched() << " of " << RecordsModel::PageSize
+        << " rows; peak memory " << QString::number(double(PeakRssKb()) / 1024.0, 'f', 1) << " MiB\n";
+    return 0;
+}
