@@ -268,17 +268,21 @@ private slots:
         Prompts p;
         RecordsWindow w(small_.get());
         w.show();
+        // The lists apply at once; the search and the dates after a pause in the typing.
+        w.outcomeBox->setCurrentIndex(w.outcomeBox->findText(outcome));
+        w.operationBox->setCurrentIndex(w.operationBox->findText(operation));
+        QVERIFY(w.outcomeBox->currentIndex() >= 0 && w.operationBox->currentIndex() >= 0);
         w.searchEdit->setText(search);
-        w.refresh(); // as Enter does, without the pause
         if (!from.isNull()) {
             w.dateCheck->setChecked(true);
             w.fromDateEdit->setDate(from);
             w.toDateEdit->setDate(to);
         }
         QVERIFY(w.fromDateEdit->isEnabled() == !from.isNull());
-        w.outcomeBox->setCurrentIndex(w.outcomeBox->findText(outcome));
-        w.operationBox->setCurrentIndex(w.operationBox->findText(operation));
-        QVERIFY(w.outcomeBox->currentIndex() >= 0 && w.operationBox->currentIndex() >= 0);
+        QTRY_COMPARE_WITH_TIMEOUT(w.recordsModel->query().text, search.trimmed(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.recordsModel->query().since.isValid(), !from.isNull(), 5000);
+        if (!from.isNull())
+            QTRY_COMPARE_WITH_TIMEOUT(w.recordsModel->query().since.toLocalTime().date(), std::min(from, to), 5000);
         QCOMPARE(ShownColumn(w), accounts);
         QCOMPARE(w.countLabel->text(), QStringLiteral("共 %1 条记录").arg(accounts.size()));
         QVERIFY(p.messages.isEmpty());

@@ -142,9 +142,15 @@ void RecordsWindow::buildControls()
         toDateEdit->setEnabled(on);
         refresh();
     });
+    // A date typed digit by digit changes at every digit: the store is asked once it pauses.
     for (QDateEdit *edit : {fromDateEdit, toDateEdit})
         connect(edit, &QDateEdit::dateChanged, this, [this] {
             if (dateCheck->isChecked())
+                searchTimer_->start();
+        });
+    for (QDateEdit *edit : {fromDateEdit, toDateEdit})
+        connect(edit, &QDateEdit::editingFinished, this, [this] {
+            if (searchTimer_->isActive())
                 refresh();
         });
     connect(outcomeBox, &QComboBox::currentIndexChanged, this, [this] { refresh(); });

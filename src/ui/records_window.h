@@ -26,7 +26,7 @@ public:
     // The store stays the caller's and must outlive the window; without one the window says so.
     explicit RecordsWindow(RecordStore *store, QWidget *parent = nullptr);
 
-    // The search waits for a pause in the typing this long before it asks the store.
+    // The search and the dates wait for a pause in the typing this long before they ask the store.
     static constexpr int SearchPauseMs = 300;
 
     QLineEdit *searchEdit;
