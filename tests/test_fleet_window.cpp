@@ -148,8 +148,9 @@ private slots:
                      qPrintable(text));
             // Its text fits without being cut off.
             QVERIFY(button->fontMetrics().horizontalAdvance(text) < r.width() - 8);
+            // The dialogs are windows of their own, placed on the screen, not in this window.
             for (QWidget *other : m.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-                if (other != button)
+                if (other != button && !other->isWindow())
                     QVERIFY2(!r.intersects(other->geometry()),
                              qPrintable(text + " overlaps " + other->metaObject()->className()));
             }
