@@ -28,8 +28,9 @@ namespace xiema {
 namespace {
 
 const QString CsvFilter = QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)");
-// Rows asked of the store at a time while exporting.
-constexpr int ExportPage = 2000;
+// Rows asked of the store at a time while exporting: each page makes the database step over the
+// rows before it, so a million rows in small pages would cost far more than the rows themselves.
+constexpr int ExportPage = 10000;
 
 // A cell a spreadsheet would run as a formula is kept as text: a radio's account is whatever was
 // typed into it, and a record must not turn into a command when a dealer opens the export.

@@ -1,6 +1,7 @@
 // xiema-bench-records-window: how long the records window takes to show its first rows over a
 // SQLite store of a million records, opened and then searched, filtered, sorted and scrolled as
 // an operator would. Prints a Markdown table (xiema-bench --records-window runs it).
+#include "message_box.h"
 #include "records_model.h"
 #include "records_window.h"
 #include "sql_record_store.h"
@@ -180,6 +181,21 @@ int main(int argc, char *argv[])
     step(QStringLiteral("newest first again"),
          [&] { w.recordsTable->sortByColumn(RecordsModel::TimeColumn, Qt::DescendingOrder); });
     step(QStringLiteral("scroll to the last row"), [&] { w.recordsTable->scrollToBottom(); });
+    ui::SetMessageHandler([](QWidget *, const QString &, ui::BoxKind) {});
+    const auto exportStep = [&](const QString &name, const std::function<void()> &change) {
+        change();
+        Settle(w);
+        clock.restart();
+        const bool written = w.exportTo(dir.filePath(QStringLiteral("export.csv")));
+        out << "| " << name << " | " << w.recordsModel->total() << " | "
+            << (written ? QString::number(double(QFileInfo(dir.filePath(QStringLiteral("export.csv"))).size()) / 1048576.0,
+                                          'f', 1) + QStringLiteral(" MiB written")
+                        : QStringLiteral("failed"))
+            << " | " << QString::number(double(clock.nsecsElapsed()) / 1e6, 'f', 0) << " |\n";
+        out.flush();
+    };
+    exportStep(QStringLiteral("export the last 30 days"), [&] { w.dateCheck->setChecked(true); });
+    exportStep(QStringLiteral("export everything"), [&] { w.dateCheck->setChecked(false); });
     out << "\nPages fetched: " << w.recordsModel->pagesFetched() << " of " << RecordsModel::PageSize
         << " rows; peak memory " << QString::number(double(PeakRssKb()) / 1024.0, 'f', 1) << " MiB\n";
     return 0;
