@@ -1,11 +1,11 @@
 #include "record_keeper.h"
 
 #include "settings.h"
-#include "sql_record_store.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QUuid>
 #include <mutex>
@@ -105,17 +105,20 @@ QString OperatorName()
     return QFileInfo(QDir::homePath()).fileName();
 }
 
+QString DefaultRecordsFile()
+{
+    const QString overridden = qEnvironmentVariable("XIEMA_RECORDS_FILE");
+    if (!overridden.isEmpty())
+        return overridden;
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/records.sqlite");
+}
+
 QString DefaultSpoolFile()
 {
     const QString overridden = qEnvironmentVariable("XIEMA_RECORDS_SPOOL");
     if (!overridden.isEmpty())
         return overridden;
     return QFileInfo(DefaultRecordsFile()).absolutePath() + QStringLiteral("/records-spool.jsonl");
-}
-
-std::unique_ptr<RecordStore> DefaultRecordStore()
-{
-    return SqlRecordStore::Sqlite(DefaultRecordsFile());
 }
 
 namespace {

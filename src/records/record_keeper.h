@@ -57,10 +57,13 @@ private:
 QString BenchName();
 // The OS user running the program.
 QString OperatorName();
+// Where the user's records are: XIEMA_RECORDS_FILE, else records.sqlite in the user's data folder.
+QString DefaultRecordsFile();
 // The spool of the user's records: XIEMA_RECORDS_SPOOL, else beside the records file.
 QString DefaultSpoolFile();
 
-// The store the user's records go to: the SQLite file of DefaultRecordsFile().
+// The store the user's records go to: the SQLite file of DefaultRecordsFile() (a build without
+// Qt SQL has none, and its records wait in the spool).
 std::unique_ptr<RecordStore> DefaultRecordStore();
 
 // The record keeper of this program, made at first use on the user's records file and ended with
