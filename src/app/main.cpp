@@ -1,6 +1,7 @@
 // xiema: programs CDMA push-to-talk radios over a serial cable.
 #include "windows.h"
 #include "form_style.h"
+#include "record_keeper.h"
 #include "translations.h"
 #include "version.h"
 
@@ -31,6 +32,8 @@ int main(int argc, char *argv[])
     xiema::ui::InstallChineseTranslations(app);
     xiema::ui::InstallFontSubstitutes();
     xiema::Windows windows;
+    // The records window reads the store every operation of this program records into.
+    windows.mainWindow.setRecordStore(&xiema::ProgramRecordKeeper().store());
     windows.mainWindow.show();
     // xiema-bench measures start-up to the window shown; the package check reads the title shown.
     if (qEnvironmentVariableIsSet("XIEMA_QUIT_WHEN_SHOWN")) {

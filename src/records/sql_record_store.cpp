@@ -6,7 +6,6 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QThread>
 #include <QUuid>
 #include <QVariant>
@@ -147,14 +146,6 @@ SqlDialect SqliteDialect()
 SqlDialect PostgresDialect()
 {
     return {QStringLiteral("QPSQL"), QStringLiteral("id BIGSERIAL PRIMARY KEY"), {}};
-}
-
-QString DefaultRecordsFile()
-{
-    const QString overridden = qEnvironmentVariable("XIEMA_RECORDS_FILE");
-    if (!overridden.isEmpty())
-        return overridden;
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/records.sqlite");
 }
 
 QList<QStringList> RecordSchemaSteps(const SqlDialect &dialect)

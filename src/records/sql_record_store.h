@@ -25,9 +25,6 @@ struct SqlDialect {
 SqlDialect SqliteDialect();
 SqlDialect PostgresDialect();
 
-// Where the user's records are: XIEMA_RECORDS_FILE, else records.sqlite in the user's data folder.
-QString DefaultRecordsFile();
-
 // The statements that bring a schema from one version to the next: steps()[k] takes version k to
 // k + 1. A store opened on an older file runs the missing steps before anything else.
 QList<QStringList> RecordSchemaSteps(const SqlDialect &dialect);
