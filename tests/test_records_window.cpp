@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -469,6 +470,11 @@ private slots:
         QCOMPARE(d->value("操作"), QString("写APN"));
         QCOMPARE(d->value("结果"), QString("失败"));
         QCOMPARE(d->value("失败信息"), QString("写入失败!"));
+        QCOMPARE(d->value("失败部分"), QString("主设置"));
+        // A message has lines of its own, wrapped, not a field that cuts it off.
+        const auto *message = d->findChild<QPlainTextEdit *>();
+        QVERIFY(message && message->isReadOnly());
+        QCOMPARE(message->toPlainText(), QString("写入失败!"));
         QCOMPARE(d->value("账号"), QString("c"));
         QCOMPARE(d->value("终端ID"), QString("1003"));
         QCOMPARE(d->value("APN名称"), QString("cmnet"));

@@ -11,14 +11,21 @@
 
 namespace xiema {
 
+namespace {
+
+// A failure's message may be long: it gets lines of its own.
+const QString MessageLabel = QStringLiteral("失败信息");
+
+} // namespace
+
 QList<std::pair<QString, QString>> RecordDialog::Values(const RadioRecord &r)
 {
     return {
         {QStringLiteral("时间"), ui::LocalTimeText(r.time)},
         {QStringLiteral("操作"), ui::OperationText(r.operation)},
         {QStringLiteral("结果"), r.done ? QStringLiteral("成功") : QStringLiteral("失败")},
-        {QStringLiteral("失败信息"), r.message},
-        {QStringLiteral("失败部分"), r.failingPart},
+        {MessageLabel, r.message},
+        {QStringLiteral("失败部分"), ui::FailingPartText(r.failingPart)},
         {QStringLiteral("端口原因"), r.portCause},
         {QStringLiteral("账号"), r.account},
         {QStringLiteral("终端ID"), r.terminalId},
@@ -51,7 +58,7 @@ RecordDialog::RecordDialog(const RadioRecord &record, QWidget *parent) : QDialog
         if (text.isEmpty() && !alwaysShown.contains(label))
             continue;
         values_.append({label, text});
-        if (label == QLatin1String("失败信息")) {
+        if (label == MessageLabel) {
             auto *message = new QPlainTextEdit(text, this);
             message->setReadOnly(true);
             message->setMaximumHeight(message->fontMetrics().lineSpacing() * 4 + 12);

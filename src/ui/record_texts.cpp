@@ -61,6 +61,17 @@ QString PhoneSwitchText(const QString &phoneSwitch)
     return phoneSwitch;
 }
 
+QString FailingPartText(const QString &part)
+{
+    if (part == QLatin1String("main"))
+        return QStringLiteral("主设置");
+    if (part == QLatin1String("apn"))
+        return QStringLiteral("APN设置");
+    if (part == QLatin1String("gps"))
+        return QStringLiteral("GPS设置");
+    return part;
+}
+
 QString SourceText(const QString &source)
 {
     if (source == QLatin1String("window"))

@@ -15,6 +15,8 @@ QString OperationText(const QString &operation);
 // "成功", or "失败" with the message the operator saw.
 QString OutcomeText(const RadioRecord &record);
 QString PhoneSwitchText(const QString &phoneSwitch);
+// The part of an operation that failed, named as the window's buttons name it.
+QString FailingPartText(const QString &part);
 QString SourceText(const QString &source);
 // The time in the machine's local time, to the second.
 QString LocalTimeText(const QDateTime &time);
