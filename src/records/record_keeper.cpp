@@ -41,38 +41,45 @@ void RecordKeeper::setSource(const QString &source)
 
 bool RecordKeeper::record(RadioRecord r, RadioRecord *kept)
 {
-    QMutexLocker lock(&mutex_);
-    r.id = 0;
-    if (r.uid.isEmpty())
-        r.uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (!r.time.isValid())
-        r.time = QDateTime::currentDateTimeUtc();
-    if (r.bench.isEmpty())
-        r.bench = identity_.bench;
-    if (r.operatorName.isEmpty())
-        r.operatorName = identity_.operatorName;
-    if (r.source.isEmpty())
-        r.source = identity_.source;
-    // Older records first, so the store's numbers follow the order they were made in.
-    QString error;
-    const bool stored = spool_.mergeInto(*store_, &error) && store_->add(r, &error);
-    if (stored) {
-        told_ = false;
+    std::function<void(const RecordTrouble &)> tell;
+    RecordTrouble trouble;
+    bool spooled = false;
+    {
+        QMutexLocker lock(&mutex_);
+        r.id = 0;
+        if (r.uid.isEmpty())
+            r.uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        if (!r.time.isValid())
+            r.time = QDateTime::currentDateTimeUtc();
+        if (r.bench.isEmpty())
+            r.bench = identity_.bench;
+        if (r.operatorName.isEmpty())
+            r.operatorName = identity_.operatorName;
+        if (r.source.isEmpty())
+            r.source = identity_.source;
         if (kept)
             *kept = r;
-        return true;
+        // Older records first, so the store's numbers follow the order they were made in.
+        QString error;
+        if (spool_.mergeInto(*store_, &error) && store_->add(r, &error)) {
+            told_ = false;
+            if (kept)
+                kept->id = r.id;
+            return true;
+        }
+        QString spoolError;
+        spooled = spool_.append(r, &spoolError);
+        trouble = {store_->where(), error, spool_.path(), spooled};
+        if (!spooled)
+            trouble.error += QStringLiteral("; ") + spool_.path() + QStringLiteral(": ") + spoolError;
+        // A record lost is told every time; one that waits, once until the store works again.
+        if (!spooled || !told_)
+            tell = tell_;
+        told_ = told_ || spooled;
     }
-    QString spoolError;
-    const bool spooled = spool_.append(r, &spoolError);
-    RecordTrouble trouble{store_->where(), error, spool_.path(), spooled};
-    if (!spooled)
-        trouble.error += QStringLiteral("; ") + spool_.path() + QStringLiteral(": ") + spoolError;
-    // A record lost is told every time; one that waits, once until the store works again.
-    if (tell_ && (!spooled || !told_))
-        tell_(trouble);
-    told_ = told_ || spooled;
-    if (kept)
-        *kept = r;
+    // Told without the lock: a window's box must not hold up the lanes that record meanwhile.
+    if (tell)
+        tell(trouble);
     return spooled;
 }
 
