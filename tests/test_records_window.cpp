@@ -449,6 +449,20 @@ private slots:
         QCOMPARE(p.messages.size(), 1);
     }
 
+    void anExportCutShortByTheStoreLeavesNoFile()
+    {
+        Prompts p;
+        FailingFinds failing(*large_, 0);
+        RecordsWindow w(&failing); // never shown: the table has asked for no page
+        QCOMPARE(w.recordsModel->total(), LargeCount);
+        QTemporaryDir out;
+        p.nextFile = out.filePath("记录.csv");
+        QTest::mouseClick(w.exportButton, Qt::LeftButton);
+        QCOMPARE(p.messages, QStringList{"读取记录时出错,没有导出: disk I/O error"});
+        QVERIFY(!QFile::exists(p.nextFile));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    }
+
     // ---- a record's values ----
 
     void aDoubleClickShowsTheRecordsValues()
