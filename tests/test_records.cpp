@@ -187,6 +187,12 @@ private slots:
         QCOMPARE(json.value("records").toArray().first().toObject().value("operation").toString(),
                  QString(recordop::Restore));
         QCOMPARE(Cli({"records", "--failed", "--json"}).out.count("\"operation\""), 1);
+        // For a spreadsheet: a BOM, the header, one line per record.
+        const CliRun csv = Cli({"records", "--csv", "--limit", "0"});
+        QVERIFY(csv.out.startsWith(QChar(0xFEFF) + QString("time,bench,operator,")));
+        QCOMPARE(csv.out.count("\r\n"), expected + 1);
+        QVERIFY(Cli({"records", "--limit", "3"}).out.endsWith(QStringLiteral("3 of %1 records\n").arg(expected)));
+        QCOMPARE(Cli({"records", "--since", "yesterday"}).code, int(cli::ExitInputError));
 
         SetProgramRecordKeeper(nullptr); // the store's files as a program leaves them
         CheckNoPasswordIn({file_, file_ + "-wal", file_ + "-shm", spool_}, "acc77");
