@@ -145,6 +145,14 @@ else
   fail "GBK table:"; tr -d '\r' <"$work/gbk.out" >&2
 fi
 
+phase "rows files in GBK"
+fixture=$(cd "$root/tests/data" && "$wine" winepath -w "$PWD/rows-gbk.csv" 2>/dev/null | tr -d '\r')
+if "$wine" "$checks/csv_decoding_check.exe" "$fixture" >"$work/csv.out" 2>&1; then
+  pass "rows files: $(tr -d '\r' <"$work/csv.out" | tail -1)"
+else
+  fail "rows files:"; tr -d '\r' <"$work/csv.out" >&2
+fi
+
 phase "command line"
 (cd "$work/win" && "$wine" "$release/xiema-cli.exe" ports) >"$work/ports.out" 2>&1 || true
 if [ "$(tr -d '\r' <"$work/ports.out" | tr '\n' ' ')" = "$com $com2 " ]; then pass "ports lists $com and $com2"; else

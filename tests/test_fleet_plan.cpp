@@ -1,9 +1,11 @@
 // Fleet plans read whole before any radio is touched: every malformed profile or rows file is
 // named at its place; a good plan in any spreadsheet's dialect reads; the report resumes by content.
+#include "csv_decoding_cases.h"
 #include "csv_table.h"
 #include "fleet_plan.h"
 #include "fleet_report.h"
 #include "report_reading.h"
+#include "text_decoding.h"
 #include "xlsx_reader.h"
 
 #include <QRegularExpression>
@@ -179,6 +181,31 @@ private slots:
                 || r.cells[1].column != 8)
                 QFAIL(qPrintable(QString("row %1 reads as line %2: %3").arg(n).arg(r.line).arg(r.cells.value(0).text)));
         }
+    }
+
+    // The cases the Windows build meets alike under wine (tests/windows).
+    void csvBytesReadAsOnEveryPlatform_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<QStringList>>("records");
+        QTest::addColumn<int>("badLine");
+        QFile fixture(QStringLiteral(XIEMA_TEST_DATA "/rows-gbk.csv"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        QTest::newRow("fixture rows-gbk.csv") << fixture.readAll() << csv_decoding_cases::FixtureRecords() << 0;
+        for (const auto &c : csv_decoding_cases::Cases())
+            QTest::newRow(c.name) << c.bytes << c.records << c.badLine;
+    }
+
+    void csvBytesReadAsOnEveryPlatform()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<QStringList>, records);
+        QFETCH(int, badLine);
+        const CsvTable table = ParseCsv(bytes);
+        QCOMPARE(table.problems.isEmpty() ? 0 : table.problems[0].line, badLine);
+        if (badLine == 0)
+            QCOMPARE(csv_decoding_cases::Records(table), records);
+        QCOMPARE(DecodeText(bytes).badLine, badLine);
     }
 
     void csvLineReadsBackAsWritten_data()
