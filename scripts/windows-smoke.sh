@@ -182,6 +182,11 @@ expect_code 5 batch
 if diff <(normal "$work/linux/report.csv" | cut -d, -f2-) <(normal "$work/win/report.csv" | cut -d, -f2-) \
      >"$work/report.diff"; then pass "batch: same report (times aside)"
 else fail "batch: the reports differ:"; head "$work/report.diff" >&2; fi
+# The same from a workbook as a spreadsheet program saves it (read by the project's own zip reader).
+cp "$root/tests/data/rows.xlsx" "$work/win/"
+cp "$root/tests/data/rows.xlsx" "$work/linux/"
+run batch-xlsx '\n\n' batch profile.ini rows.xlsx --report report-xlsx.csv --ports @PORT@
+expect_code 5 batch-xlsx
 XIEMA_DEALER_PASSWORD=111111 run wrong-dealer-password '' read-main --port @PORT@
 expect_code 4 "a wrong dealer password"
 (cd "$work/win" && "$wine" "$release/xiema-cli.exe" read-main --port COM9) >"$work/missing.out" 2>&1 || code=$?

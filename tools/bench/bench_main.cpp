@@ -5,6 +5,7 @@
 #include "fleet_plan.h"
 #include "fleet_run.h"
 #include "plain_views.h"
+#include "zip_writing.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -14,8 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringEncoder>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -175,13 +174,6 @@ void FleetTable(const QString &bin)
 bool WriteRows(const QString &path, const QString &form, int rows)
 {
     if (form == u"xlsx") {
-        QuaZip zip(path);
-        if (!zip.open(QuaZip::mdCreate))
-            return false;
-        const auto add = [&zip](const QString &name, const QByteArray &data) {
-            QuaZipFile file(&zip);
-            return file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) && file.write(data) == data.size();
-        };
         QByteArray strings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/"
                              "spreadsheetml/2006/main\"><si><t>账号</t></si><si><t>密码</t></si><si><t>终端手机号</t></si>"
                              "<si><t>终端ID</t></si><si><t>备注</t></si>";
@@ -203,10 +195,15 @@ bool WriteRows(const QString &path, const QString &form, int rows)
         }
         strings += "</sst>";
         sheet += "</sheetData></worksheet>";
-        return add("[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>")
-               && add("xl/workbook.xml", "<?xml version=\"1.0\"?><workbook><sheets><sheet name=\"Sheet1\" sheetId=\"1\"/>"
-                                         "</sheets></workbook>")
-               && add("xl/sharedStrings.xml", strings) && add("xl/worksheets/sheet1.xml", sheet);
+        QFile book(path);
+        return book.open(QIODevice::WriteOnly)
+               && book.write(zip_writing::Archive(
+                      {zip_writing::Entry("[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>"),
+                       zip_writing::Entry("xl/workbook.xml", "<?xml version=\"1.0\"?><workbook><sheets><sheet "
+                                                             "name=\"Sheet1\" sheetId=\"1\"/></sheets></workbook>"),
+                       zip_writing::Entry("xl/sharedStrings.xml", strings),
+                       zip_writing::Entry("xl/worksheets/sheet1.xml", sheet)}))
+                      > 0;
     }
     QString text = QStringLiteral("账号,密码,终端手机号,终端ID,备注\r\n");
     for (int n = 0; n < rows; ++n)
