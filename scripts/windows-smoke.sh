@@ -153,6 +153,13 @@ else
   fail "rows files:"; tr -d '\r' <"$work/csv.out" >&2
 fi
 
+phase "port remedies"
+if "$wine" "$checks/port_remedy_check.exe" >"$work/remedy.out" 2>&1; then
+  pass "port remedies: $(tr -d '\r' <"$work/remedy.out" | tail -1)"
+else
+  fail "port remedies:"; tr -d '\r' <"$work/remedy.out" >&2
+fi
+
 phase "command line"
 (cd "$work/win" && "$wine" "$release/xiema-cli.exe" ports) >"$work/ports.out" 2>&1 || true
 if [ "$(tr -d '\r' <"$work/ports.out" | tr '\n' ' ')" = "$com $com2 " ]; then pass "ports lists $com and $com2"; else
