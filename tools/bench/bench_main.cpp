@@ -29,14 +29,6 @@ namespace {
 
 QTextStream out(stdout);
 
-double CpuMs()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec))
-           / 1000.0;
-}
-
 long PeakRssKb()
 {
     rusage u{};
@@ -119,7 +111,7 @@ FleetFigure RunFleet(const QString &bin, int lanes, int rows)
         jobs << FleetBenchJob(n);
     FleetFigure figure;
     QElapsedTimer clock;
-    const double cpuBefore = CpuMs();
+    const double cpuBefore = ProcessCpuMs();
     clock.start();
     {
         FleetRun run(jobs, ports, "580937", dir.filePath("report.csv"));
@@ -134,7 +126,7 @@ FleetFigure RunFleet(const QString &bin, int lanes, int rows)
         figure.done = run.totals().done;
     }
     figure.wallMs = double(clock.nsecsElapsed()) / 1e6;
-    figure.cpuMs = CpuMs() - cpuBefore;
+    figure.cpuMs = ProcessCpuMs() - cpuBefore;
     for (auto &radio : radios) {
         radio->terminate();
         radio->waitForFinished(3000);
@@ -222,12 +214,12 @@ bool WriteRows(const QString &path, const QString &form, int rows)
 int PlanCheckChild(const QString &profile, const QString &rows, const QString &report)
 {
     QElapsedTimer clock;
-    const double cpuBefore = CpuMs();
+    const double cpuBefore = ProcessCpuMs();
     clock.start();
     const FleetPlanResult result = ReadFleetPlan(profile, rows, report);
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     out << ms << ' ' << PeakRssKb() << ' ' << (result.plan ? result.plan->rows.size() : -1) << ' '
-        << CpuMs() - cpuBefore << '\n';
+        << ProcessCpuMs() - cpuBefore << '\n';
     return result.plan ? 0 : 1;
 }
 
@@ -315,27 +307,7 @@ int main(int argc, char *argv[])
 
     out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "
         << QThread::idealThreadCount() << " cores\n\n";
-    out << "| operation | floor (ms) | wall (ms) | over floor | CPU / wall | ok |\n";
-    out << "|---|---:|---:|---:|---:|---:|\n";
-    for (const Bench &b : Benches()) {
-        double wall = 0;
-        double cpu = 0;
-        int ok = 0;
-        for (int k = 0; k < reps; ++k) {
-            QElapsedTimer clock;
-            const double cpuBefore = CpuMs();
-            clock.start();
-            ok += b.run(link, session) == Outcome::Success;
-            wall += double(clock.nsecsElapsed()) / 1e6;
-            cpu += CpuMs() - cpuBefore;
-        }
-        wall /= reps;
-        cpu /= reps;
-        out << "| " << b.name << " | " << b.floorMs << " | " << QString::number(wall, 'f', 1) << " | "
-            << QString::number(100.0 * (wall - b.floorMs) / b.floorMs, 'f', 2) << " % | "
-            << QString::number(100.0 * cpu / wall, 'f', 2) << " % | " << ok << "/" << reps << " |\n";
-        out.flush();
-    }
+    PrintOperationTimes(link, session, reps, out);
     out << "\nPeak memory of the tool's process: " << double(PeakRssKb()) / 1024.0 << " MiB\n\n";
 
     const int starts = parser.value(startsOpt).toInt();
