@@ -153,6 +153,16 @@ else
   fail "rows files:"; tr -d '\r' <"$work/csv.out" >&2
 fi
 
+phase "SQLite driver"
+database_folder="$WINEPREFIX/drive_c/users/Public/记录"
+mkdir -p "$database_folder"
+if "$wine" "$checks/sql_driver_check.exe" "Z:${release//\//\\}" 'C:\users\Public\记录\records.sqlite' \
+     >"$work/sql.out" 2>&1 && [ -s "$database_folder/records.sqlite" ]; then
+  pass "SQLite: $(tr -d '\r' <"$work/sql.out" | tail -1)"
+else
+  fail "SQLite driver:"; tr -d '\r' <"$work/sql.out" >&2
+fi
+
 phase "port remedies"
 if "$wine" "$checks/port_remedy_check.exe" >"$work/remedy.out" 2>&1; then
   pass "port remedies: $(tr -d '\r' <"$work/remedy.out" | tail -1)"
