@@ -145,6 +145,31 @@ else
   fail "GBK table:"; tr -d '\r' <"$work/gbk.out" >&2
 fi
 
+phase "rows files in GBK"
+fixture=$(cd "$root/tests/data" && "$wine" winepath -w "$PWD/rows-gbk.csv" 2>/dev/null | tr -d '\r')
+if "$wine" "$checks/csv_decoding_check.exe" "$fixture" >"$work/csv.out" 2>&1; then
+  pass "rows files: $(tr -d '\r' <"$work/csv.out" | tail -1)"
+else
+  fail "rows files:"; tr -d '\r' <"$work/csv.out" >&2
+fi
+
+phase "SQLite driver"
+database_folder="$WINEPREFIX/drive_c/users/Public/记录"
+mkdir -p "$database_folder"
+if "$wine" "$checks/sql_driver_check.exe" "Z:${release//\//\\}" 'C:\users\Public\记录\records.sqlite' \
+     >"$work/sql.out" 2>&1 && [ -s "$database_folder/records.sqlite" ]; then
+  pass "SQLite: $(tr -d '\r' <"$work/sql.out" | tail -1)"
+else
+  fail "SQLite driver:"; tr -d '\r' <"$work/sql.out" >&2
+fi
+
+phase "port remedies"
+if "$wine" "$checks/port_remedy_check.exe" >"$work/remedy.out" 2>&1; then
+  pass "port remedies: $(tr -d '\r' <"$work/remedy.out" | tail -1)"
+else
+  fail "port remedies:"; tr -d '\r' <"$work/remedy.out" >&2
+fi
+
 phase "command line"
 (cd "$work/win" && "$wine" "$release/xiema-cli.exe" ports) >"$work/ports.out" 2>&1 || true
 if [ "$(tr -d '\r' <"$work/ports.out" | tr '\n' ' ')" = "$com $com2 " ]; then pass "ports lists $com and $com2"; else
@@ -174,6 +199,11 @@ expect_code 5 batch
 if diff <(normal "$work/linux/report.csv" | cut -d, -f2-) <(normal "$work/win/report.csv" | cut -d, -f2-) \
      >"$work/report.diff"; then pass "batch: same report (times aside)"
 else fail "batch: the reports differ:"; head "$work/report.diff" >&2; fi
+# The same from a workbook as a spreadsheet program saves it (read by the project's own zip reader).
+cp "$root/tests/data/rows.xlsx" "$work/win/"
+cp "$root/tests/data/rows.xlsx" "$work/linux/"
+run batch-xlsx '\n\n' batch profile.ini rows.xlsx --report report-xlsx.csv --ports @PORT@
+expect_code 5 batch-xlsx
 XIEMA_DEALER_PASSWORD=111111 run wrong-dealer-password '' read-main --port @PORT@
 expect_code 4 "a wrong dealer password"
 (cd "$work/win" && "$wine" "$release/xiema-cli.exe" read-main --port COM9) >"$work/missing.out" 2>&1 || code=$?
@@ -275,6 +305,82 @@ if [ "$code" = 0 ] && [ "$done_rows" = 2 ] && grep -q '^57 ' "$work/win2.log"; t
 else
   fail "batch on two ports (exit $code, $done_rows rows in the report):"; tr -d '\r' <"$work/batch2.out" >&2
 fi
+
+phase "fleet window on two ports"
+# As a dealer: 批量写码 in the main window, 载入配置 and 载入表格 through Windows' own file
+# dialogs, a GBK sheet as a spreadsheet's plain "CSV" saves it, both COM ports ticked, 全部开始.
+# The window's layout is fixed, so its controls are clicked where they are drawn.
+printf '账号,密码,终端手机号,终端ID,客户\r\n王五03,密码3,13800000003,503,北京\r\n赵六04,pw4,13800000004,504,上海\r\n' |
+  iconv -f UTF-8 -t GBK >"$work/win/fleet.csv"
+fleet_messages="$work/fleet-messages.txt"
+(cd "$work/win" && XIEMA_MESSAGE_LOG="$fleet_messages" exec "$wine" "$release/xiema.exe" >"$work/fleet-gui.out" 2>&1) &
+gui=$!
+pids+=($gui)
+find_window() {
+  local found=""
+  for _ in $(seq 100); do
+    found=$(xdotool search --name "^$1\$" 2>/dev/null | head -1 || true)
+    [ -n "$found" ] && break
+    sleep 0.2
+  done
+  echo "$found"
+}
+# In a Windows file dialog the file name box has the focus: the whole path, then Enter.
+open_file() {
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+  sleep 3
+  xdotool type --delay 60 "$("$wine" winepath -w "$4" 2>/dev/null | tr -d '\r')"
+  sleep 0.5
+  xdotool key Return
+  sleep 2
+}
+main_window=$(find_window "$caption")
+fleet_window=""
+if [ -n "$main_window" ]; then
+  sleep 2
+  xdotool mousemove --window "$main_window" 612 192 click 1 # 批量写码
+  fleet_window=$(find_window 批量写码)
+fi
+if [ -z "$fleet_window" ]; then
+  fail "fleet window: it did not open from 批量写码"
+else
+  sleep 2
+  eval "$(xdotool getwindowgeometry --shell "$fleet_window")"
+  open_file "$fleet_window" $((WIDTH - 131)) 24 "$work/win/profile.ini" # 载入配置, at the right
+  open_file "$fleet_window" 49 183 "$work/win/fleet.csv"                # 载入表格
+  xdotool mousemove --window "$fleet_window" 23 $((HEIGHT - 141)) click 1 # COM5
+  sleep 0.5
+  xdotool mousemove --window "$fleet_window" 23 $((HEIGHT - 120)) click 1 # COM6
+  sleep 0.5
+  xdotool mousemove --window "$fleet_window" 358 $((HEIGHT - 25)) click 1 # 全部开始
+  report="$work/win/fleet-report.csv"
+  for _ in $(seq 150); do
+    [ "$(grep -c ',done,' "$report" 2>/dev/null || true)" = 2 ] && break
+    sleep 0.2
+  done
+  sleep 1
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/fleet-window.png"
+  cp "$work/fleet-window.png" "$(dirname "${XIEMA_WIN_SCREENSHOT:-$root/build-win/windows-main-window.png}")/windows-fleet-window.png" \
+    2>/dev/null || true
+  # The window lets go of the ports before the radios are read.
+  kill "$gui" 2>/dev/null || true
+  wait "$gui" 2>/dev/null || true
+  "$wineserver" -k 2>/dev/null || true
+  held=""
+  for port in $com $com2; do
+    held+=$( (cd "$work/win" && "$wine" "$release/xiema-cli.exe" read-gps --port $port) 2>/dev/null | tr -d '\r' |
+      sed -n 's/^id: //p')" "
+  done
+  done_rows=$(grep -c '王五03,503,ok,ok,ok,done,\|赵六04,504,ok,ok,ok,done,' "$report" 2>/dev/null || true)
+  if [ "$done_rows" = 2 ] && { [ "$held" = "503 504 " ] || [ "$held" = "504 503 " ]; } && [ ! -s "$fleet_messages" ]; then
+    pass "fleet window: two GBK rows written on $com and $com2 at once, each radio holding its own"
+  else
+    fail "fleet window: $done_rows rows done in the report, the radios hold IDs: $held; messages: $(cat "$fleet_messages" 2>/dev/null)"
+  fi
+fi
+kill "$gui" 2>/dev/null || true
+wait "$gui" 2>/dev/null || true
+"$wineserver" -k 2>/dev/null || true
 
 phase "single operations timed (figures for the README)"
 if "$wine" "$checks/xiema-bench-ops.exe" --port $com --reps "${XIEMA_WIN_BENCH_REPS:-3}" >"$work/bench.md" 2>&1; then

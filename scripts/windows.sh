@@ -27,14 +27,16 @@ stage_done() { echo "   ($(( $(date +%s) - stage_start )) s)"; }
 # Qt's features that this tool does not use, or whose third-party sources Debian's tarball lacks.
 qt_options=(-release -shared -xplatform win32-g++ -qt-host-path /usr
             -nomake examples -nomake tests -no-opengl -no-dbus -no-icu
-            -no-feature-sql -no-feature-network -no-feature-accessibility -no-feature-tabletevent
+            -sql-sqlite -system-sqlite -no-sql-odbc -no-sql-psql -no-sql-mysql -no-sql-ibase -no-sql-oci
+            -no-sql-db2
+            -no-feature-network -no-feature-accessibility -no-feature-tabletevent
             -no-feature-testlib
             -qt-zlib -qt-pcre -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz)
 
 install_packages() {
   local packages=(build-essential cmake ninja-build dpkg-dev qt6-base-dev qt6-base-dev-tools
                   qt6-translations-l10n g++-mingw-w64-x86-64-posix wine64 xvfb xdotool
-                  x11-apps imagemagick nsis zip unzip fonts-wqy-microhei)
+                  x11-apps imagemagick nsis zip unzip fonts-wqy-microhei tcl libz-mingw-w64-dev)
   local missing=() p
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -66,17 +68,45 @@ add_source_entry() {
   "${sudo_cmd[@]}" apt-get update -qq
 }
 
-qt_source_version() {
-  apt-cache showsrc qt6-base | sed -n 's/^Version: //p' | sort -V | tail -1
+source_version() {
+  apt-cache showsrc "$1" | sed -n 's/^Version: //p' | sort -V | tail -1
+}
+
+# Qt SQL's SQLite driver links SQLite from Debian's own source of the SQLite that Linux uses: the
+# amalgamation is generated on this machine (it needs tclsh) and compiled for Windows as a static
+# library the driver takes in whole, so no sqlite DLL travels with the release.
+build_sqlite() {
+  local version=$1 tarball src
+  stage "SQLite for Windows: sqlite3 $version into $cache/sqlite"
+  "${sudo_cmd[@]}" mkdir -p "$cache/src/sqlite" "$cache/sqlite-build" "$cache/sqlite/include" "$cache/sqlite/lib"
+  (cd "$cache/src/sqlite" && "${sudo_cmd[@]}" apt-get source --download-only -qq "sqlite3=$version")
+  tarball=$(ls "$cache"/src/sqlite/sqlite3_*.orig.tar.* | grep -v -- -www | head -1)
+  "${sudo_cmd[@]}" tar -xf "$tarball" -C "$cache/src/sqlite"
+  src=$(find "$cache/src/sqlite" -maxdepth 1 -mindepth 1 -type d | head -1)
+  (cd "$cache/sqlite-build" &&
+    "${sudo_cmd[@]}" "$src/configure" --disable-tcl >"$cache/sqlite-configure.log" 2>&1 &&
+    "${sudo_cmd[@]}" make sqlite3.c >>"$cache/sqlite-configure.log" 2>&1 &&
+    nice -n 10 "${sudo_cmd[@]}" x86_64-w64-mingw32-gcc-posix -O2 -c sqlite3.c -o sqlite3.o \
+      -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_OMIT_LOAD_EXTENSION \
+      >>"$cache/sqlite-configure.log" 2>&1 &&
+    "${sudo_cmd[@]}" x86_64-w64-mingw32-ar rcs "$cache/sqlite/lib/libsqlite3.a" sqlite3.o &&
+    "${sudo_cmd[@]}" cp sqlite3.h sqlite3ext.h "$cache/sqlite/include/") ||
+    { tail -40 "$cache/sqlite-configure.log"; exit 1; }
+  "${sudo_cmd[@]}" rm -rf "$cache/sqlite-build"
+  stage_done
 }
 
 build_qt() {
   add_source_entry
   local version stamp_text stamp
-  version=$(qt_source_version)
+  local sqlite_version
+  version=$(source_version qt6-base)
   [ -n "$version" ] || { echo "windows.sh: no source package qt6-base" >&2; exit 1; }
+  sqlite_version=$(source_version sqlite3)
+  [ -n "$sqlite_version" ] || { echo "windows.sh: no source package sqlite3" >&2; exit 1; }
   # The stamp says what this cache was built from; any change rebuilds it.
   stamp_text="qt6-base $version
+sqlite3 $sqlite_version
 ${qt_options[*]}
 $(sha256sum "$toolchain" | cut -d' ' -f1)
 $(x86_64-w64-mingw32-g++-posix --version | head -1)"
@@ -85,23 +115,28 @@ $(x86_64-w64-mingw32-g++-posix --version | head -1)"
     echo "== Qt for Windows: reusing $cache/qt (qt6-base $version)"
     return
   fi
-  stage "Qt for Windows: building qt6-base $version into $cache/qt"
+  echo "== Qt for Windows: building qt6-base $version and sqlite3 $sqlite_version into $cache"
   "${sudo_cmd[@]}" mkdir -p "$cache"
-  "${sudo_cmd[@]}" rm -rf "$cache/src" "$cache/qt-build" "$cache/qt"
-  "${sudo_cmd[@]}" mkdir -p "$cache/src" "$cache/qt-build"
-  (cd "$cache/src" && "${sudo_cmd[@]}" apt-get source --download-only -qq "qt6-base=$version")
+  "${sudo_cmd[@]}" rm -rf "$cache/src" "$cache/qt-build" "$cache/qt" "$cache/sqlite" "$cache/sqlite-build"
+  build_sqlite "$sqlite_version"
+  stage "Qt for Windows: configuring and building qt6-base $version"
+  "${sudo_cmd[@]}" mkdir -p "$cache/src/qt" "$cache/qt-build"
+  (cd "$cache/src/qt" && "${sudo_cmd[@]}" apt-get source --download-only -qq "qt6-base=$version")
   local tarball
-  tarball=$(ls "$cache"/src/qt6-base_*.orig.tar.* | head -1)
-  "${sudo_cmd[@]}" tar -xf "$tarball" -C "$cache/src"
+  tarball=$(ls "$cache"/src/qt/qt6-base_*.orig.tar.* | head -1)
+  "${sudo_cmd[@]}" tar -xf "$tarball" -C "$cache/src/qt"
   local src
-  src=$(find "$cache/src" -maxdepth 1 -mindepth 1 -type d | head -1)
+  src=$(find "$cache/src/qt" -maxdepth 1 -mindepth 1 -type d | head -1)
   (cd "$cache/qt-build" &&
     "${sudo_cmd[@]}" "$src/configure" -prefix "$cache/qt" "${qt_options[@]}" -- \
       -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+      -DSQLite3_INCLUDE_DIR="$cache/sqlite/include" -DSQLite3_LIBRARY="$cache/sqlite/lib/libsqlite3.a" \
       -G Ninja >"$cache/configure.log" 2>&1) || { tail -40 "$cache/configure.log"; exit 1; }
   (cd "$cache/qt-build" &&
     nice -n 10 "${sudo_cmd[@]}" cmake --build . -j "$jobs" >"$cache/build.log" 2>&1 &&
     "${sudo_cmd[@]}" cmake --install . >"$cache/install.log" 2>&1) || { tail -40 "$cache/build.log"; exit 1; }
+  [ -f "$cache/qt/plugins/sqldrivers/qsqlite.dll" ] ||
+    { echo "windows.sh: Qt for Windows was built without its SQLite driver" >&2; exit 1; }
   printf '%s\n' "$stamp" | "${sudo_cmd[@]}" tee "$cache/qt/stamp" >/dev/null
   printf '%s\n' "$stamp_text" | "${sudo_cmd[@]}" tee "$cache/qt/stamp.txt" >/dev/null
   "${sudo_cmd[@]}" rm -rf "$cache/qt-build" "$cache/src"
@@ -115,6 +150,10 @@ version() {
 # xiema.exe, xiema-cli.exe and the checks the smoke suite runs, from the same sources as Linux.
 build_programs() {
   stage "Programs: xiema.exe, xiema-cli.exe"
+  # A build folder configured against another cache's Qt starts over: CMake keeps the Qt it found.
+  if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^Qt6_DIR:PATH=$cache/qt/" "$build/CMakeCache.txt"; then
+    rm -rf "$build"
+  fi
   # The clone's own toolchain file: the one Qt was built with may belong to another clone.
   "$cache/qt/bin/qt-cmake" -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" >/dev/null
@@ -126,10 +165,13 @@ build_programs() {
 stage_release() {
   local v=$1 out=$2
   rm -rf "$out"
-  mkdir -p "$out/platforms" "$out/styles" "$out/translations" "$out/image"
+  mkdir -p "$out/platforms" "$out/styles" "$out/sqldrivers" "$out/translations" "$out/image"
   cp "$build/bin/xiema.exe" "$build/bin/xiema-cli.exe" "$out/"
-  cp "$cache/qt/bin/Qt6Core.dll" "$cache/qt/bin/Qt6Gui.dll" "$cache/qt/bin/Qt6Widgets.dll" "$out/"
+  cp "$cache/qt/bin/Qt6Core.dll" "$cache/qt/bin/Qt6Gui.dll" "$cache/qt/bin/Qt6Widgets.dll" "$cache/qt/bin/Qt6Sql.dll" \
+     "$out/"
   cp "$cache/qt/plugins/platforms/qwindows.dll" "$out/platforms/"
+  # The records of operations are kept in SQLite (linked into the driver: no sqlite DLL).
+  cp "$cache/qt/plugins/sqldrivers/qsqlite.dll" "$out/sqldrivers/"
   if [ -f "$cache/qt/plugins/styles/qwindowsvistastyle.dll" ]; then
     cp "$cache/qt/plugins/styles/qwindowsvistastyle.dll" "$out/styles/"
   fi

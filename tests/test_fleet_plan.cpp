@@ -1,10 +1,13 @@
 // Fleet plans read whole before any radio is touched: every malformed profile or rows file is
 // named at its place; a good plan in any spreadsheet's dialect reads; the report resumes by content.
+#include "csv_decoding_cases.h"
 #include "csv_table.h"
 #include "fleet_plan.h"
 #include "fleet_report.h"
 #include "report_reading.h"
+#include "text_decoding.h"
 #include "xlsx_reader.h"
+#include "zip_writing.h"
 
 #include <QRegularExpression>
 #include <QStringEncoder>
@@ -109,6 +112,7 @@ FleetReportLine Writing(const QString &account, const QString &id)
 
 Q_DECLARE_METATYPE(xiema::FleetReportLine)
 Q_DECLARE_METATYPE(xiema::XlsxLimits)
+Q_DECLARE_METATYPE(QList<xiema::zip_writing::Entry>)
 
 class FleetPlanTest : public QObject {
     Q_OBJECT
@@ -179,6 +183,31 @@ private slots:
                 || r.cells[1].column != 8)
                 QFAIL(qPrintable(QString("row %1 reads as line %2: %3").arg(n).arg(r.line).arg(r.cells.value(0).text)));
         }
+    }
+
+    // The cases the Windows build meets alike under wine (tests/windows).
+    void csvBytesReadAsOnEveryPlatform_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<QStringList>>("records");
+        QTest::addColumn<int>("badLine");
+        QFile fixture(QStringLiteral(XIEMA_TEST_DATA "/rows-gbk.csv"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        QTest::newRow("fixture rows-gbk.csv") << fixture.readAll() << csv_decoding_cases::FixtureRecords() << 0;
+        for (const auto &c : csv_decoding_cases::Cases())
+            QTest::newRow(c.name) << c.bytes << c.records << c.badLine;
+    }
+
+    void csvBytesReadAsOnEveryPlatform()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<QStringList>, records);
+        QFETCH(int, badLine);
+        const CsvTable table = ParseCsv(bytes);
+        QCOMPARE(table.problems.isEmpty() ? 0 : table.problems[0].line, badLine);
+        if (badLine == 0)
+            QCOMPARE(csv_decoding_cases::Records(table), records);
+        QCOMPARE(DecodeText(bytes).badLine, badLine);
     }
 
     void csvLineReadsBackAsWritten_data()
@@ -571,6 +600,65 @@ private slots:
         QCOMPARE(table.problems.size(), 1);
         QVERIFY2(table.problems[0].en.contains(what), qPrintable(table.problems[0].en));
         QVERIFY(table.rows.isEmpty());
+    }
+
+    // Workbooks packed every way a zip may be, and archives whose entries lie about their data: the
+    // rows of the first, one problem naming the cause for the others, never more bytes unpacked than
+    // an entry states.
+    void zipEntriesReadOrRefused_data()
+    {
+        using zip_writing::Entry;
+        QTest::addColumn<QList<Entry>>("sheet");
+        QTest::addColumn<QString>("problem");
+        const QByteArray xml = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>账号</t></is></c>"
+                               "<c r=\"B1\" t=\"inlineStr\"><is><t>ID</t></is></c></row><row r=\"2\"><c r=\"A2\" "
+                               "t=\"inlineStr\"><is><t>张三01</t></is></c><c r=\"B2\"><v>501</v></c></row></sheetData>"
+                               "</worksheet>";
+        const QString name = QStringLiteral("xl/worksheets/sheet1.xml");
+        const auto sheet = [&](const auto &change) {
+            Entry e(name, xml);
+            change(e);
+            return QList<Entry>{e};
+        };
+        QTest::newRow("deflated") << sheet([](Entry &) {}) << QString();
+        QTest::newRow("stored") << sheet([](Entry &e) { e.deflate = false; }) << QString();
+        QTest::newRow("states fewer bytes than it unpacks to")
+            << sheet([&](Entry &e) { e.statedSize = quint32(xml.size() - 10); }) << "broken data";
+        QTest::newRow("states more bytes than it unpacks to")
+            << sheet([&](Entry &e) { e.statedSize = quint32(xml.size() + 10); }) << "broken data";
+        QTest::newRow("stored, states more bytes than it holds") << sheet([&](Entry &e) {
+            e.deflate = false;
+            e.statedSize = quint32(xml.size() + 10);
+        }) << "outside the archive";
+        QTest::newRow("wrong CRC") << sheet([](Entry &e) { e.statedCrc = 0x12345678; }) << "broken data";
+        QTest::newRow("packed an unknown way") << sheet([](Entry &e) { e.statedMethod = 12; }) << "unknown way";
+        // A zip bomb: a sheet of a few hundred KB that packs to almost nothing, stating its true size.
+        QList<Entry> bomb = sheet([](Entry &) {});
+        bomb[0].data = xml.chopped(int(qstrlen("</sheetData></worksheet>"))) + QByteArray(600'000, ' ')
+                       + "</sheetData></worksheet>";
+        QTest::newRow("unpacks beyond the limit") << bomb << "too large";
+    }
+
+    void zipEntriesReadOrRefused()
+    {
+        QFETCH(QList<zip_writing::Entry>, sheet);
+        QFETCH(QString, problem);
+        QList<zip_writing::Entry> entries{
+            zip_writing::Entry(QStringLiteral("[Content_Types].xml"), "<Types/>"),
+            zip_writing::Entry(QStringLiteral("xl/workbook.xml"),
+                               "<workbook><sheets><sheet name=\"账户\" sheetId=\"1\"/></sheets></workbook>")};
+        entries += sheet;
+        const CsvTable table = ReadXlsx(zip_writing::Archive(entries), XlsxLimits{500'000, 1000});
+        if (problem.isEmpty()) {
+            QVERIFY2(table.problems.isEmpty(), qPrintable(table.problems.value(0).en));
+            QCOMPARE(table.sheet, QStringLiteral("账户"));
+            QCOMPARE(csv_decoding_cases::Records(table),
+                     (QList<QStringList>{{"账号", "ID"}, {"张三01", "501"}}));
+        } else {
+            QCOMPARE(table.problems.size(), 1);
+            QVERIFY2(table.problems[0].en.contains(problem), qPrintable(table.problems[0].en));
+            QVERIFY(table.rows.isEmpty());
+        }
     }
 
     void brokenWorkbookIsOneProblem_data()

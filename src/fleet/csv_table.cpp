@@ -1,5 +1,6 @@
 #include "csv_table.h"
 
+#include "gb18030_decoder.h"
 #include "plan_problem.h"
 #include "text_decoding.h"
 
@@ -187,20 +188,27 @@ CsvTable ParseCsv(QByteArray bytes, const CsvRecordSink *sink)
     if (bom)
         data = data.sliced(3);
     const bool utf8 = IsUtf8(data);
-    QStringDecoder decoder = utf8 ? QStringDecoder(QStringDecoder::Utf8) : QStringDecoder("GB18030");
     const auto badText = [&bytes] {
         CsvTable table;
         table.problems.append({std::max(1, DecodeText(bytes).badLine), 0, NotTextZh(), NotTextEn()});
         return table;
     };
-    if ((bom && !utf8) || !decoder.isValid())
+    if (bom && !utf8)
+        return badText();
+    QStringDecoder utf8Decoder(QStringDecoder::Utf8);
+    Gb18030Decoder gbDecoder;
+    if (!utf8 && !gbDecoder.isValid())
         return badText();
     Parser parser(sink);
     constexpr qsizetype Piece = 1 << 16;
-    for (qsizetype at = 0; at < data.size(); at += Piece)
-        parser.Feed(QString(decoder.decode(data.sliced(at, std::min(Piece, data.size() - at)))), false);
+    for (qsizetype at = 0; at < data.size(); at += Piece) {
+        const QByteArrayView piece = data.sliced(at, std::min(Piece, data.size() - at));
+        parser.Feed(utf8 ? QString(utf8Decoder.decode(piece)) : gbDecoder.decode(piece), false);
+    }
+    if (!utf8)
+        parser.Feed(gbDecoder.finish(), false);
     parser.Feed(QStringView(), true);
-    if (decoder.hasError())
+    if (utf8 ? utf8Decoder.hasError() : gbDecoder.hasError())
         return badText();
     return parser.Finish();
 }

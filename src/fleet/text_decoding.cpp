@@ -1,17 +1,30 @@
 #include "text_decoding.h"
 
+#include "gb18030_decoder.h"
+
 #include <QStringDecoder>
 
 namespace xiema {
 
 namespace {
 
-const char Gb18030Name[] = "GB18030";
+bool LineDecodes(QByteArrayView line, bool gb18030)
+{
+    if (!gb18030) {
+        QStringDecoder decoder(QStringConverter::Utf8);
+        const QString ignored = decoder.decode(line);
+        return !decoder.hasError();
+    }
+    Gb18030Decoder decoder;
+    decoder.decode(line);
+    decoder.finish();
+    return !decoder.hasError();
+}
 
 // Decodes one line at a time up to the first that fails: only run once the whole text failed,
 // so the common case pays for one decoder. A line end byte is never part of a GB18030 or UTF-8
 // sequence, so splitting there cannot cut a character.
-int FirstBadLine(QByteArrayView data, QStringConverter::Encoding utf8OrNone, const char *name)
+int FirstBadLine(QByteArrayView data, bool gb18030)
 {
     int line = 1;
     qsizetype start = 0;
@@ -19,9 +32,7 @@ int FirstBadLine(QByteArrayView data, QStringConverter::Encoding utf8OrNone, con
         qsizetype end = data.indexOf('\n', start);
         if (end < 0)
             end = data.size();
-        QStringDecoder decoder = name ? QStringDecoder(name) : QStringDecoder(utf8OrNone);
-        const QString ignored = decoder.decode(data.sliced(start, end - start));
-        if (decoder.hasError())
+        if (!LineDecodes(data.sliced(start, end - start), gb18030))
             return line;
         ++line;
         start = end + 1;
@@ -80,20 +91,20 @@ DecodedText DecodeText(const QByteArray &bytes)
         return out;
     if (bom) {
         out.text.clear();
-        out.badLine = FirstBadLine(data, QStringConverter::Utf8, nullptr);
+        out.badLine = FirstBadLine(data, false);
         return out;
     }
     out.encoding = DecodedText::Encoding::Gb18030;
-    QStringDecoder gb(Gb18030Name);
+    Gb18030Decoder gb;
     if (gb.isValid()) {
         out.text = gb.decode(data);
+        out.text += gb.finish();
         if (!gb.hasError())
             return out;
     }
     out.text.clear();
     // Without a GB18030 decoder the first line that is not UTF-8 is the one to blame.
-    out.badLine = gb.isValid() ? FirstBadLine(data, QStringConverter::Utf8, Gb18030Name)
-                               : FirstBadLine(data, QStringConverter::Utf8, nullptr);
+    out.badLine = FirstBadLine(data, gb.isValid());
     return out;
 }
 

@@ -1,10 +1,9 @@
 #include "xlsx_reader.h"
 
-#include <QBuffer>
+#include "zip_archive.h"
+
 #include <QHash>
 #include <QXmlStreamReader>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
 #include <memory>
 
 namespace xiema {
@@ -28,48 +27,40 @@ Failure NotAWorkbook(const QString &why)
 
 class Workbook {
 public:
-    Workbook(const QByteArray &bytes, const XlsxLimits &limits) : buffer_(), zip_(&buffer_), limits_(limits)
-    {
-        buffer_.setData(bytes);
-        open_ = zip_.open(QuaZip::mdUnzip);
-    }
-    bool open() const { return open_; }
-    bool has(const QString &name) { return zip_.setCurrentFile(name); }
+    Workbook(const QByteArray &bytes, const XlsxLimits &limits) : zip_(bytes), limits_(limits) {}
+    // Empty when the bytes are a zip archive; else why not.
+    QString error() const { return zip_.error(); }
+    bool has(const QString &name) const { return zip_.find(name) != nullptr; }
 
     // The part, opened for reading; null with `failure` set when it is missing or too large.
-    std::unique_ptr<QuaZipFile> part(const QString &name, Failure *failure)
+    std::unique_ptr<QIODevice> part(const QString &name, Failure *failure) const
     {
-        if (!zip_.setCurrentFile(name)) {
+        const ZipEntry *entry = zip_.find(name);
+        if (!entry) {
             *failure = NotAWorkbook(QStringLiteral("no %1").arg(name));
             return nullptr;
         }
-        QuaZipFileInfo64 info;
-        if (!zip_.getCurrentFileInfo(&info)) {
-            *failure = NotAWorkbook(QStringLiteral("%1 unreadable").arg(name));
-            return nullptr;
-        }
         // The unpacking stops at the size the archive states, so checking that bounds the memory.
-        if (qint64(info.uncompressedSize) > limits_.entryBytes) {
-            *failure = {QStringLiteral("表格太大: %1 解压后有 %2 MB, 超过 %3 MB").arg(name).arg(info.uncompressedSize >> 20).arg(limits_.entryBytes >> 20),
+        if (entry->size > limits_.entryBytes) {
+            *failure = {QStringLiteral("表格太大: %1 解压后有 %2 MB, 超过 %3 MB").arg(name).arg(entry->size >> 20).arg(limits_.entryBytes >> 20),
                         QStringLiteral("the workbook is too large: %1 unpacks to %2 MB, more than %3 MB")
                             .arg(name)
-                            .arg(info.uncompressedSize >> 20)
+                            .arg(entry->size >> 20)
                             .arg(limits_.entryBytes >> 20)};
             return nullptr;
         }
-        auto file = std::make_unique<QuaZipFile>(&zip_);
-        if (!file->open(QIODevice::ReadOnly)) {
-            *failure = NotAWorkbook(QStringLiteral("%1 cannot be unpacked").arg(name));
+        QString why;
+        auto file = zip_.open(*entry, &why);
+        if (!file) {
+            *failure = NotAWorkbook(why);
             return nullptr;
         }
         return file;
     }
 
 private:
-    QBuffer buffer_;
-    QuaZip zip_;
+    ZipArchive zip_;
     XlsxLimits limits_;
-    bool open_ = false;
 };
 
 // Whether there is more to read: a part cut short or not unpacking ends the reading with an error,
@@ -77,6 +68,13 @@ private:
 bool Going(const QXmlStreamReader &xml)
 {
     return !xml.atEnd() && !xml.hasError();
+}
+
+// Why a part's reading stopped: its packed data broken, else its XML.
+QString XmlError(const QXmlStreamReader &xml)
+{
+    const QString broken = xml.device() ? ZipEntryError(*xml.device()) : QString();
+    return broken.isEmpty() ? xml.errorString() : broken;
 }
 
 // The text of an <si> or <is>: its own <t> or its runs' <t>, without the phonetic guides (<rPh>).
@@ -124,7 +122,7 @@ bool ParseReference(QStringView ref, int *column, int *row)
 }
 
 // The first sheet's name and its part in the archive.
-bool FindFirstSheet(Workbook &book, QString *name, QString *partName, Failure *failure)
+bool FindFirstSheet(const Workbook &book, QString *name, QString *partName, Failure *failure)
 {
     QString relationId;
     {
@@ -143,7 +141,7 @@ bool FindFirstSheet(Workbook &book, QString *name, QString *partName, Failure *f
             }
         }
         if (name->isEmpty()) {
-            *failure = NotAWorkbook(QStringLiteral("no sheet"));
+            *failure = NotAWorkbook(xml.hasError() ? XmlError(xml) : QStringLiteral("no sheet"));
             return false;
         }
     }
@@ -165,7 +163,7 @@ bool FindFirstSheet(Workbook &book, QString *name, QString *partName, Failure *f
     return true;
 }
 
-bool ReadSharedStrings(Workbook &book, QList<QString> *strings, Failure *failure)
+bool ReadSharedStrings(const Workbook &book, QList<QString> *strings, Failure *failure)
 {
     if (!book.has(QStringLiteral("xl/sharedStrings.xml")))
         return true;
@@ -178,7 +176,7 @@ bool ReadSharedStrings(Workbook &book, QList<QString> *strings, Failure *failure
             strings->append(ReadRichText(xml));
     }
     if (xml.hasError()) {
-        *failure = NotAWorkbook(QStringLiteral("sharedStrings.xml: %1").arg(xml.errorString()));
+        *failure = NotAWorkbook(QStringLiteral("sharedStrings.xml: %1").arg(XmlError(xml)));
         return false;
     }
     return true;
@@ -208,7 +206,7 @@ public:
             }
         }
         if (xml.hasError()) {
-            *failure = NotAWorkbook(QStringLiteral("sheet: %1").arg(xml.errorString()));
+            *failure = NotAWorkbook(QStringLiteral("sheet: %1").arg(XmlError(xml)));
             return false;
         }
         return true;
@@ -301,8 +299,8 @@ CsvTable ReadXlsx(const QByteArray &bytes, const XlsxLimits &limits, const CsvRe
         return table;
     };
     Workbook book(bytes, limits);
-    if (!book.open())
-        return fail(NotAWorkbook(QStringLiteral("not a zip archive")));
+    if (!book.error().isEmpty())
+        return fail(NotAWorkbook(book.error()));
     Failure failure;
     QString sheetName;
     QString sheetPart;

@@ -6,6 +6,7 @@
 #include "fleet_plan.h"
 #include "fleet_run.h"
 #include "plain_views.h"
+#include "zip_writing.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -15,8 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringEncoder>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -30,14 +29,6 @@ using namespace xiema;
 namespace {
 
 QTextStream out(stdout);
-
-double CpuMs()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec))
-           / 1000.0;
-}
 
 long PeakRssKb()
 {
@@ -121,7 +112,7 @@ FleetFigure RunFleet(const QString &bin, int lanes, int rows)
         jobs << FleetBenchJob(n);
     FleetFigure figure;
     QElapsedTimer clock;
-    const double cpuBefore = CpuMs();
+    const double cpuBefore = ProcessCpuMs();
     clock.start();
     {
         FleetRun run(jobs, ports, "580937", dir.filePath("report.csv"));
@@ -136,7 +127,7 @@ FleetFigure RunFleet(const QString &bin, int lanes, int rows)
         figure.done = run.totals().done;
     }
     figure.wallMs = double(clock.nsecsElapsed()) / 1e6;
-    figure.cpuMs = CpuMs() - cpuBefore;
+    figure.cpuMs = ProcessCpuMs() - cpuBefore;
     for (auto &radio : radios) {
         radio->terminate();
         radio->waitForFinished(3000);
@@ -176,13 +167,6 @@ void FleetTable(const QString &bin)
 bool WriteRows(const QString &path, const QString &form, int rows)
 {
     if (form == u"xlsx") {
-        QuaZip zip(path);
-        if (!zip.open(QuaZip::mdCreate))
-            return false;
-        const auto add = [&zip](const QString &name, const QByteArray &data) {
-            QuaZipFile file(&zip);
-            return file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) && file.write(data) == data.size();
-        };
         QByteArray strings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/"
                              "spreadsheetml/2006/main\"><si><t>账号</t></si><si><t>密码</t></si><si><t>终端手机号</t></si>"
                              "<si><t>终端ID</t></si><si><t>备注</t></si>";
@@ -204,10 +188,15 @@ bool WriteRows(const QString &path, const QString &form, int rows)
         }
         strings += "</sst>";
         sheet += "</sheetData></worksheet>";
-        return add("[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>")
-               && add("xl/workbook.xml", "<?xml version=\"1.0\"?><workbook><sheets><sheet name=\"Sheet1\" sheetId=\"1\"/>"
-                                         "</sheets></workbook>")
-               && add("xl/sharedStrings.xml", strings) && add("xl/worksheets/sheet1.xml", sheet);
+        QFile book(path);
+        return book.open(QIODevice::WriteOnly)
+               && book.write(zip_writing::Archive(
+                      {zip_writing::Entry("[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>"),
+                       zip_writing::Entry("xl/workbook.xml", "<?xml version=\"1.0\"?><workbook><sheets><sheet "
+                                                             "name=\"Sheet1\" sheetId=\"1\"/></sheets></workbook>"),
+                       zip_writing::Entry("xl/sharedStrings.xml", strings),
+                       zip_writing::Entry("xl/worksheets/sheet1.xml", sheet)}))
+                      > 0;
     }
     QString text = QStringLiteral("账号,密码,终端手机号,终端ID,备注\r\n");
     for (int n = 0; n < rows; ++n)
@@ -226,12 +215,12 @@ bool WriteRows(const QString &path, const QString &form, int rows)
 int PlanCheckChild(const QString &profile, const QString &rows, const QString &report)
 {
     QElapsedTimer clock;
-    const double cpuBefore = CpuMs();
+    const double cpuBefore = ProcessCpuMs();
     clock.start();
     const FleetPlanResult result = ReadFleetPlan(profile, rows, report);
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     out << ms << ' ' << PeakRssKb() << ' ' << (result.plan ? result.plan->rows.size() : -1) << ' '
-        << CpuMs() - cpuBefore << '\n';
+        << ProcessCpuMs() - cpuBefore << '\n';
     return result.plan ? 0 : 1;
 }
 
@@ -337,27 +326,7 @@ int main(int argc, char *argv[])
 
     out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "
         << QThread::idealThreadCount() << " cores\n\n";
-    out << "| operation | floor (ms) | wall (ms) | over floor | CPU / wall | ok |\n";
-    out << "|---|---:|---:|---:|---:|---:|\n";
-    for (const Bench &b : Benches()) {
-        double wall = 0;
-        double cpu = 0;
-        int ok = 0;
-        for (int k = 0; k < reps; ++k) {
-            QElapsedTimer clock;
-            const double cpuBefore = CpuMs();
-            clock.start();
-            ok += b.run(link, session) == Outcome::Success;
-            wall += double(clock.nsecsElapsed()) / 1e6;
-            cpu += CpuMs() - cpuBefore;
-        }
-        wall /= reps;
-        cpu /= reps;
-        out << "| " << b.name << " | " << b.floorMs << " | " << QString::number(wall, 'f', 1) << " | "
-            << QString::number(100.0 * (wall - b.floorMs) / b.floorMs, 'f', 2) << " % | "
-            << QString::number(100.0 * cpu / wall, 'f', 2) << " % | " << ok << "/" << reps << " |\n";
-        out.flush();
-    }
+    PrintOperationTimes(link, session, reps, out);
     out << "\nPeak memory of the tool's process: " << double(PeakRssKb()) / 1024.0 << " MiB\n\n";
 
     const int starts = parser.value(startsOpt).toInt();

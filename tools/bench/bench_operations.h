@@ -1,10 +1,12 @@
 #pragma once
 // The single operations the benchmark times, each with its floor: the sum of the fixed waits on
-// its way to success. Shared by xiema-bench (Linux) and xiema-bench-ops (Windows, under wine).
+// its way to success, and the timing of them. Shared by xiema-bench (Linux) and xiema-bench-ops
+// (Windows, under wine); only reading the process's CPU time is the platform's own.
 #include "plain_views.h"
 
 #include <QList>
 #include <QString>
+#include <QTextStream>
 #include <functional>
 
 namespace xiema {
@@ -71,5 +73,12 @@ inline QList<Bench> Benches()
          }},
     };
 }
+
+// The CPU time this process has used so far, user and system, in milliseconds.
+double ProcessCpuMs();
+
+// Runs each operation `reps` times on the radio and prints a Markdown table: the mean wall time
+// against the floor, and the CPU time as a share of the wall time. Returns the runs that failed.
+int PrintOperationTimes(RadioLink &link, Session &session, int reps, QTextStream &out);
 
 } // namespace xiema
