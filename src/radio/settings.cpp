@@ -18,11 +18,16 @@ QStringList SettingsFiles()
 
 QString DefaultDealerPassword()
 {
+    return SettingValue(QStringLiteral("dealer/DefaultDealerPassword"));
+}
+
+QString SettingValue(const QString &key)
+{
     for (const QString &file : SettingsFiles()) {
         if (!QFileInfo::exists(file))
             continue;
         const QSettings settings(file, QSettings::IniFormat);
-        const QVariant value = settings.value(QStringLiteral("dealer/DefaultDealerPassword"));
+        const QVariant value = settings.value(key);
         if (value.isValid())
             return value.toString();
     }

@@ -14,6 +14,9 @@ QStringList SettingsFiles();
 // The dealer password the main window starts with; empty when no settings file names one.
 QString DefaultDealerPassword();
 
+// A value of the settings files ("records/database"): the first file that names it wins; empty when none does.
+QString SettingValue(const QString &key);
+
 // What the windows remember between runs (the port last picked, the folder of the last file):
 // in the user's own state.ini beside the user's xiema.ini, never in a shipped settings file.
 // XIEMA_STATE_FILE names another file (tests).

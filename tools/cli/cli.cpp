@@ -42,6 +42,9 @@ const QList<QCommandLineOption> &Options()
                  "and wait for it to go before the next."},
         {"retry-unfinished", "batch: write again the rows an earlier run left \"writing\" in the report, once "
                              "the radios it was writing have been checked."},
+        {"shared-job", "batch: share the job with other benches through the server of [records] database= in "
+                       "xiema.ini: each row is claimed there before its radio is written.", "name"},
+        {"release", "jobs: free this held row (its key, account or terminal ID) once its radio is checked.", "row"},
         {"help", "Show this help."},
         {"version", "Show the version."},
     };
@@ -182,6 +185,11 @@ QString UsageText()
         "                                program one radio per row, several ports at once; each\n"
         "                                Enter (or line of input) starts a radio on a free port, or\n"
         "                                with --auto each radio connected starts (see README)\n"
+        "        [--shared-job NAME]     share the rows with other benches: each row is claimed on\n"
+        "                                the server of [records] database= before it is written\n"
+        "  jobs NAME [--release ROW]     list the rows of a shared job held by a bench (being\n"
+        "                                written, or left by a bench that died or failed), or free\n"
+        "                                one once its radio is checked\n"
         "\n"
         "Options:\n"
         "  --port PORT     serial port; may be left out when exactly one is present\n"
@@ -201,7 +209,7 @@ QString UsageText()
         "Exit codes:\n"
         "  0  success\n"
         "  1  a file could not be read or written; batch: the report is used by another batch, or\n"
-        "     could not be written\n"
+        "     could not be written; batch, jobs: the shared job's server cannot be reached\n"
         "  2  input error: usage, a missing or unfit field, a password on the command line\n"
         "  3  port unavailable: no access, held by another program, missing, not a serial port,\n"
         "     or gone during the operation (the message says which)\n"
@@ -261,6 +269,7 @@ int RunCli(const QStringList &arguments, Io &io)
         {"dump", {CommandDump, 0, true}},
         {"restore", {CommandRestore, 0, true}},
         {"batch", {CommandBatch, 2, true}},
+        {"jobs", {CommandJobs, 1, false}},
     };
     const auto found = commands.find(command);
     if (found == commands.end())

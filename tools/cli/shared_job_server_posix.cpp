@@ -1,0 +1,31 @@
+#include "shared_job_server.h"
+
+#include "pg_shared_job_store.h"
+#include "server_address.h"
+
+namespace xiema::cli {
+
+std::shared_ptr<SharedJobStore> OpenSharedJobServer(QString *error)
+{
+    QString why;
+    const auto address = ConfiguredServer(&why);
+    if (!address) {
+        *error = why.isEmpty() ? QStringLiteral("没有设置共享服务器 (no shared server is set): a shared job needs "
+                                                "[records] database=postgresql://user@host:port/db in xiema.ini")
+                               : why;
+        return nullptr;
+    }
+    auto store = std::make_shared<PgSharedJobStore>(*address);
+    if (!store->setupError().isEmpty()) {
+        *error = store->setupError();
+        return nullptr;
+    }
+    return store;
+}
+
+QString BenchName()
+{
+    return ConfiguredBenchName();
+}
+
+} // namespace xiema::cli
