@@ -197,6 +197,7 @@ int CommandBatch(Context &c)
             c.io.err << QStringLiteral("%1: %2 %3: 未写入，仍待写 (not written, still waiting): %4\n")
                             .arg(run.rowPort(row), run.job(row).account, run.job(row).terminalId,
                                  Glossed(run.rowMessage(row)));
+        c.io.err.flush();
     });
     QObject::connect(&run, &FleetRun::laneChanged, &run, [&](int lane) {
         if (automatic) {
@@ -226,6 +227,7 @@ int CommandBatch(Context &c)
                                                                                  : Glossed(run.laneText(lane));
                 c.io.err << QStringLiteral("%1: %2; 这次回车未写入 (this Enter programmed nothing)\n")
                                 .arg(run.lanePort(lane), text);
+                c.io.err.flush(); // the operator at the terminal reads it now, not when the batch ends
                 lanesWithRow.insert(lane); // told once
             }
         }
