@@ -6,11 +6,12 @@ _xiema_cli()
     _init_completion || return
 
     local commands="ports read-main write-main change-password read-apn write-apn read-gps
-        write-gps dump restore batch"
+        write-gps dump restore batch records"
     local options="--port --json --ask --dealer-password-file --ip --account
         --account-password-file --phone --set-dealer-password --new-dealer-password-file
         --apn-name --apn-password-file --address --server-port --phone-number --terminal-id
-        --out --in --report --ports --auto --help --version"
+        --out --in --report --ports --auto --retry-unfinished --id --since --until --failed --limit
+        --csv --help --version"
 
     case $prev in
         --port)
@@ -37,7 +38,8 @@ _xiema_cli()
             _filedir
             return
             ;;
-        --ip | --account | --apn-name | --address | --server-port | --phone-number | --terminal-id)
+        --ip | --account | --apn-name | --address | --server-port | --phone-number | --terminal-id | \
+            --id | --since | --until | --limit)
             return
             ;;
     esac
@@ -51,7 +53,8 @@ _xiema_cli()
     local i command=""
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            --json | --ask | --set-dealer-password | --auto | --help | --version) ;;
+            --json | --ask | --set-dealer-password | --auto | --retry-unfinished | --failed | --csv | --help | \
+                --version) ;;
             -*) ((i++)) ;;
             *)
                 command=${words[i]}

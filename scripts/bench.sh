@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures xiema against virtual radios: each operation, start-up, a soak and fleet runs. Options:
 # --reps N --soak N --starts N; --fleet for the fleet runs alone; --plans for the plan check of
-# 10,000 and 100,000 rows (CSV and .xlsx) alone.
+# 10,000 and 100,000 rows (CSV and .xlsx) alone; --records N for the records alone (one durable record,
+# searches over N records).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

@@ -1,12 +1,15 @@
 #include "fleet_run.h"
 
 #include "fleet_lane.h"
+#include "fleet_record.h"
 #include "fleet_report.h"
 #include "port_causes.h"
+#include "record_keeper.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QMap>
 #include <QTimer>
 #include <memory>
@@ -137,6 +140,7 @@ FleetRun::FleetRun(QList<FleetJob> jobs, QStringList ports, QString dealerPasswo
             const QString label = Label(job, result.port)
                                   + (result.done ? QStringLiteral(": 完成 (done)") : QStringLiteral(": 失败 (failed)"));
             appendLine(line, label);
+            KeepRecord(FleetRecord(QFileInfo(d_->reportPath).completeBaseName(), job, result));
             QMetaObject::invokeMethod(this, [this, row, result] { onResult(row, result); }, Qt::QueuedConnection);
         };
         hooks.givenBack = [this](int row, const QString &why) {

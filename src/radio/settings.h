@@ -14,7 +14,7 @@ QStringList SettingsFiles();
 // The dealer password the main window starts with; empty when no settings file names one.
 QString DefaultDealerPassword();
 
-// A value of the settings files ("records/database"): the first file that names it wins; empty when none does.
+// A value of the settings files ("records/bench"), from the first file that has it; empty when none does.
 QString SettingValue(const QString &key);
 
 // What the windows remember between runs (the port last picked, the folder of the last file):

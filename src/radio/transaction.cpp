@@ -53,8 +53,29 @@ std::optional<InputProblem> CheckInputs(const Operation &op)
 TransactionResult RunTransaction(RadioLink &link, const Operation &op)
 {
     TransactionResult result;
+    bool inputsPassed = false;
+    bool reached = false;
+    // What a failure message means at the moment it is told: a refused login, or a failed step.
+    Outcome failureMeaning = Outcome::Failed;
+    const auto reach = [&](Outcome outcome) {
+        if (reached || !inputsPassed)
+            return;
+        reached = true;
+        if (!op.outcomeReached)
+            return;
+        TransactionResult now = result;
+        now.outcome = outcome;
+        op.outcomeReached(now);
+    };
     const auto tell = [&](const QString &text, MessageKind kind) {
         result.messages.append({text, kind});
+        switch (kind) {
+        case MessageKind::Input: break;
+        case MessageKind::Success: reach(Outcome::Success); break;
+        case MessageKind::Failure: reach(failureMeaning); break;
+        case MessageKind::Port: reach(Outcome::PortUnavailable); break;
+        case MessageKind::Internal: reach(Outcome::InternalError); break;
+        }
         if (!op.show)
             return;
         const QString line = kind == MessageKind::Port && op.causeLine ? op.causeLine(result.cause) : QString();
@@ -66,6 +87,7 @@ TransactionResult RunTransaction(RadioLink &link, const Operation &op)
             SetButton(op, true);
         if (disabled && op.focusButton)
             op.focusButton();
+        reach(outcome);
         result.outcome = outcome;
         return result;
     };
@@ -78,6 +100,7 @@ TransactionResult RunTransaction(RadioLink &link, const Operation &op)
         tell(problem->message, MessageKind::Input);
         return finish(problem->outcome);
     }
+    inputsPassed = true;
     if (!op.disableBeforeChecks) {
         SetButton(op, false);
         disabled = true;
@@ -118,7 +141,9 @@ TransactionResult RunTransaction(RadioLink &link, const Operation &op)
                 link.Serial.ClosePort();
                 outcome = Outcome::LoginRefused;
                 if (last) {
+                    failureMeaning = Outcome::LoginRefused;
                     report(msg::LoginRefused, MessageKind::Failure);
+                    failureMeaning = Outcome::Failed;
                     Call(op.refusalExtra);
                 }
                 Call(op.loginRefused);

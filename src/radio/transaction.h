@@ -97,6 +97,10 @@ struct Operation {
     MessageSink show;
     // When set, the line naming a port's cause is shown under a port's message (the windows).
     std::function<QString(PortCause)> causeLine;
+    // Once per run that passed its input checks: right before the message that tells the outcome
+    // is shown (or at the end, when none is), with the result as it stands then. The records keep
+    // the outcome here, so it is on the disk before the operator learns it.
+    std::function<void(const TransactionResult &)> outcomeReached;
 };
 
 struct InputProblem {

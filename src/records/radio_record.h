@@ -25,6 +25,7 @@ inline constexpr char FleetRadio[] = "fleet";
 
 struct RadioRecord {
     qint64 id = 0;      // the store's number; 0 before the record is stored
+    QString uid;        // unique across benches and spools: a record merged twice is stored once
     QDateTime time;     // UTC when stored; the windows show local time
     QString bench;      // host name, or [records] bench= in xiema.ini
     QString operatorName; // the OS user

@@ -13,6 +13,7 @@ public:
     // For messages: the file or the server, never a password.
     virtual QString where() const = 0;
     // True when the record is on disk (or committed on the server); otherwise *error says why.
+    // A record whose uid the store holds already is not stored twice (and add() is true).
     virtual bool add(RadioRecord &record, QString *error) = 0;
     virtual std::optional<qint64> count(const RecordQuery &query, QString *error) = 0;
     virtual std::optional<QList<RadioRecord>> find(const RecordQuery &query, qint64 offset, int limit,

@@ -3,6 +3,7 @@
 #include "field_input.h"
 #include "form_style.h"
 #include "main_window.h"
+#include "operation_records.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -51,12 +52,18 @@ QWidget *ApnDialog::FirstField() const
 
 void ApnDialog::writeSettings()
 {
-    RunOperation(writeButton, [this](const OperationUi &u) { return ApnWriteOperation(*this, u); });
+    RunOperation(writeButton, [this](const OperationUi &u) {
+        return Recorded(ApnWriteOperation(*this, u),
+                        [this](const TransactionResult &r) { return ApnWriteRecord(Port(), Fields(), r); });
+    });
 }
 
 void ApnDialog::readSettings()
 {
-    RunOperation(readButton, [this](const OperationUi &u) { return ApnReadOperation(*this, u); });
+    RunOperation(readButton, [this](const OperationUi &u) {
+        return Recorded(ApnReadOperation(*this, u),
+                        [this](const TransactionResult &r) { return ApnReadRecord(Port(), Fields(), r); });
+    });
 }
 
 QString ApnDialog::Port() const

@@ -3,6 +3,7 @@
 #include "field_input.h"
 #include "form_style.h"
 #include "main_window.h"
+#include "operation_records.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -49,7 +50,10 @@ QWidget *DealerPasswordDialog::FirstField() const
 
 void DealerPasswordDialog::changePassword()
 {
-    RunOperation(changeButton, [this](const OperationUi &u) { return DealerPasswordOperation(*this, u); });
+    RunOperation(changeButton, [this](const OperationUi &u) {
+        return Recorded(DealerPasswordOperation(*this, u),
+                        [this](const TransactionResult &r) { return DealerPasswordRecord(Port(), r); });
+    });
 }
 
 void DealerPasswordDialog::cancel()

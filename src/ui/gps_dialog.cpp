@@ -3,6 +3,7 @@
 #include "field_input.h"
 #include "form_style.h"
 #include "main_window.h"
+#include "operation_records.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -58,12 +59,18 @@ QWidget *GpsDialog::FirstField() const
 
 void GpsDialog::writeSettings()
 {
-    RunOperation(writeButton, [this](const OperationUi &u) { return GpsWriteOperation(*this, u); });
+    RunOperation(writeButton, [this](const OperationUi &u) {
+        return Recorded(GpsWriteOperation(*this, u),
+                        [this](const TransactionResult &r) { return GpsWriteRecord(Port(), Fields(), r); });
+    });
 }
 
 void GpsDialog::readSettings()
 {
-    RunOperation(readButton, [this](const OperationUi &u) { return GpsReadOperation(*this, u); });
+    RunOperation(readButton, [this](const OperationUi &u) {
+        return Recorded(GpsReadOperation(*this, u),
+                        [this](const TransactionResult &r) { return GpsReadRecord(Port(), Fields(), r); });
+    });
 }
 
 QString GpsDialog::Port() const

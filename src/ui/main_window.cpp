@@ -7,6 +7,7 @@
 #include "gbk.h"
 #include "message_box.h"
 #include "messages.h"
+#include "operation_records.h"
 #include "port_causes.h"
 #include "ports.h"
 #include "prompts.h"
@@ -250,7 +251,10 @@ void MainWindow::writeSettings()
     // does not stay half full.
     const MainSettings typed = Fields();
     newDealerPasswordHeld_ = false;
-    if (!RunTransaction(radio, MainWriteOperation(*this, operationUi(writeButton))).ok())
+    const QString port = Port();
+    const Operation write = Recorded(MainWriteOperation(*this, operationUi(writeButton)),
+                                     [&](const TransactionResult &r) { return MainWriteRecord(port, typed, r); });
+    if (!RunTransaction(radio, write).ok())
         SetProgress(0);
     // A radio that took the new dealer password (read back, or believed after a lost answer)
     // unlocks with it from now on: the next operation logs in with it, as after a restore.
@@ -265,7 +269,11 @@ void MainWindow::NewDealerPasswordHeld(bool held)
 
 void MainWindow::readSettings()
 {
-    RunTransaction(radio, MainReadOperation(*this, operationUi(readButton)));
+    const QString port = Port();
+    lastRead_ = {};
+    RunTransaction(radio, Recorded(MainReadOperation(*this, operationUi(readButton)), [&](const TransactionResult &r) {
+                       return MainReadRecord(port, lastRead_, r);
+                   }));
 }
 
 void MainWindow::clearFields()
@@ -356,6 +364,7 @@ MainSettings MainWindow::Fields() const
 
 void MainWindow::Show(const ReadMainSettingsResult &s)
 {
+    lastRead_ = s;
     const QList<QLineEdit *> octets{ipEdits[0], ipEdits[1], ipEdits[2], ipEdits[3]};
     for (int k = 0; k < 4; ++k)
         octets[k]->setText(s.ip[k]);

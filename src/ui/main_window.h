@@ -90,6 +90,8 @@ protected:
 private:
     // Whether the radio of the running write is believed to keep the new dealer password.
     bool newDealerPasswordHeld_ = false;
+    // What the running read found, for its record.
+    ReadMainSettingsResult lastRead_;
     void buildControls();
     void bindKeys();
     QStringList fillPortBox();

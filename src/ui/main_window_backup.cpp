@@ -5,8 +5,10 @@
 #include "backup.h"
 #include "message_box.h"
 #include "messages.h"
+#include "operation_records.h"
 #include "port_causes.h"
 #include "prompts.h"
+#include "record_keeper.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -80,7 +82,9 @@ void MainWindow::backupRadio()
         // A backup runs several operations but tells the operator once, at the end.
         const Session session{Port(), dealerPasswordEdit->text()};
         RadioBackup backup;
-        const TransactionResult result = ReadBackup(session, OperationUi{}, RunOn(radio), backup);
+        QString step;
+        const TransactionResult result = ReadBackup(session, OperationUi{}, NotingStep(RunOn(radio), step), backup);
+        KeepRecord(BackupRecord(session.port, backup, result, step));
         QString error;
         if (!result.ok())
             text = QStringLiteral("备份失败: %1").arg(result.lastText().isEmpty() ? msg::ReadFailed : EndingMessage(result));
@@ -123,6 +127,7 @@ void MainWindow::restoreRadio()
         return;
     QString kept;
     const QList<RestorePart> parts = RestoreBackup(session, *backup, OperationUi{}, RunOn(radio), &kept);
+    KeepRecord(RestoreRecord(session.port, *backup, parts));
     // The radio keeps the backup's dealer password once it has taken it, even when a later step
     // failed: later operations must log in with it.
     if (!kept.isEmpty())

@@ -4,6 +4,7 @@
 #include "gps_dialog.h"
 #include "main_window.h"
 #include "dealer_password_dialog.h"
+#include "records_notice.h"
 
 namespace xiema {
 
@@ -13,6 +14,7 @@ struct Windows {
     DealerPasswordDialog dealerPasswordDialog{mainWindow};
     ApnDialog apnDialog{mainWindow};
     GpsDialog gpsDialog{mainWindow};
+    RecordsNotice recordsNotice{&mainWindow};
 };
 
 } // namespace xiema

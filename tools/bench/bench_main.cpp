@@ -2,6 +2,7 @@
 // time against the sum of its fixed waits, CPU share, memory), start-up time against a bare Qt
 // window, a soak of write-and-read cycles, and fleet runs over several ports. Prints Markdown tables.
 #include "bench_operations.h"
+#include "bench_records.h"
 #include "fleet_plan.h"
 #include "fleet_run.h"
 #include "plain_views.h"
@@ -282,13 +283,21 @@ int main(int argc, char *argv[])
     const QCommandLineOption startsOpt("starts", "Start-ups of each program (default 15).", "n", "15");
     const QCommandLineOption fleetOpt("fleet", "Only the fleet figure: 16 rows on 1, 2, 4 and 8 lanes.");
     const QCommandLineOption plansOpt("plans", "Only the plan check of 10,000 and 100,000 rows (CSV and .xlsx).");
+    const QCommandLineOption recordsOpt("records", "Only the records: one durable record, and searches over N records.",
+                                        "n");
     QCommandLineOption planCheckOpt("plan-check", "Checks one plan: PROFILE ROWS REPORT (used by --plans).");
     planCheckOpt.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({repsOpt, soakOpt, startsOpt, fleetOpt, plansOpt, planCheckOpt});
+    parser.addOptions({repsOpt, soakOpt, startsOpt, fleetOpt, plansOpt, recordsOpt, planCheckOpt});
     parser.process(app);
     if (parser.isSet(planCheckOpt) && parser.positionalArguments().size() == 3) {
         const QStringList files = parser.positionalArguments();
         return PlanCheckChild(files[0], files[1], files[2]);
+    }
+    if (parser.isSet(recordsOpt)) {
+        out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "
+            << QThread::idealThreadCount() << " cores\n\n";
+        RecordsBench(out, parser.value(recordsOpt).toInt());
+        return 0;
     }
     if (parser.isSet(plansOpt)) {
         out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "

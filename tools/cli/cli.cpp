@@ -4,12 +4,16 @@
 #include "key_rules.h"
 #include "messages.h"
 #include "ports.h"
+#include "record_keeper.h"
 #include "settings.h"
 #include "version.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QCoreApplication>
 #include <QRegularExpression>
+#include <QThread>
+#include <cstdio>
 
 namespace xiema::cli {
 
@@ -45,6 +49,12 @@ const QList<QCommandLineOption> &Options()
         {"shared-job", "batch: share the job with other benches through the server of [records] database= in "
                        "xiema.ini: each row is claimed there before its radio is written.", "name"},
         {"release", "jobs: free this held row (its key, account or terminal ID) once its radio is checked.", "row"},
+        {"id", "records: only this terminal ID.", "id"},
+        {"since", "records: from this date (2026-12-16) or moment (2026-12-16T08:30), local time.", "date"},
+        {"until", "records: up to this date (the whole day) or moment, local time.", "date"},
+        {"failed", "records: only operations that failed."},
+        {"limit", "records: at most this many, newest first (default 100; 0 for all).", "n"},
+        {"csv", "records: print CSV (UTF-8 with BOM, for spreadsheets)."},
         {"help", "Show this help."},
         {"version", "Show the version."},
     };
@@ -107,6 +117,23 @@ QString ParseErrorText(const QCommandLineParser &parser)
     while (text.endsWith(u'.'))
         text.chop(1);
     return text + QStringLiteral("; see --help");
+}
+
+// Every operation that reaches a radio leaves a record; when the store cannot take it the
+// operator hears once where it waits. The output's stream belongs to the main thread: a lane's
+// thread writes the line to the standard error itself.
+void PrepareRecords(Context &c)
+{
+    RecordKeeper &keeper = ProgramRecordKeeper();
+    keeper.setSource(QStringLiteral("cli"));
+    const QThread *main = QThread::currentThread();
+    keeper.setTrouble([&c, main](const RecordTrouble &trouble) {
+        const QString line = QStringLiteral("xiema-cli: ") + TroubleText(trouble);
+        if (QThread::currentThread() == main)
+            c.io.err << line << Qt::endl;
+        else
+            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    });
 }
 
 } // namespace
@@ -190,6 +217,9 @@ QString UsageText()
         "  jobs NAME [--release ROW]     list the rows of a shared job held by a bench (being\n"
         "                                written, or left by a bench that died or failed), or free\n"
         "                                one once its radio is checked\n"
+        "  records [--account A] [--id N] [--since DATE] [--until DATE] [--failed] [--limit N]\n"
+        "          [--json|--csv]        the programming records of this machine's user, newest first:\n"
+        "                                which radio got what, when, from which bench; local times\n"
         "\n"
         "Options:\n"
         "  --port PORT     serial port; may be left out when exactly one is present\n"
@@ -270,6 +300,7 @@ int RunCli(const QStringList &arguments, Io &io)
         {"restore", {CommandRestore, 0, true}},
         {"batch", {CommandBatch, 2, true}},
         {"jobs", {CommandJobs, 1, false}},
+        {"records", {CommandRecords, 0, false}},
     };
     const auto found = commands.find(command);
     if (found == commands.end())
@@ -303,7 +334,10 @@ int RunCli(const QStringList &arguments, Io &io)
     if (!dealer)
         return c.inputError(error);
     c.session.dealerPassword = *dealer;
-    return found->run(c);
+    PrepareRecords(c);
+    const int code = found->run(c);
+    ProgramRecordKeeper().setTrouble({});
+    return code;
 }
 
 } // namespace xiema::cli

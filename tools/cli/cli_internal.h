@@ -54,6 +54,7 @@ int CommandDump(Context &c);
 int CommandRestore(Context &c);
 int CommandBatch(Context &c);
 int CommandJobs(Context &c);
+int CommandRecords(Context &c);
 // batch's one line of usage: its files and options.
 QString BatchUsage();
 

@@ -1,6 +1,8 @@
 // dump and restore: the command line's face of backups.
 #include "backup.h"
 #include "cli_internal.h"
+#include "operation_records.h"
+#include "record_keeper.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -39,7 +41,10 @@ int CommandDump(Context &c)
                                .arg(path, folder.isDir() ? QStringLiteral("the folder is not writable")
                                                          : QStringLiteral("no such folder")));
     RadioBackup backup;
-    const Outcome outcome = ReadBackup(c.session, c.ui(), Runner(c), backup).outcome;
+    QString step;
+    const TransactionResult result = ReadBackup(c.session, c.ui(), NotingStep(Runner(c), step), backup);
+    KeepRecord(BackupRecord(c.session.port, backup, result, step));
+    const Outcome outcome = result.outcome;
     if (outcome != Outcome::Success)
         return PrintResult(c, outcome);
     QString error;
@@ -69,7 +74,9 @@ int CommandRestore(Context &c)
         return c.inputError(QStringLiteral("%1: %2: %3").arg(path, refused->name, Glossed(refused->result.lastText())));
     Outcome worst = Outcome::Success;
     QJsonObject parts;
-    for (const RestorePart &part : RestoreBackup(c.session, *backup, c.ui(), Runner(c))) {
+    const QList<RestorePart> restored = RestoreBackup(c.session, *backup, c.ui(), Runner(c));
+    KeepRecord(RestoreRecord(c.session.port, *backup, restored));
+    for (const RestorePart &part : restored) {
         parts.insert(part.name, OutcomeName(part.result.outcome));
         if (worst == Outcome::Success)
             worst = part.result.outcome;

@@ -2,6 +2,7 @@
 // its result.
 #include "cli_internal.h"
 #include "key_rules.h"
+#include "operation_records.h"
 
 #include <QJsonDocument>
 
@@ -77,10 +78,12 @@ int Finish(Context &c, const TransactionResult &result)
 // Every read runs its operation on a plain view and prints what the view was shown.
 template <class View, class Base>
 int ReadCommand(Context &c, Operation (*operation)(Base &, const OperationUi &), const QString &command,
-                const QString &section, const std::function<QJsonObject(const View &)> &found)
+                const QString &section, const std::function<QJsonObject(const View &)> &found,
+                const std::function<RadioRecord(const View &, const TransactionResult &)> &record)
 {
     View view(c.session);
-    const Outcome outcome = RunAndReport(c, operation(view, c.ui()), command).outcome;
+    const Operation op = Recorded(operation(view, c.ui()), [&](const TransactionResult &r) { return record(view, r); });
+    const Outcome outcome = RunAndReport(c, op, command).outcome;
     PrintRead(c, outcome, section, found(view));
     return ExitCodeOf(outcome);
 }
@@ -89,8 +92,9 @@ int ReadCommand(Context &c, Operation (*operation)(Base &, const OperationUi &),
 
 int CommandReadMain(Context &c)
 {
-    return ReadCommand<PlainMainView>(c, MainReadOperation, "read-main", "main",
-                                      [](const PlainMainView &v) { return MainJson(v.read); });
+    return ReadCommand<PlainMainView>(
+        c, MainReadOperation, "read-main", "main", [](const PlainMainView &v) { return MainJson(v.read); },
+        [&c](const PlainMainView &v, const TransactionResult &r) { return MainReadRecord(c.session.port, v.read, r); });
 }
 
 int CommandWriteMain(Context &c)
@@ -121,7 +125,10 @@ int CommandWriteMain(Context &c)
         view.fields.setNewDealerPassword = true;
         view.fields.newDealerPassword = *fresh;
     }
-    return Finish(c, RunAndReport(c, MainWriteOperation(view, c.ui()), "write-main"));
+    const Operation op = Recorded(MainWriteOperation(view, c.ui()), [&](const TransactionResult &r) {
+        return MainWriteRecord(c.session.port, view.fields, r);
+    });
+    return Finish(c, RunAndReport(c, op, "write-main"));
 }
 
 int CommandChangePassword(Context &c)
@@ -134,13 +141,17 @@ int CommandChangePassword(Context &c)
     if (!Typable(rules::NewDealerPassword, *fresh))
         return c.inputError(NotTypableDealerPassword());
     view.change = {c.session.dealerPassword, *fresh};
-    return Finish(c, RunAndReport(c, DealerPasswordOperation(view, c.ui()), "change-password"));
+    const Operation op = Recorded(DealerPasswordOperation(view, c.ui()), [&](const TransactionResult &r) {
+        return DealerPasswordRecord(c.session.port, r);
+    });
+    return Finish(c, RunAndReport(c, op, "change-password"));
 }
 
 int CommandReadApn(Context &c)
 {
-    return ReadCommand<PlainApnView>(c, ApnReadOperation, "read-apn", "apn",
-                                     [](const PlainApnView &v) { return ApnJson(v.fields); });
+    return ReadCommand<PlainApnView>(
+        c, ApnReadOperation, "read-apn", "apn", [](const PlainApnView &v) { return ApnJson(v.fields); },
+        [&c](const PlainApnView &v, const TransactionResult &r) { return ApnReadRecord(c.session.port, v.fields, r); });
 }
 
 int CommandWriteApn(Context &c)
@@ -154,13 +165,17 @@ int CommandWriteApn(Context &c)
     if (!password)
         return c.inputError(error);
     view.fields.password = *password;
-    return Finish(c, RunAndReport(c, ApnWriteOperation(view, c.ui()), "write-apn"));
+    const Operation op = Recorded(ApnWriteOperation(view, c.ui()), [&](const TransactionResult &r) {
+        return ApnWriteRecord(c.session.port, view.fields, r);
+    });
+    return Finish(c, RunAndReport(c, op, "write-apn"));
 }
 
 int CommandReadGps(Context &c)
 {
-    return ReadCommand<PlainGpsView>(c, GpsReadOperation, "read-gps", "gps",
-                                     [](const PlainGpsView &v) { return GpsJson(v.fields); });
+    return ReadCommand<PlainGpsView>(
+        c, GpsReadOperation, "read-gps", "gps", [](const PlainGpsView &v) { return GpsJson(v.fields); },
+        [&c](const PlainGpsView &v, const TransactionResult &r) { return GpsReadRecord(c.session.port, v.fields, r); });
 }
 
 int CommandWriteGps(Context &c)
@@ -171,7 +186,10 @@ int CommandWriteGps(Context &c)
     PlainGpsView view(c.session);
     view.fields = {c.options.value("address"), c.options.value("server-port"), c.options.value("phone-number"),
                    c.options.value("terminal-id")};
-    return Finish(c, RunAndReport(c, GpsWriteOperation(view, c.ui()), "write-gps"));
+    const Operation op = Recorded(GpsWriteOperation(view, c.ui()), [&](const TransactionResult &r) {
+        return GpsWriteRecord(c.session.port, view.fields, r);
+    });
+    return Finish(c, RunAndReport(c, op, "write-gps"));
 }
 
 } // namespace xiema::cli

@@ -1,0 +1,59 @@
+#include "fleet_record.h"
+
+#include "port_causes.h"
+
+namespace xiema {
+
+RadioRecord FleetRecord(const QString &jobName, const FleetJob &job, const FleetResult &result)
+{
+    RadioRecord r;
+    r.operation = QString::fromLatin1(recordop::FleetRadio);
+    r.source = QStringLiteral("fleet");
+    r.port = result.port;
+    r.job = jobName;
+    r.row = job.key;
+    r.account = job.account;
+    r.terminalId = job.terminalId;
+    r.done = result.done;
+    // A part that did not run (the radio stopped answering before it) wrote nothing of its own.
+    const auto ran = [&result](const QString &part) -> const FleetPartResult * {
+        for (const FleetPartResult &p : result.parts) {
+            if (p.part == part)
+                return &p;
+        }
+        return nullptr;
+    };
+    const auto wentToRadio = [](const FleetPartResult *p) {
+        return p && p->framesSent && p->outcome != Outcome::LoginRefused;
+    };
+    if (job.main) {
+        r.ip = QStringList(job.main->ip.begin(), job.main->ip.end()).join(u'.');
+        r.account = job.main->account;
+        r.phoneSwitch = job.main->phoneOn ? QStringLiteral("on") : QStringLiteral("off");
+        r.passwordWritten = wentToRadio(ran(QStringLiteral("main")));
+    }
+    if (job.apn) {
+        r.apnName = job.apn->name;
+        r.passwordWritten = r.passwordWritten || wentToRadio(ran(QStringLiteral("apn")));
+    }
+    if (job.gps) {
+        r.gpsAddress = job.gps->address;
+        r.gpsPort = job.gps->port;
+        r.terminalPhone = job.gps->phone;
+        r.terminalId = job.gps->id;
+    }
+    if (!r.done) {
+        r.message = result.message;
+        for (const FleetPartResult &p : result.parts) {
+            if (p.outcome != Outcome::Success) {
+                r.failingPart = p.part;
+                break;
+            }
+        }
+    }
+    if (result.portCause != PortCause::None)
+        r.portCause = CauseName(result.portCause);
+    return r;
+}
+
+} // namespace xiema

@@ -1,0 +1,116 @@
+#include "record_spool.h"
+
+#include "disk_sync.h"
+#include "private_file.h"
+#include "record_format.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QLockFile>
+
+namespace xiema {
+
+namespace {
+
+// Appending and merging hold it; a holder that died leaves it stale after a few seconds.
+class SpoolLock {
+public:
+    explicit SpoolLock(const QString &spool) : lock_(spool + QStringLiteral(".lock"))
+    {
+        lock_.setStaleLockTime(10000);
+        held_ = lock_.tryLock(15000);
+    }
+    bool held() const { return held_; }
+
+private:
+    QLockFile lock_;
+    bool held_ = false;
+};
+
+QList<RadioRecord> ReadSpool(const QString &path)
+{
+    QList<RadioRecord> records;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return records;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (line.isEmpty())
+            continue;
+        const QJsonDocument doc = QJsonDocument::fromJson(line);
+        if (doc.isObject() && doc.object().contains(QStringLiteral("uid")))
+            records << RecordFromJson(doc.object());
+    }
+    return records;
+}
+
+} // namespace
+
+RecordSpool::RecordSpool(QString path) : path_(std::move(path)) {}
+
+bool RecordSpool::append(const RadioRecord &record, QString *error)
+{
+    QDir().mkpath(QFileInfo(path_).absolutePath());
+    SpoolLock lock(path_);
+    if (!lock.held()) {
+        *error = QStringLiteral("the spool %1 is locked by another program").arg(path_);
+        return false;
+    }
+    QFile file(path_);
+    const bool fresh = !file.exists();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        *error = file.errorString();
+        return false;
+    }
+    if (fresh && !RestrictToOwner(file)) {
+        *error = QStringLiteral("cannot make %1 private").arg(path_);
+        file.close();
+        file.remove();
+        return false;
+    }
+    const QByteArray line = QJsonDocument(RecordJson(record)).toJson(QJsonDocument::Compact) + '\n';
+    if (file.write(line) != line.size() || !SyncFileToDisk(file)) {
+        *error = file.errorString();
+        return false;
+    }
+    if (fresh)
+        SyncFolderToDisk(path_);
+    return true;
+}
+
+int RecordSpool::waiting() const
+{
+    return int(ReadSpool(path_).size());
+}
+
+bool RecordSpool::empty() const
+{
+    return !QFileInfo::exists(path_);
+}
+
+bool RecordSpool::mergeInto(RecordStore &store, QString *error)
+{
+    if (empty())
+        return true;
+    SpoolLock lock(path_);
+    if (!lock.held()) {
+        *error = QStringLiteral("the spool %1 is locked by another program").arg(path_);
+        return false;
+    }
+    // Whatever dies between the adds and the removal, every line stays, and its uid keeps it from
+    // being stored twice by the next merge.
+    for (RadioRecord &record : ReadSpool(path_)) {
+        if (!store.add(record, error))
+            return false;
+    }
+    if (!QFile::remove(path_) && QFileInfo::exists(path_)) {
+        *error = QStringLiteral("cannot remove %1").arg(path_);
+        return false;
+    }
+    SyncFolderToDisk(path_);
+    return true;
+}
+
+} // namespace xiema

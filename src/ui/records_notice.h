@@ -1,0 +1,16 @@
+#pragma once
+// While the windows are open, their records are marked as the window's, and the operator is told
+// (once, in a box) when records cannot reach the store and wait in the spool.
+class QWidget;
+
+namespace xiema {
+
+class RecordsNotice {
+public:
+    explicit RecordsNotice(QWidget *window);
+    ~RecordsNotice();
+    RecordsNotice(const RecordsNotice &) = delete;
+    RecordsNotice &operator=(const RecordsNotice &) = delete;
+};
+
+} // namespace xiema

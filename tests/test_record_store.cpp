@@ -1,0 +1,269 @@
+// The records store on real SQLite files in a temporary folder: what goes in comes back, searches,
+// several threads at once, and files of an older schema brought forward.
+#include "sql_record_store.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+using namespace xiema;
+
+Q_DECLARE_METATYPE(xiema::RecordQuery)
+
+namespace {
+
+RadioRecord Sample(const QString &account, const QString &id, qint64 minutesAfterNoon, bool done = true)
+{
+    RadioRecord r;
+    r.time = QDateTime(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC).addSecs(minutesAfterNoon * 60);
+    r.bench = QStringLiteral("bench-1");
+    r.operatorName = QStringLiteral("dealer");
+    r.port = QStringLiteral("ttyUSB0");
+    r.operation = recordop::WriteMain;
+    r.source = QStringLiteral("cli");
+    r.account = account;
+    r.terminalId = id;
+    r.ip = QStringLiteral("10.0.0.%1").arg(minutesAfterNoon % 250);
+    r.phoneSwitch = QStringLiteral("on");
+    r.apnName = QStringLiteral("cmnet");
+    r.gpsAddress = QStringLiteral("gps.example.cn");
+    r.gpsPort = QStringLiteral("9000");
+    r.terminalPhone = QStringLiteral("13800000000");
+    r.passwordWritten = true;
+    r.done = done;
+    r.message = done ? QString() : QStringLiteral("写入失败");
+    r.failingPart = done ? QString() : QStringLiteral("main");
+    r.portCause = QString();
+    r.job = QStringLiteral("order-7");
+    r.row = account + QStringLiteral("/") + id;
+    return r;
+}
+
+QStringList Accounts(const QList<RadioRecord> &records)
+{
+    QStringList out;
+    for (const RadioRecord &r : records)
+        out << r.account;
+    return out;
+}
+
+} // namespace
+
+class TestRecordStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(dir_.isValid());
+        file_ = dir_.filePath(QStringLiteral("records-%1.sqlite").arg(++files_));
+    }
+
+    void aRecordComesBackWithEveryValue()
+    {
+        auto store = SqlRecordStore::Sqlite(file_);
+        RadioRecord written = Sample(QStringLiteral("账号甲"), QStringLiteral("5081"), 3, false);
+        written.portCause = QStringLiteral("busy");
+        QString error;
+        QVERIFY2(store->add(written, &error), qPrintable(error));
+        QVERIFY(written.id > 0);
+        QVERIFY(!written.uid.isEmpty());
+        const auto found = store->find({}, 0, 10, &error);
+        QVERIFY2(found, qPrintable(error));
+        QCOMPARE(found->size(), 1);
+        const RadioRecord &r = found->first();
+        QCOMPARE(r.id, written.id);
+        QCOMPARE(r.uid, written.uid);
+        QCOMPARE(r.time, written.time);
+        QCOMPARE(r.time.timeSpec(), Qt::UTC);
+        const QStringList got{r.bench, r.operatorName, r.port, r.operation, r.source, r.account, r.terminalId, r.ip,
+                              r.phoneSwitch, r.apnName, r.gpsAddress, r.gpsPort, r.terminalPhone, r.message,
+                              r.failingPart, r.portCause, r.job, r.row};
+        const QStringList want{written.bench, written.operatorName, written.port, written.operation, written.source,
+                               written.account, written.terminalId, written.ip, written.phoneSwitch, written.apnName,
+                               written.gpsAddress, written.gpsPort, written.terminalPhone, written.message,
+                               written.failingPart, written.portCause, written.job, written.row};
+        QCOMPARE(got, want);
+        QCOMPARE(r.passwordWritten, true);
+        QCOMPARE(r.done, false);
+        QCOMPARE(store->schemaVersion(&error), RecordSchemaVersion());
+    }
+
+    void theSameRecordAddedTwiceIsStoredOnce()
+    {
+        auto store = SqlRecordStore::Sqlite(file_);
+        RadioRecord r = Sample("a", "1", 0);
+        QString error;
+        QVERIFY(store->add(r, &error));
+        const qint64 first = r.id;
+        RadioRecord again = Sample("a", "1", 5);
+        again.uid = r.uid;
+        QVERIFY2(store->add(again, &error), qPrintable(error));
+        QCOMPARE(again.id, first);
+        QCOMPARE(*store->count({}, &error), 1);
+    }
+
+    void searches_data()
+    {
+        QTest::addColumn<RecordQuery>("query");
+        QTest::addColumn<QStringList>("accounts"); // newest first unless sorted otherwise
+        const auto at = [](int minutes) {
+            return QDateTime(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC).addSecs(minutes * 60);
+        };
+        RecordQuery q;
+        QTest::newRow("all") << q << QStringList{"e", "d", "c", "b", "a"};
+        q = {};
+        q.account = "c";
+        QTest::newRow("account") << q << QStringList{"c"};
+        q = {};
+        q.terminalId = "5081";
+        QTest::newRow("terminal ID") << q << QStringList{"d", "b"};
+        q = {};
+        q.text = "5081";
+        QTest::newRow("text matches the ID") << q << QStringList{"d", "b"};
+        q = {};
+        q.text = "e";
+        QTest::newRow("text matches the account") << q << QStringList{"e"};
+        q = {};
+        q.since = at(10);
+        q.until = at(30);
+        QTest::newRow("since inclusive, until exclusive") << q << QStringList{"c", "b"};
+        q = {};
+        q.done = false;
+        QTest::newRow("failed") << q << QStringList{"d"};
+        q = {};
+        q.operations = QStringList{recordop::ReadGps, recordop::Backup};
+        QTest::newRow("operations") << q << QStringList{"e", "c"};
+        q = {};
+        q.sortBy = RecordColumn::Account;
+        q.descending = false;
+        QTest::newRow("by account, ascending") << q << QStringList{"a", "b", "c", "d", "e"};
+        q = {};
+        q.sortBy = RecordColumn::Outcome;
+        q.descending = false;
+        QTest::newRow("failed first, then newest last") << q << QStringList{"d", "a", "b", "c", "e"};
+        q = {};
+        q.text = "x'; DROP TABLE records; --";
+        QTest::newRow("a value is never SQL") << q << QStringList{};
+    }
+
+    void searches()
+    {
+        QFETCH(RecordQuery, query);
+        QFETCH(QStringList, accounts);
+        auto store = SqlRecordStore::Sqlite(file_);
+        const QList<RadioRecord> records{Sample("a", "1", 0), Sample("b", "5081", 10), Sample("c", "3", 20),
+                                         Sample("d", "5081", 30, false), Sample("e", "5", 40)};
+        const QStringList operations{recordop::WriteMain, recordop::WriteMain, recordop::Backup, recordop::ReadMain,
+                                     recordop::ReadGps};
+        QString error;
+        for (int k = 0; k < records.size(); ++k) {
+            RadioRecord r = records[k];
+            r.operation = operations[k];
+            QVERIFY2(store->add(r, &error), qPrintable(error));
+        }
+        const auto found = store->find(query, 0, 100, &error);
+        QVERIFY2(found, qPrintable(error));
+        QCOMPARE(Accounts(*found), accounts);
+        QCOMPARE(store->count(query, &error), std::optional<qint64>(accounts.size()));
+        QCOMPARE(*store->count({}, &error), 5);
+    }
+
+    void pagesWithOffsetAndLimit()
+    {
+        auto store = SqlRecordStore::Sqlite(file_);
+        QString error;
+        for (int k = 0; k < 7; ++k) {
+            RadioRecord r = Sample(QString::number(k), "1", k);
+            QVERIFY(store->add(r, &error));
+        }
+        QCOMPARE(Accounts(*store->find({}, 2, 3, &error)), (QStringList{"4", "3", "2"}));
+        QCOMPARE(Accounts(*store->find({}, 6, 3, &error)), QStringList{"0"});
+    }
+
+    // Fleet lanes record from their own threads, the window from its own, at the same time.
+    void severalThreadsAtOnce()
+    {
+        auto store = SqlRecordStore::Sqlite(file_);
+        constexpr int threads = 4;
+        constexpr int each = 25;
+        std::atomic<int> failures = 0;
+        QList<QThread *> lanes;
+        for (int t = 0; t < threads; ++t) {
+            lanes << QThread::create([&, t] {
+                for (int k = 0; k < each; ++k) {
+                    RadioRecord r = Sample(QStringLiteral("lane%1").arg(t), QString::number(k), k);
+                    QString why;
+                    if (!store->add(r, &why))
+                        ++failures;
+                }
+            });
+            lanes.back()->start();
+        }
+        for (QThread *lane : lanes) {
+            QVERIFY(lane->wait(60000));
+            delete lane;
+        }
+        QCOMPARE(failures.load(), 0);
+        QString error;
+        QCOMPARE(*store->count({}, &error), threads * each);
+        // A second program (another store on the same file) sees them all.
+        QCOMPARE(*SqlRecordStore::Sqlite(file_)->count({}, &error), threads * each);
+    }
+
+    // A file made by the first version of the schema keeps its records and takes new ones.
+    void anOlderSchemaIsBroughtForward()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+            db.setDatabaseName(file_);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec("CREATE TABLE schema_version (version INTEGER NOT NULL)"));
+            QVERIFY(q.exec("INSERT INTO schema_version (version) VALUES (1)"));
+            const QStringList firstStep = RecordSchemaSteps(SqliteDialect()).first();
+            for (const QString &statement : firstStep)
+                QVERIFY2(q.exec(statement), qPrintable(statement));
+            QVERIFY(q.exec("INSERT INTO records (time_ms, bench, operation, account, terminal_id, password_written, done) "
+                           "VALUES (1764590400000, 'old-bench', 'write-main', 'old', '77', 0, 1)"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("old"));
+        auto store = SqlRecordStore::Sqlite(file_);
+        QString error;
+        QCOMPARE(store->schemaVersion(&error), RecordSchemaVersion());
+        RadioRecord fresh = Sample("new", "78", 0);
+        QVERIFY2(store->add(fresh, &error), qPrintable(error));
+        RecordQuery old;
+        old.terminalId = "77";
+        const auto found = store->find(old, 0, 10, &error);
+        QVERIFY2(found, qPrintable(error));
+        QCOMPARE(found->size(), 1);
+        QCOMPARE(found->first().bench, QStringLiteral("old-bench"));
+        QCOMPARE(found->first().time, QDateTime(QDate(2025, 12, 1), QTime(12, 0), Qt::UTC));
+        QCOMPARE(*store->count({}, &error), 2);
+    }
+
+    void aFolderThatCannotHoldTheFileSaysWhy()
+    {
+        QFile blocker(dir_.filePath("not-a-folder"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        auto store = SqlRecordStore::Sqlite(dir_.filePath("not-a-folder/records.sqlite"));
+        RadioRecord r = Sample("a", "1", 0);
+        QString error;
+        QVERIFY(!store->add(r, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(store->where().endsWith("not-a-folder/records.sqlite"));
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString file_;
+    int files_ = 0;
+};
+
+QTEST_GUILESS_MAIN(TestRecordStore)
+#include "test_record_store.moc"

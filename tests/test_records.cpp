@@ -1,0 +1,444 @@
+// Programming records end to end: every operation of the command line, the windows and a fleet
+// against virtual radios leaves one record with the values the radio holds and no password; a
+// store that fails mid-run loses nothing; a program killed right after an outcome keeps its record.
+#include "cli.h"
+#include "gui_fixture.h"
+#include "messages.h"
+#include "record_keeper.h"
+#include "sql_record_store.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRadioButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace xiema;
+using namespace xiema::test;
+
+namespace {
+
+struct CliRun {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+CliRun Cli(const QStringList &args)
+{
+    CliRun run;
+    QTextStream out(&run.out);
+    QTextStream err(&run.err);
+    cli::Io io{out, err, [](const QString &) { return std::optional<QString>(); }, 0};
+    run.code = cli::RunCli(args, io);
+    out.flush();
+    err.flush();
+    return run;
+}
+
+// Distinct passwords, so that finding one in the store's bytes cannot be a coincidence.
+const QByteArray AccountPassword = "AcPw4417";
+const QByteArray ApnPassword = "ApPw9903";
+const QByteArray NewDealerPassword = "Nd7731";
+
+QString CountedText(const QByteArray &memory, int address)
+{
+    const int size = quint8(memory[address]);
+    return size == 0xFF ? QString() : QString::fromLatin1(memory.mid(address + 1, size));
+}
+
+// What the radio holds, as a record would name it.
+struct Held {
+    QString ip, account, phoneSwitch, apnName, gpsAddress, gpsPort, terminalPhone, terminalId;
+};
+
+Held HeldBy(const VirtualRadio &radio)
+{
+    const QByteArray m = radio.Memory();
+    Held h;
+    h.ip = CountedText(m, 0x10);
+    h.account = CountedText(m, 0x20);
+    h.phoneSwitch = m[0x40] == '\x01' ? "on" : m[0x40] == '\x00' ? "off" : "";
+    h.apnName = CountedText(m, 0x50);
+    const QString gps = CountedText(m, 0x80);
+    h.gpsAddress = gps.section(u',', 0, 0);
+    h.gpsPort = gps.section(u',', 1);
+    // The radio keeps the phone number as 12 digits filled with "0" on the left.
+    h.terminalPhone = CountedText(m, 0xA0);
+    while (h.terminalPhone.startsWith(u'0'))
+        h.terminalPhone.remove(0, 1);
+    h.terminalId = CountedText(m, 0xB0);
+    return h;
+}
+
+} // namespace
+
+class TestRecords : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        dir_ = std::make_unique<QTemporaryDir>();
+        file_ = dir_->filePath("records.sqlite");
+        spool_ = dir_->filePath("records-spool.jsonl");
+        qputenv("XIEMA_RECORDS_FILE", file_.toLocal8Bit());
+        qputenv("XIEMA_RECORDS_SPOOL", spool_.toLocal8Bit());
+        qputenv("XIEMA_DEALER_PASSWORD", "580937");
+        qputenv("XIEMA_ACCOUNT_PASSWORD", AccountPassword);
+        qputenv("XIEMA_APN_PASSWORD", ApnPassword);
+        qputenv("XIEMA_NEW_DEALER_PASSWORD", NewDealerPassword);
+        SetProgramRecordKeeper(nullptr);
+    }
+
+    void cleanup()
+    {
+        SetProgramRecordKeeper(nullptr);
+        if (immutable_)
+            QProcess::execute("chattr", {"-i", file_, file_ + "-wal"});
+        immutable_ = false;
+    }
+
+    // Each command that reached the radio, in order, with what the radio then held.
+    void everyCommandLeavesOneRecord()
+    {
+        RadioFixture fixture;
+        const QString port = fixture.port();
+        const QString backup = dir_->filePath("backup.json");
+        struct Step {
+            QStringList args;
+            const char *operation;
+            bool done;
+            bool passwordWritten;
+        };
+        const QList<Step> steps{
+            {{"write-main", "--ip", "10.1.2.3", "--account", "acc77", "--phone", "on"}, recordop::WriteMain, true, true},
+            {{"read-main"}, recordop::ReadMain, true, false},
+            {{"write-apn", "--apn-name", "cmnet"}, recordop::WriteApn, true, true},
+            {{"read-apn"}, recordop::ReadApn, true, false},
+            {{"write-gps", "--address", "gps.example.cn", "--server-port", "9000", "--phone-number", "13800001111",
+              "--terminal-id", "5081"},
+             recordop::WriteGps, true, false},
+            {{"read-gps"}, recordop::ReadGps, true, false},
+            {{"dump", "--out", backup}, recordop::Backup, true, false},
+            {{"restore", "--in", backup}, recordop::Restore, true, true},
+            {{"change-password"}, recordop::ChangePassword, true, true},
+            // The radio now answers only to the new dealer password.
+            {{"read-main"}, recordop::ReadMain, false, false},
+        };
+        int expected = 0;
+        for (const Step &step : steps) {
+            const CliRun run = Cli(step.args + QStringList{"--port", port});
+            QCOMPARE(run.code == 0, step.done);
+            ++expected;
+            const auto records = SqlRecordStore::Sqlite(file_)->find({}, 0, 100, nullptr);
+            QVERIFY(records);
+            QCOMPARE(records->size(), expected);
+            const RadioRecord &r = records->first(); // newest first
+            QCOMPARE(r.operation, QString(step.operation));
+            QCOMPARE(r.done, step.done);
+            QCOMPARE(r.passwordWritten, step.passwordWritten);
+            QCOMPARE(r.port, port);
+            QCOMPARE(r.source, QString("cli"));
+            QCOMPARE(r.bench, BenchName());
+            QVERIFY(!r.operatorName.isEmpty());
+            QVERIFY(qAbs(r.time.secsTo(QDateTime::currentDateTimeUtc())) < 60);
+            const Held held = HeldBy(*fixture.radio);
+            const QString op = step.operation;
+            if (!step.done) {
+                QCOMPARE(r.message, msg::LoginRefused);
+                QCOMPARE(r.failingPart, QString("main"));
+                QVERIFY(r.account.isEmpty() && r.ip.isEmpty());
+                continue;
+            }
+            QVERIFY(r.message.isEmpty());
+            const bool main = op.endsWith("-main") || op == recordop::Backup || op == recordop::Restore;
+            const bool apn = op.endsWith("-apn") || op == recordop::Backup || op == recordop::Restore;
+            const bool gps = op.endsWith("-gps") || op == recordop::Backup || op == recordop::Restore;
+            QCOMPARE(r.ip, main ? held.ip : QString());
+            QCOMPARE(r.account, main ? held.account : QString());
+            QCOMPARE(r.phoneSwitch, main ? held.phoneSwitch : QString());
+            QCOMPARE(r.apnName, apn ? held.apnName : QString());
+            QCOMPARE(r.gpsAddress, gps ? held.gpsAddress : QString());
+            QCOMPARE(r.gpsPort, gps ? held.gpsPort : QString());
+            QCOMPARE(r.terminalPhone, gps ? held.terminalPhone : QString());
+            QCOMPARE(r.terminalId, gps ? held.terminalId : QString());
+        }
+        QCOMPARE(HeldBy(*fixture.radio).account, QString("acc77"));
+        QCOMPARE(HeldBy(*fixture.radio).terminalId, QString("5081"));
+
+        // Stopped by its input checks: nothing was sent, and nothing is recorded.
+        QCOMPARE(Cli({"write-main", "--ip", "10.1.2.3", "--port", port}).code, int(cli::ExitInputError));
+        QCOMPARE(Cli({"write-gps", "--address", "a", "--server-port", "1", "--phone-number", "12", "--terminal-id",
+                      "12345678", "--port", port})
+                     .code,
+                 int(cli::ExitInputError));
+        QCOMPARE(*SqlRecordStore::Sqlite(file_)->count({}, nullptr), expected);
+
+        // What the operator finds: by terminal ID, as JSON.
+        const CliRun found = Cli({"records", "--id", "5081", "--json"});
+        QCOMPARE(found.code, 0);
+        const QJsonObject json = QJsonDocument::fromJson(found.out.toUtf8()).object();
+        QCOMPARE(json.value("count").toInt(), 4); // write-gps, read-gps, dump, restore
+        QCOMPARE(json.value("records").toArray().first().toObject().value("operation").toString(),
+                 QString(recordop::Restore));
+        QCOMPARE(Cli({"records", "--failed", "--json"}).out.count("\"operation\""), 1);
+
+        SetProgramRecordKeeper(nullptr); // the store's files as a program leaves them
+        CheckNoPasswordIn({file_, file_ + "-wal", file_ + "-shm", spool_}, "acc77");
+    }
+
+    // The main window and its dialogs: each operation leaves its record before its message.
+    void windowOperationsLeaveRecords()
+    {
+        GuiFixture g;
+        g.radio->Erase();
+        MainWindow &f = g.mainWindow();
+        int recordsAtMessage = -1;
+        g.onMessage = [&](const QString &) {
+            recordsAtMessage = int(*SqlRecordStore::Sqlite(file_)->count({}, nullptr));
+        };
+        for (int k = 0; k < 4; ++k)
+            f.ipEdits[k]->setText(QString::number(10 + k));
+        f.accountEdit->setText("win01");
+        f.accountPasswordEdit->setText(AccountPassword);
+        f.phoneOffButton->setChecked(true);
+        f.writeSettings();
+        QCOMPARE(g.texts(), QStringList{msg::WriteOk});
+        QCOMPARE(recordsAtMessage, 1);
+        f.clearFields();
+        f.dealerPasswordEdit->setText("580937");
+        f.readSettings();
+        QCOMPARE(recordsAtMessage, 2);
+
+        ApnDialog &apn = g.windows->apnDialog;
+        apn.nameEdit->setText("cmwap");
+        apn.passwordEdit->setText(ApnPassword);
+        apn.writeSettings();
+        QCOMPARE(recordsAtMessage, 3);
+        GpsDialog &gps = g.windows->gpsDialog;
+        gps.serverAddressEdit->setText("10.9.8.7");
+        gps.serverPortEdit->setText("7000");
+        gps.terminalPhoneEdit->setText("13900002222");
+        gps.terminalIdEdit->setText("777");
+        gps.writeSettings();
+        QCOMPARE(recordsAtMessage, 4);
+        QCOMPARE(g.texts(), (QStringList{msg::WriteOk, msg::ReadOk, msg::WriteOk, msg::WriteOk}));
+
+        RecordQuery oldestFirst;
+        oldestFirst.descending = false;
+        const auto records = *SqlRecordStore::Sqlite(file_)->find(oldestFirst, 0, 10, nullptr);
+        QCOMPARE(records.size(), 4);
+        const Held held = HeldBy(*g.radio);
+        QCOMPARE(held.account, QString("win01"));
+        for (const RadioRecord &r : records) {
+            QVERIFY(r.done);
+            QCOMPARE(r.source, QString("window"));
+            QCOMPARE(r.port, f.Port());
+        }
+        QCOMPARE(records[0].operation, QString(recordop::WriteMain));
+        QCOMPARE(records[1].operation, QString(recordop::ReadMain));
+        for (const RadioRecord &r : records.mid(0, 2)) {
+            QCOMPARE(r.ip, held.ip);
+            QCOMPARE(r.account, held.account);
+            QCOMPARE(r.phoneSwitch, QString("off"));
+        }
+        QCOMPARE(records[2].apnName, held.apnName);
+        QVERIFY(records[2].passwordWritten);
+        QCOMPARE(records[3].terminalId, held.terminalId);
+        QCOMPARE(records[3].gpsAddress, held.gpsAddress);
+        QCOMPARE(records[3].terminalPhone, held.terminalPhone);
+        g.windows.reset();
+        SetProgramRecordKeeper(nullptr);
+        CheckNoPasswordIn({file_, file_ + "-wal", file_ + "-shm"}, "win01");
+    }
+
+    // Each radio of a fleet, run by xiema-cli batch (the fleet window runs the same lanes).
+    void eachFleetRadioLeavesARecord()
+    {
+        RadioBench radios(2, QStringLiteral("lane"), RadioBench::Started, RadioBench::Erased);
+        const QString profile = dir_->filePath("profile.ini");
+        QFile p(profile);
+        QVERIFY(p.open(QIODevice::WriteOnly));
+        p.write("[main]\nip=10.0.0.1\nphone=on\n[apn]\nname=cmnet\npassword=" + ApnPassword
+                + "\n[gps]\naddress=gps.example\nport=9000\n");
+        p.close();
+        const QString rows = dir_->filePath("rows.csv");
+        QFile r(rows);
+        QVERIFY(r.open(QIODevice::WriteOnly));
+        r.write("account,password,phone,id\nfa1," + AccountPassword + ",13800000001,501\nfa2," + AccountPassword
+                + ",13800000002,502\n");
+        r.close();
+        // Each line of input starts a radio on a free port; the end of the input ends the batch.
+        QProcess cli;
+        cli.start(QCoreApplication::applicationDirPath() + "/xiema-cli",
+                  {"batch", profile, rows, "--report", dir_->filePath("order-7.csv"), "--ports",
+                   radios.ports.join(',')});
+        QVERIFY(cli.waitForStarted(10000));
+        cli.write("\n\n");
+        cli.closeWriteChannel();
+        QVERIFY(cli.waitForFinished(120000));
+        QCOMPARE(cli.exitCode(), 0);
+        const auto records = *SqlRecordStore::Sqlite(file_)->find({}, 0, 10, nullptr);
+        QCOMPARE(records.size(), 2);
+        QSet<QString> rowsSeen;
+        for (const RadioRecord &rec : records) {
+            QCOMPARE(rec.operation, QString(recordop::FleetRadio));
+            QCOMPARE(rec.source, QString("fleet"));
+            QCOMPARE(rec.job, QString("order-7"));
+            QVERIFY(rec.done);
+            QVERIFY(rec.passwordWritten);
+            const int lane = radios.indexOf(rec.port);
+            QVERIFY(lane >= 0);
+            const Held held = HeldBy(*radios.radios[size_t(lane)]);
+            QCOMPARE(rec.account, held.account);
+            QCOMPARE(rec.terminalId, held.terminalId);
+            QCOMPARE(rec.ip, held.ip);
+            QCOMPARE(rec.phoneSwitch, held.phoneSwitch);
+            QCOMPARE(rec.apnName, held.apnName);
+            QCOMPARE(rec.gpsAddress, held.gpsAddress);
+            QCOMPARE(rec.gpsPort, held.gpsPort);
+            QCOMPARE(rec.terminalPhone, held.terminalPhone);
+            rowsSeen << rec.row;
+        }
+        QCOMPARE(rowsSeen.size(), 2);
+        CheckNoPasswordIn({file_, file_ + "-wal", file_ + "-shm"}, "fa2");
+    }
+
+    void aStoreThatFailsMidRunLosesNothing_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("read-only") << "read-only";
+        QTest::newRow("locked by another program") << "locked";
+    }
+
+    // The radio work goes on; the operator is told once; the records wait in the spool and are
+    // merged, each once, when the store works again.
+    void aStoreThatFailsMidRunLosesNothing()
+    {
+        QFETCH(QString, fault);
+        RadioFixture fixture;
+        const QStringList write{"write-gps", "--address", "gps.cn", "--server-port", "9000", "--phone-number", "1",
+                                "--port", fixture.port(), "--terminal-id"};
+        QCOMPARE(Cli(write + QStringList{"1"}).code, 0);
+
+        std::unique_ptr<QSqlDatabase> holder;
+        if (fault == "read-only") {
+            // Root writes through file modes: the immutable flag stops it too.
+            immutable_ = true;
+            if (QProcess::execute("chattr", {"+i", file_, file_ + "-wal"}) != 0)
+                QSKIP("chattr +i is not available on this file system");
+        } else {
+            holder = std::make_unique<QSqlDatabase>(QSqlDatabase::addDatabase("QSQLITE", "holder"));
+            holder->setDatabaseName(file_);
+            QVERIFY(holder->open());
+            QSqlQuery q(*holder);
+            QVERIFY(q.exec("BEGIN EXCLUSIVE"));
+            QVERIFY(q.exec("INSERT INTO schema_version (version) SELECT version FROM schema_version WHERE 0"));
+        }
+        QString notices;
+        for (const QString id : {"2", "3"}) {
+            const CliRun run = Cli(write + QStringList{id});
+            QCOMPARE(run.code, 0);
+            QCOMPARE(HeldBy(*fixture.radio).terminalId, id);
+            notices += run.err;
+        }
+        QCOMPARE(notices.count(spool_), 1);
+        QCOMPARE(RecordSpool(spool_).waiting(), 2);
+        QCOMPARE(QFile(spool_).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFileDevice::Permissions());
+
+        if (holder) {
+            QSqlQuery(*holder).exec("ROLLBACK");
+            holder->close();
+            holder.reset();
+            QSqlDatabase::removeDatabase("holder");
+        } else {
+            QCOMPARE(QProcess::execute("chattr", {"-i", file_, file_ + "-wal"}), 0);
+            immutable_ = false;
+        }
+        QCOMPARE(Cli(write + QStringList{"4"}).code, 0);
+        QVERIFY(!QFileInfo::exists(spool_));
+        RecordQuery oldestFirst;
+        oldestFirst.descending = false;
+        const auto records = *SqlRecordStore::Sqlite(file_)->find(oldestFirst, 0, 10, nullptr);
+        QStringList ids;
+        for (const RadioRecord &r : records)
+            ids << r.terminalId;
+        QCOMPARE(ids, (QStringList{"1", "2", "3", "4"}));
+    }
+
+    // A merge cut short (the program died after adding some spooled records) adds each only once.
+    void aMergeCutShortStoresEachRecordOnce()
+    {
+        RecordSpool spool(spool_);
+        QList<RadioRecord> waiting;
+        for (const QString id : {"a", "b", "c"}) {
+            RadioRecord r;
+            r.uid = QStringLiteral("uid-") + id;
+            r.time = QDateTime::currentDateTimeUtc();
+            r.operation = recordop::ReadGps;
+            r.terminalId = id;
+            QString error;
+            QVERIFY(spool.append(r, &error));
+            waiting << r;
+        }
+        auto store = SqlRecordStore::Sqlite(file_);
+        QString error;
+        QVERIFY(store->add(waiting[0], &error)); // as far as the earlier merge came
+        QVERIFY(spool.mergeInto(*store, &error));
+        QCOMPARE(*store->count({}, &error), 3);
+        QVERIFY(spool.empty());
+    }
+
+    // xiema-cli killed the moment it printed its outcome: the record is there.
+    void aProgramKilledAfterTheOutcomeKeepsItsRecord()
+    {
+        RadioFixture fixture;
+        QProcess cli;
+        cli.start(QCoreApplication::applicationDirPath() + "/xiema-cli",
+                  {"write-main", "--ip", "10.0.0.9", "--account", "killed1", "--port", fixture.port(), "--json"});
+        QVERIFY(cli.waitForStarted(10000));
+        QElapsedTimer clock;
+        clock.start();
+        while (!cli.canReadLine() && cli.state() == QProcess::Running && clock.elapsed() < 60000)
+            cli.waitForReadyRead(20);
+        QVERIFY(cli.readLine().contains("\"outcome\":\"success\""));
+        cli.kill();
+        cli.waitForFinished();
+        RecordQuery query;
+        query.account = "killed1";
+        const auto found = SqlRecordStore::Sqlite(file_)->find(query, 0, 10, nullptr);
+        QVERIFY(found);
+        QCOMPARE(found->size(), 1);
+        QVERIFY(found->first().done);
+    }
+
+private:
+    // `seen`: a value the records hold, so the scan is known to read them.
+    void CheckNoPasswordIn(const QStringList &files, const QByteArray &seen)
+    {
+        QByteArray bytes;
+        for (const QString &path : files) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                bytes += file.readAll();
+        }
+        QVERIFY(!bytes.isEmpty());
+        QVERIFY(bytes.contains(seen));
+        for (const QByteArray &secret : {AccountPassword, ApnPassword, NewDealerPassword, QByteArray("580937")})
+            QVERIFY2(!bytes.contains(secret), secret.constData());
+    }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString file_;
+    QString spool_;
+    bool immutable_ = false;
+};
+
+QTEST_MAIN(TestRecords)
+#include "test_records.moc"
