@@ -2,6 +2,7 @@
 // settings, claims that only one bench can win, rows held until released, a server that goes away.
 #include "pg_shared_job_store.h"
 #include "postgres_server.h"
+#include "record_keeper.h"
 #include "server_address.h"
 
 #include <QSet>
@@ -197,9 +198,9 @@ private slots:
         const auto address = ConfiguredServer(&error);
         QVERIFY2(address, qPrintable(error));
         QCOMPARE(address->passwordFile, server.passwordFile());
-        QCOMPARE(ConfiguredBenchName(), QString("bench-7"));
+        QCOMPARE(BenchName(), QString("bench-7"));
         PgSharedJobStore store(*address);
-        QCOMPARE(store.claim("settings", "row1", ConfiguredBenchName(), {}, &error), ClaimAnswer::Claimed);
+        QCOMPARE(store.claim("settings", "row1", BenchName(), {}, &error), ClaimAnswer::Claimed);
 
         write("[records]\ndatabase=" + server.url().toUtf8() + "\npassword=hunter2\n");
         QVERIFY(!ConfiguredServer(&error));

@@ -140,7 +140,9 @@ FleetRun::FleetRun(QList<FleetJob> jobs, QStringList ports, QString dealerPasswo
             const QString label = Label(job, result.port)
                                   + (result.done ? QStringLiteral(": 完成 (done)") : QStringLiteral(": 失败 (failed)"));
             appendLine(line, label);
-            KeepRecord(FleetRecord(QFileInfo(d_->reportPath).completeBaseName(), job, result));
+            // A shared job's radios are found by the job's name on every bench.
+            KeepRecord(FleetRecord(d_->claims ? d_->claims->job().name : QFileInfo(d_->reportPath).completeBaseName(),
+                                   job, result));
             QMetaObject::invokeMethod(this, [this, row, result] { onResult(row, result); }, Qt::QueuedConnection);
         };
         hooks.givenBack = [this](int row, const QString &why) {

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSysInfo>
 #include <QUrl>
 
 namespace xiema {
@@ -62,12 +61,6 @@ std::optional<ServerAddress> ConfiguredServer(QString *error)
         return std::nullopt;
     }
     return address;
-}
-
-QString ConfiguredBenchName()
-{
-    const QString named = SettingValue(QStringLiteral("records/bench")).trimmed();
-    return named.isEmpty() ? QSysInfo::machineHostName() : named;
 }
 
 std::optional<QString> ReadServerPassword(const QString &path, QString *error)

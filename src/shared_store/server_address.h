@@ -24,9 +24,6 @@ std::optional<ServerAddress> ParseServerUrl(const QString &url, QString *error);
 // [records] database= of the settings files; nothing without error when none names a server.
 std::optional<ServerAddress> ConfiguredServer(QString *error);
 
-// The bench's name in records and shared jobs: [records] bench= of the settings, or the host's name.
-QString ConfiguredBenchName();
-
 // The first line of a password file; nothing, with why, when it cannot be read or other users could read it.
 std::optional<QString> ReadServerPassword(const QString &path, QString *error);
 

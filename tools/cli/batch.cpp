@@ -6,6 +6,7 @@
 #include "fleet_report.h"
 #include "fleet_run.h"
 #include "ports.h"
+#include "record_keeper.h"
 #include "shared_job_server.h"
 #include "terminal.h"
 
