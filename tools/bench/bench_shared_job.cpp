@@ -35,15 +35,15 @@ std::unique_ptr<PgSharedJobStore> Store(const test::PostgresServer &server)
 }
 
 // Counts who holds each row: the radios the benches took off (and those left on the ports),
-// except those of a killed bench, whose radios wait for the operator.
+// except those a killed bench was writing, which wait for the operator.
 void Count(Figure &f, const std::vector<std::unique_ptr<Bench>> &benches, int rows, const Bench *killed,
            const QSet<QString> &heldRows)
 {
     QMap<QString, int> holders;
     for (const auto &bench : benches) {
-        if (bench.get() == killed)
-            continue;
-        bench->collect();
+        // The killed bench's radios taken off before it died count; those it was writing do not.
+        if (bench.get() != killed)
+            bench->collect();
         for (const QByteArray &memory : bench->taken) {
             const QString row = test::RowHeld(memory);
             if (!row.isEmpty())
