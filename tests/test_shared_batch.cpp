@@ -128,7 +128,7 @@ private slots:
         Bench &loser = a.done ? b : a;
         QCOMPARE(winner.taken.size(), 1);
         QCOMPARE(RowHeld(winner.taken.first()), Key(rows));
-        QCOMPARE(winner.exitCode(), 0);
+        QVERIFY2(winner.exitCode() == 0, qPrintable(winner.err.right(3000)));
         QVERIFY(!WritesSeen(*loser.radios.radios.front()));
         QVERIFY(loser.taken.isEmpty());
         // The loser asked while the winner wrote, or after: held by it, or done.
@@ -164,7 +164,7 @@ private slots:
         QVERIFY(RunBenches({&b}));
         QCOMPARE(b.done, 1);
         QCOMPARE(RowHeld(b.taken.first()), Key(2));
-        QCOMPARE(b.exitCode(), int(cli::ExitVerifyFailed));
+        QVERIFY2(b.exitCode() == int(cli::ExitVerifyFailed), qPrintable(b.err.right(3000)));
         QVERIFY2(b.out.contains("held by bench-a"), qPrintable(b.out));
         QVERIFY2(b.err.contains("jobs killed --release"), qPrintable(b.err));
 
@@ -176,7 +176,7 @@ private slots:
         QCOMPARE(code, int(cli::ExitInputError));
         QVERIFY(b.start("killed"));
         QVERIFY(RunBenches({&b}));
-        QCOMPARE(b.exitCode(), 0);
+        QVERIFY2(b.exitCode() == 0, qPrintable(b.err.right(3000)));
         QCOMPARE(b.done, 2);
         QCOMPARE(RowHeld(b.taken.last()), Key(1));
         QVERIFY2(b.out.contains("1 skipped (already done)"), qPrintable(b.out));
@@ -210,7 +210,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT((a.serve(), a.done), 2, 60000);
         a.process.closeWriteChannel();
         QVERIFY(RunBenches({&a}));
-        QCOMPARE(a.exitCode(), int(cli::ExitVerifyFailed)); // the third row was not started
+        QVERIFY2(a.exitCode() == int(cli::ExitVerifyFailed), qPrintable(a.err.right(3000))); // the third row was not started
         CheckEachRowOnce({&a}, 2);
         auto shared = store();
         QCOMPARE(shared->state("restart", Key(1), nullptr, &error), SharedRowState::Done);
@@ -222,7 +222,7 @@ private slots:
         radio.ClearFrames();
         QVERIFY(a.start("restart"));
         QVERIFY(RunBenches({&a}, 60000));
-        QCOMPARE(a.exitCode(), int(cli::ExitOther));
+        QVERIFY2(a.exitCode() == int(cli::ExitOther), qPrintable(a.err.right(3000)));
         QVERIFY2(a.err.contains("no radio was touched"), qPrintable(a.err));
         QVERIFY(radio.Frames().isEmpty());
         QVERIFY2(server.start(&error), qPrintable(error));
@@ -237,12 +237,12 @@ private slots:
         WriteText(a.config_.filePath("xiema/xiema.ini"), "[records]\ndatabase=postgresql://xiema:hunter2@127.0.0.1/x\n");
         QVERIFY(a.start("no-server"));
         QVERIFY(RunBenches({&a}, 60000));
-        QCOMPARE(a.exitCode(), int(cli::ExitInputError));
+        QVERIFY2(a.exitCode() == int(cli::ExitInputError), qPrintable(a.err.right(3000)));
         QVERIFY2(a.err.contains("must not hold a password") && !a.err.contains("hunter2"), qPrintable(a.err));
         WriteText(a.config_.filePath("xiema/xiema.ini"), "[dealer]\nDefaultDealerPassword=580937\n");
         QVERIFY(a.start("no-server"));
         QVERIFY(RunBenches({&a}, 60000));
-        QCOMPARE(a.exitCode(), int(cli::ExitInputError));
+        QVERIFY2(a.exitCode() == int(cli::ExitInputError), qPrintable(a.err.right(3000)));
         QVERIFY2(a.err.contains("[records] database="), qPrintable(a.err));
         QVERIFY(a.radios.radios.front()->Frames().isEmpty());
     }
