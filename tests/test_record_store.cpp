@@ -1,5 +1,6 @@
 // The records store on real SQLite files in a temporary folder: what goes in comes back, searches,
 // several threads at once, and files of an older schema brought forward.
+#include "operation_records.h"
 #include "sql_record_store.h"
 
 #include <QSqlDatabase>
@@ -244,6 +245,83 @@ private slots:
         QCOMPARE(found->first().bench, QStringLiteral("old-bench"));
         QCOMPARE(found->first().time, QDateTime(QDate(2025, 12, 1), QTime(12, 0), Qt::UTC));
         QCOMPARE(*store->count({}, &error), 2);
+    }
+
+    // What a record says of how an operation ended, for the outcomes a write can have.
+    void aWriteRecordTellsItsOutcome_data()
+    {
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("cause");
+        QTest::addColumn<bool>("framesSent");
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<bool>("passwordWritten");
+        QTest::addColumn<QString>("portCause");
+        QTest::newRow("written") << int(Outcome::Success) << int(PortCause::None) << true << true << true << "";
+        QTest::newRow("read-back differs") << int(Outcome::Failed) << int(PortCause::None) << true << false << true
+                                           << "";
+        QTest::newRow("login refused") << int(Outcome::LoginRefused) << int(PortCause::None) << true << false
+                                       << false << "";
+        QTest::newRow("port busy, nothing sent") << int(Outcome::PortUnavailable) << int(PortCause::Busy) << false
+                                                 << false << false << "busy";
+        QTest::newRow("cable pulled mid-write") << int(Outcome::PortUnavailable) << int(PortCause::Lost) << true
+                                                << false << true << "lost";
+    }
+
+    void aWriteRecordTellsItsOutcome()
+    {
+        QFETCH(int, outcome);
+        QFETCH(int, cause);
+        QFETCH(bool, framesSent);
+        QFETCH(bool, done);
+        QFETCH(bool, passwordWritten);
+        QFETCH(QString, portCause);
+        TransactionResult result;
+        result.outcome = Outcome(outcome);
+        result.cause = PortCause(cause);
+        result.framesSent = framesSent;
+        result.messages.append({QStringLiteral("the last message"), MessageKind::Failure});
+        MainSettings written;
+        written.ip = {"10", "0", "0", "7"};
+        written.account = "acc7";
+        written.password = "secret";
+        written.phoneOn = true;
+        const RadioRecord r = MainWriteRecord("ttyUSB0", written, result);
+        QCOMPARE(r.operation, QString(recordop::WriteMain));
+        QCOMPARE(r.done, done);
+        QCOMPARE(r.passwordWritten, passwordWritten);
+        QCOMPARE(r.portCause, portCause);
+        QCOMPARE(r.failingPart, done ? QString() : QString("main"));
+        QCOMPARE(r.message, done ? QString() : QString("the last message"));
+        // What was sent is kept even when it failed: the radio may hold part of it.
+        QCOMPARE(r.ip, QString("10.0.0.7"));
+        QCOMPARE(r.account, QString("acc7"));
+        QCOMPARE(r.phoneSwitch, QString("on"));
+    }
+
+    // A read keeps only what a read that succeeded found; a radio holding nothing gives no values.
+    void aReadRecordKeepsOnlyWhatWasRead()
+    {
+        TransactionResult ok;
+        ok.outcome = Outcome::Success;
+        ReadMainSettingsResult erased;
+        RadioRecord r = MainReadRecord("ttyUSB0", erased, ok);
+        QVERIFY(r.done);
+        QCOMPARE(r.ip, QString());
+        QCOMPARE(r.phoneSwitch, QString());
+        ReadMainSettingsResult held;
+        held.ip = {"1", "2", "3", "4"};
+        held.account = "acc";
+        held.phoneOn = false;
+        TransactionResult failed;
+        failed.outcome = Outcome::Failed;
+        r = MainReadRecord("ttyUSB0", held, failed);
+        QVERIFY(!r.done);
+        QCOMPARE(r.ip, QString());
+        QCOMPARE(r.account, QString());
+        r = MainReadRecord("ttyUSB0", held, ok);
+        QCOMPARE(r.ip, QString("1.2.3.4"));
+        QCOMPARE(r.phoneSwitch, QString("off"));
+        QVERIFY(!r.passwordWritten);
     }
 
     void aFolderThatCannotHoldTheFileSaysWhy()

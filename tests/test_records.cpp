@@ -187,6 +187,12 @@ private slots:
         QCOMPARE(json.value("records").toArray().first().toObject().value("operation").toString(),
                  QString(recordop::Restore));
         QCOMPARE(Cli({"records", "--failed", "--json"}).out.count("\"operation\""), 1);
+        // For a spreadsheet: a BOM, the header, one line per record.
+        const CliRun csv = Cli({"records", "--csv", "--limit", "0"});
+        QVERIFY(csv.out.startsWith(QChar(0xFEFF) + QString("time,bench,operator,")));
+        QCOMPARE(csv.out.count("\r\n"), expected + 1);
+        QVERIFY(Cli({"records", "--limit", "3"}).out.endsWith(QStringLiteral("3 of %1 records\n").arg(expected)));
+        QCOMPARE(Cli({"records", "--since", "yesterday"}).code, int(cli::ExitInputError));
 
         SetProgramRecordKeeper(nullptr); // the store's files as a program leaves them
         CheckNoPasswordIn({file_, file_ + "-wal", file_ + "-shm", spool_}, "acc77");
@@ -255,6 +261,37 @@ private slots:
         g.windows.reset();
         SetProgramRecordKeeper(nullptr);
         CheckNoPasswordIn({file_, file_ + "-wal", file_ + "-shm"}, "win01");
+    }
+
+    // The window tells the operator once, in a box before the outcome's, and goes on writing.
+    void theWindowTellsOnceWhenTheStoreFails()
+    {
+        GuiFixture g;
+        MainWindow &f = g.mainWindow();
+        for (int k = 0; k < 4; ++k)
+            f.ipEdits[k]->setText(QString::number(k + 1));
+        f.accountEdit->setText("first");
+        f.accountPasswordEdit->setText(AccountPassword);
+        f.writeSettings();
+        immutable_ = true;
+        if (QProcess::execute("chattr", {"+i", file_, file_ + "-wal"}) != 0)
+            QSKIP("chattr +i is not available on this file system");
+        for (const QString account : {"second", "third"}) {
+            f.accountEdit->setText(account);
+            f.writeSettings();
+            QCOMPARE(HeldBy(*g.radio).account, account);
+        }
+        const QStringList texts = g.texts();
+        QCOMPARE(texts.size(), 4);
+        QCOMPARE(texts[0], msg::WriteOk);
+        QVERIFY2(texts[1].contains(spool_), qPrintable(texts[1]));
+        QCOMPARE(texts.mid(2), (QStringList{msg::WriteOk, msg::WriteOk}));
+        QCOMPARE(RecordSpool(spool_).waiting(), 2);
+        QCOMPARE(QProcess::execute("chattr", {"-i", file_, file_ + "-wal"}), 0);
+        immutable_ = false;
+        f.readSettings();
+        QCOMPARE(*SqlRecordStore::Sqlite(file_)->count({}, nullptr), 4);
+        QVERIFY(RecordSpool(spool_).empty());
     }
 
     // Each radio of a fleet, run by xiema-cli batch (the fleet window runs the same lanes).

@@ -35,7 +35,9 @@ QString PhoneSwitch(std::optional<bool> on)
 
 void SetMain(RadioRecord &r, const std::array<QString, 4> &ip, const QString &account, std::optional<bool> phoneOn)
 {
-    r.ip = QStringList(ip.begin(), ip.end()).join(u'.');
+    // A radio that holds no IP reads as four empty parts: no IP, not "...".
+    const bool none = std::all_of(ip.begin(), ip.end(), [](const QString &part) { return part.isEmpty(); });
+    r.ip = none ? QString() : QStringList(ip.begin(), ip.end()).join(u'.');
     r.account = account;
     r.phoneSwitch = PhoneSwitch(phoneOn);
 }

@@ -55,7 +55,7 @@ enum class RecordColumn { Time, Operation, Account, TerminalId, Ip, Outcome, Ben
 
 // What the records window and `xiema-cli records` ask for; every part is optional.
 struct RecordQuery {
-    QString text;              // matches account, terminal ID, terminal phone or IP
+    QString text;              // equals the account, terminal ID, terminal phone or IP (each indexed)
     QString account;           // exact
     QString terminalId;        // exact
     QDateTime since;           // inclusive, UTC
