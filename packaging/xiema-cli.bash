@@ -6,11 +6,11 @@ _xiema_cli()
     _init_completion || return
 
     local commands="ports read-main write-main change-password read-apn write-apn read-gps
-        write-gps dump restore batch records"
+        write-gps dump restore batch jobs records"
     local options="--port --json --ask --dealer-password-file --ip --account
         --account-password-file --phone --set-dealer-password --new-dealer-password-file
         --apn-name --apn-password-file --address --server-port --phone-number --terminal-id
-        --out --in --report --ports --auto --retry-unfinished --id --since --until --failed --limit
+        --out --in --report --ports --auto --retry-unfinished --shared-job --release --id --since --until --failed --limit
         --csv --help --version"
 
     case $prev in
@@ -39,7 +39,7 @@ _xiema_cli()
             return
             ;;
         --ip | --account | --apn-name | --address | --server-port | --phone-number | --terminal-id | \
-            --id | --since | --until | --limit)
+            --id | --since | --until | --limit | --shared-job | --release)
             return
             ;;
     esac

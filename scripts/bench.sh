@@ -2,7 +2,9 @@
 # Measures xiema against virtual radios: each operation, start-up, a soak and fleet runs. Options:
 # --reps N --soak N --starts N; --fleet for the fleet runs alone; --plans for the plan check of
 # 10,000 and 100,000 rows (CSV and .xlsx) alone; --records N for the records alone (one durable record,
-# searches over N records); --records-window for the records window over 1,000,000 records alone.
+# searches over N records); --records-window for the records window over 1,000,000 records alone;
+# --shared-job for 3 benches × 4 lanes on one shared job of 48 rows
+# against a PostgreSQL server it starts (and the same with one bench killed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

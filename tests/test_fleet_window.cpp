@@ -4,6 +4,8 @@
 #include "fleet_window.h"
 #include "gui_fixture.h"
 #include "messages.h"
+#include "pg_shared_job_store.h"
+#include "postgres_server.h"
 #include "prompts.h"
 
 #include <QCheckBox>
@@ -13,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QElapsedTimer>
 #include <QtTest>
@@ -604,6 +607,59 @@ private slots:
         QTest::qWait(1000);
         QVERIFY(g.radio->Frames().isEmpty());
         QCOMPARE(f.totalsLabel->text(), QString("共 1 台: 待写 1, 写入中 0, 成功 0, 失败 0"));
+    }
+
+    // A shared job named in the window: a row another bench holds is passed by and listed with
+    // its bench, the next row is written; without a server in the settings nothing starts.
+    void aSharedJobPassesRowsHeldElsewhere()
+    {
+        if (!PostgresServer::available())
+            QSKIP(qPrintable(PostgresServer::absence()));
+        PostgresServer server;
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        QTemporaryDir config;
+        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+        const QByteArray configDirs = qgetenv("XDG_CONFIG_DIRS");
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_DIRS", config.path().toLocal8Bit());
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_CONFIG_HOME", configHome);
+            qputenv("XDG_CONFIG_DIRS", configDirs);
+        });
+        QDir(config.path()).mkpath("xiema");
+
+        FleetFixture g;
+        g.radio->Erase();
+        FleetWindow &f = g.openFleetWindow();
+        g.typeSharedSettings(f);
+        g.loadRows(f, "account,password,phone,id\nacc1,pw1,13800000001,1001\nacc2,pw2,13800000002,1002\n");
+        f.setPortChosen(g.portName(), true);
+        f.sharedJobEdit->setText("window-job");
+        QTest::mouseClick(f.startAllButton, Qt::LeftButton);
+        QCOMPARE(g.shown.size(), 1);
+        QVERIFY2(g.shown.first().text.contains("[records] database="), qPrintable(g.shown.first().text));
+        QVERIFY(g.radio->Frames().isEmpty());
+
+        WriteFile(config.filePath("xiema/xiema.ini"), "[records]\ndatabase=" + server.url().toUtf8()
+                                                          + "\npassword_file=" + server.passwordFile().toUtf8()
+                                                          + "\nbench=window-bench\n");
+        auto address = ParseServerUrl(server.url(), nullptr);
+        address->passwordFile = server.passwordFile();
+        PgSharedJobStore store(*address);
+        QCOMPARE(store.claim("window-job", FleetRowKey("acc1", "1001"), "bench-x", "writing on ttyUSB9", &error),
+                 ClaimAnswer::Claimed);
+        g.shown.clear();
+        QTest::mouseClick(f.startAllButton, Qt::LeftButton);
+        QVERIFY2(g.shown.isEmpty(), qPrintable(g.texts().join('\n')));
+        QTRY_VERIFY_WITH_TIMEOUT(Status(f, 1) == "成功" && !f.busy(), 60000);
+        QVERIFY2(Status(f, 0).contains("held by bench-x (writing on ttyUSB9)"), qPrintable(Status(f, 0)));
+        QVERIFY(f.heldRowsLabel->isVisible());
+        QVERIFY2(f.heldRowsLabel->text().contains("acc1 1001") && f.heldRowsLabel->text().contains("bench-x")
+                     && f.heldRowsLabel->text().contains("jobs window-job --release"),
+                 qPrintable(f.heldRowsLabel->text()));
+        QCOMPARE(ReadRadio(g.port()).main->account, QString("acc2"));
+        QCOMPARE(store.state("window-job", FleetRowKey("acc2", "1002"), nullptr, &error), SharedRowState::Done);
     }
 
     // A report another run holds (here: a batch of this process) is refused before any frame.

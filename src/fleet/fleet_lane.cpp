@@ -38,6 +38,8 @@ const QString AlreadyProgrammed =
     QStringLiteral("这台对讲机已写过,请换下一台 (this radio holds a row already: connect the next)");
 const QString ReadingRadio = QStringLiteral("读取对讲机 (reading the radio)");
 const QString ReportUnwritable = QStringLiteral("无法写入报告,未写入 (the report cannot be written: not written)");
+const QString ServerAway = QStringLiteral("无法连接共享任务服务器,不再领取 (the shared job's server cannot be reached: "
+                                          "no row taken): ");
 
 // A port's message with its cause on the same line: a lane has one line to say why.
 QString PortText(const QString &message, PortCause cause)
@@ -281,8 +283,54 @@ void FleetLane::programNext(RadioLink &link)
     case Check::Free:
         break;
     }
-    if (const auto taken = rows_.takePromised())
+    bool unreachable = false;
+    if (const auto taken = claimed(rows_.takePromised(), &unreachable))
         programOne(link, taken->row, taken->job);
+}
+
+std::optional<FleetRowSource::Taken> FleetLane::claimed(std::optional<FleetRowSource::Taken> taken, bool *unreachable)
+{
+    SharedClaims *claims = rows_.claims();
+    while (taken && claims) {
+        QString holder;
+        QString why;
+        const ClaimAnswer answer = claims->claim(taken->job.key, port_, &holder, &why);
+        if (answer == ClaimAnswer::Claimed)
+            return taken;
+        if (answer == ClaimAnswer::Unreachable) {
+            // Without the server's word another bench may write this row: nothing is written here.
+            rows_.giveBack(taken->row);
+            hooks_.state(LaneState::Failed, ServerAway + why);
+            *unreachable = true;
+            return std::nullopt;
+        }
+        hooks_.elsewhere(taken->row, answer == ClaimAnswer::Done, holder);
+        taken = rows_.take();
+    }
+    return taken;
+}
+
+void FleetLane::endClaim(const FleetJob &job, const FleetResult *result)
+{
+    SharedClaims *claims = rows_.claims();
+    if (!claims)
+        return;
+    if (!result) {
+        claims->free(job.key);
+        return;
+    }
+    if (result->done) {
+        claims->done(job.key);
+        return;
+    }
+    // A radio that refused the login took no write; once a write went out it may hold part of
+    // the row (its account, say), and writing the row to another radio would give two radios one
+    // account: the row stays held until an operator has checked this one.
+    const bool refusedAtLogin = !result->parts.isEmpty() && result->parts.first().outcome == Outcome::LoginRefused;
+    if (refusedAtLogin)
+        claims->free(job.key);
+    else
+        claims->keepHeld(job.key, QStringLiteral("failed on %1: %2").arg(port_, result->message));
 }
 
 bool FleetLane::programOne(RadioLink &link, int row, const FleetJob &job)
@@ -291,6 +339,7 @@ bool FleetLane::programOne(RadioLink &link, int row, const FleetJob &job)
     // Without its "being written" line a crash in the middle would leave this radio unknown to
     // the rerun, which would write the row onto the next radio as well.
     if (!hooks_.begin(row)) {
+        endClaim(job, nullptr);
         rows_.giveBack(row);
         hooks_.givenBack(row, ReportUnwritable);
         hooks_.state(LaneState::Failed, ReportUnwritable);
@@ -345,6 +394,7 @@ bool FleetLane::programOne(RadioLink &link, int row, const FleetJob &job)
     if (first && first->outcome == Outcome::PortUnavailable && !first->framesSent
         && result.portCause != PortCause::Lost) {
         const QString why = PortText(first->message, result.portCause);
+        endClaim(job, nullptr);
         rows_.giveBack(row);
         hooks_.givenBack(row, why);
         hooks_.state(LaneState::Failed, why);
@@ -367,6 +417,7 @@ bool FleetLane::programOne(RadioLink &link, int row, const FleetJob &job)
     const QString label = job.account.isEmpty() ? job.terminalId : job.account;
     // The report first: the operator must not swap the radio before its line is on the disk.
     hooks_.result(row, result);
+    endClaim(job, &result);
     if (result.done)
         hooks_.state(LaneState::Done, QStringLiteral("成功: %1 — 请换下一台").arg(label));
     else
@@ -475,7 +526,8 @@ void FleetLane::watchPort(RadioLink &link)
             pause(ProbeIntervalMs);
             continue;
         }
-        const auto taken = rows_.take();
+        bool unreachable = false;
+        const auto taken = claimed(rows_.take(), &unreachable);
         if (!taken)
             break;
         if (!programOne(link, taken->row, taken->job)) {

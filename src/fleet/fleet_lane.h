@@ -3,6 +3,7 @@
 // handed, or, automatically, each radio that appears on its port; and the rows the lanes share.
 #include "fleet_job.h"
 #include "fleet_types.h"
+#include "shared_claims.h"
 
 #include <QList>
 #include <QString>
@@ -48,6 +49,9 @@ public:
     // What the rows name: the main settings (with the account), the GPS (with the terminal ID).
     bool namesMain() const;
     bool namesGps() const;
+    // A shared job: each row is claimed on the server before its radio is written.
+    void share(SharedClaims *claims) { claims_ = claims; }
+    SharedClaims *claims() const { return claims_; }
     // No more rows, but those promised; halt(): none at all (the report cannot be written).
     void stop();
     void halt();
@@ -60,6 +64,7 @@ private:
     const QList<FleetJob> jobs_;
     QList<bool> taken_;
     int promised_ = 0;
+    SharedClaims *claims_ = nullptr;
     bool stopped_ = false;
     bool halted_ = false;
 };
@@ -84,6 +89,9 @@ public:
         std::function<void(int row, const FleetResult &result)> result;
         // A row taken and not written, since its port could not be opened: it waits again.
         std::function<void(int row, const QString &why)> givenBack;
+        // A shared job's row this bench does not write: done by another bench, or held by one
+        // (holder says which, and since when).
+        std::function<void(int row, bool done, const QString &holder)> elsewhere;
         // The lane finished what it was told (a radio, or watching) and takes a new command.
         std::function<void()> ended;
     };
@@ -121,6 +129,12 @@ private:
     // written; a port that cannot be used takes no row.
     enum class Check { Free, HoldsRow, PortUnavailable };
     Check checkRadio(RadioLink &link, QString *why);
+    // The row taken, once a shared job's server gave it to this bench (rows done or held
+    // elsewhere are passed by); nothing when no row is left, or when the server could not be
+    // asked: the lane then says so and *unreachable is set.
+    std::optional<FleetRowSource::Taken> claimed(std::optional<FleetRowSource::Taken> taken, bool *unreachable);
+    // Tells a shared job's server how the row ended.
+    void endClaim(const FleetJob &job, const FleetResult *result);
     // Waits up to ms while the lane keeps watching; false as soon as it should not.
     bool pause(int ms);
     bool keepWatching() const;

@@ -21,6 +21,8 @@ namespace xiema {
 namespace {
 
 const QString AlreadyDone = QStringLiteral("报告中已完成 (already done in the report)");
+const QString DoneElsewhere = QStringLiteral("已由其他工作台完成 (done by another bench)");
+const QString HeldElsewhere = QStringLiteral("其他工作台占用 (%1)");
 
 QString Label(const FleetJob &job, const QString &port)
 {
@@ -47,6 +49,9 @@ struct FleetRun::Private {
     QString reportPath;
     QList<Row> rows;
     QList<Lane> lanes;
+    std::unique_ptr<SharedClaims> claims;
+    // A shared job's rows done (true) or held (false) by another bench.
+    QMap<int, bool> elsewhere;
     std::unique_ptr<FleetRowSource> source;
     // Declared last: destroyed (joined) first, while everything their hooks reach still exists.
     std::vector<std::unique_ptr<FleetLane>> workers;
@@ -135,11 +140,17 @@ FleetRun::FleetRun(QList<FleetJob> jobs, QStringList ports, QString dealerPasswo
             const QString label = Label(job, result.port)
                                   + (result.done ? QStringLiteral(": 完成 (done)") : QStringLiteral(": 失败 (failed)"));
             appendLine(line, label);
-            KeepRecord(FleetRecord(QFileInfo(d_->reportPath).completeBaseName(), job, result));
+            // A shared job's radios are found by the job's name on every bench.
+            KeepRecord(FleetRecord(d_->claims ? d_->claims->job().name : QFileInfo(d_->reportPath).completeBaseName(),
+                                   job, result));
             QMetaObject::invokeMethod(this, [this, row, result] { onResult(row, result); }, Qt::QueuedConnection);
         };
         hooks.givenBack = [this](int row, const QString &why) {
             QMetaObject::invokeMethod(this, [this, row, why] { onGivenBack(row, why); }, Qt::QueuedConnection);
+        };
+        hooks.elsewhere = [this](int row, bool doneThere, const QString &heldBy) {
+            QMetaObject::invokeMethod(this, [this, row, doneThere, heldBy] { onElsewhere(row, doneThere, heldBy); },
+                                      Qt::QueuedConnection);
         };
         hooks.ended = [this, lane] {
             QMetaObject::invokeMethod(this, [this, lane] { onLaneEnded(lane); }, Qt::QueuedConnection);
@@ -161,6 +172,10 @@ FleetRun::~FleetRun()
     // radios; nobody is told any more.
     d_->dying = true;
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (d_->claims) {
+        QString ignored;
+        d_->claims->flush(&ignored);
+    }
     delete d_;
 }
 
@@ -182,9 +197,88 @@ void FleetRun::retryUnfinished()
     d_->unfinished.clear();
     for (int row : rows) {
         d_->rows[row].message.clear();
+        // The operator checked the radio this bench was writing: the claim it left goes too.
+        if (d_->claims)
+            d_->claims->free(d_->jobs.at(row).key);
         d_->source->giveBack(row);
         emit rowChanged(row);
     }
+}
+
+void FleetRun::shareJob(SharedJob job)
+{
+    if (!job.active() || d_->claims)
+        return;
+    d_->claims = std::make_unique<SharedClaims>(std::move(job));
+    d_->source->share(d_->claims.get());
+    // A row this bench programmed before (or while the server was away) is done for every bench.
+    for (qsizetype row = 0; row < d_->rows.size(); ++row)
+        if (d_->rows.at(row).status == RowStatus::Done)
+            d_->claims->done(d_->jobs.at(row).key);
+}
+
+const SharedJob *FleetRun::sharedJob() const
+{
+    return d_->claims ? &d_->claims->job() : nullptr;
+}
+
+bool FleetRun::rowElsewhere(int row) const
+{
+    return d_->elsewhere.contains(row);
+}
+
+int FleetRun::doneElsewhere() const
+{
+    return int(std::count(d_->elsewhere.begin(), d_->elsewhere.end(), true));
+}
+
+QList<int> FleetRun::heldElsewhere() const
+{
+    QList<int> rows;
+    for (auto it = d_->elsewhere.begin(); it != d_->elsewhere.end(); ++it)
+        if (!it.value())
+            rows << it.key();
+    return rows;
+}
+
+void FleetRun::recheckElsewhere()
+{
+    if (!d_->claims)
+        return;
+    for (int row : heldElsewhere()) {
+        HeldRow holder;
+        QString ignored;
+        const auto state = d_->claims->job().store->state(d_->claims->job().name, d_->jobs.at(row).key, &holder, &ignored);
+        if (state == SharedRowState::Done)
+            onElsewhere(row, true, {});
+        else if (state == SharedRowState::Held)
+            onElsewhere(row, false, HolderText(holder));
+    }
+}
+
+QStringList FleetRun::unsentEnds() const
+{
+    QStringList labels;
+    if (!d_->claims)
+        return labels;
+    for (const QString &key : d_->claims->unsent()) {
+        for (const FleetJob &job : d_->jobs)
+            if (job.key == key)
+                labels << QStringLiteral("%1 %2").arg(job.account, job.terminalId).simplified();
+    }
+    return labels;
+}
+
+void FleetRun::onElsewhere(int row, bool done, const QString &holder)
+{
+    if (d_->dying)
+        return;
+    d_->elsewhere[row] = done;
+    Private::Row &r = d_->rows[row];
+    r.status = done ? RowStatus::Done : RowStatus::Pending;
+    r.message = done ? DoneElsewhere : HeldElsewhere.arg(holder);
+    r.port.clear();
+    emit rowChanged(row);
 }
 
 QStringList FleetRun::unreported() const

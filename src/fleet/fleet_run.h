@@ -4,6 +4,7 @@
 // row goes to exactly one radio, and the report is appended and synced after every radio.
 #include "fleet_job.h"
 #include "fleet_types.h"
+#include "shared_claims.h"
 
 #include <QObject>
 #include <QList>
@@ -29,6 +30,21 @@ public:
     QList<int> unfinishedRows() const;
     // The operator checked those radios: the rows are handed out again.
     void retryUnfinished();
+
+    // A job shared with other benches through a server: each row is claimed there before its
+    // radio is written. Called once, before any lane starts; rows the report holds as done are
+    // told to the server as done.
+    void shareJob(SharedJob job);
+    const SharedJob *sharedJob() const;
+    // A shared job's rows this bench did not write: done by another bench (their status is
+    // Done), or held by one (Pending, with who holds them as the message).
+    bool rowElsewhere(int row) const;
+    int doneElsewhere() const;
+    QList<int> heldElsewhere() const;
+    // Asks the server again about the rows held elsewhere (a bench may have finished them since).
+    void recheckElsewhere();
+    // A shared job's rows whose end the server has not heard (it was away): told at the next claim.
+    QStringList unsentEnds() const;
 
     int laneCount() const;
     QString lanePort(int lane) const;
@@ -86,6 +102,7 @@ private:
     void onRowStarted(int lane, int row);
     void onResult(int row, const FleetResult &result);
     void onGivenBack(int row, const QString &why);
+    void onElsewhere(int row, bool done, const QString &holder);
     // On a lane's thread: the row's line into the report; false once the report failed.
     bool appendLine(const FleetReportLine &line, const QString &unreportedLabel);
     void onLaneEnded(int lane);

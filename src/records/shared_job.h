@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace xiema {
 
@@ -18,17 +19,32 @@ struct HeldRow {
     QString row;
     QString bench;
     QDateTime since; // UTC
+    QString note;    // where it is written ("writing on ttyUSB1"), or why it stays held (a failure)
 };
+
+// How a row stands in the shared job: free for any bench, held by one, or done for good.
+enum class SharedRowState { Free, Held, Done };
 
 class SharedJobStore {
 public:
     virtual ~SharedJobStore() = default;
-    virtual ClaimAnswer claim(const QString &job, const QString &row, const QString &bench, QString *error) = 0;
+    // For messages: the server, never a password.
+    virtual QString where() const = 0;
+    // note: where the bench writes it (its port), shown to whoever lists the held rows.
+    virtual ClaimAnswer claim(const QString &job, const QString &row, const QString &bench, const QString &note,
+                              QString *error) = 0;
     // done: the row is closed for good; not done (nothing reached the radio, or it failed before
     // any frame was sent): the row is free for any bench again.
     virtual bool finish(const QString &job, const QString &row, bool done, QString *error) = 0;
-    virtual QList<HeldRow> held(const QString &job, QString *error) = 0;
-    // Frees a held row after an operator checked its radio.
+    // A row that failed after frames reached its radio stays held, with why, until released.
+    virtual bool keepHeld(const QString &job, const QString &row, const QString &note, QString *error) = 0;
+    // The row's state, and who holds it when it is held; nothing when the server cannot be asked.
+    virtual std::optional<SharedRowState> state(const QString &job, const QString &row, HeldRow *holder,
+                                                QString *error) = 0;
+    // Nothing when the server cannot be asked.
+    virtual std::optional<QList<HeldRow>> held(const QString &job, QString *error) = 0;
+    // Frees a held row after an operator checked its radio; false when it was not held (or the
+    // server cannot be asked), with why.
     virtual bool release(const QString &job, const QString &row, QString *error) = 0;
 };
 

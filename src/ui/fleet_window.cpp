@@ -6,6 +6,8 @@
 #include "message_box.h"
 #include "ports.h"
 #include "prompts.h"
+#include "record_keeper.h"
+#include "shared_job_server.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -119,6 +121,18 @@ void FleetWindow::buildControls()
     reportRow->addWidget(reportButton);
     top->addLayout(reportRow);
 
+    auto *sharedRow = new QHBoxLayout;
+    sharedRow->addWidget(new QLabel(QStringLiteral("共享任务:"), this));
+    sharedJobEdit = new QLineEdit(this);
+    sharedJobEdit->setPlaceholderText(QStringLiteral("留空: 本机单独写码; 填任务名: 与其他工作台共用一份表格"));
+    sharedRow->addWidget(sharedJobEdit, 1);
+    top->addLayout(sharedRow);
+    heldRowsLabel = new QLabel(this);
+    heldRowsLabel->setWordWrap(true);
+    heldRowsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    heldRowsLabel->hide();
+    top->addWidget(heldRowsLabel);
+
     auto *lanes = new QHBoxLayout;
     auto *portsColumn = new QVBoxLayout;
     portsColumn->addWidget(new QLabel(QStringLiteral("通讯端口:"), this));
@@ -163,6 +177,7 @@ void FleetWindow::buildControls()
         markChanged();
         showLanesOfChosenPorts();
     });
+    connect(sharedJobEdit, &QLineEdit::textEdited, this, [this] { markChanged(); });
     connect(reportEdit, &QLineEdit::textEdited, this, [this] {
         markChanged();
         fillRows(rows_);
@@ -384,6 +399,20 @@ bool FleetWindow::prepareRun()
         problems << checked.chinese();
         showNotes(checked.notes);
     }
+    SharedJob sharedJob;
+    sharedJob.name = sharedJobEdit->text().trimmed();
+    if (!sharedJob.name.isEmpty()) {
+        QString error;
+        sharedJob.store = OpenSharedJobServer(&error);
+        sharedJob.bench = BenchName();
+        // A server away from the start is said before any radio is touched.
+        const auto held = sharedJob.store ? sharedJob.store->held(sharedJob.name, &error) : std::nullopt;
+        if (!held)
+            problems << error;
+        heldAtStart_ = held.value_or(QList<HeldRow>());
+    } else {
+        heldAtStart_.clear();
+    }
     if (!problems.isEmpty() || !checked.plan) {
         ui::ShowMessage(this, QStringLiteral("无法开始, 请先改正:\n") + problems.join(u'\n'));
         return false;
@@ -397,9 +426,11 @@ bool FleetWindow::prepareRun()
         ui::ShowMessage(this, QStringLiteral("无法开始: ") + why);
         return false;
     }
+    run_->shareJob(sharedJob);
     changedSinceRun_ = false;
     rows_ = checked.plan->rows;
     FleetRun *run = run_.get();
+    showHeldRows();
     rowsModel->follow(rows_, run);
     showTotals();
     connect(run, &FleetRun::rowChanged, this, [this, run](int row) {
@@ -407,6 +438,8 @@ bool FleetWindow::prepareRun()
             return;
         rowsModel->rowChanged(row);
         showTotals();
+        if (run->rowElsewhere(row))
+            showHeldRows();
     });
     connect(run, &FleetRun::laneChanged, this, [this, run](int lane) {
         if (run == run_.get())
@@ -445,7 +478,7 @@ void FleetWindow::lockWhileBusy()
 {
     const bool running = busy();
     for (QWidget *w : std::initializer_list<QWidget *>{dealerPasswordEdit, loadProfileButton, shared, loadCsvButton,
-                                                       reportEdit, reportButton, portList})
+                                                       reportEdit, reportButton, sharedJobEdit, portList})
         w->setEnabled(!running);
     stopButton->setEnabled(running && !run_->stopping());
     for (int lane = 0; lane < lanesTable->rowCount(); ++lane) {
@@ -494,8 +527,37 @@ void FleetWindow::stop()
     lockWhileBusy();
 }
 
+void FleetWindow::showHeldRows()
+{
+    const SharedJob *job = run_ ? run_->sharedJob() : nullptr;
+    QStringList lines;
+    QSet<QString> listed;
+    if (job) {
+        for (int row : run_->heldElsewhere()) {
+            listed.insert(run_->job(row).key);
+            lines << QStringLiteral("%1 %2: %3").arg(run_->job(row).account, run_->job(row).terminalId,
+                                                     run_->rowMessage(row));
+        }
+        for (const HeldRow &held : heldAtStart_) {
+            if (!listed.contains(held.row))
+                lines << QStringLiteral("%1: %2").arg(held.row, HolderText(held));
+        }
+    }
+    heldRowsLabel->setVisible(!lines.isEmpty());
+    if (lines.isEmpty())
+        return;
+    heldRowsLabel->setText(QStringLiteral("共享任务 %1 中被占用的行 (检查那台对讲机后, 用 xiema-cli jobs %1 --release 账号 释放):\n")
+                               .arg(job->name)
+                           + lines.join(u'\n'));
+}
+
 void FleetWindow::runFinished()
 {
+    // A row another bench was writing may be done by now.
+    if (run_ && run_->sharedJob()) {
+        run_->recheckElsewhere();
+        showHeldRows();
+    }
     lockWhileBusy();
     QString why;
     if (run_ && !run_->reportHealthy(&why)) {

@@ -36,6 +36,11 @@ public:
     QPushButton *loadCsvButton, *reportButton;
     QLabel *csvLabel, *notesLabel, *totalsLabel;
     QLineEdit *reportEdit;
+    // A job shared with other benches through the server of [records] database=: each row is
+    // claimed there before its radio is written. Empty: this bench alone.
+    QLineEdit *sharedJobEdit;
+    // The shared job's rows held by a bench (one that died or failed mid-radio among them).
+    QLabel *heldRowsLabel;
     QTableView *rowsTable;
     FleetRowsModel *rowsModel;
 
@@ -90,11 +95,14 @@ private:
     // The plan's notes (columns left out) above the rows; hidden when there are none.
     void showNotes(const QList<PlanProblem> &notes);
     void runFinished();
+    void showHeldRows();
     // Fields, files and ports are fixed while radios are being written.
     void lockWhileBusy();
     void markChanged();
 
     std::unique_ptr<FleetRun> run_;
+    // The shared job's rows that were held when the run was prepared.
+    QList<HeldRow> heldAtStart_;
     QList<FleetRow> rows_;
     QString csvPath_;
     bool changedSinceRun_ = true;

@@ -3,6 +3,7 @@
 // window, a soak of write-and-read cycles, and fleet runs over several ports. Prints Markdown tables.
 #include "bench_operations.h"
 #include "bench_records.h"
+#include "bench_shared_job.h"
 #include "fleet_plan.h"
 #include "fleet_run.h"
 #include "plain_views.h"
@@ -276,9 +277,12 @@ int main(int argc, char *argv[])
                                         "n");
     const QCommandLineOption recordsWindowOpt("records-window",
                                               "Only the records window over 1,000,000 records in SQLite.");
+    const QCommandLineOption sharedOpt("shared-job", "Only the shared job: 3 benches × 4 lanes on 48 rows against "
+                                                     "PostgreSQL, against 4 rows on one lane; and with a bench killed.");
     QCommandLineOption planCheckOpt("plan-check", "Checks one plan: PROFILE ROWS REPORT (used by --plans).");
     planCheckOpt.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({repsOpt, soakOpt, startsOpt, fleetOpt, plansOpt, recordsOpt, recordsWindowOpt, planCheckOpt});
+    parser.addOptions({repsOpt, soakOpt, startsOpt, fleetOpt, plansOpt, recordsOpt, recordsWindowOpt, sharedOpt,
+                       planCheckOpt});
     parser.process(app);
     if (parser.isSet(planCheckOpt) && parser.positionalArguments().size() == 3) {
         const QStringList files = parser.positionalArguments();
@@ -289,6 +293,11 @@ int main(int argc, char *argv[])
             << QThread::idealThreadCount() << " cores\n\n";
         RecordsBench(out, parser.value(recordsOpt).toInt());
         return 0;
+    }
+    if (parser.isSet(sharedOpt)) {
+        out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "
+            << QThread::idealThreadCount() << " cores\n\n";
+        return SharedJobBench(out) ? 0 : 1;
     }
     if (parser.isSet(plansOpt)) {
         out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "

@@ -6,6 +6,8 @@
 #include "fleet_report.h"
 #include "fleet_run.h"
 #include "ports.h"
+#include "record_keeper.h"
+#include "shared_job_server.h"
 #include "terminal.h"
 
 #include <QCoreApplication>
@@ -20,7 +22,7 @@ namespace xiema::cli {
 QString BatchUsage()
 {
     return QStringLiteral("用法 (usage): batch PROFILE.ini ROWS.csv|ROWS.xlsx --report REPORT.csv [--ports P1,P2,...] [--auto] "
-                          "[--retry-unfinished] [--json]");
+                          "[--retry-unfinished] [--shared-job NAME] [--json]");
 }
 
 int CommandBatch(Context &c)
@@ -87,10 +89,26 @@ int CommandBatch(Context &c)
             return ExitPortUnavailable;
         }
     }
+    // A job shared with other benches: every row is claimed on the server before its radio is written.
+    SharedJob shared;
+    if (c.options.isSet("shared-job")) {
+        shared.name = c.options.value("shared-job").trimmed();
+        if (shared.name.isEmpty())
+            return c.inputError(QStringLiteral("--shared-job 需要任务名 (--shared-job needs the job's name)"));
+        QString error;
+        shared.store = OpenSharedJobServer(&error);
+        if (!shared.store)
+            return c.inputError(error);
+        shared.bench = BenchName();
+        // A server away from the start is said before any radio is touched.
+        if (!shared.store->held(shared.name, &error))
+            return c.fileError(error + QStringLiteral("; 未写入任何对讲机 (no radio was touched)"));
+    }
     FleetRun run(FleetJobs(*read.plan), ports, c.session.dealerPassword, reportPath);
     // Another run on this report would hand out the same rows: nothing is sent.
     if (!run.refusal().isEmpty())
         return c.fileError(run.refusal());
+    run.shareJob(shared);
     if (!run.unfinishedRows().isEmpty() && !c.options.isSet("retry-unfinished")) {
         QStringList lines;
         for (int row : run.unfinishedRows())
@@ -171,11 +189,16 @@ int CommandBatch(Context &c)
         const int lane = int(ports.indexOf(run.rowPort(row)));
         if (run.rowStatus(row) == RowStatus::Writing)
             lanesWithRow.insert(lane);
+        if (run.rowElsewhere(row)) {
+            c.note(QStringLiteral("%1 %2: %3").arg(run.job(row).account, run.job(row).terminalId, run.rowMessage(row)));
+            return;
+        }
         // Taken, then not written: its port could not be opened.
         if (run.rowStatus(row) == RowStatus::Pending && !run.rowMessage(row).isEmpty())
             c.io.err << QStringLiteral("%1: %2 %3: 未写入，仍待写 (not written, still waiting): %4\n")
                             .arg(run.rowPort(row), run.job(row).account, run.job(row).terminalId,
                                  Glossed(run.rowMessage(row)));
+        c.io.err.flush();
     });
     QObject::connect(&run, &FleetRun::laneChanged, &run, [&](int lane) {
         if (automatic) {
@@ -189,7 +212,7 @@ int CommandBatch(Context &c)
             if (!line.isEmpty() && line != laneNotes.value(lane))
                 c.note(line);
             laneNotes[lane] = line;
-            if (!run.busy() && !run.stopping() && run.totals().pending > 0) {
+            if (!run.busy() && !run.stopping() && run.totals().pending > run.heldElsewhere().size()) {
                 c.note(QStringLiteral("没有串口在等待对讲机 (no port is waiting for a radio any more)"));
                 run.stop();
             }
@@ -205,6 +228,7 @@ int CommandBatch(Context &c)
                                                                                  : Glossed(run.laneText(lane));
                 c.io.err << QStringLiteral("%1: %2; 这次回车未写入 (this Enter programmed nothing)\n")
                                 .arg(run.lanePort(lane), text);
+                c.io.err.flush(); // the operator at the terminal reads it now, not when the batch ends
                 lanesWithRow.insert(lane); // told once
             }
         }
@@ -240,8 +264,11 @@ int CommandBatch(Context &c)
     }
     loop.exec();
 
+    // A row another bench was writing a moment ago may be done by now.
+    run.recheckElsewhere();
     const FleetRun::Totals end = run.totals();
-    const int notStarted = end.pending;
+    const int heldElsewhere = int(run.heldElsewhere().size());
+    const int notStarted = end.pending - heldElsewhere;
     QString reportError;
     const bool reportOk = run.reportHealthy(&reportError);
     if (!reportOk) {
@@ -252,11 +279,27 @@ int CommandBatch(Context &c)
                      << QStringLiteral("这些对讲机的结果不在报告中 (these radios' results are not in the report): ")
                      << unreported.join(QStringLiteral("; ")) << '\n';
     }
-    c.note(QStringLiteral("%1 done, %2 failed, %3 skipped (already done), %4 not started")
-               .arg(done)
-               .arg(failed)
-               .arg(skipped)
-               .arg(notStarted));
+    QString summary = QStringLiteral("%1 done, %2 failed, %3 skipped (already done), %4 not started")
+                          .arg(done)
+                          .arg(failed)
+                          .arg(skipped)
+                          .arg(notStarted);
+    if (shared.active()) {
+        summary += QStringLiteral("; shared job %1: %2 done by other benches, %3 held by other benches")
+                       .arg(shared.name)
+                       .arg(run.doneElsewhere())
+                       .arg(heldElsewhere);
+        if (heldElsewhere > 0)
+            c.io.err << QStringLiteral("xiema-cli: 其他工作台占用的行需检查对讲机后释放 (rows held by another bench are "
+                                       "released with `xiema-cli jobs %1 --release ROW` once their radio is checked)\n")
+                            .arg(shared.name);
+        const QStringList unsent = run.unsentEnds();
+        if (!unsent.isEmpty())
+            c.io.err << QStringLiteral("xiema-cli: 服务器尚未记录这些行的结果 (the server has not heard how these rows "
+                                       "ended; the next batch of this job on this report tells it): ")
+                     << unsent.join(QStringLiteral("; ")) << '\n';
+    }
+    c.note(summary);
     const bool allDone = end.done == run.rowCount();
     if (c.json)
         c.io.out << QJsonDocument(QJsonObject{{"ok", allDone && reportOk},
@@ -264,6 +307,8 @@ int CommandBatch(Context &c)
                                               {"failed", failed},
                                               {"skipped", skipped},
                                               {"notStarted", notStarted},
+                                              {"doneElsewhere", run.doneElsewhere()},
+                                              {"heldElsewhere", heldElsewhere},
                                               {"rows", results}})
                         .toJson(QJsonDocument::Compact)
                  << '\n';

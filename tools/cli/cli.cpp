@@ -46,6 +46,9 @@ const QList<QCommandLineOption> &Options()
                  "and wait for it to go before the next."},
         {"retry-unfinished", "batch: write again the rows an earlier run left \"writing\" in the report, once "
                              "the radios it was writing have been checked."},
+        {"shared-job", "batch: share the job with other benches through the server of [records] database= in "
+                       "xiema.ini: each row is claimed there before its radio is written.", "name"},
+        {"release", "jobs: free this held row (its key, account or terminal ID) once its radio is checked.", "row"},
         {"id", "records: only this terminal ID.", "id"},
         {"since", "records: from this date (2026-12-16) or moment (2026-12-16T08:30), local time.", "date"},
         {"until", "records: up to this date (the whole day) or moment, local time.", "date"},
@@ -209,6 +212,11 @@ QString UsageText()
         "                                program one radio per row, several ports at once; each\n"
         "                                Enter (or line of input) starts a radio on a free port, or\n"
         "                                with --auto each radio connected starts (see README)\n"
+        "        [--shared-job NAME]     share the rows with other benches: each row is claimed on\n"
+        "                                the server of [records] database= before it is written\n"
+        "  jobs NAME [--release ROW]     list the rows of a shared job held by a bench (being\n"
+        "                                written, or left by a bench that died or failed), or free\n"
+        "                                one once its radio is checked\n"
         "  records [--account A] [--id N] [--since DATE] [--until DATE] [--failed] [--limit N]\n"
         "          [--json|--csv]        the programming records of this machine's user, newest first:\n"
         "                                which radio got what, when, from which bench; local times\n"
@@ -231,7 +239,7 @@ QString UsageText()
         "Exit codes:\n"
         "  0  success\n"
         "  1  a file could not be read or written; batch: the report is used by another batch, or\n"
-        "     could not be written\n"
+        "     could not be written; batch, jobs: the shared job's server cannot be reached\n"
         "  2  input error: usage, a missing or unfit field, a password on the command line\n"
         "  3  port unavailable: no access, held by another program, missing, not a serial port,\n"
         "     or gone during the operation (the message says which)\n"
@@ -291,6 +299,7 @@ int RunCli(const QStringList &arguments, Io &io)
         {"dump", {CommandDump, 0, true}},
         {"restore", {CommandRestore, 0, true}},
         {"batch", {CommandBatch, 2, true}},
+        {"jobs", {CommandJobs, 1, false}},
         {"records", {CommandRecords, 0, false}},
     };
     const auto found = commands.find(command);

@@ -53,6 +53,7 @@ int CommandWriteGps(Context &c);
 int CommandDump(Context &c);
 int CommandRestore(Context &c);
 int CommandBatch(Context &c);
+int CommandJobs(Context &c);
 int CommandRecords(Context &c);
 // batch's one line of usage: its files and options.
 QString BatchUsage();

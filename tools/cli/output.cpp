@@ -5,6 +5,7 @@
 #include "transaction.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 
 namespace xiema::cli {
 
@@ -26,6 +27,10 @@ QString Glossed(const QString &message)
         {msg::DealerPasswordEmpty, "the dealer passwords must not be empty"},
     };
     const auto gloss = glosses.constFind(message);
+    // A message that carries its own English (a lane's word about the shared job's server) keeps it.
+    static const QRegularExpression ownEnglish(QStringLiteral("\\([A-Za-z][^()]*\\)"));
+    if (gloss == glosses.constEnd() && ownEnglish.match(message).hasMatch())
+        return message;
     return message + " (" + (gloss != glosses.constEnd() ? *gloss : QStringLiteral("input the radio cannot hold"))
            + ")";
 }

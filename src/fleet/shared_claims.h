@@ -1,0 +1,55 @@
+#pragma once
+// A fleet run's side of a shared job: the row claimed on the shared server before its radio is
+// written, and the row's end told to the server after. An end the server could not hear waits
+// here and goes first at the next claim, so a row done here is never offered to another bench.
+#include "shared_job.h"
+
+#include <QStringList>
+#include <memory>
+#include <mutex>
+
+namespace xiema {
+
+struct SharedJob {
+    std::shared_ptr<SharedJobStore> store;
+    QString name;  // the job's name, the same on every bench
+    QString bench; // this bench's name
+    bool active() const { return store && !name.isEmpty(); }
+};
+
+class SharedClaims {
+public:
+    explicit SharedClaims(SharedJob job);
+    const SharedJob &job() const { return job_; }
+
+    // Unreachable when an end still waiting cannot be told first: nothing is claimed meanwhile.
+    // *holder says who holds a row Held elsewhere; *why says why the server could not be asked.
+    ClaimAnswer claim(const QString &row, const QString &port, QString *holder, QString *why);
+    // The row's end: done for good; free again (nothing reached its radio); or held with why
+    // (its radio may hold part of the row: an operator checks it and releases the row).
+    void done(const QString &row);
+    void free(const QString &row);
+    void keepHeld(const QString &row, const QString &why);
+    // Tells the server the ends still waiting; false, with why, while it cannot be reached.
+    bool flush(QString *why);
+    // Rows whose end the server has not heard yet.
+    QStringList unsent() const;
+
+private:
+    struct End {
+        enum Kind { Done, Free, Held } kind;
+        QString row;
+        QString note;
+    };
+    void tell(End end);
+    bool send(const End &end, QString *why);
+
+    const SharedJob job_;
+    mutable std::mutex mutex_;
+    QList<End> waiting_;
+};
+
+// "held by bench-2 (writing on ttyUSB1) since 2026-12-16 10:02:11"
+QString HolderText(const HeldRow &holder);
+
+} // namespace xiema

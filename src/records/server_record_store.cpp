@@ -1,0 +1,85 @@
+#include "server_record_store.h"
+
+#include "server_connection.h"
+#include "sql_record_store.h"
+
+#include <QSqlQuery>
+
+namespace xiema {
+
+namespace {
+
+// Benches starting on an empty server at once would each make the schema: one at a time does.
+constexpr qint64 SchemaLockKey = 0x78696d7265; // "ximre"
+
+class Refusing : public RecordStore {
+public:
+    Refusing(QString where, QString why) : where_(std::move(where)), why_(std::move(why)) {}
+    QString where() const override { return where_; }
+    bool add(RadioRecord &, QString *error) override { return refuse(error); }
+    std::optional<qint64> count(const RecordQuery &, QString *error) override
+    {
+        refuse(error);
+        return std::nullopt;
+    }
+    std::optional<QList<RadioRecord>> find(const RecordQuery &, qint64, int, QString *error) override
+    {
+        refuse(error);
+        return std::nullopt;
+    }
+
+private:
+    bool refuse(QString *error) const
+    {
+        if (error)
+            *error = why_;
+        return false;
+    }
+    QString where_;
+    QString why_;
+};
+
+} // namespace
+
+std::unique_ptr<RecordStore> RefusingRecordStore(QString where, QString why)
+{
+    return std::make_unique<Refusing>(std::move(where), std::move(why));
+}
+
+std::unique_ptr<RecordStore> ServerRecordStore(const ServerAddress &address)
+{
+    QString password;
+    if (!address.passwordFile.isEmpty()) {
+        QString why;
+        const auto read = ReadServerPassword(address.passwordFile, &why);
+        if (!read)
+            return RefusingRecordStore(address.display(), why);
+        password = *read;
+    }
+    auto store = std::make_unique<SqlRecordStore>(
+        PostgresDialect(),
+        [address, password](QSqlDatabase &db) {
+            db.setHostName(address.host);
+            db.setPort(address.port);
+            db.setUserName(address.user);
+            db.setDatabaseName(address.database);
+            if (!password.isEmpty())
+                db.setPassword(password);
+            db.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=xiema"));
+        },
+        address.display());
+    // The schema made (or brought up to date) under the server's lock; a server away now is
+    // tried again by the first record, which waits in the spool meanwhile.
+    ServerConnection lock(address, password);
+    QString ignored;
+    if (lock.open(&ignored)) {
+        QSqlQuery query(lock.database());
+        if (query.exec(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(SchemaLockKey))) {
+            store->open(&ignored);
+            query.exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(SchemaLockKey));
+        }
+    }
+    return store;
+}
+
+} // namespace xiema

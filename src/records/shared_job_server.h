@@ -1,0 +1,14 @@
+#pragma once
+// The shared job's server as the settings name it ([records] database=), for the fleet window,
+// `xiema-cli batch --shared-job` and `xiema-cli jobs`; a build without it says so.
+#include "shared_job.h"
+
+#include <QString>
+#include <memory>
+
+namespace xiema {
+
+// Nothing, with why, when no server is set, its address is wrong or its password cannot be read.
+std::shared_ptr<SharedJobStore> OpenSharedJobServer(QString *error);
+
+} // namespace xiema

@@ -1,0 +1,30 @@
+#pragma once
+// Where the shared records server is: `[records] database=postgresql://user@host:port/db` in
+// xiema.ini, its password from `[records] password_file=`, PGPASSFILE or ~/.pgpass (the last two
+// read by libpq itself), never from the settings file in clear.
+#include <QString>
+#include <optional>
+
+namespace xiema {
+
+struct ServerAddress {
+    QString user;
+    QString host;
+    int port = 5432;
+    QString database;
+    QString passwordFile; // empty: libpq looks in PGPASSFILE or ~/.pgpass
+
+    // For messages: postgresql://user@host:port/db, never a password.
+    QString display() const;
+};
+
+// The address in the URL; nothing, with why, for a URL that is not one, or that holds a password.
+std::optional<ServerAddress> ParseServerUrl(const QString &url, QString *error);
+
+// [records] database= of the settings files; nothing without error when none names a server.
+std::optional<ServerAddress> ConfiguredServer(QString *error);
+
+// The first line of a password file; nothing, with why, when it cannot be read or other users could read it.
+std::optional<QString> ReadServerPassword(const QString &path, QString *error);
+
+} // namespace xiema

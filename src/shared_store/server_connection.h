@@ -1,0 +1,31 @@
+#pragma once
+// One connection to the shared server through Qt's QPSQL driver, open for one call and closed
+// after it: a Qt SQL connection belongs to the thread that opened it, and the fleet's lanes each
+// ask from their own thread; a fresh connection also finds a restarted server without more ado.
+#include "server_address.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace xiema {
+
+class ServerConnection {
+public:
+    ServerConnection(const ServerAddress &address, const QString &password);
+    ~ServerConnection();
+    ServerConnection(const ServerConnection &) = delete;
+    ServerConnection &operator=(const ServerConnection &) = delete;
+
+    // False, with a one-line reason naming the server (never its password), when it cannot be reached.
+    bool open(QString *error);
+    QSqlDatabase &database() { return db_; }
+
+private:
+    QString name_;
+    QSqlDatabase db_;
+};
+
+// A failed statement's error on one line.
+QString ServerErrorText(const QString &where, const QString &driverText);
+
+} // namespace xiema

@@ -1,0 +1,150 @@
+// Records on a real PostgreSQL server the test starts itself: the same store as the SQLite file
+// over QPSQL, its schema made once however many benches start at once, and records that wait in
+// the local spool while the server is away.
+#include "postgres_server.h"
+#include "record_keeper.h"
+#include "server_record_store.h"
+#include "sql_record_store.h"
+
+#include <QThread>
+#include <QtTest>
+
+using namespace xiema;
+using namespace xiema::test;
+
+namespace {
+
+RadioRecord WriteRecord(const QString &account, const QString &id)
+{
+    RadioRecord r;
+    r.port = "ttyUSB0";
+    r.operation = recordop::WriteMain;
+    r.account = account;
+    r.terminalId = id;
+    r.ip = "10.0.0.1";
+    r.passwordWritten = true;
+    r.done = true;
+    return r;
+}
+
+} // namespace
+
+class ServerRecordsTest : public QObject {
+    Q_OBJECT
+
+    PostgresServer server;
+
+    ServerAddress Address() const
+    {
+        auto address = ParseServerUrl(server.url(), nullptr);
+        address->passwordFile = server.passwordFile();
+        return *address;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!PostgresServer::available())
+            QSKIP(qPrintable(PostgresServer::absence()));
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+    }
+
+    // Four benches opening the empty server at once: one schema, every record stored, each found
+    // by account and terminal ID; a record added twice (merged from a spool again) is kept once.
+    void benchesShareOneSchemaAndTheirRecords()
+    {
+        constexpr int benches = 4;
+        std::vector<std::unique_ptr<RecordStore>> stores(benches);
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int b = 0; b < benches; ++b) {
+            threads.emplace_back(QThread::create([&, b] { stores[size_t(b)] = ServerRecordStore(Address()); }));
+            threads.back()->start();
+        }
+        for (auto &thread : threads)
+            QVERIFY(thread->wait(60000));
+        QString error;
+        for (int b = 0; b < benches; ++b) {
+            QCOMPARE(stores[size_t(b)]->where(), server.url());
+            RadioRecord r = WriteRecord(QStringLiteral("acc%1").arg(b), QString::number(b));
+            r.uid = QStringLiteral("uid-%1").arg(b);
+            r.time = QDateTime::currentDateTimeUtc();
+            r.bench = QStringLiteral("bench-%1").arg(b);
+            QVERIFY2(stores[size_t(b)]->add(r, &error), qPrintable(error));
+            QVERIFY(r.id > 0);
+        }
+        RadioRecord again = WriteRecord("acc0", "0");
+        again.uid = "uid-0";
+        again.time = QDateTime::currentDateTimeUtc();
+        QVERIFY2(stores[1]->add(again, &error), qPrintable(error));
+        QCOMPARE(stores[2]->count({}, &error).value_or(-1), qint64(benches));
+        QString versions;
+        QVERIFY(server.sql("SELECT count(*), max(version) FROM schema_version", &versions));
+        QCOMPARE(versions, QStringLiteral("1|%1").arg(RecordSchemaVersion()));
+
+        RecordQuery byAccount;
+        byAccount.account = "acc2";
+        const auto found = stores[0]->find(byAccount, 0, 10, &error);
+        QVERIFY2(found, qPrintable(error));
+        QCOMPARE(found->size(), 1);
+        QCOMPARE(found->first().bench, QString("bench-2"));
+        QCOMPARE(found->first().terminalId, QString("2"));
+        QVERIFY(found->first().passwordWritten);
+        RecordQuery byId;
+        byId.terminalId = "3";
+        QCOMPARE(stores[0]->count(byId, &error).value_or(-1), qint64(1));
+    }
+
+    // While the server is away the operations go on: their records wait in the local spool, the
+    // operator is told once, and the first record after the server is back brings them all in.
+    void recordsWaitInTheSpoolWhileTheServerIsAway()
+    {
+        QTemporaryDir dir;
+        RecordKeeper keeper(ServerRecordStore(Address()), dir.filePath("records.spool"), {"bench-x", "op", "cli"});
+        QStringList told;
+        keeper.setTrouble([&](const RecordTrouble &t) { told << TroubleText(t); });
+        QVERIFY(keeper.record(WriteRecord("spool1", "11")));
+        QVERIFY(server.stop());
+        QVERIFY(keeper.record(WriteRecord("spool2", "12")));
+        QVERIFY(keeper.record(WriteRecord("spool3", "13")));
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(server.url()), qPrintable(told.first()));
+        QVERIFY(!told.first().contains(PostgresServer::Password));
+        QVERIFY(QFileInfo(dir.filePath("records.spool")).size() > 0);
+
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        QVERIFY(keeper.record(WriteRecord("spool4", "14")));
+        QCOMPARE(told.size(), 1);
+        const auto found = keeper.store().find({}, 0, 100, &error);
+        QVERIFY2(found, qPrintable(error));
+        QStringList accounts;
+        for (const RadioRecord &r : *found)
+            if (r.bench == "bench-x")
+                accounts << r.account;
+        std::sort(accounts.begin(), accounts.end());
+        QCOMPARE(accounts, QStringList({"spool1", "spool2", "spool3", "spool4"}));
+    }
+
+    // A server set wrongly keeps the records in the spool, saying why, and never shows a password.
+    void aServerSetWronglyIsSaid()
+    {
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_DIRS", config.path().toLocal8Bit());
+        QDir(config.path()).mkpath("xiema");
+        QFile ini(config.filePath("xiema/xiema.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[records]\ndatabase=postgresql://xiema:hunter2@127.0.0.1/xiema\n");
+        ini.close();
+        const std::unique_ptr<RecordStore> store = DefaultRecordStore();
+        RadioRecord r = WriteRecord("acc", "1");
+        QString error;
+        QVERIFY(!store->add(r, &error));
+        QVERIFY2(error.contains("must not hold a password") && !error.contains("hunter2"), qPrintable(error));
+        QVERIFY(!store->where().contains("hunter2"));
+    }
+};
+
+QTEST_GUILESS_MAIN(ServerRecordsTest)
+#include "test_server_records.moc"

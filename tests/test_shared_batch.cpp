@@ -1,0 +1,252 @@
+// Several benches on one shared job, end to end: `xiema-cli batch --shared-job` processes, each
+// with its own settings (the server, the bench's name), report and virtual radios, against a real
+// PostgreSQL server the test starts and stops. What counts is what the radios hold.
+#include "cli.h"
+#include "fleet_types.h"
+#include "pg_shared_job_store.h"
+#include "batch_bench.h"
+#include "postgres_server.h"
+#include "server_address.h"
+#include "server_record_store.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+#include <algorithm>
+
+using namespace xiema;
+using namespace xiema::test;
+
+class SharedBatchTest : public QObject {
+    Q_OBJECT
+
+    PostgresServer server;
+    QTemporaryDir dir;
+
+    std::unique_ptr<PgSharedJobStore> store()
+    {
+        auto address = ParseServerUrl(server.url(), nullptr);
+        address->passwordFile = server.passwordFile();
+        return std::make_unique<PgSharedJobStore>(*address);
+    }
+    QString rowsFile(int count)
+    {
+        const QString path = dir.filePath(QStringLiteral("rows%1.csv").arg(count));
+        WriteText(path, ManyRows(count));
+        return path;
+    }
+    // Each row is held whole by exactly one radio taken off the benches.
+    static void CheckEachRowOnce(const QList<Bench *> &benches, int rows)
+    {
+        QMap<QString, int> holders;
+        for (Bench *bench : benches)
+            for (const QByteArray &memory : bench->taken) {
+                const QString row = RowHeld(memory);
+                if (!row.isEmpty())
+                    ++holders[row];
+            }
+        for (int n = 1; n <= rows; ++n)
+            QVERIFY2(holders.value(Key(n)) == 1, qPrintable(QStringLiteral("acc%1 on %2 radios").arg(n).arg(holders.value(Key(n)))));
+        QCOMPARE(holders.size(), rows);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!PostgresServer::available())
+            QSKIP(qPrintable(PostgresServer::absence()));
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+    }
+
+    // Two benches, two ports each, the same profile and rows: together they program every row
+    // once, and the server holds every row as done.
+    void twoBenchesProgramEveryRowOnce()
+    {
+        constexpr int rows = 8;
+        const QString file = rowsFile(rows);
+        Bench a(server.url(), server.passwordFile(), "bench-a", 2, file);
+        Bench b(server.url(), server.passwordFile(), "bench-b", 2, file);
+        QVERIFY(a.start("two-benches"));
+        QVERIFY(b.start("two-benches"));
+        QVERIFY(RunBenches({&a, &b}));
+        QVERIFY2(a.exitCode() == 0 && b.exitCode() == 0, qPrintable(a.out + a.err + b.out + b.err));
+        if (a.done + b.done != rows)
+            qWarning().noquote() << a.out << a.err << b.out << b.err;
+        QCOMPARE(a.done + b.done, rows);
+        QVERIFY2(a.done > 0 && b.done > 0, qPrintable(a.out + b.out));
+        QVERIFY2(a.out.contains(QStringLiteral("%1 done by other benches, 0 held").arg(b.done)), qPrintable(a.out));
+        CheckEachRowOnce({&a, &b}, rows);
+        auto shared = store();
+        QString error;
+        for (int n = 1; n <= rows; ++n)
+            QCOMPARE(shared->state("two-benches", Key(n), nullptr, &error), SharedRowState::Done);
+        QVERIFY(!(a.out + a.err + b.out + b.err).contains(PostgresServer::Password));
+
+        // Every radio's record is on the server, under the job's name, from the bench that wrote it.
+        auto address = ParseServerUrl(server.url(), nullptr);
+        address->passwordFile = server.passwordFile();
+        const auto records = ServerRecordStore(*address)->find({}, 0, 1000, &error);
+        QVERIFY2(records, qPrintable(error));
+        QMap<QString, int> byBench;
+        QSet<QString> recordedRows;
+        for (const RadioRecord &r : *records) {
+            if (r.job != "two-benches")
+                continue;
+            QVERIFY(r.done);
+            ++byBench[r.bench];
+            recordedRows.insert(r.row);
+        }
+        QCOMPARE(byBench.value("bench-a"), a.done);
+        QCOMPARE(byBench.value("bench-b"), b.done);
+        QCOMPARE(recordedRows.size(), rows);
+        QVERIFY(!QFile::exists(a.config_.filePath("records.sqlite")));
+    }
+
+    // The last row left, two benches asking for it at once: one radio gets it, the other is not
+    // written at all.
+    void twoBenchesRaceForTheLastRow()
+    {
+        constexpr int rows = 5;
+        auto shared = store();
+        QString error;
+        for (int n = 1; n < rows; ++n)
+            QVERIFY2(shared->finish("last-row", Key(n), true, &error), qPrintable(error));
+        const QString file = rowsFile(rows);
+        Bench a(server.url(), server.passwordFile(), "bench-a", 1, file);
+        Bench b(server.url(), server.passwordFile(), "bench-b", 1, file);
+        a.swap = b.swap = false;
+        QVERIFY(a.start("last-row"));
+        QVERIFY(b.start("last-row"));
+        QVERIFY(RunBenches({&a, &b}));
+        a.collect();
+        b.collect();
+        QCOMPARE(a.done + b.done, 1);
+        Bench &winner = a.done ? a : b;
+        Bench &loser = a.done ? b : a;
+        QCOMPARE(winner.taken.size(), 1);
+        QCOMPARE(RowHeld(winner.taken.first()), Key(rows));
+        QVERIFY2(winner.exitCode() == 0, qPrintable(winner.err.right(3000)));
+        QVERIFY(!WritesSeen(*loser.radios.radios.front()));
+        QVERIFY(loser.taken.isEmpty());
+        // The loser asked while the winner wrote, or after: held by it, or done.
+        QVERIFY2(loser.out.contains(QStringLiteral("held by %1").arg(winner.name_))
+                     || loser.out.contains("done by another bench"),
+                 qPrintable(loser.out + loser.err));
+        QCOMPARE(shared->state("last-row", Key(rows), nullptr, &error), SharedRowState::Done);
+    }
+
+    // A bench killed while writing a radio leaves its row held, with its name; other benches pass
+    // it by until an operator releases it with `jobs --release`; then it is written once more.
+    void aBenchKilledMidRadioHoldsItsRow()
+    {
+        const QString file = rowsFile(2);
+        Bench a(server.url(), server.passwordFile(), "bench-a", 1, file);
+        a.swap = false;
+        RadioFaults slow;
+        slow.lateMs = 300; // time to look at the radio between its frames
+        a.radios.radios.front()->SetFaults(slow);
+        QVERIFY(a.start("killed"));
+        QTRY_VERIFY_WITH_TIMEOUT(WritesSeen(*a.radios.radios.front()), 60000);
+        a.process.kill();
+        QVERIFY(a.process.waitForFinished(10000));
+
+        Bench b(server.url(), server.passwordFile(), "bench-b", 1, file);
+        int code = -1;
+        QString listed = b.cli({"jobs", "killed"}, &code);
+        QCOMPARE(code, 0);
+        QVERIFY2(listed.contains(Key(1)) && listed.contains("bench-a") && listed.contains("writing on"), qPrintable(listed));
+        QVERIFY(!listed.contains(Key(2)));
+
+        QVERIFY(b.start("killed"));
+        QVERIFY(RunBenches({&b}));
+        QCOMPARE(b.done, 1);
+        QCOMPARE(RowHeld(b.taken.first()), Key(2));
+        QVERIFY2(b.exitCode() == int(cli::ExitVerifyFailed), qPrintable(b.err.right(3000)));
+        QVERIFY2(b.out.contains("held by bench-a"), qPrintable(b.out));
+        QVERIFY2(b.err.contains("jobs killed --release"), qPrintable(b.err));
+
+        // The operator checked bench-a's radio: the row is freed and this bench writes it.
+        listed = b.cli({"jobs", "killed", "--release", "acc1"}, &code);
+        QCOMPARE(code, 0);
+        QVERIFY2(listed.contains("released"), qPrintable(listed));
+        listed = b.cli({"jobs", "killed", "--release", "acc1"}, &code);
+        QCOMPARE(code, int(cli::ExitInputError));
+        QVERIFY(b.start("killed"));
+        QVERIFY(RunBenches({&b}));
+        QVERIFY2(b.exitCode() == 0, qPrintable(b.err.right(3000)));
+        QCOMPARE(b.done, 2);
+        QCOMPARE(RowHeld(b.taken.last()), Key(1));
+        QVERIFY2(b.out.contains("1 skipped (already done)"), qPrintable(b.out));
+        QCOMPARE(b.cli({"jobs", "killed", "--json"}, &code).count("\"row\""), 0);
+    }
+
+    // The server stopped during a shared job: the bench claims and writes nothing while it is
+    // away and says why; once it is back, the next Enter goes on, and the server hears how the
+    // row before ended.
+    void theServerStoppedAndRestartedDuringAJob()
+    {
+        const QString file = rowsFile(3);
+        Bench a(server.url(), server.passwordFile(), "bench-a", 1, file);
+        a.swap = false;
+        QVERIFY(a.start("restart"));
+        QTRY_COMPARE_WITH_TIMEOUT((a.serve(), a.done), 1, 60000);
+        QVERIFY(server.stop());
+        VirtualRadio &radio = *a.radios.radios.front();
+        radio.ClearFrames();
+        a.process.write("\n");
+        QTRY_VERIFY_WITH_TIMEOUT((a.serve(), a.err.contains("this Enter programmed nothing")), 60000);
+        QVERIFY2(a.err.contains("cannot be reached"), qPrintable(a.err));
+        QVERIFY2(a.err.contains(server.url()) && a.err.contains("this Enter programmed nothing"), qPrintable(a.err));
+        QVERIFY(!a.err.contains(PostgresServer::Password));
+        QVERIFY(!WritesSeen(radio));
+        QVERIFY(RowHeld(radio.Memory()).isEmpty());
+
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        a.process.write("\n");
+        QTRY_COMPARE_WITH_TIMEOUT((a.serve(), a.done), 2, 60000);
+        a.process.closeWriteChannel();
+        QVERIFY(RunBenches({&a}));
+        QVERIFY2(a.exitCode() == int(cli::ExitVerifyFailed), qPrintable(a.err.right(3000))); // the third row was not started
+        CheckEachRowOnce({&a}, 2);
+        auto shared = store();
+        QCOMPARE(shared->state("restart", Key(1), nullptr, &error), SharedRowState::Done);
+        QCOMPARE(shared->state("restart", Key(2), nullptr, &error), SharedRowState::Done);
+        QCOMPARE(shared->state("restart", Key(3), nullptr, &error), SharedRowState::Free);
+
+        // A batch that cannot reach the server at all touches no radio.
+        QVERIFY(server.stop());
+        radio.ClearFrames();
+        QVERIFY(a.start("restart"));
+        QVERIFY(RunBenches({&a}, 60000));
+        QVERIFY2(a.exitCode() == int(cli::ExitOther), qPrintable(a.err.right(3000)));
+        QVERIFY2(a.err.contains("no radio was touched"), qPrintable(a.err));
+        QVERIFY(radio.Frames().isEmpty());
+        QVERIFY2(server.start(&error), qPrintable(error));
+    }
+
+    // Without a server in the settings, or with a password in its URL, a shared batch is refused
+    // before any radio is touched.
+    void aSharedBatchNeedsItsServer()
+    {
+        const QString file = rowsFile(1);
+        Bench a(server.url(), server.passwordFile(), "bench-a", 1, file);
+        WriteText(a.config_.filePath("xiema/xiema.ini"), "[records]\ndatabase=postgresql://xiema:hunter2@127.0.0.1/x\n");
+        QVERIFY(a.start("no-server"));
+        QVERIFY(RunBenches({&a}, 60000));
+        QVERIFY2(a.exitCode() == int(cli::ExitInputError), qPrintable(a.err.right(3000)));
+        QVERIFY2(a.err.contains("must not hold a password") && !a.err.contains("hunter2"), qPrintable(a.err));
+        WriteText(a.config_.filePath("xiema/xiema.ini"), "[dealer]\nDefaultDealerPassword=580937\n");
+        QVERIFY(a.start("no-server"));
+        QVERIFY(RunBenches({&a}, 60000));
+        QVERIFY2(a.exitCode() == int(cli::ExitInputError), qPrintable(a.err.right(3000)));
+        QVERIFY2(a.err.contains("[records] database="), qPrintable(a.err));
+        QVERIFY(a.radios.radios.front()->Frames().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(SharedBatchTest)
+#include "test_shared_batch.moc"

@@ -1,0 +1,216 @@
+// Shared fleet jobs on a real PostgreSQL server started by the test: the server's address from the
+// settings, claims that only one bench can win, rows held until released, a server that goes away.
+#include "pg_shared_job_store.h"
+#include "postgres_server.h"
+#include "record_keeper.h"
+#include "server_address.h"
+
+#include <QSet>
+#include <QThread>
+#include <QtTest>
+#include <mutex>
+
+using namespace xiema;
+using namespace xiema::test;
+
+class SharedJobTest : public QObject {
+    Q_OBJECT
+
+    PostgresServer server;
+
+    ServerAddress Address() const
+    {
+        auto address = ParseServerUrl(server.url(), nullptr);
+        address->passwordFile = server.passwordFile();
+        return *address;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!PostgresServer::available())
+            QSKIP(qPrintable(PostgresServer::absence()));
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+    }
+
+    void serverUrls_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("shown"); // empty: refused
+        QTest::addColumn<QString>("why");
+        QTest::newRow("full") << "postgresql://fleet@db.example:6543/records" << "postgresql://fleet@db.example:6543/records" << "";
+        QTest::newRow("default port") << "postgres://fleet@10.0.0.9/records" << "postgresql://fleet@10.0.0.9:5432/records" << "";
+        QTest::newRow("password") << "postgresql://fleet:hunter2@db.example:6543/records" << "" << "password";
+        QTest::newRow("empty password") << "postgresql://fleet:@db.example/records" << "" << "password";
+        QTest::newRow("password option") << "postgresql://fleet@db.example/records?password=hunter2" << "" << "password";
+        QTest::newRow("other scheme") << "mysql://fleet@db.example/records" << "" << "expected";
+        QTest::newRow("no database") << "postgresql://fleet@db.example:6543/" << "" << "missing";
+        QTest::newRow("no user") << "postgresql://db.example:6543/records" << "" << "missing";
+    }
+
+    // A password never sits in the settings in clear, nor shows in what is said about the URL.
+    void serverUrls()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, shown);
+        QFETCH(QString, why);
+        QString error;
+        const auto address = ParseServerUrl(url, &error);
+        if (shown.isEmpty()) {
+            QVERIFY(!address);
+            QVERIFY2(error.contains(why), qPrintable(error));
+            QVERIFY2(!error.contains("hunter2"), qPrintable(error));
+        } else {
+            QVERIFY2(address, qPrintable(error));
+            QCOMPARE(address->display(), shown);
+        }
+    }
+
+    // A row goes from free to held by one bench; then done for good, or free again when nothing
+    // reached the radio, or held with why until an operator releases it.
+    void aRowsLife()
+    {
+        PgSharedJobStore store(Address());
+        QString error;
+        const QString job = "life";
+        QCOMPARE(store.claim(job, "row1", "bench-a", "writing on ttyUSB0", &error), ClaimAnswer::Claimed);
+        QCOMPARE(store.claim(job, "row1", "bench-b", "writing on ttyUSB3", &error), ClaimAnswer::Held);
+        // The same name on another job is another row.
+        QCOMPARE(store.claim("other", "row1", "bench-b", {}, &error), ClaimAnswer::Claimed);
+        HeldRow holder;
+        QCOMPARE(store.state(job, "row1", &holder, &error), SharedRowState::Held);
+        QCOMPARE(holder.bench, QString("bench-a"));
+        QCOMPARE(holder.note, QString("writing on ttyUSB0"));
+        QVERIFY(qAbs(holder.since.secsTo(QDateTime::currentDateTimeUtc())) < 60);
+
+        QVERIFY2(store.finish(job, "row1", false, &error), qPrintable(error));
+        QCOMPARE(store.state(job, "row1", nullptr, &error), SharedRowState::Free);
+        QCOMPARE(store.claim(job, "row1", "bench-b", {}, &error), ClaimAnswer::Claimed);
+        QVERIFY(store.finish(job, "row1", true, &error));
+        QCOMPARE(store.claim(job, "row1", "bench-a", {}, &error), ClaimAnswer::Done);
+        QVERIFY(!store.release(job, "row1", &error));
+        QVERIFY2(error.contains("not held"), qPrintable(error));
+
+        QCOMPARE(store.claim(job, "row2", "bench-a", "writing on ttyUSB0", &error), ClaimAnswer::Claimed);
+        QVERIFY(store.keepHeld(job, "row2", "failed on ttyUSB0: verification", &error));
+        const auto held = store.held(job, &error);
+        QVERIFY2(held, qPrintable(error));
+        QCOMPARE(held->size(), 1);
+        QCOMPARE(held->first().row, QString("row2"));
+        QCOMPARE(held->first().bench, QString("bench-a"));
+        QCOMPARE(held->first().note, QString("failed on ttyUSB0: verification"));
+        QVERIFY(store.release(job, "row2", &error));
+        QCOMPARE(store.held(job, &error)->size(), 0);
+        QCOMPARE(store.claim(job, "row2", "bench-b", {}, &error), ClaimAnswer::Claimed);
+    }
+
+    // Eight benches at once, each trying every row: each row is won by exactly one.
+    void racingBenchesWinEachRowOnce()
+    {
+        constexpr int benches = 8;
+        constexpr int rows = 30;
+        PgSharedJobStore store(Address());
+        std::mutex mutex;
+        QMap<QString, QStringList> winners;
+        QStringList errors;
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int b = 0; b < benches; ++b) {
+            threads.emplace_back(QThread::create([&, b] {
+                const QString bench = QStringLiteral("bench-%1").arg(b);
+                for (int r = 0; r < rows; ++r) {
+                    const QString row = QStringLiteral("row%1").arg(r);
+                    QString error;
+                    const ClaimAnswer answer = store.claim("race", row, bench, {}, &error);
+                    std::lock_guard lock(mutex);
+                    if (answer == ClaimAnswer::Claimed)
+                        winners[row] << bench;
+                    else if (answer != ClaimAnswer::Held)
+                        errors << error;
+                }
+            }));
+            threads.back()->start();
+        }
+        for (auto &thread : threads)
+            QVERIFY(thread->wait(120000));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        QCOMPARE(winners.size(), rows);
+        for (auto it = winners.begin(); it != winners.end(); ++it)
+            QVERIFY2(it.value().size() == 1, qPrintable(it.key() + ": " + it.value().join(',')));
+    }
+
+    // While the server is away nothing is claimed, and the message names the server, never its
+    // password; back again, the rows are as they were.
+    void aServerThatGoesAwayClaimsNothing()
+    {
+        PgSharedJobStore store(Address());
+        QString error;
+        QCOMPARE(store.claim("away", "row1", "bench-a", {}, &error), ClaimAnswer::Claimed);
+        QVERIFY(server.stop());
+        QCOMPARE(store.claim("away", "row2", "bench-a", {}, &error), ClaimAnswer::Unreachable);
+        QVERIFY2(error.contains(server.url()), qPrintable(error));
+        QVERIFY(!error.contains(PostgresServer::Password));
+        QVERIFY(!store.finish("away", "row1", true, &error));
+        QVERIFY(!store.held("away", &error));
+        QVERIFY2(server.start(&error), qPrintable(error));
+        QCOMPARE(store.state("away", "row2", nullptr, &error), SharedRowState::Free);
+        QCOMPARE(store.state("away", "row1", nullptr, &error), SharedRowState::Held);
+    }
+
+    // A wrong password, or a password file others can read, is said; nothing is claimed.
+    void passwordProblemsAreSaid()
+    {
+        QTemporaryDir dir;
+        ServerAddress address = Address();
+        address.passwordFile = dir.filePath("wrong");
+        QFile wrong(address.passwordFile);
+        QVERIFY(wrong.open(QIODevice::WriteOnly));
+        wrong.write("not-the-password\n");
+        wrong.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        wrong.close();
+        QString error;
+        PgSharedJobStore refused(address);
+        QCOMPARE(refused.claim("pw", "row1", "bench-a", {}, &error), ClaimAnswer::Unreachable);
+        QVERIFY2(error.contains("password authentication failed"), qPrintable(error));
+        QVERIFY(!error.contains("not-the-password"));
+
+        wrong.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+        PgSharedJobStore open(address);
+        QVERIFY(open.setupError().contains("other users"));
+        QCOMPARE(open.claim("pw", "row1", "bench-a", {}, &error), ClaimAnswer::Unreachable);
+    }
+
+    // [records] database= and password_file= come from xiema.ini; a password there is refused.
+    void theServerComesFromTheSettings()
+    {
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_DIRS", config.path().toLocal8Bit());
+        QDir(config.path()).mkpath("xiema");
+        const auto write = [&](const QByteArray &text) {
+            QFile ini(config.filePath("xiema/xiema.ini"));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write(text);
+        };
+        write("[records]\ndatabase=" + server.url().toUtf8() + "\npassword_file=" + server.passwordFile().toUtf8()
+              + "\nbench=bench-7\n");
+        QString error;
+        const auto address = ConfiguredServer(&error);
+        QVERIFY2(address, qPrintable(error));
+        QCOMPARE(address->passwordFile, server.passwordFile());
+        QCOMPARE(BenchName(), QString("bench-7"));
+        PgSharedJobStore store(*address);
+        QCOMPARE(store.claim("settings", "row1", BenchName(), {}, &error), ClaimAnswer::Claimed);
+
+        write("[records]\ndatabase=" + server.url().toUtf8() + "\npassword=hunter2\n");
+        QVERIFY(!ConfiguredServer(&error));
+        QVERIFY2(error.contains("never kept in xiema.ini"), qPrintable(error));
+        write("[dealer]\nDefaultDealerPassword=580937\n");
+        error.clear();
+        QVERIFY(!ConfiguredServer(&error));
+        QVERIFY(error.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(SharedJobTest)
+#include "test_shared_job.moc"
