@@ -432,6 +432,31 @@ private slots:
         QVERIFY(spool.empty());
     }
 
+    // A write cut short by a full disk left part of a line: the next record goes on a line of its
+    // own, and the merge stores it.
+    void aRecordAfterAFragmentIsKept()
+    {
+        QFile file(spool_);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"uid\":\"cut-short\",\"time\":\"2026-");
+        file.close();
+        RadioRecord r;
+        r.uid = QStringLiteral("uid-after");
+        r.time = QDateTime::currentDateTimeUtc();
+        r.operation = recordop::ReadGps;
+        r.terminalId = QStringLiteral("after");
+        RecordSpool spool(spool_);
+        QString error;
+        QVERIFY(spool.append(r, &error));
+        QCOMPARE(spool.waiting(), 1);
+        auto store = SqlRecordStore::Sqlite(file_);
+        QVERIFY2(spool.mergeInto(*store, &error), qPrintable(error));
+        const auto stored = store->find({}, 0, 10, &error);
+        QVERIFY(stored);
+        QCOMPARE(stored->size(), 1);
+        QCOMPARE(stored->first().terminalId, QString("after"));
+    }
+
     // xiema-cli killed the moment it printed its outcome: the record is there.
     void aProgramKilledAfterTheOutcomeKeepsItsRecord()
     {

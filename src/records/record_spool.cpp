@@ -46,6 +46,15 @@ QList<RadioRecord> ReadSpool(const QString &path)
     return records;
 }
 
+bool EndsInFragment(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0 || !file.seek(file.size() - 1))
+        return false;
+    char last = '\n';
+    return file.getChar(&last) && last != '\n';
+}
+
 } // namespace
 
 RecordSpool::RecordSpool(QString path) : path_(std::move(path)) {}
@@ -58,9 +67,13 @@ bool RecordSpool::append(const RadioRecord &record, QString *error)
         *error = QStringLiteral("the spool %1 is locked by another program").arg(path_);
         return false;
     }
+    // A write cut short (a full disk) may have left part of a line: the record starts on a line of
+    // its own, or it would join the fragment into one line that no merge can read.
+    const bool afterFragment = EndsInFragment(path_);
     QFile file(path_);
     const bool fresh = !file.exists();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // Unbuffered: what write() took is in the file, and resize() can take it back.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         *error = file.errorString();
         return false;
     }
@@ -70,9 +83,13 @@ bool RecordSpool::append(const RadioRecord &record, QString *error)
         file.remove();
         return false;
     }
-    const QByteArray line = QJsonDocument(RecordJson(record)).toJson(QJsonDocument::Compact) + '\n';
+    const QByteArray line = (afterFragment ? QByteArray("\n") : QByteArray())
+                            + QJsonDocument(RecordJson(record)).toJson(QJsonDocument::Compact) + '\n';
+    const qint64 before = file.size();
     if (file.write(line) != line.size() || !SyncFileToDisk(file)) {
         *error = file.errorString();
+        // What did reach the file goes, so that the next record does not follow a fragment.
+        file.resize(before);
         return false;
     }
     if (fresh)
