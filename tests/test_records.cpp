@@ -432,6 +432,27 @@ private slots:
         QVERIFY(spool.empty());
     }
 
+    // An account typed as a formula reaches the spreadsheet as text, as from the records window.
+    void csvCellsDoNotRunAsFormulas()
+    {
+        RadioRecord r;
+        r.uid = QStringLiteral("uid-formula");
+        r.time = QDateTime::currentDateTimeUtc();
+        r.operation = recordop::WriteMain;
+        r.account = QStringLiteral("=HYPERLINK(\"http://x\",\"a\")");
+        r.terminalId = QStringLiteral("@SUM(A1)");
+        r.ip = QStringLiteral("+1");
+        r.message = QStringLiteral("-2");
+        QString error;
+        QVERIFY(SqlRecordStore::Sqlite(file_)->add(r, &error));
+        const CliRun csv = Cli({"records", "--csv"});
+        QCOMPARE(csv.code, 0);
+        const QStringList cells = csv.out.split(QStringLiteral("\r\n")).value(1).split(u',');
+        QVERIFY2(cells.contains(QStringLiteral("\"'=HYPERLINK(\"\"http://x\"\"")), qPrintable(csv.out));
+        for (const QString expected : {"'@SUM(A1)", "'+1", "'-2"})
+            QVERIFY2(cells.contains(expected), qPrintable(csv.out));
+    }
+
     // A write cut short by a full disk left part of a line: the next record goes on a line of its
     // own, and the merge stores it.
     void aRecordAfterAFragmentIsKept()

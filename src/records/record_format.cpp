@@ -34,14 +34,22 @@ const TextField TextFields[] = {
     {"row", &RadioRecord::row},
 };
 
-QString CsvCell(const QString &cell)
+QString CsvCell(const QString &text)
 {
+    const QString cell = SpreadsheetText(text);
     const bool plain = !cell.contains(u',') && !cell.contains(u'"') && !cell.contains(u'\n') && !cell.contains(u'\r')
                        && cell.trimmed() == cell;
     return plain ? cell : u'"' + QString(cell).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
 } // namespace
+
+QString SpreadsheetText(const QString &text)
+{
+    if (!text.isEmpty() && QStringLiteral("=+-@").contains(text.front()))
+        return u'\'' + text;
+    return text;
+}
 
 QString LocalTimeText(const QDateTime &time)
 {

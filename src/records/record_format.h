@@ -14,9 +14,15 @@ QString LocalTimeText(const QDateTime &time);
 QJsonObject RecordJson(const RadioRecord &record);
 RadioRecord RecordFromJson(const QJsonObject &object);
 
+// A cell a spreadsheet would run as a formula (=, +, -, @ first), kept as text by a leading ':
+// a radio's account is whatever was typed into it, and a record must not turn into a command when
+// a dealer opens the export.
+QString SpreadsheetText(const QString &text);
+
 QStringList RecordCsvHeader();
 QStringList RecordCsvCells(const RadioRecord &record);
-// The BOM, the header and one line per record, lines ended by CR LF as spreadsheets write them.
+// The BOM, the header and one line per record, lines ended by CR LF as spreadsheets write them;
+// no cell runs as a formula.
 QByteArray RecordsCsv(const QList<RadioRecord> &records);
 
 } // namespace xiema

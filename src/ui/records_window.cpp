@@ -5,6 +5,7 @@
 #include "message_box.h"
 #include "prompts.h"
 #include "record_dialog.h"
+#include "record_format.h"
 #include "record_texts.h"
 #include "records_model.h"
 
@@ -31,15 +32,6 @@ const QString CsvFilter = QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)")
 // Rows asked of the store at a time while exporting: each page makes the database step over the
 // rows before it, so a million rows in small pages would cost far more than the rows themselves.
 constexpr int ExportPage = 10000;
-
-// A cell a spreadsheet would run as a formula is kept as text: a radio's account is whatever was
-// typed into it, and a record must not turn into a command when a dealer opens the export.
-QString SpreadsheetCell(const QString &text)
-{
-    if (!text.isEmpty() && QStringLiteral("=+-@").contains(text.front()))
-        return u'\'' + text;
-    return text;
-}
 
 } // namespace
 
@@ -277,7 +269,7 @@ bool RecordsWindow::exportTo(const QString &path)
         for (const RadioRecord &record : *rows) {
             QStringList cells;
             for (const auto &[label, text] : RecordDialog::Values(record))
-                cells << SpreadsheetCell(text);
+                cells << SpreadsheetText(text);
             chunk += CsvLine(cells).toUtf8() + "\r\n";
         }
         file.write(chunk);
