@@ -263,6 +263,28 @@ private slots:
         CheckNoPasswordIn({file_, file_ + "-wal", file_ + "-shm"}, "win01");
     }
 
+    // The fields stay editable while the write waits for the radio: an account changed then is the
+    // one the radio takes, and the one its record holds.
+    void aWriteRecordsTheAccountTheRadioTook()
+    {
+        GuiFixture g;
+        MainWindow &f = g.mainWindow();
+        for (int k = 0; k < 4; ++k)
+            f.ipEdits[k]->setText(QString::number(k + 1));
+        f.accountEdit->setText("typed1");
+        f.accountPasswordEdit->setText(AccountPassword);
+        // Runs at the write's first wait, before the main block is sent.
+        QTimer::singleShot(0, &f, [&f] { f.accountEdit->setText("changed2"); });
+        f.writeSettings();
+        QCOMPARE(g.texts(), QStringList{msg::WriteOk});
+        QCOMPARE(HeldBy(*g.radio).account, QString("changed2"));
+        const auto records = SqlRecordStore::Sqlite(file_)->find({}, 0, 10, nullptr);
+        QVERIFY(records);
+        QCOMPARE(records->size(), 1);
+        QVERIFY(records->first().done);
+        QCOMPARE(records->first().account, QString("changed2"));
+    }
+
     // The window tells the operator once, in a box before the outcome's, and goes on writing.
     void theWindowTellsOnceWhenTheStoreFails()
     {

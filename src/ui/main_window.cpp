@@ -253,17 +253,18 @@ void MainWindow::writeSettings()
 {
     // Whatever ended the write (a refused input, the port, a fault of this program), the gauge
     // does not stay half full.
-    const MainSettings typed = Fields();
     newDealerPasswordHeld_ = false;
     const QString port = Port();
+    // The fields stay editable through the write's waits, and the write sends and checks them as
+    // they are then: the record takes them as they are when the outcome is known.
     const Operation write = Recorded(MainWriteOperation(*this, operationUi(writeButton)),
-                                     [&](const TransactionResult &r) { return MainWriteRecord(port, typed, r); });
+                                     [&](const TransactionResult &r) { return MainWriteRecord(port, Fields(), r); });
     if (!RunTransaction(radio, write).ok())
         SetProgress(0);
     // A radio that took the new dealer password (read back, or believed after a lost answer)
     // unlocks with it from now on: the next operation logs in with it, as after a restore.
-    if (typed.setNewDealerPassword && newDealerPasswordHeld_)
-        dealerPasswordEdit->setText(typed.newDealerPassword);
+    if (const MainSettings sent = Fields(); sent.setNewDealerPassword && newDealerPasswordHeld_)
+        dealerPasswordEdit->setText(sent.newDealerPassword);
 }
 
 void MainWindow::NewDealerPasswordHeld(bool held)
