@@ -42,6 +42,8 @@ QJsonObject ResultJson(Outcome outcome, const QStringList &messages, PortCause c
 
 // Runs one operation and reports it; returns its result.
 TransactionResult RunAndReport(Context &c, const Operation &op, const QString &what);
+// Tells the operator how an operation ended (its messages, and the port's cause).
+void Report(Context &c, const TransactionResult &result, const QString &what);
 
 int CommandReadMain(Context &c);
 int CommandWriteMain(Context &c);

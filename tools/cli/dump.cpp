@@ -3,6 +3,7 @@
 #include "cli_internal.h"
 #include "operation_records.h"
 #include "record_keeper.h"
+#include "transaction.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -11,10 +12,29 @@ namespace xiema::cli {
 
 namespace {
 
-OperationRunner Runner(Context &c)
-{
-    return [&c](const Operation &op, const QString &what) { return RunAndReport(c, op, what); };
-}
+// A backup and a restore run several operations and leave one record when all have ended: their
+// outcomes are told after it is kept, never a part's success before the record holds it.
+class HeldReports {
+public:
+    OperationRunner runner()
+    {
+        return [this](const Operation &op, const QString &what) {
+            RadioLink link;
+            const TransactionResult result = RunTransaction(link, op);
+            held_.append({what, result});
+            return result;
+        };
+    }
+    void tell(Context &c)
+    {
+        for (const auto &[what, result] : held_)
+            Report(c, result, what);
+        held_.clear();
+    }
+
+private:
+    QList<std::pair<QString, TransactionResult>> held_;
+};
 
 int PrintResult(Context &c, Outcome outcome, const QJsonObject &extra = {})
 {
@@ -42,8 +62,10 @@ int CommandDump(Context &c)
                                                          : QStringLiteral("no such folder")));
     RadioBackup backup;
     QString step;
-    const TransactionResult result = ReadBackup(c.session, c.ui(), NotingStep(Runner(c), step), backup);
+    HeldReports reports;
+    const TransactionResult result = ReadBackup(c.session, c.ui(), NotingStep(reports.runner(), step), backup);
     KeepRecord(BackupRecord(c.session.port, backup, result, step));
+    reports.tell(c);
     const Outcome outcome = result.outcome;
     if (outcome != Outcome::Success)
         return PrintResult(c, outcome);
@@ -74,8 +96,10 @@ int CommandRestore(Context &c)
         return c.inputError(QStringLiteral("%1: %2: %3").arg(path, refused->name, Glossed(refused->result.lastText())));
     Outcome worst = Outcome::Success;
     QJsonObject parts;
-    const QList<RestorePart> restored = RestoreBackup(c.session, *backup, c.ui(), Runner(c));
+    HeldReports reports;
+    const QList<RestorePart> restored = RestoreBackup(c.session, *backup, c.ui(), reports.runner());
     KeepRecord(RestoreRecord(c.session.port, *backup, restored));
+    reports.tell(c);
     for (const RestorePart &part : restored) {
         parts.insert(part.name, OutcomeName(part.result.outcome));
         if (worst == Outcome::Success)

@@ -95,6 +95,12 @@ TransactionResult RunAndReport(Context &c, const Operation &op, const QString &w
 {
     RadioLink link;
     const TransactionResult result = RunTransaction(link, op);
+    Report(c, result, what);
+    return result;
+}
+
+void Report(Context &c, const TransactionResult &result, const QString &what)
+{
     for (const ShownMessage &m : result.messages) {
         c.messages << m.text;
         QString line = what + ": " + Glossed(m.text);
@@ -104,7 +110,6 @@ TransactionResult RunAndReport(Context &c, const Operation &op, const QString &w
     }
     if (result.cause != PortCause::None)
         c.cause = result.cause;
-    return result;
 }
 
 } // namespace xiema::cli
