@@ -434,6 +434,29 @@ private slots:
         QVERIFY(bytes.contains(",\"cm,net \"\"4G\"\"\","));
     }
 
+    // A record stored after the window looked, with an older time (merged from a spool, or
+    // another bench's), stays out of the rows shown and of their export.
+    void theExportHoldsTheRecordsShownWhateverArrivesMeanwhile()
+    {
+        QTemporaryDir folder;
+        auto store = SqlRecordStore::Sqlite(folder.filePath("records.sqlite"));
+        Fill(*store, FiveRecords());
+        Prompts p;
+        RecordsWindow w(store.get());
+        QCOMPARE(w.recordsModel->total(), 5);
+        RadioRecord late = Record("late", "1009", Utc(1, 0), recordop::ReadGps, true);
+        QString error;
+        QVERIFY2(store->add(late, &error), qPrintable(error));
+        const QString path = folder.filePath("export.csv");
+        QVERIFY(w.exportTo(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QCOMPARE(text.count("\r\n"), 1 + 5);
+        QVERIFY(!text.contains(",late,"));
+        QCOMPARE(ShownColumn(w), (QStringList{"e", "d", "c", "b", "a"}));
+    }
+
     void anExportThatCannotBeWrittenSaysSo()
     {
         Prompts p;

@@ -61,6 +61,7 @@ struct RecordQuery {
     QDateTime since;           // inclusive, UTC
     QDateTime until;           // exclusive, UTC
     std::optional<bool> done;  // only done, or only failed
+    std::optional<qint64> throughId; // only records stored up to this one (a snapshot)
     QStringList operations;    // empty: all
     RecordColumn sortBy = RecordColumn::Time;
     bool descending = true;

@@ -18,6 +18,9 @@ public:
     virtual std::optional<qint64> count(const RecordQuery &query, QString *error) = 0;
     virtual std::optional<QList<RadioRecord>> find(const RecordQuery &query, qint64 offset, int limit,
                                                    QString *error) = 0;
+    // The id of the record stored last (0 when none), for a snapshot that records stored later,
+    // whatever their time, leave alone; nothing when the store cannot tell.
+    virtual std::optional<qint64> lastId(QString * /*error*/) { return std::nullopt; }
 };
 
 } // namespace xiema

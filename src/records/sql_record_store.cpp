@@ -108,6 +108,10 @@ Filter FilterOf(const RecordQuery &query)
         parts << QStringLiteral("time_ms < ?");
         f.values << query.until.toMSecsSinceEpoch();
     }
+    if (query.throughId) {
+        parts << QStringLiteral("id <= ?");
+        f.values << *query.throughId;
+    }
     if (query.done) {
         parts << QStringLiteral("done = ?");
         f.values << int(*query.done);
@@ -309,6 +313,18 @@ public:
         return q.value(0).toLongLong();
     }
 
+    std::optional<qint64> lastId(QString *error)
+    {
+        if (!open(error))
+            return std::nullopt;
+        QSqlQuery q(database());
+        if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM records")) || !q.next()) {
+            fail(q.lastError(), error);
+            return std::nullopt;
+        }
+        return q.value(0).toLongLong();
+    }
+
     std::optional<QList<RadioRecord>> find(const RecordQuery &query, qint64 offset, int limit, QString *error)
     {
         if (!open(error))
@@ -479,6 +495,16 @@ std::optional<qint64> SqlRecordStore::count(const RecordQuery &query, QString *e
     if (!n && error)
         *error = why;
     return n;
+}
+
+std::optional<qint64> SqlRecordStore::lastId(QString *error)
+{
+    QString why;
+    std::optional<qint64> last;
+    run([&](Connection &c) { last = c.lastId(&why); });
+    if (!last && error)
+        *error = why;
+    return last;
 }
 
 std::optional<QList<RadioRecord>> SqlRecordStore::find(const RecordQuery &query, qint64 offset, int limit,

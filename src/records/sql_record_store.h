@@ -52,6 +52,7 @@ public:
     std::optional<qint64> count(const RecordQuery &query, QString *error) override;
     std::optional<QList<RadioRecord>> find(const RecordQuery &query, qint64 offset, int limit,
                                            QString *error) override;
+    std::optional<qint64> lastId(QString *error) override;
 
 private:
     class Connection;

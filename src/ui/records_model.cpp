@@ -35,18 +35,23 @@ void RecordsModel::refresh()
     pages_.clear();
     recentPages_.clear();
     query_ = wanted_;
-    // A snapshot: records stored from now on (a fleet running beside) would shift the pages
-    // between two fetches and show a row twice or not at all.
-    const QDateTime now = QDateTime::currentDateTimeUtc().addMSecs(1);
-    if (!query_.until.isValid() || query_.until > now)
-        query_.until = now;
     const QString before = error_;
     error_.clear();
     total_ = 0;
     if (!store_) {
         error_ = QStringLiteral("没有记录库");
     } else {
+        // A snapshot: records stored from now on (a fleet running beside, a spool merged with its
+        // older times, another bench's) would shift the pages between two fetches and show a row
+        // twice or not at all. By id, since a record may arrive with any time.
         QString why;
+        if (const std::optional<qint64> last = store_->lastId(&why)) {
+            query_.throughId = *last;
+        } else {
+            const QDateTime now = QDateTime::currentDateTimeUtc().addMSecs(1);
+            if (!query_.until.isValid() || query_.until > now)
+                query_.until = now;
+        }
         const std::optional<qint64> counted = store_->count(query_, &why);
         if (counted)
             total_ = *counted;
