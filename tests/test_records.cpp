@@ -11,11 +11,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QRadioButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace xiema;
 using namespace xiema::test;
@@ -498,6 +502,37 @@ private slots:
         QVERIFY(stored);
         QCOMPARE(stored->size(), 1);
         QCOMPARE(stored->first().terminalId, QString("after"));
+    }
+
+    // A merge or an append of another program holds the spool's lock as long as it takes: the lock
+    // of a live holder is not taken from it, however old, or a merge would remove a line appended
+    // meanwhile.
+    void aLiveHoldersLockIsNotBroken()
+    {
+        const QString lockPath = spool_ + QStringLiteral(".lock");
+        QLockFile held(lockPath);
+        QVERIFY(held.tryLock(0));
+        {
+            QFile lock(lockPath);
+            QVERIFY(lock.open(QIODevice::ReadWrite));
+            QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime));
+        }
+        RadioRecord r;
+        r.uid = QStringLiteral("uid-waiting");
+        r.time = QDateTime::currentDateTimeUtc();
+        r.operation = recordop::ReadGps;
+        std::atomic<bool> appended = false;
+        std::thread writer([&] {
+            QString error;
+            appended = RecordSpool(spool_).append(r, &error);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const bool waitedForTheHolder = !QFileInfo::exists(spool_);
+        held.unlock();
+        writer.join();
+        QVERIFY(waitedForTheHolder);
+        QVERIFY(appended);
+        QCOMPARE(RecordSpool(spool_).waiting(), 1);
     }
 
     // xiema-cli killed the moment it printed its outcome: the record is there.

@@ -14,7 +14,10 @@ namespace xiema {
 
 namespace {
 
-// Appending and merging hold it; a holder that died leaves it stale after a few seconds.
+// Appending and merging hold it. A holder that died leaves it stale: at once on this machine (its
+// process is gone), after a few seconds when it was another machine's (a shared home folder). A
+// live holder's lock is never taken from it, however long a merge lasts: the holder keeps a native
+// lock on the file (an open handle on Windows), and a stale lock is removed only under that lock.
 class SpoolLock {
 public:
     explicit SpoolLock(const QString &spool) : lock_(spool + QStringLiteral(".lock"))
