@@ -288,6 +288,52 @@ else
   else
     fail "xiema.exe: frames or memory differ from the Linux write-main:"; head -20 "$work/gui.diff" >&2
   fi
+
+  phase "port box on WM_DEVICECHANGE"
+  # A cable plugged in while the window is open: a third radio becomes COM7 (wine announces
+  # nothing, so the news goes out as Windows sends it); picked and read, then pulled out again.
+  com3=COM7
+  start_radio win3
+  touch "$work/win3.log"
+  ln -s "$(readlink "$work/radios/win3")" "$WINEPREFIX/dosdevices/${com3,,}"
+  "$wine" reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\Serial6' /d $com3 /f >/dev/null 2>&1
+  "$wine" "$checks/device_change_broadcast.exe" >/dev/null 2>&1 || fail "WM_DEVICECHANGE could not be broadcast"
+  sleep 1
+  # The port box, then its second entry (COM5, COM7), then 读取.
+  xdotool mousemove --window "$window" 384 149 click 1
+  sleep 1
+  xdotool mousemove --window "$window" 330 200 click 1
+  sleep 0.5
+  : >"$gui_messages"
+  xdotool mousemove --window "$window" 340 460 click 1
+  for _ in $(seq 50); do [ -s "$gui_messages" ] && break; sleep 0.2; done
+  shown=$(cat "$gui_messages")
+  if [ "$shown" = "读取成功!" ] && [ -s "$work/win3.log" ]; then
+    pass "xiema.exe lists $com3 once it arrives, and reads the radio on it"
+  else
+    fail "xiema.exe after $com3 arrived: messages: ${shown:-none}; frames on $com3: $(wc -l <"$work/win3.log")"
+  fi
+  keys Return
+  rm -f "$WINEPREFIX/dosdevices/${com3,,}"
+  "$wine" reg delete 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\Serial6' /f >/dev/null 2>&1
+  "$wine" "$checks/device_change_broadcast.exe" >/dev/null 2>&1 || fail "WM_DEVICECHANGE could not be broadcast"
+  sleep 1
+  frames_before=$(wc -l <"$work/win3.log")
+  : >"$gui_messages"
+  xdotool mousemove --window "$window" 340 460 click 1
+  for _ in $(seq 50); do [ -s "$gui_messages" ] && break; sleep 0.2; done
+  shown=$(cat "$gui_messages")
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/port-gone.png"
+  cp "$work/port-gone.png" "$(dirname "${XIEMA_WIN_SCREENSHOT:-$root/build-win/windows-main-window.png}")/windows-port-gone.png" \
+    2>/dev/null || true
+  # The pick stays on the port that went away ("COM7 (未连接)"): the read fails, nothing reaches a radio.
+  if [ -n "$shown" ] && [ "$shown" != "读取成功!" ] && [ "$(wc -l <"$work/win3.log")" = "$frames_before" ]; then
+    pass "$com3 taken away: the read fails ($shown), no frame sent"
+  else
+    fail "xiema.exe after $com3 went: messages: ${shown:-none}; frames on $com3 since: $(( $(wc -l <"$work/win3.log") - frames_before ))"
+  fi
+  keys Return
 fi
 kill "$gui" 2>/dev/null || true
 wait "$gui" 2>/dev/null || true
