@@ -299,11 +299,10 @@ else
   "$wine" reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\Serial6' /d $com3 /f >/dev/null 2>&1
   "$wine" "$checks/device_change_broadcast.exe" >/dev/null 2>&1 || fail "WM_DEVICECHANGE could not be broadcast"
   sleep 1
-  # The port box, then its second entry (COM5, COM7), then 读取.
+  # The port box open, its last entry ($com3 sorts after $com and $com2), then 读取.
   xdotool mousemove --window "$window" 384 149 click 1
   sleep 1
-  xdotool mousemove --window "$window" 330 200 click 1
-  sleep 0.5
+  keys End Return
   : >"$gui_messages"
   xdotool mousemove --window "$window" 340 460 click 1
   for _ in $(seq 50); do [ -s "$gui_messages" ] && break; sleep 0.2; done
