@@ -288,6 +288,51 @@ else
   else
     fail "xiema.exe: frames or memory differ from the Linux write-main:"; head -20 "$work/gui.diff" >&2
   fi
+
+  phase "port box on WM_DEVICECHANGE"
+  # A cable plugged in while the window is open: a third radio becomes COM7 (wine announces
+  # nothing, so the news goes out as Windows sends it); picked and read, then pulled out again.
+  com3=COM7
+  start_radio win3
+  touch "$work/win3.log"
+  ln -s "$(readlink "$work/radios/win3")" "$WINEPREFIX/dosdevices/${com3,,}"
+  "$wine" reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\Serial6' /d $com3 /f >/dev/null 2>&1
+  "$wine" "$checks/device_change_broadcast.exe" >/dev/null 2>&1 || fail "WM_DEVICECHANGE could not be broadcast"
+  sleep 1
+  # The port box open, its last entry ($com3 sorts after $com and $com2), then 读取.
+  xdotool mousemove --window "$window" 384 149 click 1
+  sleep 1
+  keys End Return
+  : >"$gui_messages"
+  xdotool mousemove --window "$window" 340 460 click 1
+  for _ in $(seq 50); do [ -s "$gui_messages" ] && break; sleep 0.2; done
+  shown=$(cat "$gui_messages")
+  if [ "$shown" = "读取成功!" ] && [ -s "$work/win3.log" ]; then
+    pass "xiema.exe lists $com3 once it arrives, and reads the radio on it"
+  else
+    fail "xiema.exe after $com3 arrived: messages: ${shown:-none}; frames on $com3: $(wc -l <"$work/win3.log")"
+  fi
+  keys Return
+  rm -f "$WINEPREFIX/dosdevices/${com3,,}"
+  "$wine" reg delete 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\Serial6' /f >/dev/null 2>&1
+  "$wine" "$checks/device_change_broadcast.exe" >/dev/null 2>&1 || fail "WM_DEVICECHANGE could not be broadcast"
+  sleep 1
+  frames_before=$(wc -l <"$work/win3.log")
+  : >"$gui_messages"
+  xdotool mousemove --window "$window" 340 460 click 1
+  for _ in $(seq 50); do [ -s "$gui_messages" ] && break; sleep 0.2; done
+  shown=$(cat "$gui_messages")
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/port-gone.png"
+  cp "$work/port-gone.png" "$(dirname "${XIEMA_WIN_SCREENSHOT:-$root/build-win/windows-main-window.png}")/windows-port-gone.png" \
+    2>/dev/null || true
+  # The pick stays on the port that went away ("COM7 (未连接)"): the read fails, nothing reaches a radio.
+  if [ -n "$shown" ] && [ "$shown" != "读取成功!" ] && [ "$(wc -l <"$work/win3.log")" = "$frames_before" ]; then
+    pass "$com3 taken away: the read fails ($shown), no frame sent"
+  else
+    fail "xiema.exe after $com3 went: messages: ${shown:-none}; frames on $com3 since: $(( $(wc -l <"$work/win3.log") - frames_before ))"
+  fi
+  keys Return
 fi
 kill "$gui" 2>/dev/null || true
 wait "$gui" 2>/dev/null || true
@@ -381,6 +426,74 @@ fi
 kill "$gui" 2>/dev/null || true
 wait "$gui" 2>/dev/null || true
 "$wineserver" -k 2>/dev/null || true
+
+phase "console: Enter, Ctrl-C, a password without echo"
+# xiema-cli.exe in a console window of its own, keys typed there as an operator types them.
+console_window() {
+  local found=""
+  for _ in $(seq 100); do
+    found=$(xdotool search --name 'xiema-cli' 2>/dev/null | head -1 || true)
+    [ -n "$found" ] && break
+    sleep 0.2
+  done
+  echo "$found"
+}
+wait_code() {
+  for _ in $(seq 150); do [ -s "$1" ] && break; sleep 0.2; done
+  cat "$1" 2>/dev/null || echo none
+}
+printf 'account,password,phone,id\nacc301,pw301,13800000301,5301\nacc302,pw302,13800000302,5302\n' \
+  >"$work/win/rows3.csv"
+(cd "$work/win" && "$wine" wineconsole "$release/xiema-cli.exe" batch profile.ini rows3.csv --report report3.csv \
+   --ports $com >/dev/null 2>&1; echo $? >"$work/console-batch.code") &
+pids+=($!)
+console=$(console_window)
+if [ -z "$console" ]; then
+  fail "console: no window for xiema-cli.exe batch"
+else
+  sleep 1
+  xdotool windowfocus --sync "$console" 2>/dev/null || true
+  xdotool key --window "$console" Return
+  # Ctrl-C while the radio is being written: that radio is finished and reported, no other starts.
+  for _ in $(seq 100); do grep -q 'acc301,.*,writing,' "$work/win/report3.csv" 2>/dev/null && break; sleep 0.1; done
+  xdotool key --window "$console" ctrl+c
+  sleep 0.5
+  import -window root "$work/console-batch.png"
+  code=$(wait_code "$work/console-batch.code")
+  last=$(tr -d '\r' <"$work/win/report3.csv" 2>/dev/null | grep acc301 | tail -1 | cut -d, -f7)
+  if [ "$code" = 5 ] && [ "$last" = done ] && ! grep -q acc302 "$work/win/report3.csv" &&
+     (cd "$work/win" && "$wine" "$release/xiema-cli.exe" read-gps --port $com >/dev/null 2>&1); then
+    pass "console: Enter wrote a radio, Ctrl-C during it let it finish (done in the report), exit 5, port free again"
+  else
+    fail "console batch: exit $code, acc301 last $last; report: $(tr -d '\r' <"$work/win/report3.csv" 2>/dev/null | tr '\n' ' ')"
+  fi
+fi
+typed=pw-typed-3
+(cd "$work/win" && "$wine" wineconsole "$release/xiema-cli.exe" write-main --port $com --ip 10.0.0.3 --account acc303 \
+   --phone on >/dev/null 2>&1; echo $? >"$work/console-prompt.code") &
+pids+=($!)
+console=$(console_window)
+if [ -z "$console" ]; then
+  fail "console: no window for xiema-cli.exe write-main"
+else
+  sleep 2
+  xdotool windowfocus --sync "$console" 2>/dev/null || true
+  eval "$(xdotool getwindowgeometry --shell "$console")"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/prompt-before.png"
+  xdotool type --window "$console" --delay 80 "$typed"
+  sleep 1
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/prompt-typed.png"
+  xdotool key --window "$console" Return
+  code=$(wait_code "$work/console-prompt.code")
+  # Ten echoed characters would change far more pixels than the cursor does.
+  changed=$(compare -metric AE "$work/prompt-before.png" "$work/prompt-typed.png" null: 2>&1 || true)
+  held=$(tr -d ' \n' <"$work/win.mem" | grep -c "$(printf '%s' "$typed" | od -An -tx1 | tr -d ' \n' | tr a-f A-F)" || true)
+  if [ "$code" = 0 ] && [ "$held" = 1 ] && [ "${changed%% *}" -lt 200 ] 2>/dev/null; then
+    pass "console: the account password typed at the prompt was not shown ($changed pixels changed) and the radio holds it"
+  else
+    fail "console prompt: exit $code, radio holds the typed password: $held, pixels changed while typing: $changed"
+  fi
+fi
 
 phase "single operations timed (figures for the README)"
 if "$wine" "$checks/xiema-bench-ops.exe" --port $com --reps "${XIEMA_WIN_BENCH_REPS:-3}" >"$work/bench.md" 2>&1; then

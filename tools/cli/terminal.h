@@ -12,6 +12,11 @@ namespace xiema::cli {
 // Makes the console show the UTF-8 the command line prints (Windows); nothing elsewhere.
 void PrepareConsole();
 
+// Ends the program with `code` once main has finished its own cleanup (the application object
+// gone, the records kept, the output flushed): returns `code` for main to return where the usual
+// exit is sound; ends the process at once on Windows (terminal_win.cpp says why).
+int EndProcess(int code);
+
 // Whether input descriptor `fd` is the operator's terminal (not a pipe or a file).
 bool InputIsTerminal(int fd);
 // The keys that end the input on this platform's terminal, for the operator's hint.

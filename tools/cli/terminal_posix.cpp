@@ -68,6 +68,11 @@ private:
 
 void PrepareConsole() {}
 
+int EndProcess(int code)
+{
+    return code;
+}
+
 QString EndOfInputKeys()
 {
     return QStringLiteral("Ctrl-D");

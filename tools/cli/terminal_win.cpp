@@ -128,6 +128,16 @@ void PrepareConsole()
     ::SetConsoleCP(CP_UTF8);
 }
 
+int EndProcess(int code)
+{
+    // Under wine the exit that follows main hangs for good in libstdc++'s DLL detach whenever the
+    // records were opened (Qt SQL on its own thread): every result is in the records and the
+    // report and on the screen by now, so the process ends here, skipping the DLLs' detach.
+    std::fflush(nullptr);
+    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(code));
+    return code;
+}
+
 QString EndOfInputKeys()
 {
     return QStringLiteral("Ctrl-Z, Enter");
