@@ -84,16 +84,16 @@ private slots:
         QCOMPARE(holder.note, QString("writing on ttyUSB0"));
         QVERIFY(qAbs(holder.since.secsTo(QDateTime::currentDateTimeUtc())) < 60);
 
-        QVERIFY2(store.finish(job, "row1", false, &error), qPrintable(error));
+        QVERIFY2(store.finish(job, "row1", "bench-a", false, &error), qPrintable(error));
         QCOMPARE(store.state(job, "row1", nullptr, &error), SharedRowState::Free);
         QCOMPARE(store.claim(job, "row1", "bench-b", {}, &error), ClaimAnswer::Claimed);
-        QVERIFY(store.finish(job, "row1", true, &error));
+        QVERIFY(store.finish(job, "row1", "bench-b", true, &error));
         QCOMPARE(store.claim(job, "row1", "bench-a", {}, &error), ClaimAnswer::Done);
         QVERIFY(!store.release(job, "row1", &error));
         QVERIFY2(error.contains("not held"), qPrintable(error));
 
         QCOMPARE(store.claim(job, "row2", "bench-a", "writing on ttyUSB0", &error), ClaimAnswer::Claimed);
-        QVERIFY(store.keepHeld(job, "row2", "failed on ttyUSB0: verification", &error));
+        QVERIFY(store.keepHeld(job, "row2", "bench-a", "failed on ttyUSB0: verification", &error));
         const auto held = store.held(job, &error);
         QVERIFY2(held, qPrintable(error));
         QCOMPARE(held->size(), 1);
@@ -103,6 +103,29 @@ private slots:
         QVERIFY(store.release(job, "row2", &error));
         QCOMPARE(store.held(job, &error)->size(), 0);
         QCOMPARE(store.claim(job, "row2", "bench-b", {}, &error), ClaimAnswer::Claimed);
+    }
+
+    // A bench ends only its own claim: a row released and claimed by another bench meanwhile stays
+    // held by that bench whatever the first bench says of it; the operator's release frees any.
+    void aBenchEndsOnlyItsOwnClaim()
+    {
+        PgSharedJobStore store(Address());
+        QString error;
+        const QString job = "own";
+        QCOMPARE(store.claim(job, "row1", "bench-a", "writing on ttyUSB0", &error), ClaimAnswer::Claimed);
+        QVERIFY2(store.release(job, "row1", &error), qPrintable(error));
+        QCOMPARE(store.claim(job, "row1", "bench-b", "writing on ttyUSB3", &error), ClaimAnswer::Claimed);
+
+        QVERIFY2(store.finish(job, "row1", "bench-a", false, &error), qPrintable(error));
+        QVERIFY2(store.keepHeld(job, "row1", "bench-a", "failed on ttyUSB0: verification", &error), qPrintable(error));
+        HeldRow holder;
+        QCOMPARE(store.state(job, "row1", &holder, &error), SharedRowState::Held);
+        QCOMPARE(holder.bench, QString("bench-b"));
+        QCOMPARE(holder.note, QString("writing on ttyUSB3"));
+        QCOMPARE(store.claim(job, "row1", "bench-a", {}, &error), ClaimAnswer::Held);
+
+        QVERIFY2(store.release(job, "row1", &error), qPrintable(error));
+        QCOMPARE(store.state(job, "row1", nullptr, &error), SharedRowState::Free);
     }
 
     // Eight benches at once, each trying every row: each row is won by exactly one.
@@ -150,7 +173,7 @@ private slots:
         QCOMPARE(store.claim("away", "row2", "bench-a", {}, &error), ClaimAnswer::Unreachable);
         QVERIFY2(error.contains(server.url()), qPrintable(error));
         QVERIFY(!error.contains(PostgresServer::Password));
-        QVERIFY(!store.finish("away", "row1", true, &error));
+        QVERIFY(!store.finish("away", "row1", "bench-a", true, &error));
         QVERIFY(!store.held("away", &error));
         QVERIFY2(server.start(&error), qPrintable(error));
         QCOMPARE(store.state("away", "row2", nullptr, &error), SharedRowState::Free);

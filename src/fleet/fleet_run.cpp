@@ -197,7 +197,8 @@ void FleetRun::retryUnfinished()
     d_->unfinished.clear();
     for (int row : rows) {
         d_->rows[row].message.clear();
-        // The operator checked the radio this bench was writing: the claim it left goes too.
+        // The operator checked the radio this bench was writing: the claim it left goes too. A row
+        // released meanwhile and claimed by another bench stays that bench's.
         if (d_->claims)
             d_->claims->free(d_->jobs.at(row).key);
         d_->source->giveBack(row);
