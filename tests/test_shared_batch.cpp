@@ -218,6 +218,29 @@ private slots:
         QCOMPARE(holder.note, QString("writing on ttyUSB7"));
     }
 
+    // A radio that acknowledges the first login, takes the write and then answers nothing: the
+    // later attempts end in a refused login, but the radio may hold the row, so the row stays held
+    // for an operator to check and is not offered to another bench.
+    void aRadioCutOffAfterItsLoginHoldsItsRow()
+    {
+        Bench a(server.url(), server.passwordFile(), "bench-a", 1, rowsFile(1));
+        a.swap = false;
+        RadioFaults cutOff;
+        cutOff.hangsAtFirstWrite = true;
+        a.radios.radios.front()->SetFaults(cutOff);
+        QVERIFY(a.start("cut-off"));
+        a.process.closeWriteChannel();
+        QVERIFY(RunBenches({&a}));
+        QCOMPARE(a.done, 0);
+        QCOMPARE(a.taken.size(), 1); // the radio came off the cable as failed
+        auto shared = store();
+        QString error;
+        HeldRow holder;
+        QCOMPARE(shared->state("cut-off", Key(1), &holder, &error), SharedRowState::Held);
+        QCOMPARE(holder.bench, QString("bench-a"));
+        QVERIFY2(holder.note.startsWith("failed on"), qPrintable(holder.note));
+    }
+
     // The server stopped during a shared job: the bench claims and writes nothing while it is
     // away and says why; once it is back, the next Enter goes on, and the server hears how the
     // row before ended.
