@@ -4,8 +4,11 @@
 #include "postgres_server.h"
 #include "record_keeper.h"
 #include "server_address.h"
+#include "server_connection.h"
 
+#include <QElapsedTimer>
 #include <QSet>
+#include <QSqlQuery>
 #include <QThread>
 #include <QtTest>
 #include <mutex>
@@ -160,6 +163,48 @@ private slots:
         QCOMPARE(winners.size(), rows);
         for (auto it = winners.begin(); it != winners.end(); ++it)
             QVERIFY2(it.value().size() == 1, qPrintable(it.key() + ": " + it.value().join(',')));
+    }
+
+    // Every connection carries the server's time limits, and a statement that waits on the server
+    // (here for a lock another session never lets go of) fails within seconds instead of hanging.
+    void aServerThatDoesNotAnswerFailsTheCall()
+    {
+        const QString password = *ReadServerPassword(server.passwordFile(), nullptr);
+        ServerConnection session(Address(), password);
+        QString error;
+        QVERIFY2(session.open(&error), qPrintable(error));
+        QSqlQuery show(session.database());
+        for (const char *setting : {"statement_timeout", "lock_timeout"}) {
+            QVERIFY(show.exec(QStringLiteral("SHOW %1").arg(setting)));
+            QVERIFY(show.next());
+            QCOMPARE(show.value(0).toString(), QString("10s"));
+        }
+
+        PgSharedJobStore store(Address());
+        QCOMPARE(store.claim("stuck", "row0", "bench-a", {}, &error), ClaimAnswer::Claimed);
+        ServerConnection holder(Address(), password);
+        QVERIFY2(holder.open(&error), qPrintable(error));
+        QVERIFY(holder.database().transaction());
+        QSqlQuery lock(holder.database());
+        QVERIFY(lock.exec("LOCK TABLE xiema_shared_rows IN ACCESS EXCLUSIVE MODE"));
+
+        ClaimAnswer answer = ClaimAnswer::Claimed;
+        QString why;
+        QElapsedTimer clock;
+        clock.start();
+        std::unique_ptr<QThread> asking(QThread::create([&] { answer = store.claim("stuck", "row1", "bench-a", {}, &why); }));
+        asking->start();
+        const bool ended = asking->wait(60000);
+        const qint64 took = clock.elapsed();
+        holder.database().rollback();
+        if (!ended)
+            asking->wait();
+        QVERIFY2(ended, "a claim waited a minute on a locked table");
+        QCOMPARE(answer, ClaimAnswer::Unreachable);
+        QVERIFY2(why.contains(server.url()), qPrintable(why));
+        // Given up by the server's lock timeout, not by anything sooner.
+        QVERIFY2(took >= 9000 && took < 40000, qPrintable(QString::number(took)));
+        QCOMPARE(store.claim("stuck", "row1", "bench-a", {}, &error), ClaimAnswer::Claimed);
     }
 
     // While the server is away nothing is claimed, and the message names the server, never its
