@@ -1,7 +1,10 @@
 // Shared fleet jobs on a real PostgreSQL server started by the test: the server's address from the
 // settings, claims that only one bench can win, rows held until released, a server that goes away.
+#include "fleet_run.h"
+#include "fleet_types.h"
 #include "pg_shared_job_store.h"
 #include "postgres_server.h"
+#include "radio_fixture.h"
 #include "record_keeper.h"
 #include "server_address.h"
 #include "server_connection.h"
@@ -205,6 +208,47 @@ private slots:
         // Given up by the server's lock timeout, not by anything sooner.
         QVERIFY2(took >= 9000 && took < 40000, qPrintable(QString::number(took)));
         QCOMPARE(store.claim("stuck", "row1", "bench-a", {}, &error), ClaimAnswer::Claimed);
+    }
+
+    // A row another bench held when this bench came to it, then released by the operator: asked
+    // again, it is no longer "held elsewhere" and this bench writes it.
+    void aRowFreedElsewhereIsWrittenHere()
+    {
+        RadioBench radios(1, QStringLiteral("freed"), RadioBench::Started, RadioBench::Erased);
+        QTemporaryDir dir;
+        FleetJob job;
+        job.account = QStringLiteral("fr01");
+        job.key = FleetRowKey(job.account, {});
+        job.line = 2;
+        MainSettings main;
+        main.ip = {"10", "0", "0", "9"};
+        main.account = job.account;
+        main.password = QStringLiteral("pw01");
+        main.phoneOn = true;
+        job.main = main;
+        auto shared = std::make_shared<PgSharedJobStore>(Address());
+        QString error;
+        QCOMPARE(shared->claim("freed", job.key, "bench-b", "writing on ttyUSB5", &error), ClaimAnswer::Claimed);
+
+        FleetRun run({job}, radios.ports, QStringLiteral("580937"), dir.filePath("report.csv"));
+        run.shareJob({shared, QStringLiteral("freed"), QStringLiteral("bench-a")});
+        QVERIFY(run.startLane(0));
+        QTRY_VERIFY_WITH_TIMEOUT(run.rowElsewhere(0), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!run.laneBusy(0), 30000);
+        QCOMPARE(run.heldElsewhere(), QList<int>{0});
+        QVERIFY(!run.startLane(0)); // nothing this bench may write
+
+        QVERIFY2(shared->release("freed", job.key, &error), qPrintable(error));
+        run.recheckElsewhere();
+        QVERIFY(!run.rowElsewhere(0));
+        QVERIFY(run.heldElsewhere().isEmpty());
+        QCOMPARE(run.rowStatus(0), RowStatus::Pending);
+        QVERIFY2(run.rowMessage(0).isEmpty(), qPrintable(run.rowMessage(0)));
+        QVERIFY(run.startLane(0));
+        QTRY_COMPARE_WITH_TIMEOUT(run.totals().done, 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!run.laneBusy(0), 30000);
+        QCOMPARE(radios.radios.front()->Memory().mid(0x21, 4), QByteArray("fr01"));
+        QCOMPARE(shared->state("freed", job.key, nullptr, &error), SharedRowState::Done);
     }
 
     // While the server is away nothing is claimed, and the message names the server, never its
