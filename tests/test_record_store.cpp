@@ -253,18 +253,24 @@ private slots:
         QTest::addColumn<int>("outcome");
         QTest::addColumn<int>("cause");
         QTest::addColumn<bool>("framesSent");
+        QTest::addColumn<bool>("loggedIn"); // some attempt's login was acknowledged
         QTest::addColumn<bool>("done");
         QTest::addColumn<bool>("passwordWritten");
         QTest::addColumn<QString>("portCause");
-        QTest::newRow("written") << int(Outcome::Success) << int(PortCause::None) << true << true << true << "";
-        QTest::newRow("read-back differs") << int(Outcome::Failed) << int(PortCause::None) << true << false << true
-                                           << "";
-        QTest::newRow("login refused") << int(Outcome::LoginRefused) << int(PortCause::None) << true << false
+        QTest::newRow("written") << int(Outcome::Success) << int(PortCause::None) << true << true << true << true << "";
+        QTest::newRow("read-back differs") << int(Outcome::Failed) << int(PortCause::None) << true << true << false
+                                           << true << "";
+        QTest::newRow("login refused") << int(Outcome::LoginRefused) << int(PortCause::None) << true << false << false
                                        << false << "";
+        // The first attempt's write went out unacknowledged; the retries' logins were refused.
+        QTest::newRow("login refused after a write") << int(Outcome::LoginRefused) << int(PortCause::None) << true
+                                                     << true << false << true << "";
         QTest::newRow("port busy, nothing sent") << int(Outcome::PortUnavailable) << int(PortCause::Busy) << false
-                                                 << false << false << "busy";
+                                                 << false << false << false << "busy";
         QTest::newRow("cable pulled mid-write") << int(Outcome::PortUnavailable) << int(PortCause::Lost) << true
-                                                << false << true << "lost";
+                                                << true << false << true << "lost";
+        QTest::newRow("cable pulled at the login") << int(Outcome::PortUnavailable) << int(PortCause::Lost) << true
+                                                   << false << false << false << "lost";
     }
 
     void aWriteRecordTellsItsOutcome()
@@ -272,6 +278,7 @@ private slots:
         QFETCH(int, outcome);
         QFETCH(int, cause);
         QFETCH(bool, framesSent);
+        QFETCH(bool, loggedIn);
         QFETCH(bool, done);
         QFETCH(bool, passwordWritten);
         QFETCH(QString, portCause);
@@ -279,6 +286,7 @@ private slots:
         result.outcome = Outcome(outcome);
         result.cause = PortCause(cause);
         result.framesSent = framesSent;
+        result.loggedIn = loggedIn;
         result.messages.append({QStringLiteral("the last message"), MessageKind::Failure});
         MainSettings written;
         written.ip = {"10", "0", "0", "7"};

@@ -372,6 +372,50 @@ private slots:
         CheckNoPasswordIn({file_, file_ + "-wal", file_ + "-shm"}, "fa2");
     }
 
+    // A radio that acknowledges the first login, takes the write, then answers nothing: the later
+    // attempts end in a refused login, yet the first attempt's write (passwords included) went out,
+    // and the record says so, for a command and for a fleet radio alike.
+    void aWriteCutOffAfterItsLoginCountsAsWritten()
+    {
+        RadioFaults cutOff;
+        cutOff.hangsAtFirstWrite = true;
+        {
+            RadioFixture fixture;
+            fixture.radio->SetFaults(cutOff);
+            const CliRun run = Cli({"write-main", "--ip", "10.1.2.3", "--account", "acc78", "--port", fixture.port()});
+            QVERIFY2(run.code != 0, qPrintable(run.out + run.err));
+            QVERIFY(fixture.radio->Frames().size() > 1);
+        }
+        RadioBench radios(1, QStringLiteral("cut"), RadioBench::Started, RadioBench::Erased);
+        radios.radios.front()->SetFaults(cutOff);
+        const QString profile = dir_->filePath("profile.ini");
+        QFile p(profile);
+        QVERIFY(p.open(QIODevice::WriteOnly));
+        p.write("[main]\nip=10.0.0.1\nphone=on\n");
+        p.close();
+        const QString rows = dir_->filePath("rows.csv");
+        QFile r(rows);
+        QVERIFY(r.open(QIODevice::WriteOnly));
+        r.write("account,password\nfc1," + AccountPassword + "\n");
+        r.close();
+        QProcess cli;
+        cli.start(QCoreApplication::applicationDirPath() + "/xiema-cli",
+                  {"batch", profile, rows, "--report", dir_->filePath("cut.csv"), "--ports", radios.ports.join(',')});
+        QVERIFY(cli.waitForStarted(10000));
+        cli.write("\n");
+        cli.closeWriteChannel();
+        QVERIFY(cli.waitForFinished(120000));
+        QVERIFY(cli.exitCode() != 0);
+
+        const auto records = *SqlRecordStore::Sqlite(file_)->find({}, 0, 10, nullptr);
+        QCOMPARE(records.size(), 2);
+        for (const RadioRecord &rec : records) {
+            QVERIFY2(!rec.done, qPrintable(rec.operation));
+            QVERIFY2(rec.message.contains(msg::LoginRefused), qPrintable(rec.operation + ": " + rec.message));
+            QVERIFY2(rec.passwordWritten, qPrintable(rec.operation));
+        }
+    }
+
     void aStoreThatFailsMidRunLosesNothing_data()
     {
         QTest::addColumn<QString>("fault");

@@ -113,7 +113,7 @@ private slots:
         auto shared = store();
         QString error;
         for (int n = 1; n < rows; ++n)
-            QVERIFY2(shared->finish("last-row", Key(n), true, &error), qPrintable(error));
+            QVERIFY2(shared->finish("last-row", Key(n), "bench-x", true, &error), qPrintable(error));
         const QString file = rowsFile(rows);
         Bench a(server.url(), server.passwordFile(), "bench-a", 1, file);
         Bench b(server.url(), server.passwordFile(), "bench-b", 1, file);
@@ -181,6 +181,64 @@ private slots:
         QCOMPARE(RowHeld(b.taken.last()), Key(1));
         QVERIFY2(b.out.contains("1 skipped (already done)"), qPrintable(b.out));
         QCOMPARE(b.cli({"jobs", "killed", "--json"}, &code).count("\"row\""), 0);
+    }
+
+    // A bench killed mid-radio, its row released by the operator and claimed by another bench,
+    // then the first bench run again with --retry-unfinished: the other bench keeps its claim and
+    // this bench writes nothing, so the row never goes to two radios.
+    void aRetriedBenchLeavesARowAnotherBenchClaimed()
+    {
+        const QString file = rowsFile(1);
+        Bench a(server.url(), server.passwordFile(), "bench-a", 1, file);
+        a.swap = false;
+        RadioFaults slow;
+        slow.lateMs = 300;
+        a.radios.radios.front()->SetFaults(slow);
+        QVERIFY(a.start("retried"));
+        QTRY_VERIFY_WITH_TIMEOUT(WritesSeen(*a.radios.radios.front()), 60000);
+        a.process.kill();
+        QVERIFY(a.process.waitForFinished(10000));
+
+        int code = -1;
+        const QString released = a.cli({"jobs", "retried", "--release", "acc1"}, &code);
+        QVERIFY2(code == 0, qPrintable(released));
+        auto shared = store();
+        QString error;
+        QCOMPARE(shared->claim("retried", Key(1), "bench-b", "writing on ttyUSB7", &error), ClaimAnswer::Claimed);
+
+        a.radios.fresh(0);
+        QVERIFY(a.start("retried", {"--retry-unfinished"}));
+        QVERIFY(RunBenches({&a}));
+        QVERIFY2(a.out.contains("held by bench-b"), qPrintable(a.out + a.err.right(3000)));
+        QCOMPARE(a.done, 0);
+        QVERIFY(!WritesSeen(*a.radios.radios.front()));
+        HeldRow holder;
+        QCOMPARE(shared->state("retried", Key(1), &holder, &error), SharedRowState::Held);
+        QCOMPARE(holder.bench, QString("bench-b"));
+        QCOMPARE(holder.note, QString("writing on ttyUSB7"));
+    }
+
+    // A radio that acknowledges the first login, takes the write and then answers nothing: the
+    // later attempts end in a refused login, but the radio may hold the row, so the row stays held
+    // for an operator to check and is not offered to another bench.
+    void aRadioCutOffAfterItsLoginHoldsItsRow()
+    {
+        Bench a(server.url(), server.passwordFile(), "bench-a", 1, rowsFile(1));
+        a.swap = false;
+        RadioFaults cutOff;
+        cutOff.hangsAtFirstWrite = true;
+        a.radios.radios.front()->SetFaults(cutOff);
+        QVERIFY(a.start("cut-off"));
+        a.process.closeWriteChannel();
+        QVERIFY(RunBenches({&a}));
+        QCOMPARE(a.done, 0);
+        QCOMPARE(a.taken.size(), 1); // the radio came off the cable as failed
+        auto shared = store();
+        QString error;
+        HeldRow holder;
+        QCOMPARE(shared->state("cut-off", Key(1), &holder, &error), SharedRowState::Held);
+        QCOMPARE(holder.bench, QString("bench-a"));
+        QVERIFY2(holder.note.startsWith("failed on"), qPrintable(holder.note));
     }
 
     // The server stopped during a shared job: the bench claims and writes nothing while it is

@@ -1,11 +1,17 @@
 // Shared fleet jobs on a real PostgreSQL server started by the test: the server's address from the
 // settings, claims that only one bench can win, rows held until released, a server that goes away.
+#include "fleet_run.h"
+#include "fleet_types.h"
 #include "pg_shared_job_store.h"
 #include "postgres_server.h"
+#include "radio_fixture.h"
 #include "record_keeper.h"
 #include "server_address.h"
+#include "server_connection.h"
 
+#include <QElapsedTimer>
 #include <QSet>
+#include <QSqlQuery>
 #include <QThread>
 #include <QtTest>
 #include <mutex>
@@ -84,16 +90,16 @@ private slots:
         QCOMPARE(holder.note, QString("writing on ttyUSB0"));
         QVERIFY(qAbs(holder.since.secsTo(QDateTime::currentDateTimeUtc())) < 60);
 
-        QVERIFY2(store.finish(job, "row1", false, &error), qPrintable(error));
+        QVERIFY2(store.finish(job, "row1", "bench-a", false, &error), qPrintable(error));
         QCOMPARE(store.state(job, "row1", nullptr, &error), SharedRowState::Free);
         QCOMPARE(store.claim(job, "row1", "bench-b", {}, &error), ClaimAnswer::Claimed);
-        QVERIFY(store.finish(job, "row1", true, &error));
+        QVERIFY(store.finish(job, "row1", "bench-b", true, &error));
         QCOMPARE(store.claim(job, "row1", "bench-a", {}, &error), ClaimAnswer::Done);
         QVERIFY(!store.release(job, "row1", &error));
         QVERIFY2(error.contains("not held"), qPrintable(error));
 
         QCOMPARE(store.claim(job, "row2", "bench-a", "writing on ttyUSB0", &error), ClaimAnswer::Claimed);
-        QVERIFY(store.keepHeld(job, "row2", "failed on ttyUSB0: verification", &error));
+        QVERIFY(store.keepHeld(job, "row2", "bench-a", "failed on ttyUSB0: verification", &error));
         const auto held = store.held(job, &error);
         QVERIFY2(held, qPrintable(error));
         QCOMPARE(held->size(), 1);
@@ -103,6 +109,29 @@ private slots:
         QVERIFY(store.release(job, "row2", &error));
         QCOMPARE(store.held(job, &error)->size(), 0);
         QCOMPARE(store.claim(job, "row2", "bench-b", {}, &error), ClaimAnswer::Claimed);
+    }
+
+    // A bench ends only its own claim: a row released and claimed by another bench meanwhile stays
+    // held by that bench whatever the first bench says of it; the operator's release frees any.
+    void aBenchEndsOnlyItsOwnClaim()
+    {
+        PgSharedJobStore store(Address());
+        QString error;
+        const QString job = "own";
+        QCOMPARE(store.claim(job, "row1", "bench-a", "writing on ttyUSB0", &error), ClaimAnswer::Claimed);
+        QVERIFY2(store.release(job, "row1", &error), qPrintable(error));
+        QCOMPARE(store.claim(job, "row1", "bench-b", "writing on ttyUSB3", &error), ClaimAnswer::Claimed);
+
+        QVERIFY2(store.finish(job, "row1", "bench-a", false, &error), qPrintable(error));
+        QVERIFY2(store.keepHeld(job, "row1", "bench-a", "failed on ttyUSB0: verification", &error), qPrintable(error));
+        HeldRow holder;
+        QCOMPARE(store.state(job, "row1", &holder, &error), SharedRowState::Held);
+        QCOMPARE(holder.bench, QString("bench-b"));
+        QCOMPARE(holder.note, QString("writing on ttyUSB3"));
+        QCOMPARE(store.claim(job, "row1", "bench-a", {}, &error), ClaimAnswer::Held);
+
+        QVERIFY2(store.release(job, "row1", &error), qPrintable(error));
+        QCOMPARE(store.state(job, "row1", nullptr, &error), SharedRowState::Free);
     }
 
     // Eight benches at once, each trying every row: each row is won by exactly one.
@@ -139,6 +168,89 @@ private slots:
             QVERIFY2(it.value().size() == 1, qPrintable(it.key() + ": " + it.value().join(',')));
     }
 
+    // Every connection carries the server's time limits, and a statement that waits on the server
+    // (here for a lock another session never lets go of) fails within seconds instead of hanging.
+    void aServerThatDoesNotAnswerFailsTheCall()
+    {
+        const QString password = *ReadServerPassword(server.passwordFile(), nullptr);
+        ServerConnection session(Address(), password);
+        QString error;
+        QVERIFY2(session.open(&error), qPrintable(error));
+        QSqlQuery show(session.database());
+        for (const char *setting : {"statement_timeout", "lock_timeout"}) {
+            QVERIFY(show.exec(QStringLiteral("SHOW %1").arg(setting)));
+            QVERIFY(show.next());
+            QCOMPARE(show.value(0).toString(), QString("10s"));
+        }
+
+        PgSharedJobStore store(Address());
+        QCOMPARE(store.claim("stuck", "row0", "bench-a", {}, &error), ClaimAnswer::Claimed);
+        ServerConnection holder(Address(), password);
+        QVERIFY2(holder.open(&error), qPrintable(error));
+        QVERIFY(holder.database().transaction());
+        QSqlQuery lock(holder.database());
+        QVERIFY(lock.exec("LOCK TABLE xiema_shared_rows IN ACCESS EXCLUSIVE MODE"));
+
+        ClaimAnswer answer = ClaimAnswer::Claimed;
+        QString why;
+        QElapsedTimer clock;
+        clock.start();
+        std::unique_ptr<QThread> asking(QThread::create([&] { answer = store.claim("stuck", "row1", "bench-a", {}, &why); }));
+        asking->start();
+        const bool ended = asking->wait(60000);
+        const qint64 took = clock.elapsed();
+        holder.database().rollback();
+        if (!ended)
+            asking->wait();
+        QVERIFY2(ended, "a claim waited a minute on a locked table");
+        QCOMPARE(answer, ClaimAnswer::Unreachable);
+        QVERIFY2(why.contains(server.url()), qPrintable(why));
+        // Given up by the server's lock timeout, not by anything sooner.
+        QVERIFY2(took >= 9000 && took < 40000, qPrintable(QString::number(took)));
+        QCOMPARE(store.claim("stuck", "row1", "bench-a", {}, &error), ClaimAnswer::Claimed);
+    }
+
+    // A row another bench held when this bench came to it, then released by the operator: asked
+    // again, it is no longer "held elsewhere" and this bench writes it.
+    void aRowFreedElsewhereIsWrittenHere()
+    {
+        RadioBench radios(1, QStringLiteral("freed"), RadioBench::Started, RadioBench::Erased);
+        QTemporaryDir dir;
+        FleetJob job;
+        job.account = QStringLiteral("fr01");
+        job.key = FleetRowKey(job.account, {});
+        job.line = 2;
+        MainSettings main;
+        main.ip = {"10", "0", "0", "9"};
+        main.account = job.account;
+        main.password = QStringLiteral("pw01");
+        main.phoneOn = true;
+        job.main = main;
+        auto shared = std::make_shared<PgSharedJobStore>(Address());
+        QString error;
+        QCOMPARE(shared->claim("freed", job.key, "bench-b", "writing on ttyUSB5", &error), ClaimAnswer::Claimed);
+
+        FleetRun run({job}, radios.ports, QStringLiteral("580937"), dir.filePath("report.csv"));
+        run.shareJob({shared, QStringLiteral("freed"), QStringLiteral("bench-a")});
+        QVERIFY(run.startLane(0));
+        QTRY_VERIFY_WITH_TIMEOUT(run.rowElsewhere(0), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!run.laneBusy(0), 30000);
+        QCOMPARE(run.heldElsewhere(), QList<int>{0});
+        QVERIFY(!run.startLane(0)); // nothing this bench may write
+
+        QVERIFY2(shared->release("freed", job.key, &error), qPrintable(error));
+        run.recheckElsewhere();
+        QVERIFY(!run.rowElsewhere(0));
+        QVERIFY(run.heldElsewhere().isEmpty());
+        QCOMPARE(run.rowStatus(0), RowStatus::Pending);
+        QVERIFY2(run.rowMessage(0).isEmpty(), qPrintable(run.rowMessage(0)));
+        QVERIFY(run.startLane(0));
+        QTRY_COMPARE_WITH_TIMEOUT(run.totals().done, 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!run.laneBusy(0), 30000);
+        QCOMPARE(radios.radios.front()->Memory().mid(0x21, 4), QByteArray("fr01"));
+        QCOMPARE(shared->state("freed", job.key, nullptr, &error), SharedRowState::Done);
+    }
+
     // While the server is away nothing is claimed, and the message names the server, never its
     // password; back again, the rows are as they were.
     void aServerThatGoesAwayClaimsNothing()
@@ -150,7 +262,7 @@ private slots:
         QCOMPARE(store.claim("away", "row2", "bench-a", {}, &error), ClaimAnswer::Unreachable);
         QVERIFY2(error.contains(server.url()), qPrintable(error));
         QVERIFY(!error.contains(PostgresServer::Password));
-        QVERIFY(!store.finish("away", "row1", true, &error));
+        QVERIFY(!store.finish("away", "row1", "bench-a", true, &error));
         QVERIFY(!store.held("away", &error));
         QVERIFY2(server.start(&error), qPrintable(error));
         QCOMPARE(store.state("away", "row2", nullptr, &error), SharedRowState::Free);

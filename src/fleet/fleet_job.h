@@ -31,6 +31,7 @@ struct FleetPartResult {
     QString message; // the last message the operation showed, never a password
     bool endedAtPort = false; // that message was about the port (its cause says why)
     bool framesSent = false;  // some frame reached the port
+    bool loggedIn = false;    // some attempt's login was acknowledged: the part's own frames went out
 };
 
 struct FleetResult {

@@ -323,10 +323,12 @@ void FleetLane::endClaim(const FleetJob &job, const FleetResult *result)
         claims->done(job.key);
         return;
     }
-    // A radio that refused the login took no write; once a write went out it may hold part of
-    // the row (its account, say), and writing the row to another radio would give two radios one
-    // account: the row stays held until an operator has checked this one.
-    const bool refusedAtLogin = !result->parts.isEmpty() && result->parts.first().outcome == Outcome::LoginRefused;
+    // A radio that refused every login took no write; once a write went out it may hold part of
+    // the row (its account, say), even when a later attempt's login was refused, and writing the
+    // row to another radio would give two radios one account: the row stays held until an
+    // operator has checked this one.
+    const bool refusedAtLogin = !result->parts.isEmpty() && result->parts.first().outcome == Outcome::LoginRefused
+                                && !result->parts.first().loggedIn;
     if (refusedAtLogin)
         claims->free(job.key);
     else
@@ -359,7 +361,7 @@ bool FleetLane::programOne(RadioLink &link, int row, const FleetJob &job)
             return; // left out of the parts: the report calls it skipped
         hooks_.state(LaneState::Writing, step);
         const TransactionResult r = RunTransaction(link, op);
-        result.parts.append({part, r.outcome, r.lastText(), r.endedAtPort(), r.framesSent});
+        result.parts.append({part, r.outcome, r.lastText(), r.endedAtPort(), r.framesSent, r.loggedIn});
         if (r.cause != PortCause::None && result.portCause == PortCause::None) {
             result.portCause = r.cause;
             result.cause = CauseGloss(r.cause);

@@ -24,7 +24,7 @@ RadioRecord FleetRecord(const QString &jobName, const FleetJob &job, const Fleet
         return nullptr;
     };
     const auto wentToRadio = [](const FleetPartResult *p) {
-        return p && p->framesSent && p->outcome != Outcome::LoginRefused;
+        return p && p->framesSent && p->loggedIn;
     };
     if (job.main) {
         r.ip = QStringList(job.main->ip.begin(), job.main->ip.end()).join(u'.');

@@ -197,7 +197,8 @@ void FleetRun::retryUnfinished()
     d_->unfinished.clear();
     for (int row : rows) {
         d_->rows[row].message.clear();
-        // The operator checked the radio this bench was writing: the claim it left goes too.
+        // The operator checked the radio this bench was writing: the claim it left goes too. A row
+        // released meanwhile and claimed by another bench stays that bench's.
         if (d_->claims)
             d_->claims->free(d_->jobs.at(row).key);
         d_->source->giveBack(row);
@@ -253,7 +254,24 @@ void FleetRun::recheckElsewhere()
             onElsewhere(row, true, {});
         else if (state == SharedRowState::Held)
             onElsewhere(row, false, HolderText(holder));
+        else if (state == SharedRowState::Free)
+            onFreedElsewhere(row);
     }
+}
+
+void FleetRun::onFreedElsewhere(int row)
+{
+    // Released by an operator (or freed by the bench that held it): this bench may write it now,
+    // and no one is to be told to release it.
+    d_->elsewhere.remove(row);
+    Private::Row &r = d_->rows[row];
+    r.status = RowStatus::Pending;
+    r.message.clear();
+    d_->source->giveBack(row);
+    // A run that had nothing left is told to finish again once the row is written here.
+    if (!d_->stopping)
+        d_->finishedSent = false;
+    emit rowChanged(row);
 }
 
 QStringList FleetRun::unsentEnds() const

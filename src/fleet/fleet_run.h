@@ -41,7 +41,8 @@ public:
     bool rowElsewhere(int row) const;
     int doneElsewhere() const;
     QList<int> heldElsewhere() const;
-    // Asks the server again about the rows held elsewhere (a bench may have finished them since).
+    // Asks the server again about the rows held elsewhere (a bench may have finished them since,
+    // or an operator released them: those are handed out here again).
     void recheckElsewhere();
     // A shared job's rows whose end the server has not heard (it was away): told at the next claim.
     QStringList unsentEnds() const;
@@ -103,6 +104,7 @@ private:
     void onResult(int row, const FleetResult &result);
     void onGivenBack(int row, const QString &why);
     void onElsewhere(int row, bool done, const QString &holder);
+    void onFreedElsewhere(int row);
     // On a lane's thread: the row's line into the report; false once the report failed.
     bool appendLine(const FleetReportLine &line, const QString &unreportedLabel);
     void onLaneEnded(int lane);

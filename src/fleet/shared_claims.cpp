@@ -59,11 +59,11 @@ bool SharedClaims::send(const End &end, QString *why)
 {
     switch (end.kind) {
     case End::Done:
-        return job_.store->finish(job_.name, end.row, true, why);
+        return job_.store->finish(job_.name, end.row, job_.bench, true, why);
     case End::Free:
-        return job_.store->finish(job_.name, end.row, false, why);
+        return job_.store->finish(job_.name, end.row, job_.bench, false, why);
     case End::Held:
-        return job_.store->keepHeld(job_.name, end.row, end.note, why);
+        return job_.store->keepHeld(job_.name, end.row, job_.bench, end.note, why);
     }
     return false;
 }

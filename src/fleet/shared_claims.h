@@ -26,7 +26,8 @@ public:
     // *holder says who holds a row Held elsewhere; *why says why the server could not be asked.
     ClaimAnswer claim(const QString &row, const QString &port, QString *holder, QString *why);
     // The row's end: done for good; free again (nothing reached its radio); or held with why
-    // (its radio may hold part of the row: an operator checks it and releases the row).
+    // (its radio may hold part of the row: an operator checks it and releases the row). Free and
+    // held touch the row only while this bench holds it, never another bench's claim.
     void done(const QString &row);
     void free(const QString &row);
     void keepHeld(const QString &row, const QString &why);

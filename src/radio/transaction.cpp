@@ -149,6 +149,7 @@ TransactionResult RunTransaction(RadioLink &link, const Operation &op)
                 Call(op.loginRefused);
                 continue;
             }
+            result.loggedIn = true;
             Attempt attempt{link, report, last};
             if (op.body(attempt)) {
                 outcome = Outcome::Success;

@@ -43,6 +43,9 @@ struct TransactionResult {
     QList<ShownMessage> messages;
     // Some frame went out on the port: the radio may have taken part of what the operation writes.
     bool framesSent = false;
+    // The radio acknowledged a login in some attempt, so the operation's own frames went out then,
+    // whatever the later attempts and the outcome say (a login refused on a retry, say).
+    bool loggedIn = false;
 
     bool ok() const { return outcome == Outcome::Success; }
     // The message the operation ended with; empty when it showed none.

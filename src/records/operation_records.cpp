@@ -22,10 +22,11 @@ RadioRecord Ended(const char *operation, const QString &port, const QString &par
     return r;
 }
 
-// Whatever a write sends after the login may have reached the radio, passwords included.
+// Whatever a write sends after the login may have reached the radio, passwords included, even
+// when a later attempt's login was refused.
 bool WentToRadio(const TransactionResult &result)
 {
-    return result.framesSent && result.outcome != Outcome::LoginRefused;
+    return result.framesSent && result.loggedIn;
 }
 
 QString PhoneSwitch(std::optional<bool> on)

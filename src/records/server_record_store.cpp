@@ -65,7 +65,7 @@ std::unique_ptr<RecordStore> ServerRecordStore(const ServerAddress &address)
             db.setDatabaseName(address.database);
             if (!password.isEmpty())
                 db.setPassword(password);
-            db.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=xiema"));
+            db.setConnectOptions(ServerConnectOptions());
         },
         address.display());
     // The schema made (or brought up to date) under the server's lock; a server away now is

@@ -33,11 +33,13 @@ public:
     // note: where the bench writes it (its port), shown to whoever lists the held rows.
     virtual ClaimAnswer claim(const QString &job, const QString &row, const QString &bench, const QString &note,
                               QString *error) = 0;
-    // done: the row is closed for good; not done (nothing reached the radio, or it failed before
-    // any frame was sent): the row is free for any bench again.
-    virtual bool finish(const QString &job, const QString &row, bool done, QString *error) = 0;
-    // A row that failed after frames reached its radio stays held, with why, until released.
-    virtual bool keepHeld(const QString &job, const QString &row, const QString &note, QString *error) = 0;
+    // done: the row is closed for good, whoever held it; not done (nothing reached the radio, or it
+    // failed before any frame was sent): the row is free for any bench again, but only when bench
+    // still holds it: a row released and claimed by another bench meanwhile stays that bench's.
+    virtual bool finish(const QString &job, const QString &row, const QString &bench, bool done, QString *error) = 0;
+    // A row that failed after frames reached its radio stays held by bench, with why, until released.
+    virtual bool keepHeld(const QString &job, const QString &row, const QString &bench, const QString &note,
+                          QString *error) = 0;
     // The row's state, and who holds it when it is held; nothing when the server cannot be asked.
     virtual std::optional<SharedRowState> state(const QString &job, const QString &row, HeldRow *holder,
                                                 QString *error) = 0;

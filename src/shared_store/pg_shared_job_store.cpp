@@ -131,7 +131,8 @@ ClaimAnswer PgSharedJobStore::claim(const QString &job, const QString &row, cons
     return asked ? answer : ClaimAnswer::Unreachable;
 }
 
-bool PgSharedJobStore::finish(const QString &job, const QString &row, bool done, QString *error)
+bool PgSharedJobStore::finish(const QString &job, const QString &row, const QString &bench, bool done,
+                              QString *error)
 {
     return withServer(
         [&](QSqlDatabase &db, QString *why) {
@@ -144,8 +145,8 @@ bool PgSharedJobStore::finish(const QString &job, const QString &row, bool done,
                                               {job, row})
                                    : Prepared(db,
                                               QStringLiteral("DELETE FROM xiema_shared_rows WHERE job = ? AND "
-                                                             "row_key = ? AND state = 'held'"),
-                                              {job, row});
+                                                             "row_key = ? AND state = 'held' AND bench = ?"),
+                                              {job, row, bench});
             if (!query.exec()) {
                 *why = ServerErrorText(where(), query.lastError().text());
                 return false;
@@ -155,14 +156,15 @@ bool PgSharedJobStore::finish(const QString &job, const QString &row, bool done,
         error);
 }
 
-bool PgSharedJobStore::keepHeld(const QString &job, const QString &row, const QString &note, QString *error)
+bool PgSharedJobStore::keepHeld(const QString &job, const QString &row, const QString &bench, const QString &note,
+                                QString *error)
 {
     return withServer(
         [&](QSqlDatabase &db, QString *why) {
             QSqlQuery query = Prepared(db,
                                        QStringLiteral("UPDATE xiema_shared_rows SET note = ? WHERE job = ? AND "
-                                                      "row_key = ? AND state = 'held'"),
-                                       {note, job, row});
+                                                      "row_key = ? AND state = 'held' AND bench = ?"),
+                                       {note, job, row, bench});
             if (!query.exec()) {
                 *why = ServerErrorText(where(), query.lastError().text());
                 return false;

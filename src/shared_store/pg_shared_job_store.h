@@ -21,8 +21,9 @@ public:
     QString where() const override;
     ClaimAnswer claim(const QString &job, const QString &row, const QString &bench, const QString &note,
                       QString *error) override;
-    bool finish(const QString &job, const QString &row, bool done, QString *error) override;
-    bool keepHeld(const QString &job, const QString &row, const QString &note, QString *error) override;
+    bool finish(const QString &job, const QString &row, const QString &bench, bool done, QString *error) override;
+    bool keepHeld(const QString &job, const QString &row, const QString &bench, const QString &note,
+                  QString *error) override;
     std::optional<SharedRowState> state(const QString &job, const QString &row, HeldRow *holder,
                                         QString *error) override;
     std::optional<QList<HeldRow>> held(const QString &job, QString *error) override;

@@ -9,8 +9,30 @@ namespace {
 
 // A server that does not answer must not hold a lane for long: it claims nothing meanwhile.
 constexpr int ConnectTimeoutSeconds = 5;
+// Once connected: the longest a statement may run or wait for a lock on the server, and the
+// longest the connection may wait for the server to acknowledge what was sent.
+constexpr int StatementTimeoutMs = 10000;
+// Idle seconds before the first probe, seconds between probes, probes unanswered before the
+// connection counts as dead: a reply that never comes is noticed within about 11 s.
+constexpr int KeepaliveIdleSeconds = 5;
+constexpr int KeepaliveIntervalSeconds = 2;
+constexpr int KeepaliveCount = 3;
 
 } // namespace
+
+QString ServerConnectOptions()
+{
+    // QPSQL turns each ";" into a space and hands the rest to libpq as key=value pairs, so a value
+    // with spaces (the server's own settings in options=) is quoted the libpq way.
+    return QStringLiteral("connect_timeout=%1;application_name=xiema;keepalives=1;keepalives_idle=%2;"
+                          "keepalives_interval=%3;keepalives_count=%4;tcp_user_timeout=%5;"
+                          "options='-c statement_timeout=%5 -c lock_timeout=%5'")
+        .arg(ConnectTimeoutSeconds)
+        .arg(KeepaliveIdleSeconds)
+        .arg(KeepaliveIntervalSeconds)
+        .arg(KeepaliveCount)
+        .arg(StatementTimeoutMs);
+}
 
 QString ServerErrorText(const QString &where, const QString &driverText)
 {
@@ -29,7 +51,7 @@ ServerConnection::ServerConnection(const ServerAddress &address, const QString &
     db_.setDatabaseName(address.database);
     if (!password.isEmpty())
         db_.setPassword(password);
-    db_.setConnectOptions(QStringLiteral("connect_timeout=%1;application_name=xiema").arg(ConnectTimeoutSeconds));
+    db_.setConnectOptions(ServerConnectOptions());
 }
 
 ServerConnection::~ServerConnection()

@@ -25,6 +25,11 @@ private:
     QSqlDatabase db_;
 };
 
+// The QPSQL connect options of every connection to the server: a server that stops answering
+// (its network unplugged, a lock never granted) fails a call within seconds instead of holding a
+// lane, the records' mutex or the window until TCP gives up.
+QString ServerConnectOptions();
+
 // A failed statement's error on one line.
 QString ServerErrorText(const QString &where, const QString &driverText);
 

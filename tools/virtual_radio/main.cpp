@@ -64,8 +64,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption refuseWriteOpt("refuse-write", "Refuse writes at this hex address.", "addr");
     const QCommandLineOption garbageOpt("garbage", "Send junk bytes in front of every answer.");
     const QCommandLineOption hangUpOpt("hang-up-after", "Pull the cable after N frames.", "N");
+    const QCommandLineOption hangOpt("hang-at-write",
+                                     "Take the first write, then answer nothing but a refusal to each login.");
     parser.addOptions({dirOpt, nameOpt, memoryOpt, logOpt, passwordOpt, erasedOpt, silentOpt, refuseOpt, doubleAckOpt,
-                       splitOpt, lateOpt, ignoreOpt, refuseWriteOpt, garbageOpt, hangUpOpt});
+                       splitOpt, lateOpt, ignoreOpt, refuseWriteOpt, garbageOpt, hangUpOpt, hangOpt});
     parser.process(app);
 
     QByteArray password = QByteArrayLiteral("580937");
@@ -103,6 +105,7 @@ int main(int argc, char *argv[])
     faults.garbage = parser.isSet(garbageOpt);
     if (parser.isSet(hangUpOpt))
         faults.hangUpAfterFrames = parser.value(hangUpOpt).toInt();
+    faults.hangsAtFirstWrite = parser.isSet(hangOpt);
     radio.SetFaults(faults);
 
     const QString logFile = parser.value(logOpt);

@@ -127,6 +127,7 @@ void VirtualRadio::SetFaults(const RadioFaults &faults)
     faults_ = faults;
     loginsSeen_ = 0;
     readsSeen_ = 0;
+    writesSeen_ = 0;
 }
 
 RadioFaults VirtualRadio::Faults() const
@@ -246,11 +247,22 @@ void VirtualRadio::handleFrame(const QByteArray &frame)
 {
     RadioFaults f;
     int framesSoFar = 0;
+    bool hung = false;
     {
         std::lock_guard lock(mutex_);
         frames_.append(frame);
         framesSoFar = int(frames_.size());
         f = faults_;
+        const bool write = frame.size() >= 4 && frame[0] == 'W' && frame[1] == '\0';
+        if (write)
+            ++writesSeen_;
+        hung = f.hangsAtFirstWrite && writesSeen_ > 0;
+        // The write it hangs at is kept, unanswered.
+        if (hung && write && writesSeen_ == 1) {
+            const auto address = std::uint8_t(frame[2]);
+            const int room = MemorySize - address;
+            memory_.replace(address, std::min(int(frame.size() - 4), room), frame.mid(4, room));
+        }
     }
     if (OnLog)
         OnLog(describe(frame));
@@ -262,6 +274,11 @@ void VirtualRadio::handleFrame(const QByteArray &frame)
     }
     const QByteArray ack = f.doubleAck ? QByteArray(2, char(Ack)) : QByteArray(1, char(Ack));
 
+    if (hung) {
+        if (frame.startsWith(LoginPrefix))
+            answer(QByteArray(1, char(Nak)));
+        return;
+    }
     if (frame.startsWith(LoginPrefix)) {
         const QByteArray password = frame.mid(LoginPrefix.size());
         bool accept = false;

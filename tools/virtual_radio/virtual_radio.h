@@ -28,6 +28,8 @@ struct RadioFaults {
     bool silentReads = false;                 // does not answer reads
     int unansweredReads = 0;                  // does not answer the first N reads
     int hangUpAfterFrames = -1;               // the cable is pulled after this many frames
+    bool hangsAtFirstWrite = false;           // takes the first write, then answers nothing but a
+                                              // refusal to each login (hung mid-write)
     QByteArray storePhoneAs;                  // stores these 12 digits whatever phone is written
 };
 
@@ -90,6 +92,7 @@ private:
     QList<QByteArray> frames_;
     int loginsSeen_ = 0;
     int readsSeen_ = 0;
+    int writesSeen_ = 0;
 };
 
 } // namespace xiema
