@@ -393,9 +393,9 @@ else
   eval "$(xdotool getwindowgeometry --shell "$fleet_window")"
   open_file "$fleet_window" $((WIDTH - 131)) 24 "$work/win/profile.ini" # 载入配置, at the right
   open_file "$fleet_window" 49 183 "$work/win/fleet.csv"                # 载入表格
-  xdotool mousemove --window "$fleet_window" 23 $((HEIGHT - 141)) click 1 # COM5
+  xdotool mousemove --window "$fleet_window" 23 $((HEIGHT - 128)) click 1 # COM5
   sleep 0.5
-  xdotool mousemove --window "$fleet_window" 23 $((HEIGHT - 120)) click 1 # COM6
+  xdotool mousemove --window "$fleet_window" 23 $((HEIGHT - 107)) click 1 # COM6
   sleep 0.5
   xdotool mousemove --window "$fleet_window" 358 $((HEIGHT - 25)) click 1 # 全部开始
   report="$work/win/fleet-report.csv"
