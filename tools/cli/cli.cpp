@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "ports.h"
 #include "record_keeper.h"
+#include "server_address.h"
 #include "settings.h"
 #include "version.h"
 
@@ -134,6 +135,8 @@ void PrepareRecords(Context &c)
         else
             std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     });
+    if (const ServerNotice notice = ServerNoticeOnce(); !notice.isEmpty())
+        c.io.err << QStringLiteral("xiema-cli: ") << notice.both() << Qt::endl;
 }
 
 } // namespace
