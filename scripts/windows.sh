@@ -200,7 +200,7 @@ build_qt() {
     "${sudo_cmd[@]}" "$src/configure" -prefix "$cache/qt" "${qt_options[@]}" -- \
       -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
       -DSQLite3_INCLUDE_DIR="$cache/sqlite/include" -DSQLite3_LIBRARY="$cache/sqlite/lib/libsqlite3.a" \
-      -DPostgreSQL_INCLUDE_DIR="$cache/pq/include" -DPostgreSQL_LIBRARY="$cache/pq/lib/libpq.dll.a" \
+      -DPostgreSQL_INCLUDE_DIR="$cache/pq/include" -DPostgreSQL_LIBRARY="$cache/pq/lib/libpq.a" \
       -G Ninja >"$cache/configure.log" 2>&1) || { tail -40 "$cache/configure.log"; exit 1; }
   (cd "$cache/qt-build" &&
     nice -n 10 "${sudo_cmd[@]}" cmake --build . -j "$jobs" >"$cache/build.log" 2>&1 &&
@@ -250,7 +250,7 @@ stage_release() {
   # Shared jobs and records on a server: Qt's PostgreSQL driver, libpq and its OpenSSL, the DLLs
   # beside the programs, where Windows looks for them first.
   cp "$cache/qt/plugins/sqldrivers/qsqlpsql.dll" "$out/sqldrivers/"
-  cp "$cache/pq/lib/libpq.dll" "$cache"/ssl/bin/libcrypto-3-x64.dll "$cache"/ssl/bin/libssl-3-x64.dll "$out/"
+  cp "$cache/pq/bin/libpq.dll" "$cache"/ssl/bin/libcrypto-3-x64.dll "$cache"/ssl/bin/libssl-3-x64.dll "$out/"
   if [ -f "$cache/qt/plugins/styles/qwindowsvistastyle.dll" ]; then
     cp "$cache/qt/plugins/styles/qwindowsvistastyle.dll" "$out/styles/"
   fi
