@@ -1,6 +1,5 @@
 #include "dealer_password.h"
 
-#include "delay.h"
 #include "field_limits.h"
 #include "frames.h"
 #include "gbk.h"
@@ -67,11 +66,11 @@ Operation DealerPasswordOperation(DealerPasswordView &view, const OperationUi &u
         if (!password)
             return finish(false);
         a.send(WriteFrame(mem::DealerPassword.address, std::uint8_t(password->size() + 1), CountedText(*password)));
-        Delay(ChangeWaitMs);
+        a.waitForAcknowledgement(ChangeWaitMs);
         if (!a.acknowledged())
             return finish(false);
         a.send(ReadFrame(mem::DealerBlock.address, mem::DealerBlock.count));
-        Delay(ChangeWaitMs);
+        a.waitForRead(ChangeWaitMs, mem::DealerBlock.count);
         if (!a.replyHasLength(mem::ReplyLength(mem::DealerBlock.count)))
             return finish(false);
         const QString typed = view.Fields().newPassword;
