@@ -105,6 +105,7 @@ int CommandBatch(Context &c)
             return c.fileError(error + QStringLiteral("; 未写入任何对讲机 (no radio was touched)"));
     }
     FleetRun run(FleetJobs(*read.plan), ports, c.session.dealerPassword, reportPath);
+    run.setWaits(c.waits());
     // Another run on this report would hand out the same rows: nothing is sent.
     if (!run.refusal().isEmpty())
         return c.fileError(run.refusal());
