@@ -127,6 +127,7 @@ QString ParseErrorText(const QCommandLineParser &parser)
 void PrepareRecords(Context &c)
 {
     RecordKeeper &keeper = ProgramRecordKeeper();
+    keeper.openStoreAhead();
     keeper.setSource(QStringLiteral("cli"));
     const QThread *main = QThread::currentThread();
     keeper.setTrouble([&c, main](const RecordTrouble &trouble) {
