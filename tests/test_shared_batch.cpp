@@ -286,6 +286,29 @@ private slots:
         QVERIFY2(server.start(&error), qPrintable(error));
     }
 
+    // In automatic mode a server away for a few seconds holds the bench up only while it is away:
+    // the lane says it waits for the server, writes nothing meanwhile, and takes rows again after.
+    void anAutomaticBenchTakesRowsAgainWhenTheServerIsBack()
+    {
+        const QString file = rowsFile(3);
+        Bench a(server.url(), server.passwordFile(), "bench-a", 1, file);
+        QVERIFY(a.start("comeback", {"--auto"}));
+        QTRY_COMPARE_WITH_TIMEOUT((a.serve(), a.done), 1, 60000);
+        QVERIFY(server.stop());
+        VirtualRadio &radio = *a.radios.radios.front();
+        radio.ClearFrames();
+        QTRY_VERIFY_WITH_TIMEOUT((a.serve(), a.err.contains("waiting for the shared job's server")), 60000);
+        QTest::qWait(4000); // at least one more try while it is away
+        a.serve();
+        QVERIFY(!WritesSeen(radio));
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        QTRY_COMPARE_WITH_TIMEOUT((a.serve(), a.done), 3, 60000);
+        a.process.closeWriteChannel();
+        QVERIFY(RunBenches({&a}));
+        CheckEachRowOnce({&a}, 3);
+    }
+
     // Without a server in the settings, or with a password in its URL, a shared batch is refused
     // before any radio is touched.
     void aSharedBatchNeedsItsServer()

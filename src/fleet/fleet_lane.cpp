@@ -32,6 +32,8 @@ constexpr int SlowRadioReadPauseMs = 500;
 // Silent probes in a row after which a radio that was just programmed counts as gone.
 constexpr int SilentProbesForGone = 3;
 constexpr int PortPollMs = 250;
+// A shared job's server that could not be reached is asked again this often while a radio waits.
+constexpr int ServerRetryMs = 3000;
 // How often a wait looks whether the run still wants it.
 constexpr int PauseSliceMs = 100;
 
@@ -45,8 +47,10 @@ const QString AlreadyProgrammed =
 const QString ReadingRadio = QStringLiteral("读取对讲机 (reading the radio)");
 const QString FoundNext = QStringLiteral("发现下一台对讲机 (found the next radio)");
 const QString ReportUnwritable = QStringLiteral("无法写入报告,未写入 (the report cannot be written: not written)");
-const QString ServerAway = QStringLiteral("无法连接共享任务服务器,不再领取 (the shared job's server cannot be reached: "
+const QString ServerAway = QStringLiteral("无法连接共享任务服务器,未领取 (the shared job's server cannot be reached: "
                                           "no row taken): ");
+const QString WaitingForServer = QStringLiteral("等待共享任务服务器,恢复后继续领取 (waiting for the shared job's server: "
+                                                "rows are taken again once it answers): ");
 
 // A port's message with its cause on the same line: a lane has one line to say why.
 QString PortText(const QString &message, PortCause cause)
@@ -340,7 +344,8 @@ void FleetLane::programNext(RadioLink &link)
         programOne(link, taken->row, taken->job);
 }
 
-std::optional<FleetRowSource::Taken> FleetLane::claimed(std::optional<FleetRowSource::Taken> taken, bool *unreachable)
+std::optional<FleetRowSource::Taken> FleetLane::claimed(std::optional<FleetRowSource::Taken> taken, bool *unreachable,
+                                                        QString *serverWhy)
 {
     SharedClaims *claims = rows_.claims();
     while (taken && claims) {
@@ -354,6 +359,8 @@ std::optional<FleetRowSource::Taken> FleetLane::claimed(std::optional<FleetRowSo
             rows_.giveBack(taken->row);
             tell(LaneState::Failed, ServerAway + why);
             *unreachable = true;
+            if (serverWhy)
+                *serverWhy = why;
             return std::nullopt;
         }
         hooks_.elsewhere(taken->row, answer == ClaimAnswer::Done, holder);
@@ -628,7 +635,15 @@ void FleetLane::watchPort(RadioLink &link)
             tell(LaneState::Writing, FoundNext);
         radioStays = false;
         bool unreachable = false;
-        const auto taken = claimed(rows_.take(), &unreachable);
+        QString serverWhy;
+        const auto taken = claimed(rows_.take(), &unreachable, &serverWhy);
+        if (!taken && unreachable) {
+            // A server away for a moment (restarted, a network blip) is asked again every few
+            // seconds; the radio on the port is found again by the next probe.
+            tell(LaneState::WaitingForRadio, WaitingForServer + serverWhy);
+            pause(ServerRetryMs);
+            continue;
+        }
         if (!taken)
             break;
         slowRadio = false;

@@ -150,7 +150,8 @@ private:
     // The row taken, once a shared job's server gave it to this bench (rows done or held
     // elsewhere are passed by); nothing when no row is left, or when the server could not be
     // asked: the lane then says so and *unreachable is set.
-    std::optional<FleetRowSource::Taken> claimed(std::optional<FleetRowSource::Taken> taken, bool *unreachable);
+    std::optional<FleetRowSource::Taken> claimed(std::optional<FleetRowSource::Taken> taken, bool *unreachable,
+                                                  QString *serverWhy = nullptr);
     // Tells a shared job's server how the row ended.
     void endClaim(const FleetJob &job, const FleetResult *result);
     // Waits up to ms while the lane keeps watching; false as soon as it should not.
