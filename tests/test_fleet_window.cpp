@@ -417,6 +417,50 @@ private slots:
         QCOMPARE(f.reportEdit->text(), g.dir.filePath("rows-report.csv"));
     }
 
+    // Loading rows tells what the command line's check tells: the sheet read, and the rows' problems.
+    void loadedRowsNameTheSheetAndTheirProblems_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("workbook with a hidden sheet")
+            << "sheets.xlsx" << QStringList{"工作表: 数据", "其他可见的工作表 (不读取): 说明"};
+        QTest::newRow("workbook with a hidden row") << "openpyxl-refused.xlsx"
+                                                    << QStringList{"工作表: Sheet1", "表格有 7 个问题:"};
+    }
+
+    void loadedRowsNameTheSheetAndTheirProblems()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, lines);
+        FleetFixture g;
+        FleetWindow &f = g.openFleetWindow();
+        g.typeSharedSettings(f);
+        const QString path = g.dir.filePath(file);
+        QVERIFY(QFile::copy(QStringLiteral(XIEMA_TEST_DATA "/") + file, path));
+        g.nextFile = path;
+        QTest::mouseClick(f.loadCsvButton, Qt::LeftButton);
+        QVERIFY(g.shown.isEmpty());
+        QVERIFY(f.planLabel->isVisibleTo(&f));
+        const QStringList shown = f.planLabel->text().split(u'\n');
+        QCOMPARE(shown.first(lines.size()), lines);
+    }
+
+    void csvSeparatorIsShownWhenLoaded()
+    {
+        FleetFixture g;
+        FleetWindow &f = g.openFleetWindow();
+        g.typeSharedSettings(f);
+        const QString path = g.dir.filePath("rows.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("account;password;phone;id\n1001;pw1;13800000001;501\n");
+        file.close();
+        g.nextFile = path;
+        QTest::mouseClick(f.loadCsvButton, Qt::LeftButton);
+        QCOMPARE(f.planLabel->text(), QString("分隔符: 分号 ;"));
+        QCOMPARE(Cell(f, 0, FleetRowsModel::AccountColumn), QString("1001"));
+    }
+
     // A sheet of a hundred thousand radios loads in moments: the table is a model, not a widget per cell.
     void aHundredThousandRowsLoadWithoutFreezing()
     {
