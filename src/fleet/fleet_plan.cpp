@@ -643,7 +643,9 @@ void ReadRows(const QString &path, QByteArray bytes, const FleetProfile &parts, 
 {
     RowReader reader(path, parts, plan);
     // About a row per line end (or per row of a sheet): room made once, not doubled as rows come.
-    reader.Reserve(LooksLikeXlsx(bytes) ? 0 : bytes.count('\n'));
+    // A workbook's rows are not counted before it is unpacked: a packed row of a few cells takes
+    // some twenty bytes or more.
+    reader.Reserve(LooksLikeXlsx(bytes) ? bytes.size() / 20 : bytes.count('\n'));
     const CsvRecordSink sink = [&reader](const CsvTable &about, CsvRecord &&record) {
         reader.Take(about, std::move(record));
     };

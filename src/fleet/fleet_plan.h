@@ -81,3 +81,6 @@ QString DefaultReportPath(const QString &rowsPath);
 const QMap<QString, QString> &FleetColumnNames();
 
 } // namespace xiema
+
+// A sheet's rows are moved as bytes when the list of them grows.
+Q_DECLARE_TYPEINFO(xiema::FleetRow, Q_RELOCATABLE_TYPE);

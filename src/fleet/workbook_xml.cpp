@@ -55,6 +55,7 @@ WorkbookXml::WorkbookXml(std::unique_ptr<QIODevice> part, const QString &name, c
     : part_(std::move(part)), guard_(std::make_unique<Guard>(part_.get(), bounds)), name_(name), bounds_(bounds)
 {
     xml_.setDevice(guard_.get());
+    xml_.setNamespaceProcessing(false);
     // Only the entities every XML document has: a workbook declares none of its own.
     xml_.setEntityExpansionLimit(0);
 }
@@ -77,7 +78,6 @@ bool WorkbookXml::next()
                  QStringLiteral("连续超过 %1 个没有值的元素").arg(bounds_.quiet));
             return false;
         }
-        attributes_ = xml_.attributes();
         return true;
     case QXmlStreamReader::EndElement:
         --depth_;
@@ -98,8 +98,11 @@ bool WorkbookXml::next()
 
 QStringView WorkbookXml::attribute(QStringView name) const
 {
-    for (const QXmlStreamAttribute &a : attributes_) {
-        if (a.name() == name)
+    // The reader keeps the element's attributes until its next token: a view of one stays valid
+    // that long, though the list it came from was a copy.
+    const QXmlStreamAttributes attributes = xml_.attributes();
+    for (const QXmlStreamAttribute &a : attributes) {
+        if (LocalName(a.name()) == name)
             return a.value();
     }
     return {};

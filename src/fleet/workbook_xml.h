@@ -27,11 +27,16 @@ public:
     // The next token; false at the end of the part or once it failed.
     bool next();
     QXmlStreamReader::TokenType token() const { return xml_.tokenType(); }
-    bool isStart(QStringView name) const { return xml_.isStartElement() && xml_.name() == name; }
-    bool isEnd(QStringView name) const { return xml_.isEndElement() && xml_.name() == name; }
+    // Names without their prefix ("x:row" is a row): the parts are read without resolving
+    // namespaces, which costs more than the rest of the reading.
+    bool isStart(QStringView name) const { return xml_.isStartElement() && LocalName(xml_.name()) == name; }
+    bool isEnd(QStringView name) const { return xml_.isEndElement() && LocalName(xml_.name()) == name; }
+    static QStringView LocalName(QStringView name)
+    {
+        const qsizetype colon = name.lastIndexOf(u':');
+        return colon < 0 ? name : name.sliced(colon + 1);
+    }
     QStringView attribute(QStringView name) const;
-    // Every attribute of the element just started, for those with a namespace prefix (r:id).
-    const QXmlStreamAttributes &attributes() const { return attributes_; }
     // The text inside the element just started, its child elements' too; at its end element then.
     QString text();
     // On to the end of the element just started.
@@ -52,7 +57,6 @@ private:
     std::unique_ptr<QIODevice> part_;
     std::unique_ptr<Guard> guard_;
     QXmlStreamReader xml_;
-    QXmlStreamAttributes attributes_;
     QString name_;
     XmlBounds bounds_;
     int depth_ = 0;
