@@ -452,7 +452,7 @@ private slots:
                                       "\n\n");
         QCOMPARE(run.code, int(cli::ExitInputError));
         QVERIFY2(run.err.contains("profile.ini:2"), qPrintable(run.err));
-        QVERIFY2(run.err.contains("rows.csv:3"), qPrintable(run.err));
+        QVERIFY2(run.err.contains("rows.csv: row 3, account:"), qPrintable(run.err));
         QVERIFY(radios.radios[0]->Frames().isEmpty());
         QVERIFY(!QFile::exists(radios.dir.filePath("r.csv")));
     }

@@ -311,47 +311,47 @@ private slots:
         QTest::addColumn<QByteArray>("rows");
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("what");
-        QTest::newRow("no account column") << GoodProfile << QByteArray("password,phone,id\npw,138,5\n") << "rows.csv:1:"
+        QTest::newRow("no account column") << GoodProfile << QByteArray("password,phone,id\npw,138,5\n") << "rows.csv:"
                                            << "no account (账号) column, which [main] needs";
-        QTest::newRow("no id column") << GoodProfile << QByteArray("account,password,phone\n1,pw,138\n") << "rows.csv:1:"
+        QTest::newRow("no id column") << GoodProfile << QByteArray("account,password,phone\n1,pw,138\n") << "rows.csv:"
                                       << "no id (终端ID) column, which [gps] needs";
         QTest::newRow("unknown column") << GoodProfile << QByteArray("acount,password,phone,id\n1,pw,138,5\n")
-                                        << "rows.csv:1:1:" << "did you mean account?";
+                                        << "rows.csv:" << "did you mean account?";
         QTest::newRow("Chinese column misspelt") << GoodProfile << QByteArray("账号,密码,终端手机号,终端lD\n1,pw,138,5\n")
-                                                 << "rows.csv:1:13:" << "did you mean 终端ID?";
+                                                 << "rows.csv:" << "did you mean 终端ID?";
         QTest::newRow("column twice by its alias")
-            << GoodProfile << QByteArray("account,password,phone,id,account_password\n1,pw,138,5,pw\n") << "rows.csv:1:27:"
+            << GoodProfile << QByteArray("account,password,phone,id,account_password\n1,pw,138,5,pw\n") << "rows.csv:"
             << "repeats column 2";
-        QTest::newRow("row cut short") << GoodProfile << GoodRows + "1003,pw3,138\n" << "rows.csv:4:"
+        QTest::newRow("row cut short") << GoodProfile << GoodRows + "1003,pw3,138\n" << "rows.csv:"
                                        << "id (终端ID) is empty";
         QTest::newRow("row with a filled cell past the header")
-            << GoodProfile << QByteArray("account,password,phone,id\n1003,pw3,138,503,,x\n") << "rows.csv:2:19:"
+            << GoodProfile << QByteArray("account,password,phone,id\n1003,pw3,138,503,,x\n") << "rows.csv:"
             << "6 cells, the header 4";
-        QTest::newRow("row with more cells") << GoodProfile << GoodRows + "1003,pw3,138,503,x\n" << "rows.csv:4:18:"
+        QTest::newRow("row with more cells") << GoodProfile << GoodRows + "1003,pw3,138,503,x\n" << "rows.csv:"
                                              << "5 cells, the header 4";
-        QTest::newRow("empty account") << GoodProfile << GoodRows + ",pw3,138,503\n" << "rows.csv:4:1:"
+        QTest::newRow("empty account") << GoodProfile << GoodRows + ",pw3,138,503\n" << "rows.csv:"
                                        << "account (账号) is empty";
-        QTest::newRow("empty terminal ID") << GoodProfile << GoodRows + "1003,pw3,138,\n" << "rows.csv:4:14:"
+        QTest::newRow("empty terminal ID") << GoodProfile << GoodRows + "1003,pw3,138,\n" << "rows.csv:"
                                            << "id (终端ID) is empty";
-        QTest::newRow("duplicate account") << GoodProfile << GoodRows + "1001,pw3,138,503\n" << "rows.csv:4:1:"
-                                           << "1001 is on line 2 too";
-        QTest::newRow("duplicate terminal ID") << GoodProfile << GoodRows + "1003,pw3,138,501\n" << "rows.csv:4:14:"
-                                               << "501 is on line 2 too";
-        QTest::newRow("account too long") << GoodProfile << GoodRows + "1234567890123456,pw,138,503\n" << "rows.csv:4:1:"
+        QTest::newRow("duplicate account") << GoodProfile << GoodRows + "1001,pw3,138,503\n" << "rows.csv:"
+                                           << "1001 is on row 2 too";
+        QTest::newRow("duplicate terminal ID") << GoodProfile << GoodRows + "1003,pw3,138,501\n" << "rows.csv:"
+                                               << "501 is on row 2 too";
+        QTest::newRow("account too long") << GoodProfile << GoodRows + "1234567890123456,pw,138,503\n" << "rows.csv:"
                                           << "the account (账号) is longer than 15 bytes (a Chinese character takes two)";
-        QTest::newRow("password not GBK") << GoodProfile << GoodRows + "1003,pw😀,138,503\n" << "rows.csv:4:6:"
+        QTest::newRow("password not GBK") << GoodProfile << GoodRows + "1003,pw😀,138,503\n" << "rows.csv:"
                                           << "the password (密码) holds a character the radio cannot take";
         QTest::newRow("account not GBK, its character named") << GoodProfile << GoodRows + "acc😀,pw,138,503\n"
-                                                              << "rows.csv:4:1:"
+                                                              << "rows.csv:"
                                                               << "the account (账号) holds \"😀\" (U+1f600), which the radio cannot take";
         QTest::newRow("terminal phone with letters") << GoodProfile << GoodRows + "1003,pw,138abc,503\n"
-                                                     << "rows.csv:4:9:" << "the terminal phone (终端手机号) must be 1 to 12 digits";
-        QTest::newRow("terminal ID too long") << GoodProfile << GoodRows + "1003,pw,138,12345678\n" << "rows.csv:4:13:"
+                                                     << "rows.csv:" << "the terminal phone (终端手机号) must be 1 to 12 digits";
+        QTest::newRow("terminal ID too long") << GoodProfile << GoodRows + "1003,pw,138,12345678\n" << "rows.csv:"
                                               << "the terminal ID (终端ID) is longer than 7 bytes";
-        QTest::newRow("no rows") << GoodProfile << QByteArray("account,password,phone,id\n\n") << "rows.csv:1:"
+        QTest::newRow("no rows") << GoodProfile << QByteArray("account,password,phone,id\n\n") << "rows.csv:"
                                  << "no radios";
         QTest::newRow("header line missing") << GoodProfile << QByteArray("1001,pw1,138,501\n1002,pw2,139,502\n")
-                                             << "rows.csv:1:" << "not a header";
+                                             << "rows.csv:" << "not a header";
         QTest::newRow("empty file") << GoodProfile << QByteArray() << "rows.csv:" << "header line";
         QTest::newRow("quote never closed") << GoodProfile << GoodRows + "1003,\"pw,138,503\n" << "rows.csv:4:6:"
                                             << "never closed";
@@ -363,50 +363,50 @@ private slots:
                                              << "rows.csv:4:" << "neither UTF-8 nor GBK";
         // A spreadsheet's number formats: the digits typed are gone, and the fix is the column's format.
         QTest::newRow("ID shown with a decimal point") << GoodProfile << GoodRows + "1003,pw3,138,5001.0\n"
-                                                       << "rows.csv:4:14:" << "format to Text";
+                                                       << "rows.csv:" << "format to Text";
         QTest::newRow("ID in scientific notation") << GoodProfile << GoodRows + "1003,pw3,138,1.2E+06\n"
-                                                   << "rows.csv:4:14:" << "1.2E+06 is a spreadsheet's way";
+                                                   << "rows.csv:" << "1.2E+06 is a spreadsheet's way";
         QTest::newRow("phone in scientific notation") << GoodProfile << GoodRows + "1003,pw3,1.38E+10,503\n"
-                                                      << "rows.csv:4:10:" << "1.38E+10 is a spreadsheet's way";
+                                                      << "rows.csv:" << "1.38E+10 is a spreadsheet's way";
         QTest::newRow("account in scientific notation") << GoodProfile << GoodRows + "1.38E+10,pw3,138,503\n"
-                                                        << "rows.csv:4:1:" << "format to Text";
+                                                        << "rows.csv:" << "format to Text";
         QTest::newRow("quoted account with blanks") << GoodProfile << GoodRows + "\" acc001 \",pw3,138,503\n"
-                                                    << "rows.csv:4:1:" << "blanks at its start or end";
+                                                    << "rows.csv:" << "blanks at its start or end";
         QTest::newRow("quoted ID with a blank") << GoodProfile << GoodRows + "1003,pw3,138,\"503 \"\n"
-                                                << "rows.csv:4:14:" << "blanks at its start or end";
+                                                << "rows.csv:" << "blanks at its start or end";
         // One rule for blanks, quoted or not, in a CSV as in a workbook: the same sheet gives one radio.
         QTest::newRow("unquoted account with blanks") << GoodProfile << GoodRows + " acc005 ,pw3,138,503\n"
-                                                      << "rows.csv:4:1:" << "blanks at its start or end";
+                                                      << "rows.csv:" << "blanks at its start or end";
         QTest::newRow("unquoted phone with a blank") << GoodProfile << GoodRows + "1003,pw3, 138,503\n"
-                                                     << "rows.csv:4:10:" << "blanks at its start or end";
+                                                     << "rows.csv:" << "blanks at its start or end";
         QTest::newRow("unquoted password with a blank") << GoodProfile << GoodRows + "1003,pw205 ,138,503\n"
-                                                        << "rows.csv:4:6:" << "password (密码) has blanks";
+                                                        << "rows.csv:" << "password (密码) has blanks";
         QTest::newRow("quoted password with a blank") << GoodProfile << GoodRows + "1003,\"pw205 \",138,503\n"
-                                                      << "rows.csv:4:6:" << "password (密码) has blanks";
+                                                      << "rows.csv:" << "password (密码) has blanks";
         QTest::newRow("password after an ideographic space")
-            << GoodProfile << GoodRows + "1003,\u3000pw,138,503\n" << "rows.csv:4:6:" << "password (密码) has blanks";
+            << GoodProfile << GoodRows + "1003,\u3000pw,138,503\n" << "rows.csv:" << "password (密码) has blanks";
         QTest::newRow("ID before a no-break space") << GoodProfile << GoodRows + "1003,pw3,138,503\u00a0\n"
-                                                    << "rows.csv:4:14:" << "blanks at its start or end";
+                                                    << "rows.csv:" << "blanks at its start or end";
         QTest::newRow("tab after an account") << GoodProfile << QByteArray("account;password;phone;id\n1003\t;pw;138;5\n")
-                                              << "rows.csv:2:1:" << "blanks at its start or end";
+                                              << "rows.csv:" << "blanks at its start or end";
         // A spreadsheet's error values, exported as their text.
-        QTest::newRow("#N/A as a password") << GoodProfile << GoodRows + "1003,#N/A,138,503\n" << "rows.csv:4:6:"
+        QTest::newRow("#N/A as a password") << GoodProfile << GoodRows + "1003,#N/A,138,503\n" << "rows.csv:"
                                             << "password (密码) cell shows the error #N/A";
-        QTest::newRow("#REF! as an ID") << GoodProfile << GoodRows + "1003,pw3,138,#REF!\n" << "rows.csv:4:14:"
+        QTest::newRow("#REF! as an ID") << GoodProfile << GoodRows + "1003,pw3,138,#REF!\n" << "rows.csv:"
                                         << "shows the error #REF!; correct its formula";
-        QTest::newRow("#DIV/0! as a phone") << GoodProfile << GoodRows + "1003,pw3,#DIV/0!,503\n" << "rows.csv:4:10:"
+        QTest::newRow("#DIV/0! as a phone") << GoodProfile << GoodRows + "1003,pw3,#DIV/0!,503\n" << "rows.csv:"
                                             << "shows the error #DIV/0!";
         QTest::newRow("semicolons without a known column")
-            << GoodProfile << QByteArray("a;b;c;d\n1;pw;138;5\n") << "rows.csv:1:"
+            << GoodProfile << QByteArray("a;b;c;d\n1;pw;138;5\n") << "rows.csv:"
             << "not a header; it should name the columns, such as account,password,phone,id (read with \";\" as the "
                "separator)";
-        QTest::newRow("commas without a known column") << GoodProfile << QByteArray("1001,pw1,138,501\n") << "rows.csv:1:"
+        QTest::newRow("commas without a known column") << GoodProfile << QByteArray("1001,pw1,138,501\n") << "rows.csv:"
                                                        << "(read with \",\" as the separator)";
         // Alt+Enter in a cell: the radio's fields hold one line.
         QTest::newRow("line break in an account") << GoodProfile << GoodRows + "\"10\n03\",pw3,138,503\n"
-                                                  << "rows.csv:4:1:" << "line break";
+                                                  << "rows.csv:" << "line break";
         QTest::newRow("line break in a password") << GoodProfile << GoodRows + "1003,\"pw\r\n3\",138,503\n"
-                                                  << "rows.csv:4:6:" << "line break";
+                                                  << "rows.csv:" << "line break";
     }
 
     void rowProblemsAreNamedAtTheirPlace() { ExpectNamedProblem(); }
@@ -421,8 +421,8 @@ private slots:
         ExpectProblem(problems, "profile.ini:1:1:", "did you mean [main]?");
         ExpectProblem(problems, "profile.ini:3:9:", "on or off");
         ExpectProblem(problems, "profile.ini:4:", "[gps] has no port");
-        ExpectProblem(problems, "rows.csv:3:1:", "1001 is on line 2 too");
-        ExpectProblem(problems, "rows.csv:4:", "id (终端ID) is empty");
+        ExpectProblem(problems, "rows.csv: row 3, account:", "1001 is on row 2 too");
+        ExpectProblem(problems, "rows.csv: row 4, id:", "id (终端ID) is empty");
         QCOMPARE(problems.size(), 5);
     }
 

@@ -168,6 +168,7 @@ private:
     void FinishRecord()
     {
         FinishCell();
+        record_.row = ++rows_;
         bool empty = !anyQuoted_;
         for (const CsvCell &c : record_.cells)
             empty = empty && std::all_of(c.text.begin(), c.text.end(), IsBlank);
@@ -193,6 +194,7 @@ private:
     QChar separator_ = u',';
     bool separatorKnown_ = false;
     qsizetype width_ = -1;
+    int rows_ = 0;
     qsizetype i_ = 0;
     int line_ = 1;
     int column_ = 1;
@@ -241,6 +243,12 @@ CsvTable ParseCsv(QByteArray bytes, const CsvRecordSink *sink)
     if (utf8 ? utf8Decoder.hasError() : gbDecoder.hasError())
         return badText();
     return parser.Finish();
+}
+
+QString CsvRowPlace(const QString &file, int row, const QString &header)
+{
+    QString where = FilePlace(file, 0, 0) + QStringLiteral(": row %1").arg(row);
+    return header.isEmpty() ? where : where + QStringLiteral(", ") + header;
 }
 
 QString SheetColumnName(int column)

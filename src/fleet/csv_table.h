@@ -34,6 +34,8 @@ struct CsvRecord {
     int line = 0; // where the record starts; a quoted cell may carry it over more lines
     QList<CsvCell> cells;
     bool hidden = false; // a row the sheet hides, by hand or by a filter
+    int row = 0;         // a CSV's row as a spreadsheet opening it numbers it: blank lines count,
+                         // a quoted line break does not
 };
 
 // A rectangle of a sheet's cells, 1-based and inclusive.
@@ -85,6 +87,10 @@ CsvTable ParseCsv(QByteArray bytes, const CsvRecordSink *sink = nullptr);
 // Where a cell (or a whole line, column 0) of the table is: "rows.csv:5:3", "rows.csv:5",
 // "rows.xlsx:Sheet1!C5" or "rows.xlsx:Sheet1!5:5".
 QString TablePlace(const QString &file, const CsvTable &table, int line, int column);
+// Where a row of a CSV is, as the dealer finds it in a spreadsheet: "rows.csv: row 7", and a cell
+// of it by its column's header, "rows.csv: row 7, 终端ID".
+QString CsvRowPlace(const QString &file, int row, const QString &header = QString());
+
 // "C" for column 3, "AA" for 27.
 QString SheetColumnName(int column);
 

@@ -153,11 +153,28 @@ struct HeaderRead {
     QList<PlanProblem> notes;
 };
 
+// Where a cell of a record is: a workbook's cell as the spreadsheet names it, a CSV's by its row
+// and its column's header.
+QString CellPlace(const QString &path, const CsvTable &table, const CsvRecord &record, qsizetype k)
+{
+    if (!table.sheet.isEmpty())
+        return TablePlace(path, table, record.line, int(k + 1));
+    const QString header = k >= 0 && k < table.header.cells.size() ? table.header.cells[k].text.trimmed() : QString();
+    return CsvRowPlace(path, record.row, header.isEmpty() ? QStringLiteral("cell %1").arg(k + 1) : header);
+}
+
+QString RowPlace(const QString &path, const CsvTable &table, const CsvRecord &record)
+{
+    return table.sheet.isEmpty() ? CsvRowPlace(path, record.row) : TablePlace(path, table, record.line, 0);
+}
+
 HeaderRead ReadHeader(const QString &path, const CsvTable &table, const FleetProfile &parts)
 {
     HeaderRead read;
     const CsvRecord &header = table.header;
-    const auto place = [&](const CsvCell &c) { return TablePlace(path, table, c.line, c.column); };
+    const auto place = [&](const CsvCell &c) {
+        return table.sheet.isEmpty() ? CsvRowPlace(path, header.row, c.text.trimmed()) : TablePlace(path, table, c.line, c.column);
+    };
     const bool csv = table.sheet.isEmpty();
     QList<qsizetype> unknown;
     for (qsizetype k = 0; k < header.cells.size(); ++k) {
@@ -201,7 +218,7 @@ HeaderRead ReadHeader(const QString &path, const CsvTable &table, const FleetPro
                               QStringLiteral("unknown column %1%2").arg(name, DidYouMean(suggestion))});
         read.valid = false;
     }
-    const QString headerPlace = TablePlace(path, table, header.line, 0);
+    const QString headerPlace = RowPlace(path, table, header);
     if (!ignored.isEmpty())
         read.notes.append({headerPlace, QStringLiteral("忽略的列: %1").arg(ignored.join(QStringLiteral(", "))),
                            QStringLiteral("ignored columns (not written to any radio): %1").arg(ignored.join(QStringLiteral(", ")))});
@@ -417,7 +434,7 @@ public:
                 zh += QStringLiteral(" (按分隔符 %1 读取)").arg(SeparatorName(table_.separator));
                 en += QStringLiteral(" (read with %1 as the separator)").arg(SeparatorName(table_.separator));
             }
-            problems.Add(place(table_.header.line, 0), zh, en);
+            problems.Add(RowPlace(path_, table_, table_.header), zh, en);
             return;
         }
         for (const PlanProblem &p : columns_.problems)
@@ -439,7 +456,7 @@ public:
                                   hiddenLines_.size() > 1 ? QString() : QStringLiteral("s")));
         }
         if (rowCount_ == 0) {
-            problems.Add(place(table_.header.line, 0), QStringLiteral("没有对讲机: 文件只有标题行, 没有数据行"),
+            problems.Add(RowPlace(path_, table_, table_.header), QStringLiteral("没有对讲机: 文件只有标题行, 没有数据行"),
                          QStringLiteral("no radios: the file has a header but no rows"));
             return;
         }
@@ -504,7 +521,7 @@ private:
             while (record.cells[first].text.trimmed().isEmpty() && record.cells[first].doubt == CellDoubt::None)
                 ++first;
             const CsvCell &extra = record.cells[first];
-            problems.Add(place(record.line, extra.column),
+            problems.Add(csv ? CsvRowPlace(path_, record.row) : place(record.line, extra.column),
                          QStringLiteral("这一行有 %1 格, 标题行只有 %2 格").arg(filled).arg(width),
                          QStringLiteral("this row has %1 cells, the header %2").arg(filled).arg(width));
             return;
@@ -517,7 +534,10 @@ private:
             else // a row cut short (as Excel saves rows after the sixteenth) is empty there
                 cells[size_t(f)] = CsvCell{QString(), record.line, csv || k < 0 ? 0 : int(k + 1)};
         }
-        const auto cellPlace = [&](Field f) { return place(record.line, cells[size_t(f)].column); };
+        const auto cellPlace = [&](Field f) {
+            return csv ? CellPlace(path_, table_, record, at[size_t(f)]) : place(record.line, cells[size_t(f)].column);
+        };
+        const int rowNumber = csv ? record.row : record.line;
         FleetRow row{record.line, cells[Account].text, cells[Password].text, cells[Phone].text, cells[Id].text};
         bool complete = true;
         for (int f = 0; f < 4; ++f) {
@@ -571,13 +591,13 @@ private:
                 return;
             const auto it = seen.constFind(value);
             if (it == seen.constEnd()) {
-                seen.insert(value, record.line);
+                seen.insert(value, rowNumber);
                 return;
             }
             const QString &column = fieldNames[size_t(f)];
             problems.Add(cellPlace(f),
                          QStringLiteral("%1 %2 与第 %3 行重复: 每台对讲机要有自己的%1").arg(ColumnZh(column), value).arg(*it),
-                         QStringLiteral("%1 %2 is on line %3 too; each radio needs its own").arg(ColumnTitle(column), value).arg(*it));
+                         QStringLiteral("%1 %2 is on row %3 too; each radio needs its own").arg(ColumnTitle(column), value).arg(*it));
         };
         unique(Account, accountLines);
         unique(Id, idLines);
