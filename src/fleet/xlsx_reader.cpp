@@ -405,13 +405,23 @@ private:
         return true;
     }
 
+    enum class Type { Number, Shared, Text, Boolean, Error, Date };
+
     // The cell as the sheet shows it; at its end tag on return.
     CsvCell ReadCell(WorkbookXml &xml)
     {
-        const QString type = xml.attribute(u"t").toString();
+        // The attributes are views into the reader: taken now, before the cell's children.
+        const QStringView typeView = xml.attribute(u"t");
+        const Type type = typeView == u"s" ? Type::Shared
+                          : typeView == u"inlineStr" || typeView == u"str" ? Type::Text
+                          : typeView == u"b" ? Type::Boolean
+                          : typeView == u"e" ? Type::Error
+                          : typeView == u"d" ? Type::Date
+                                             : Type::Number;
         bool styled = false;
         const qsizetype style = xml.attribute(u"s").toLongLong(&styled);
-        const QString format = styled && style >= 0 && style < formats_.size() ? formats_[style] : QStringLiteral("General");
+        static const QString general = QStringLiteral("General");
+        const QString &format = styled && style >= 0 && style < formats_.size() ? formats_[style] : general;
         QString value;
         bool hasValue = false;
         bool formula = false;
@@ -436,25 +446,25 @@ private:
         }
         CsvCell cell;
         // A formula a program wrote without working it out (openpyxl) has no value, or an empty one.
-        if (!hasValue || (formula && value.isEmpty() && type != u"str")) {
+        if (!hasValue || (formula && value.isEmpty() && type != Type::Text)) {
             if (formula)
                 cell.doubt = CellDoubt::NoResult;
             return cell;
         }
-        if (type == u"s") {
+        if (type == Type::Shared) {
             bool ok = false;
             const qsizetype index = value.toLongLong(&ok);
             cell.text = ok && index >= 0 && index < strings_.size() ? strings_.at(index) : QString();
-        } else if (type == u"inlineStr" || type == u"str") {
+        } else if (type == Type::Text) {
             cell.text = value;
-        } else if (type == u"b") {
+        } else if (type == Type::Boolean) {
             cell.text = value == u"1" ? QStringLiteral("TRUE") : value == u"0" ? QStringLiteral("FALSE") : value;
             return cell;
-        } else if (type == u"e") {
+        } else if (type == Type::Error) {
             cell.text = value;
             cell.doubt = CellDoubt::Error;
             return cell;
-        } else if (type == u"d") {
+        } else if (type == Type::Date) {
             // A date written as text (ISO 8601): shown in the cell's date format, whatever that is.
             cell.text = value;
             cell.doubt = CellDoubt::Formatted;
