@@ -749,6 +749,14 @@ private slots:
         QCOMPARE(result.plan->rows.value(0).account, "1001");
     }
 
+    // A file of one line without a line end: the separator is still its own.
+    void csvOfOneLineFindsItsSeparator()
+    {
+        const CsvTable table = ParseCsv("account;password;phone");
+        QCOMPARE(table.separator, QChar(u';'));
+        QCOMPARE(csv_decoding_cases::Texts(table.header), (QStringList{"account", "password", "phone"}));
+    }
+
     // A sheet without a header names the sheet read and the others a dealer may have meant.
     void headerlessSheetNamesTheOthers()
     {

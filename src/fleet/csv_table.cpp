@@ -58,7 +58,12 @@ public:
             carry_ = text_.sliced(keep);
             text_.truncate(keep);
         }
-        if (!separatorKnown_ && (last || text_.contains(u'\n') || text_.contains(u'\r'))) {
+        if (!separatorKnown_) {
+            // The first line decides the separator: nothing is read before it is whole.
+            if (!last && !text_.contains(u'\n') && !text_.contains(u'\r')) {
+                carry_ = text_ + carry_;
+                return;
+            }
             separator_ = DetectSeparator(text_);
             table_.separator = separator_;
             separatorKnown_ = true;
