@@ -136,6 +136,59 @@ class CliTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // check: the plan as a batch would read it, without a port: the sheet or separator, the radios
+    // without their passwords, every problem at its place; 0 when sound, 2 when refused.
+    void checkTellsThePlanWithoutAPort_data()
+    {
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("out");
+        QTest::addColumn<QStringList>("err");
+        const QByteArray csv = "account;password;phone;id\nacc1;Zq7xPw9Rk;13800000001;501\n";
+        QTest::newRow("sound CSV with semicolons")
+            << "rows.csv" << csv << int(cli::ExitOk)
+            << QStringList{"separator: ;", "row\taccount\tphone\tid", "2\tacc1\t13800000001\t501", "plan sound: 1 radio"}
+            << QStringList{};
+        QTest::newRow("CSV with a blank after an account")
+            << "rows.csv" << QByteArray("account,password,phone,id\nacc1 ,Zq7xPw9Rk,13800000001,501\n") << int(cli::ExitInputError)
+            << QStringList{"separator: ,"}
+            << QStringList{"rows.csv: row 2, account: account (账号) \"acc1 \" has blanks", "plan refused: 1 problem"};
+        QFile sheets(QStringLiteral(XIEMA_TEST_DATA "/sheets.xlsx"));
+        sheets.open(QIODevice::ReadOnly);
+        QTest::newRow("workbook with a hidden sheet")
+            << "sheets.xlsx" << sheets.readAll() << int(cli::ExitOk)
+            << QStringList{"sheet: 数据", "other visible sheets (not read): 说明", "2\t007\t13800000001\t0502"} << QStringList{};
+        QFile refused(QStringLiteral(XIEMA_TEST_DATA "/refused.xlsx"));
+        refused.open(QIODevice::ReadOnly);
+        QTest::newRow("workbook showing a date")
+            << "refused.xlsx" << refused.readAll() << int(cli::ExitInputError) << QStringList{"sheet: Sheet1"}
+            << QStringList{"refused.xlsx:Sheet1!C2: the phone (终端手机号) cell shows 2024-01-05, holds 45296"};
+    }
+
+    void checkTellsThePlanWithoutAPort()
+    {
+        QFETCH(QString, rows);
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, out);
+        QFETCH(QStringList, err);
+        QTemporaryDir dir;
+        const QString profile = WriteFile(dir, "profile.ini", "[main]\nip=10.0.0.1\n[gps]\naddress=gps.example\nport=9000\n");
+        const CliRun run = Cli({"check", profile, WriteFile(dir, rows, content)});
+        QTEST(run.code, "code");
+        for (const QString &line : out)
+            QVERIFY2(run.out.contains(line), qPrintable(run.out));
+        for (const QString &line : err)
+            QVERIFY2(run.err.contains(line), qPrintable(run.err));
+        QVERIFY(!run.out.contains("Zq7xPw9Rk") && !run.err.contains("Zq7xPw9Rk") && !run.out.contains("pw1"));
+
+        const CliRun json = Cli({"check", profile, dir.filePath(rows), "--json"});
+        QTEST(json.code, "code");
+        QCOMPARE(json.json()["ok"].toBool(), json.code == cli::ExitOk);
+        QCOMPARE(json.json()["problems"].toArray().isEmpty(), json.code == cli::ExitOk);
+        QVERIFY(!json.out.contains("Zq7xPw9Rk") && !json.out.contains("pw1"));
+    }
+
     void passwordsOnTheCommandLineAreRefused_data()
     {
         QTest::addColumn<QString>("argument");
@@ -452,7 +505,7 @@ private slots:
                                       "\n\n");
         QCOMPARE(run.code, int(cli::ExitInputError));
         QVERIFY2(run.err.contains("profile.ini:2"), qPrintable(run.err));
-        QVERIFY2(run.err.contains("rows.csv:3"), qPrintable(run.err));
+        QVERIFY2(run.err.contains("rows.csv: row 3, account:"), qPrintable(run.err));
         QVERIFY(radios.radios[0]->Frames().isEmpty());
         QVERIFY(!QFile::exists(radios.dir.filePath("r.csv")));
     }

@@ -5,6 +5,7 @@
 #include "fleet_plan.h"
 #include "fleet_report.h"
 #include "report_reading.h"
+#include "sheet_cases.h"
 #include "text_decoding.h"
 #include "xlsx_reader.h"
 #include "zip_writing.h"
@@ -133,7 +134,9 @@ private slots:
         QTest::newRow("comma in quotes") << QByteArray("a,b\n\"1,2\",y\n") << 0 << 1 << "y" << 2 << 7;
         QTest::newRow("newline in quotes") << QByteArray("a,b\n\"1\r\n2\",y\nz,w\n") << 0 << 0 << "1\n2" << 2 << 1;
         QTest::newRow("line after a quoted newline") << QByteArray("a,b\n\"1\n2\",y\nz,w\n") << 1 << 1 << "w" << 4 << 3;
-        QTest::newRow("blanks around a cell") << QByteArray("a,b\n x , y \n") << 0 << 1 << "y" << 2 << 5;
+        QTest::newRow("blanks around a cell are kept") << QByteArray("a,b\n x , y \n") << 0 << 1 << " y " << 2 << 5;
+        QTest::newRow("semicolons") << QByteArray("a;b\nx,1;y\n") << 0 << 1 << "y" << 2 << 5;
+        QTest::newRow("tabs") << QByteArray("a\tb\tc\nx,1\t\"y\"\tz\n") << 0 << 1 << "y" << 2 << 5;
         QTest::newRow("Chinese counts as one column") << QByteArray("a,b\n张三,y\n") << 0 << 1 << "y" << 2 << 4;
         QTest::newRow("row of empty cells is blank") << QByteArray("a,b\n,\nx,y\n") << 0 << 0 << "x" << 3 << 1;
         QTest::newRow("no line end at the end") << QByteArray("a,b\nx,") << 0 << 1 << "" << 2 << 3;
@@ -308,44 +311,47 @@ private slots:
         QTest::addColumn<QByteArray>("rows");
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("what");
-        QTest::newRow("no account column") << GoodProfile << QByteArray("password,phone,id\npw,138,5\n") << "rows.csv:1:"
+        QTest::newRow("no account column") << GoodProfile << QByteArray("password,phone,id\npw,138,5\n") << "rows.csv:"
                                            << "no account (账号) column, which [main] needs";
-        QTest::newRow("no id column") << GoodProfile << QByteArray("account,password,phone\n1,pw,138\n") << "rows.csv:1:"
+        QTest::newRow("no id column") << GoodProfile << QByteArray("account,password,phone\n1,pw,138\n") << "rows.csv:"
                                       << "no id (终端ID) column, which [gps] needs";
         QTest::newRow("unknown column") << GoodProfile << QByteArray("acount,password,phone,id\n1,pw,138,5\n")
-                                        << "rows.csv:1:1:" << "did you mean account?";
+                                        << "rows.csv:" << "did you mean account?";
         QTest::newRow("Chinese column misspelt") << GoodProfile << QByteArray("账号,密码,终端手机号,终端lD\n1,pw,138,5\n")
-                                                 << "rows.csv:1:13:" << "did you mean 终端ID?";
+                                                 << "rows.csv:" << "did you mean 终端ID?";
         QTest::newRow("column twice by its alias")
-            << GoodProfile << QByteArray("account,password,phone,id,account_password\n1,pw,138,5,pw\n") << "rows.csv:1:27:"
+            << GoodProfile << QByteArray("account,password,phone,id,account_password\n1,pw,138,5,pw\n") << "rows.csv:"
             << "repeats column 2";
-        QTest::newRow("row cut short") << GoodProfile << GoodRows + "1003,pw3,138\n" << "rows.csv:4:"
+        QTest::newRow("row cut short") << GoodProfile << GoodRows + "1003,pw3,138\n" << "rows.csv:"
                                        << "id (终端ID) is empty";
         QTest::newRow("row with a filled cell past the header")
-            << GoodProfile << QByteArray("account,password,phone,id\n1003,pw3,138,503,,x\n") << "rows.csv:2:19:"
+            << GoodProfile << QByteArray("account,password,phone,id\n1003,pw3,138,503,,x\n") << "rows.csv:"
             << "6 cells, the header 4";
-        QTest::newRow("row with more cells") << GoodProfile << GoodRows + "1003,pw3,138,503,x\n" << "rows.csv:4:18:"
+        QTest::newRow("row with more cells") << GoodProfile << GoodRows + "1003,pw3,138,503,x\n" << "rows.csv:"
                                              << "5 cells, the header 4";
-        QTest::newRow("empty account") << GoodProfile << GoodRows + ",pw3,138,503\n" << "rows.csv:4:1:"
+        QTest::newRow("empty account") << GoodProfile << GoodRows + ",pw3,138,503\n" << "rows.csv:"
                                        << "account (账号) is empty";
-        QTest::newRow("empty terminal ID") << GoodProfile << GoodRows + "1003,pw3,138,\n" << "rows.csv:4:14:"
+        QTest::newRow("empty terminal ID") << GoodProfile << GoodRows + "1003,pw3,138,\n" << "rows.csv:"
                                            << "id (终端ID) is empty";
-        QTest::newRow("duplicate account") << GoodProfile << GoodRows + "1001,pw3,138,503\n" << "rows.csv:4:1:"
-                                           << "1001 is on line 2 too";
-        QTest::newRow("duplicate terminal ID") << GoodProfile << GoodRows + "1003,pw3,138,501\n" << "rows.csv:4:14:"
-                                               << "501 is on line 2 too";
-        QTest::newRow("account too long") << GoodProfile << GoodRows + "1234567890123456,pw,138,503\n" << "rows.csv:4:1:"
-                                          << "账号不能超过15个字节";
-        QTest::newRow("password not GBK") << GoodProfile << GoodRows + "1003,pw😀,138,503\n" << "rows.csv:4:6:"
-                                          << "密码含有无法写入";
+        QTest::newRow("duplicate account") << GoodProfile << GoodRows + "1001,pw3,138,503\n" << "rows.csv:"
+                                           << "1001 is on row 2 too";
+        QTest::newRow("duplicate terminal ID") << GoodProfile << GoodRows + "1003,pw3,138,501\n" << "rows.csv:"
+                                               << "501 is on row 2 too";
+        QTest::newRow("account too long") << GoodProfile << GoodRows + "1234567890123456,pw,138,503\n" << "rows.csv:"
+                                          << "the account (账号) is longer than 15 bytes (a Chinese character takes two)";
+        QTest::newRow("password not GBK") << GoodProfile << GoodRows + "1003,pw😀,138,503\n" << "rows.csv:"
+                                          << "the password (密码) holds a character the radio cannot take";
+        QTest::newRow("account not GBK, its character named") << GoodProfile << GoodRows + "acc😀,pw,138,503\n"
+                                                              << "rows.csv:"
+                                                              << "the account (账号) holds \"😀\" (U+1f600), which the radio cannot take";
         QTest::newRow("terminal phone with letters") << GoodProfile << GoodRows + "1003,pw,138abc,503\n"
-                                                     << "rows.csv:4:9:" << "终端手机号";
-        QTest::newRow("terminal ID too long") << GoodProfile << GoodRows + "1003,pw,138,12345678\n" << "rows.csv:4:13:"
-                                              << "终端ID";
-        QTest::newRow("no rows") << GoodProfile << QByteArray("account,password,phone,id\n\n") << "rows.csv:1:"
+                                                     << "rows.csv:" << "the terminal phone (终端手机号) must be 1 to 12 digits";
+        QTest::newRow("terminal ID too long") << GoodProfile << GoodRows + "1003,pw,138,12345678\n" << "rows.csv:"
+                                              << "the terminal ID (终端ID) is longer than 7 bytes";
+        QTest::newRow("no rows") << GoodProfile << QByteArray("account,password,phone,id\n\n") << "rows.csv:"
                                  << "no radios";
         QTest::newRow("header line missing") << GoodProfile << QByteArray("1001,pw1,138,501\n1002,pw2,139,502\n")
-                                             << "rows.csv:1:" << "not a header";
+                                             << "rows.csv:" << "not a header";
         QTest::newRow("empty file") << GoodProfile << QByteArray() << "rows.csv:" << "header line";
         QTest::newRow("quote never closed") << GoodProfile << GoodRows + "1003,\"pw,138,503\n" << "rows.csv:4:6:"
                                             << "never closed";
@@ -357,22 +363,50 @@ private slots:
                                              << "rows.csv:4:" << "neither UTF-8 nor GBK";
         // A spreadsheet's number formats: the digits typed are gone, and the fix is the column's format.
         QTest::newRow("ID shown with a decimal point") << GoodProfile << GoodRows + "1003,pw3,138,5001.0\n"
-                                                       << "rows.csv:4:14:" << "format to Text";
+                                                       << "rows.csv:" << "format to Text";
         QTest::newRow("ID in scientific notation") << GoodProfile << GoodRows + "1003,pw3,138,1.2E+06\n"
-                                                   << "rows.csv:4:14:" << "1.2E+06 is a spreadsheet's way";
+                                                   << "rows.csv:" << "1.2E+06 is a spreadsheet's way";
         QTest::newRow("phone in scientific notation") << GoodProfile << GoodRows + "1003,pw3,1.38E+10,503\n"
-                                                      << "rows.csv:4:10:" << "1.38E+10 is a spreadsheet's way";
+                                                      << "rows.csv:" << "1.38E+10 is a spreadsheet's way";
         QTest::newRow("account in scientific notation") << GoodProfile << GoodRows + "1.38E+10,pw3,138,503\n"
-                                                        << "rows.csv:4:1:" << "format to Text";
+                                                        << "rows.csv:" << "format to Text";
         QTest::newRow("quoted account with blanks") << GoodProfile << GoodRows + "\" acc001 \",pw3,138,503\n"
-                                                    << "rows.csv:4:1:" << "blanks at its start or end";
+                                                    << "rows.csv:" << "blanks at its start or end";
         QTest::newRow("quoted ID with a blank") << GoodProfile << GoodRows + "1003,pw3,138,\"503 \"\n"
-                                                << "rows.csv:4:14:" << "blanks at its start or end";
+                                                << "rows.csv:" << "blanks at its start or end";
+        // One rule for blanks, quoted or not, in a CSV as in a workbook: the same sheet gives one radio.
+        QTest::newRow("unquoted account with blanks") << GoodProfile << GoodRows + " acc005 ,pw3,138,503\n"
+                                                      << "rows.csv:" << "blanks at its start or end";
+        QTest::newRow("unquoted phone with a blank") << GoodProfile << GoodRows + "1003,pw3, 138,503\n"
+                                                     << "rows.csv:" << "blanks at its start or end";
+        QTest::newRow("unquoted password with a blank") << GoodProfile << GoodRows + "1003,pw205 ,138,503\n"
+                                                        << "rows.csv:" << "password (密码) has blanks";
+        QTest::newRow("quoted password with a blank") << GoodProfile << GoodRows + "1003,\"pw205 \",138,503\n"
+                                                      << "rows.csv:" << "password (密码) has blanks";
+        QTest::newRow("password after an ideographic space")
+            << GoodProfile << GoodRows + "1003,\u3000pw,138,503\n" << "rows.csv:" << "password (密码) has blanks";
+        QTest::newRow("ID before a no-break space") << GoodProfile << GoodRows + "1003,pw3,138,503\u00a0\n"
+                                                    << "rows.csv:" << "blanks at its start or end";
+        QTest::newRow("tab after an account") << GoodProfile << QByteArray("account;password;phone;id\n1003\t;pw;138;5\n")
+                                              << "rows.csv:" << "blanks at its start or end";
+        // A spreadsheet's error values, exported as their text.
+        QTest::newRow("#N/A as a password") << GoodProfile << GoodRows + "1003,#N/A,138,503\n" << "rows.csv:"
+                                            << "password (密码) cell shows the error #N/A";
+        QTest::newRow("#REF! as an ID") << GoodProfile << GoodRows + "1003,pw3,138,#REF!\n" << "rows.csv:"
+                                        << "shows the error #REF!; correct its formula";
+        QTest::newRow("#DIV/0! as a phone") << GoodProfile << GoodRows + "1003,pw3,#DIV/0!,503\n" << "rows.csv:"
+                                            << "shows the error #DIV/0!";
+        QTest::newRow("semicolons without a known column")
+            << GoodProfile << QByteArray("a;b;c;d\n1;pw;138;5\n") << "rows.csv:"
+            << "not a header; it should name the columns, such as account,password,phone,id (read with \";\" as the "
+               "separator)";
+        QTest::newRow("commas without a known column") << GoodProfile << QByteArray("1001,pw1,138,501\n") << "rows.csv:"
+                                                       << "(read with \",\" as the separator)";
         // Alt+Enter in a cell: the radio's fields hold one line.
         QTest::newRow("line break in an account") << GoodProfile << GoodRows + "\"10\n03\",pw3,138,503\n"
-                                                  << "rows.csv:4:1:" << "line break";
+                                                  << "rows.csv:" << "line break";
         QTest::newRow("line break in a password") << GoodProfile << GoodRows + "1003,\"pw\r\n3\",138,503\n"
-                                                  << "rows.csv:4:6:" << "line break";
+                                                  << "rows.csv:" << "line break";
     }
 
     void rowProblemsAreNamedAtTheirPlace() { ExpectNamedProblem(); }
@@ -387,8 +421,8 @@ private slots:
         ExpectProblem(problems, "profile.ini:1:1:", "did you mean [main]?");
         ExpectProblem(problems, "profile.ini:3:9:", "on or off");
         ExpectProblem(problems, "profile.ini:4:", "[gps] has no port");
-        ExpectProblem(problems, "rows.csv:3:1:", "1001 is on line 2 too");
-        ExpectProblem(problems, "rows.csv:4:", "id (终端ID) is empty");
+        ExpectProblem(problems, "rows.csv: row 3, account:", "1001 is on row 2 too");
+        ExpectProblem(problems, "rows.csv: row 4, id:", "id (终端ID) is empty");
         QCOMPARE(problems.size(), 5);
     }
 
@@ -451,7 +485,7 @@ private slots:
                                 "\r\n"
                                 "501,13800000001,\"p,w\"\"1\",1001\r\n"
                                 "  \r\n"
-                                "502, 13800000002 ,pw2,\"1002\"\r\n";
+                                "502,13800000002,pw2,\"1002\"\r\n";
         const FleetPlanResult result = f.Read(profile, rows);
         QVERIFY2(result.problems.isEmpty(), qPrintable(f.Problems(result).join(u'\n')));
         QVERIFY(result.plan);
@@ -503,6 +537,10 @@ private slots:
             << GoodProfile
             << Gbk("客户,account,备注,password,phone,id\n北京,张三01,,密码1,13800000001,501\n,1002,新,pw2,13800000002,502\n")
             << QStringList{"忽略的列: 客户, 备注"};
+        QTest::newRow("semicolons (Excel where the decimal sign is a comma)")
+            << GoodProfile << Gbk(QString(chinese).replace(u',', u';')) << customer;
+        QTest::newRow("tabs (a sheet pasted into a text file)")
+            << GoodProfile << QString(chinese).replace(u',', u'\t').toUtf8() << customer;
         QTest::newRow("GPS columns without [gps]")
             << QByteArray("[main]\nip = 10.1.2.3\n") << Gbk(chinese)
             << QStringList{"忽略的列: 客户", "CSV 中有 GPS 列,但未勾选 GPS设置"};
@@ -576,10 +614,165 @@ private slots:
         QVERIFY(!result.plan);
         const QStringList problems = f.Problems(result);
         ExpectProblem(problems, "problems.xlsx:账户!A2:", "blanks at its start or end");
-        ExpectProblem(problems, "problems.xlsx:账户!D3:", "format to Text");
+        ExpectProblem(problems, "problems.xlsx:账户!D3:", "shows 501.5, holds 501.5: set the column to Text");
         ExpectProblem(problems, "problems.xlsx:账户!D4:", "id (终端ID) is empty");
         ExpectProblem(problems, "problems.xlsx:账户!A5:", "line break");
         QCOMPARE(problems.size(), 4);
+    }
+
+    // Workbooks saved by LibreOffice (from the .fods beside them) and by openpyxl (from
+    // openpyxl_fixtures.py): the sheet a spreadsheet opens on is read, hidden ones never, and each
+    // value is the text the sheet shows.
+    void workbookRowsAreWhatTheSheetShows_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QStringList>("otherSheets");
+        QTest::addColumn<QList<QStringList>>("rows");
+        for (const sheet_cases::Sound &c : sheet_cases::SoundCases())
+            QTest::newRow(c.name) << c.file << c.sheet << c.otherSheets << c.rows;
+    }
+
+    void workbookRowsAreWhatTheSheetShows()
+    {
+        QFETCH(QString, file);
+        QFETCH(QList<QStringList>, rows);
+        Fixture f;
+        QFile book(QStringLiteral(XIEMA_TEST_DATA "/") + file);
+        QVERIFY(book.open(QIODevice::ReadOnly));
+        const FleetPlanResult result = ReadFleetPlan(f.Write("profile.ini", sheet_cases::Profile()),
+                                                     f.Write(file, book.readAll()), f.Path("report.csv"));
+        QVERIFY2(result.plan, qPrintable(f.Problems(result).join(u'\n')));
+        QTEST(result.sheet, "sheet");
+        QTEST(result.otherSheets, "otherSheets");
+        QList<QStringList> read;
+        for (const FleetRow &row : result.plan->rows)
+            read << QStringList{row.account, row.password, row.phone, row.id};
+        QCOMPARE(read, rows);
+    }
+
+    void workbookCellsShownOtherThanHeldAreRefused_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("what");
+        for (const sheet_cases::Refused &c : sheet_cases::RefusedCases())
+            QTest::newRow(c.name) << c.file << c.where + u':' << c.what;
+    }
+
+    void workbookCellsShownOtherThanHeldAreRefused()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, where);
+        QFETCH(QString, what);
+        Fixture f;
+        QFile book(QStringLiteral(XIEMA_TEST_DATA "/") + file);
+        QVERIFY(book.open(QIODevice::ReadOnly));
+        const FleetPlanResult result = ReadFleetPlan(f.Write("profile.ini", sheet_cases::Profile()),
+                                                     f.Write(file, book.readAll()), f.Path("report.csv"));
+        QVERIFY(!result.plan);
+        const QStringList problems = f.Problems(result);
+        ExpectProblem(problems, where, what);
+        // Every value the sheet shows rightly stays out of the problems: one problem per faulty cell.
+        for (const QString &p : problems)
+            QVERIFY2(!p.contains(QStringLiteral("pw")), qPrintable(p));
+    }
+
+    // Parts crafted to cost gigabytes when read naively: each refused at once with its reason.
+    void craftedWorkbookIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<QByteArray>("sharedStrings");
+        QTest::addColumn<QString>("what");
+        const QByteArray head = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>account</t></is></c>"
+                                "<c r=\"B1\" t=\"inlineStr\"><is><t>password</t></is></c></row>";
+        const QByteArray tail = "</sheetData></worksheet>";
+        QTest::newRow("entities declared and repeated")
+            << "<!DOCTYPE worksheet [<!ENTITY a \"" + QByteArray(4000, 'a') + "\">]>" + head + "<row r=\"2\"><c><is><t>"
+                   + QByteArray("&a;").repeated(100'000) + "</t></is></c></row>" + tail
+            << QByteArray() << "the workbook holds a document type declaration";
+        QTest::newRow("an entity never declared")
+            << head + "<row r=\"2\"><c t=\"inlineStr\"><is><t>acc&xxe;2</t></is></c></row>" + tail << QByteArray()
+            << "Entity 'xxe' not declared";
+        QTest::newRow("elements nested deep") << head + "<row r=\"2\">" + QByteArray("<x>").repeated(3'000'000) + tail
+                                              << QByteArray() << "nested more than 64 deep";
+        QTest::newRow("a run of blanks") << head + "<row r=\"2\">" + QByteArray(30'000'000, ' ') + "</row>" + tail
+                                         << QByteArray() << "text or blanks in one place";
+        QTest::newRow("a run of blank rows") << head + QByteArray("<row/>").repeated(3'000'000) + tail << QByteArray()
+                                             << "elements in a row that hold no value";
+        QTest::newRow("a run of blank cells") << head + "<row r=\"2\">" + QByteArray("<c/>").repeated(3'000'000) + "</row>" + tail
+                                              << QByteArray() << "a cell beyond column XFD";
+        QTest::newRow("a cell's text too long")
+            << head + "<row r=\"2\"><c t=\"inlineStr\"><is><t>" + QByteArray(40'000, 'x') + "</t></is></c></row>" + tail
+            << QByteArray() << "longer than 32767 characters";
+        QTest::newRow("shared strings beyond count") << head + tail << "<sst>" + QByteArray("<si/>").repeated(1'100'000) + "</sst>"
+                                                     << "more than 1000000 shared strings";
+    }
+
+    void craftedWorkbookIsRefused()
+    {
+        QFETCH(QByteArray, sheet);
+        QFETCH(QByteArray, sharedStrings);
+        QFETCH(QString, what);
+        QList<zip_writing::Entry> entries{
+            zip_writing::Entry(QStringLiteral("xl/workbook.xml"),
+                               "<workbook><sheets><sheet name=\"Sheet1\" sheetId=\"1\"/></sheets></workbook>"),
+            zip_writing::Entry(QStringLiteral("xl/worksheets/sheet1.xml"), sheet)};
+        if (!sharedStrings.isEmpty())
+            entries << zip_writing::Entry(QStringLiteral("xl/sharedStrings.xml"), sharedStrings);
+        const CsvTable table = ReadXlsx(zip_writing::Archive(entries));
+        QCOMPARE(table.problems.size(), 1);
+        QVERIFY2(table.problems[0].en.contains(what), qPrintable(table.problems[0].en));
+        QVERIFY(table.rows.isEmpty());
+    }
+
+    void csvSeparatorIsTold_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<QChar>("separator");
+        QTest::newRow("commas") << GoodRows << QChar(u',');
+        QTest::newRow("semicolons") << QByteArray(GoodRows).replace(',', ';') << QChar(u';');
+        QTest::newRow("tabs") << QByteArray(GoodRows).replace(',', '\t') << QChar(u'\t');
+        QTest::newRow("semicolons, commas inside quotes") << QByteArray("\"a,b,c\";account;password;phone;id\n"
+                                                                        "x;1001;pw1;138;501\n")
+                                                          << QChar(u';');
+    }
+
+    void csvSeparatorIsTold()
+    {
+        QFETCH(QByteArray, rows);
+        Fixture f;
+        const FleetPlanResult result = f.Read(GoodProfile, rows);
+        QVERIFY2(result.plan, qPrintable(f.Problems(result).join(u'\n')));
+        QTEST(result.separator, "separator");
+        QVERIFY(result.sheet.isEmpty());
+        QCOMPARE(result.plan->rows.value(0).account, "1001");
+    }
+
+    // A file of one line without a line end: the separator is still its own.
+    void csvOfOneLineFindsItsSeparator()
+    {
+        const CsvTable table = ParseCsv("account;password;phone");
+        QCOMPARE(table.separator, QChar(u';'));
+        QCOMPARE(csv_decoding_cases::Texts(table.header), (QStringList{"account", "password", "phone"}));
+    }
+
+    // A sheet without a header names the sheet read and the others a dealer may have meant.
+    void headerlessSheetNamesTheOthers()
+    {
+        QList<zip_writing::Entry> entries{
+            zip_writing::Entry(QStringLiteral("xl/workbook.xml"),
+                               "<workbook><sheets><sheet name=\"old\" sheetId=\"1\" state=\"hidden\"/>"
+                               "<sheet name=\"notes\" sheetId=\"2\"/><sheet name=\"radios\" sheetId=\"3\"/></sheets></workbook>"),
+            zip_writing::Entry(QStringLiteral("xl/worksheets/sheet2.xml"),
+                               "<worksheet><sheetData><row r=\"1\"><c t=\"inlineStr\"><is><t>read me</t></is></c></row>"
+                               "</sheetData></worksheet>")};
+        Fixture f;
+        const FleetPlanResult result = ReadFleetPlan(f.Write("profile.ini", GoodProfile),
+                                                     f.Write("rows.xlsx", zip_writing::Archive(entries)), f.Path("report.csv"));
+        QVERIFY(!result.plan);
+        QCOMPARE(result.sheet, "notes");
+        ExpectProblem(f.Problems(result), "rows.xlsx:notes!1:1:", "only the sheet notes is read; the other visible sheets: radios");
     }
 
     void workbookBeyondTheLimitsIsRefused_data()

@@ -417,6 +417,50 @@ private slots:
         QCOMPARE(f.reportEdit->text(), g.dir.filePath("rows-report.csv"));
     }
 
+    // Loading rows tells what the command line's check tells: the sheet read, and the rows' problems.
+    void loadedRowsNameTheSheetAndTheirProblems_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("workbook with a hidden sheet")
+            << "sheets.xlsx" << QStringList{"工作表: 数据", "其他可见的工作表 (不读取): 说明"};
+        QTest::newRow("workbook with a hidden row") << "openpyxl-refused.xlsx"
+                                                    << QStringList{"工作表: Sheet1", "表格有 7 个问题:"};
+    }
+
+    void loadedRowsNameTheSheetAndTheirProblems()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, lines);
+        FleetFixture g;
+        FleetWindow &f = g.openFleetWindow();
+        g.typeSharedSettings(f);
+        const QString path = g.dir.filePath(file);
+        QVERIFY(QFile::copy(QStringLiteral(XIEMA_TEST_DATA "/") + file, path));
+        g.nextFile = path;
+        QTest::mouseClick(f.loadCsvButton, Qt::LeftButton);
+        QVERIFY(g.shown.isEmpty());
+        QVERIFY(f.planLabel->isVisibleTo(&f));
+        const QStringList shown = f.planLabel->text().split(u'\n');
+        QCOMPARE(shown.first(lines.size()), lines);
+    }
+
+    void csvSeparatorIsShownWhenLoaded()
+    {
+        FleetFixture g;
+        FleetWindow &f = g.openFleetWindow();
+        g.typeSharedSettings(f);
+        const QString path = g.dir.filePath("rows.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("account;password;phone;id\n1001;pw1;13800000001;501\n");
+        file.close();
+        g.nextFile = path;
+        QTest::mouseClick(f.loadCsvButton, Qt::LeftButton);
+        QCOMPARE(f.planLabel->text(), QString("分隔符: 分号 ;"));
+        QCOMPARE(Cell(f, 0, FleetRowsModel::AccountColumn), QString("1001"));
+    }
+
     // A sheet of a hundred thousand radios loads in moments: the table is a model, not a widget per cell.
     void aHundredThousandRowsLoadWithoutFreezing()
     {
@@ -446,16 +490,16 @@ private slots:
         const QByteArray good = "account,password,phone,id\nacc1,pw1,13800000001,1001\n";
         QTest::newRow("octet out of range") << "256" << good << false << true << QStringList{"IP地址第4段"};
         QTest::newRow("rows: unknown column") << "1" << QByteArray("acount,password,phone,id\na,b,1,2\n") << false
-                                              << true << QStringList{"fleet.csv:1:1: 未知的列 acount"};
+                                              << true << QStringList{"fleet.csv: row 1, acount: 未知的列 acount"};
         QTest::newRow("rows: account twice, id empty")
             << "1" << QByteArray("account,password,phone,id\nacc1,pw,1,11\nacc1,pw,1,\n") << false << true
-            << QStringList{"fleet.csv:3:1:", "fleet.csv:3:"};
+            << QStringList{"fleet.csv: row 3, account:", "fleet.csv: row 3, id:"};
         QTest::newRow("report is a folder") << "1" << good << true << true << QStringList{"是文件夹"};
         QTest::newRow("no port, no CSV") << "1" << QByteArray() << false << false
                                          << QStringList{"请选择至少一个通讯端口", "请先载入表格"};
         QTest::newRow("all at once") << "999" << QByteArray("account,password,phone,id\nacc1,pw,1,11\nacc1,pw,1,12\n")
                                      << true << false
-                                     << QStringList{"IP地址第4段", "fleet.csv:3:1:", "是文件夹", "请选择至少一个通讯端口"};
+                                     << QStringList{"IP地址第4段", "fleet.csv: row 3, account:", "是文件夹", "请选择至少一个通讯端口"};
     }
 
     void malformedPlanShowsEveryProblemAndSendsNothing()

@@ -16,6 +16,29 @@ bool IsBlank(QChar ch)
     return ch == u' ' || ch == u'\t';
 }
 
+// The separator the first line holds most of, outside quotes: a comma unless semicolons or tabs
+// outnumber it (Excel's CSV in locales with a decimal comma, a sheet pasted into a text file).
+QChar DetectSeparator(QStringView text)
+{
+    int commas = 0;
+    int semicolons = 0;
+    int tabs = 0;
+    bool quoted = false;
+    for (const QChar ch : text) {
+        if (ch == u'"')
+            quoted = !quoted;
+        else if (!quoted && (ch == u'\n' || ch == u'\r'))
+            break;
+        else if (!quoted)
+            ch == u',' ? ++commas : ch == u';' ? ++semicolons : ch == u'\t' ? ++tabs : 0;
+    }
+    if (semicolons > commas && semicolons >= tabs)
+        return u';';
+    if (tabs > commas && tabs > semicolons)
+        return u'\t';
+    return u',';
+}
+
 class Parser {
 public:
     explicit Parser(const CsvRecordSink *sink) : sink_(sink) {}
@@ -34,6 +57,16 @@ public:
         if (keep < text_.size()) {
             carry_ = text_.sliced(keep);
             text_.truncate(keep);
+        }
+        if (!separatorKnown_) {
+            // The first line decides the separator: nothing is read before it is whole.
+            if (!last && !text_.contains(u'\n') && !text_.contains(u'\r')) {
+                carry_ = text_ + carry_;
+                return;
+            }
+            separator_ = DetectSeparator(text_);
+            table_.separator = separator_;
+            separatorKnown_ = true;
         }
         for (i_ = 0; i_ < text_.size(); ++i_)
             Take(text_[i_]);
@@ -89,7 +122,7 @@ private:
             }
             break;
         case State::AfterQuotes:
-            if (ch == u',') {
+            if (ch == separator_) {
                 FinishCell();
             } else if (!IsBlank(ch) && !strayReported_) {
                 table_.problems.append({line_, column_,
@@ -108,11 +141,11 @@ private:
                 quoteColumn_ = column_;
                 break;
             }
-            if (!IsBlank(ch) && ch != u',')
+            if (!IsBlank(ch) && ch != separator_)
                 state_ = State::Plain;
             [[fallthrough]];
         case State::Plain:
-            if (ch == u',')
+            if (ch == separator_)
                 FinishCell();
             else
                 cell_.text += ch;
@@ -123,10 +156,10 @@ private:
             ++column_;
     }
 
+    // Blanks around a cell are kept, quoted or not: whether they may reach a radio is the plan's
+    // matter, and the same cell read from a workbook has them too.
     void FinishCell()
     {
-        if (!quoted_)
-            cell_.text = cell_.text.trimmed();
         record_.cells.append(cell_);
         anyQuoted_ = anyQuoted_ || quoted_;
         cell_ = {};
@@ -140,15 +173,16 @@ private:
     void FinishRecord()
     {
         FinishCell();
+        record_.row = ++rows_;
         bool empty = !anyQuoted_;
         for (const CsvCell &c : record_.cells)
-            empty = empty && c.text.isEmpty();
+            empty = empty && std::all_of(c.text.begin(), c.text.end(), IsBlank);
         if (!empty)
         {
             if (width_ < 0)
                 width_ = record_.cells.size();
             if (sink_)
-                (*sink_)(QString(), std::move(record_));
+                (*sink_)(table_, std::move(record_));
             else
                 records_.append(std::move(record_));
         }
@@ -162,7 +196,10 @@ private:
     QString text_;
     QString carry_;
     const CsvRecordSink *sink_ = nullptr;
+    QChar separator_ = u',';
+    bool separatorKnown_ = false;
     qsizetype width_ = -1;
+    int rows_ = 0;
     qsizetype i_ = 0;
     int line_ = 1;
     int column_ = 1;
@@ -211,6 +248,12 @@ CsvTable ParseCsv(QByteArray bytes, const CsvRecordSink *sink)
     if (utf8 ? utf8Decoder.hasError() : gbDecoder.hasError())
         return badText();
     return parser.Finish();
+}
+
+QString CsvRowPlace(const QString &file, int row, const QString &header)
+{
+    QString where = FilePlace(file, 0, 0) + QStringLiteral(": row %1").arg(row);
+    return header.isEmpty() ? where : where + QStringLiteral(", ") + header;
 }
 
 QString SheetColumnName(int column)

@@ -9,15 +9,43 @@
 
 namespace xiema {
 
+// Why a cell's text may not be what the dealer sees in it, so that it must not reach a radio.
+enum class CellDoubt : quint8 {
+    None,
+    Error,     // an error value (#N/A, #REF!...): `text` is the error
+    NoResult,  // a formula whose result was never saved
+    Formatted, // a number in a format whose shown text is not certain: `text` is the number held,
+               // `shown` what the sheet shows as far as it is known, `format` the format's code
+};
+
 struct CsvCell {
-    QString text;    // unquoted; blanks around an unquoted cell are dropped
+    CsvCell() = default;
+    CsvCell(const QString &cellText, int cellLine, int cellColumn) : text(cellText), line(cellLine), column(cellColumn) {}
+
+    QString text;    // unquoted, blanks kept; in a workbook the text the sheet shows
     int line = 0;    // 1-based line of the file where the cell starts
     int column = 0;  // 1-based character on that line where the cell starts
+    CellDoubt doubt = CellDoubt::None;
+    QString shown;
+    QString format;
 };
 
 struct CsvRecord {
     int line = 0; // where the record starts; a quoted cell may carry it over more lines
     QList<CsvCell> cells;
+    bool hidden = false; // a row the sheet hides, by hand or by a filter
+    int row = 0;         // a CSV's row as a spreadsheet opening it numbers it: blank lines count,
+                         // a quoted line break does not
+};
+
+// A rectangle of a sheet's cells, 1-based and inclusive.
+struct CellRange {
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+
+    bool contains(int row, int column) const { return row >= top && row <= bottom && column >= left && column <= right; }
 };
 
 struct CsvProblem {
@@ -35,19 +63,34 @@ struct CsvTable {
     // The sheet's name when the cells come from a workbook: lines are then its row numbers and
     // columns its column numbers (A = 1), and a place reads as Excel shows it, "Sheet1!C5".
     QString sheet;
+    // What a CSV's cells are separated by: a comma, or a semicolon or tab when the header is.
+    QChar separator = u',';
+    // The workbook's visible sheets that were not read, in their order.
+    QStringList otherSheets;
+    // The sheet's hidden columns (A = 1), known before its first row.
+    QList<int> hiddenColumns;
+    // The sheet's merged cells: known only once the whole sheet is read.
+    QList<CellRange> merged;
 };
 
 // UTF-8 with or without a BOM, or GBK/GB18030 as a spreadsheet saves it (see text_decoding.h);
-// CRLF or LF line ends. Lines with nothing but blanks and commas carry no radio and are left out.
-// With `sink`, each record goes to it as soon as it is read (the header first, with the sheet's
-// name, empty for a CSV), so that a large file is never held whole as cells; the table returned
-// then holds only the problems.
-using CsvRecordSink = std::function<void(const QString &sheet, CsvRecord &&record)>;
+// CRLF or LF line ends; cells separated by the one of comma, semicolon and tab that the first line
+// holds most of (a comma when it holds none). Lines with nothing but blanks and separators carry
+// no radio and are left out.
+// With `sink`, each record goes to it as soon as it is read (the header first), with what is known
+// of the table so far (its sheet's name, empty for a CSV; its separator; its hidden columns), so that
+// a large file is never held whole as cells; the table returned then holds the problems and what
+// only the end of a sheet tells (its merged cells).
+using CsvRecordSink = std::function<void(const CsvTable &about, CsvRecord &&record)>;
 CsvTable ParseCsv(QByteArray bytes, const CsvRecordSink *sink = nullptr);
 
 // Where a cell (or a whole line, column 0) of the table is: "rows.csv:5:3", "rows.csv:5",
 // "rows.xlsx:Sheet1!C5" or "rows.xlsx:Sheet1!5:5".
 QString TablePlace(const QString &file, const CsvTable &table, int line, int column);
+// Where a row of a CSV is, as the dealer finds it in a spreadsheet: "rows.csv: row 7", and a cell
+// of it by its column's header, "rows.csv: row 7, 终端ID".
+QString CsvRowPlace(const QString &file, int row, const QString &header = QString());
+
 // "C" for column 3, "AA" for 27.
 QString SheetColumnName(int column);
 

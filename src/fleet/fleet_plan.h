@@ -44,13 +44,18 @@ struct FleetPlanResult {
     QList<PlanProblem> problems;
     // What was read but is not written to any radio (ignored columns), told once before the first radio.
     QList<PlanProblem> notes;
+    // Where the rows were read: a workbook's sheet (the others visible beside it are not read), or
+    // a CSV's separator.
+    QString sheet;
+    QStringList otherSheets;
+    QChar separator;
 
     QStringList chinese() const { return ChineseTexts(problems); }
     QStringList english() const { return EnglishTexts(problems); }
 };
 
 // The profile (see fleet_profile.h), the rows and the report checked whole: the rows are a CSV (UTF-8
-// or GBK) or an .xlsx workbook's first sheet, with a header naming account, password, phone and id
+// or GBK) or the sheet an .xlsx workbook opens on, with a header naming account, password, phone and id
 // (see FleetColumnNames) in any order and letter case; main needs account and password, gps needs
 // phone and id. Other columns, and those of a part the profile leaves out, are ignored with a note. The report must be one
 // that can be appended to and read back. `origin`: where the profile came from, when from a file.
@@ -76,3 +81,6 @@ QString DefaultReportPath(const QString &rowsPath);
 const QMap<QString, QString> &FleetColumnNames();
 
 } // namespace xiema
+
+// A sheet's rows are moved as bytes when the list of them grows.
+Q_DECLARE_TYPEINFO(xiema::FleetRow, Q_RELOCATABLE_TYPE);

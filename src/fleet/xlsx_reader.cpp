@@ -1,9 +1,10 @@
 #include "xlsx_reader.h"
 
+#include "number_format.h"
+#include "workbook_xml.h"
 #include "zip_archive.h"
 
 #include <QHash>
-#include <QXmlStreamReader>
 #include <memory>
 
 namespace xiema {
@@ -25,15 +26,32 @@ Failure NotAWorkbook(const QString &why)
             QStringLiteral("not a readable .xlsx workbook (%1); save it again as .xlsx or CSV").arg(why)};
 }
 
+// Why a part stopped: a bound it passed is said as it is, anything else as an unreadable workbook.
+Failure PartFailure(const WorkbookXml &xml)
+{
+    const QString en = xml.failureEn();
+    if (en.startsWith(u"the workbook"))
+        return {xml.failureZh(), en};
+    return {QStringLiteral("不是可以读取的 .xlsx 表格 (%1): 请在表格软件中另存为 .xlsx 或 CSV").arg(xml.failureZh()),
+            QStringLiteral("not a readable .xlsx workbook (%1); save it again as .xlsx or CSV").arg(en)};
+}
+
+bool IsTrue(QStringView value)
+{
+    return value == u"1" || value == u"true";
+}
+
 class Workbook {
 public:
     Workbook(const QByteArray &bytes, const XlsxLimits &limits) : zip_(bytes), limits_(limits) {}
     // Empty when the bytes are a zip archive; else why not.
     QString error() const { return zip_.error(); }
     bool has(const QString &name) const { return zip_.find(name) != nullptr; }
+    const XlsxLimits &limits() const { return limits_; }
 
-    // The part, opened for reading; null with `failure` set when it is missing or too large.
-    std::unique_ptr<QIODevice> part(const QString &name, Failure *failure) const
+    // The part, opened for reading within its bounds; null with `failure` set when it is missing
+    // or states a size beyond them.
+    std::unique_ptr<WorkbookXml> part(const QString &name, Failure *failure) const
     {
         const ZipEntry *entry = zip_.find(name);
         if (!entry) {
@@ -55,7 +73,10 @@ public:
             *failure = NotAWorkbook(why);
             return nullptr;
         }
-        return file;
+        XmlBounds bounds;
+        bounds.bytes = limits_.entryBytes;
+        bounds.quiet = limits_.quietRun;
+        return std::make_unique<WorkbookXml>(std::move(file), name, bounds);
     }
 
 private:
@@ -63,41 +84,27 @@ private:
     XlsxLimits limits_;
 };
 
-// Whether there is more to read: a part cut short or not unpacking ends the reading with an error,
-// never an endless wait for more data (a device that stops delivering looks like one that will).
-bool Going(const QXmlStreamReader &xml)
-{
-    return !xml.atEnd() && !xml.hasError();
-}
-
-// Why a part's reading stopped: its packed data broken, else its XML.
-QString XmlError(const QXmlStreamReader &xml)
-{
-    const QString broken = xml.device() ? ZipEntryError(*xml.device()) : QString();
-    return broken.isEmpty() ? xml.errorString() : broken;
-}
-
 // The text of an <si> or <is>: its own <t> or its runs' <t>, without the phonetic guides (<rPh>).
-QString ReadRichText(QXmlStreamReader &xml)
+QString ReadRichText(WorkbookXml &xml)
 {
-    const QString end = xml.name().toString();
     QString text;
     int depth = 1;
-    bool phonetic = false;
-    while (depth > 0 && Going(xml)) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            ++depth;
-            if (xml.name() == u"rPh")
-                phonetic = true;
-            else if (xml.name() == u"t" && !phonetic) {
-                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                --depth;
+    while (depth > 0 && xml.next()) {
+        if (xml.token() == QXmlStreamReader::StartElement) {
+            if (xml.isStart(u"rPh")) {
+                xml.skip();
+            } else if (xml.isStart(u"t")) {
+                text += xml.text();
+                if (text.size() > 32767) {
+                    xml.fail(QStringLiteral("a cell's text longer than 32767 characters"),
+                             QStringLiteral("单元格的文字超过 32767 个字符"));
+                    return {};
+                }
+            } else {
+                ++depth;
             }
-        } else if (token == QXmlStreamReader::EndElement) {
+        } else if (xml.token() == QXmlStreamReader::EndElement) {
             --depth;
-            if (xml.name() == u"rPh")
-                phonetic = false;
         }
     }
     return text;
@@ -121,121 +128,259 @@ bool ParseReference(QStringView ref, int *column, int *row)
     return true;
 }
 
-// The first sheet's name and its part in the archive.
-bool FindFirstSheet(const Workbook &book, QString *name, QString *partName, Failure *failure)
+struct SheetChoice {
+    QString name;
+    QString part;
+    QStringList others; // the other visible sheets
+    bool date1904 = false;
+};
+
+// The sheet a spreadsheet opens on: the active tab when it is visible, else the first visible one.
+// Hidden sheets (an old batch kept for reference) are never read.
+bool ChooseSheet(const Workbook &book, SheetChoice *choice, Failure *failure)
 {
-    QString relationId;
+    struct Sheet {
+        QString name;
+        QString relation;
+        bool visible;
+    };
+    QList<Sheet> sheets;
+    int active = 0;
     {
-        auto file = book.part(QStringLiteral("xl/workbook.xml"), failure);
-        if (!file)
+        auto xml = book.part(QStringLiteral("xl/workbook.xml"), failure);
+        if (!xml)
             return false;
-        QXmlStreamReader xml(file.get());
-        while (Going(xml)) {
-            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"sheet") {
-                *name = xml.attributes().value("name").toString();
-                for (const QXmlStreamAttribute &a : xml.attributes()) {
-                    if (a.name() == u"id")
-                        relationId = a.value().toString();
-                }
-                break;
+        while (xml->next()) {
+            if (xml->isStart(u"sheet")) {
+                Sheet sheet{xml->attribute(u"name").toString(), xml->attribute(u"id").toString(),
+                            xml->attribute(u"state").isEmpty() || xml->attribute(u"state") == u"visible"};
+                sheets.append(sheet);
+                xml->progress();
+            } else if (xml->isStart(u"workbookView")) {
+                bool ok = false;
+                const int tab = xml->attribute(u"activeTab").toInt(&ok);
+                active = ok ? tab : 0;
+            } else if (xml->isStart(u"workbookPr")) {
+                choice->date1904 = IsTrue(xml->attribute(u"date1904"));
             }
         }
-        if (name->isEmpty()) {
-            *failure = NotAWorkbook(xml.hasError() ? XmlError(xml) : QStringLiteral("no sheet"));
+        if (xml->failed()) {
+            *failure = PartFailure(*xml);
             return false;
         }
     }
-    *partName = QStringLiteral("xl/worksheets/sheet1.xml");
-    if (relationId.isEmpty() || !book.has(QStringLiteral("xl/_rels/workbook.xml.rels")))
+    if (sheets.isEmpty()) {
+        *failure = NotAWorkbook(QStringLiteral("no sheet"));
+        return false;
+    }
+    int chosen = active >= 0 && active < sheets.size() && sheets[active].visible ? active : -1;
+    for (int k = 0; k < sheets.size() && chosen < 0; ++k) {
+        if (sheets[k].visible)
+            chosen = k;
+    }
+    if (chosen < 0) {
+        *failure = {QStringLiteral("表格中没有可见的工作表: 请在表格软件中取消隐藏要写入的工作表"),
+                    QStringLiteral("the workbook has no visible sheet; unhide the sheet to program from")};
+        return false;
+    }
+    choice->name = sheets[chosen].name;
+    for (int k = 0; k < sheets.size(); ++k) {
+        if (k != chosen && sheets[k].visible)
+            choice->others << sheets[k].name;
+    }
+    // Without relations the sheets are numbered in order, as every spreadsheet names the parts.
+    choice->part = QStringLiteral("xl/worksheets/sheet%1.xml").arg(chosen + 1);
+    const QString relation = sheets[chosen].relation;
+    if (relation.isEmpty() || !book.has(QStringLiteral("xl/_rels/workbook.xml.rels")))
         return true;
     auto rels = book.part(QStringLiteral("xl/_rels/workbook.xml.rels"), failure);
     if (!rels)
         return false;
-    QXmlStreamReader xml(rels.get());
-    while (Going(xml)) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"Relationship"
-            && xml.attributes().value("Id") == relationId) {
-            const QString target = xml.attributes().value("Target").toString();
-            *partName = target.startsWith(u'/') ? target.mid(1) : QStringLiteral("xl/") + target;
+    while (rels->next()) {
+        if (rels->isStart(u"Relationship") && rels->attribute(u"Id") == relation) {
+            const QString target = rels->attribute(u"Target").toString();
+            choice->part = target.startsWith(u'/') ? target.mid(1) : QStringLiteral("xl/") + target;
             break;
         }
+    }
+    if (rels->failed()) {
+        *failure = PartFailure(*rels);
+        return false;
     }
     return true;
 }
 
-bool ReadSharedStrings(const Workbook &book, QList<QString> *strings, Failure *failure)
+// Each cell style's number format code, by the style's index (a cell's s="…").
+bool ReadStyles(const Workbook &book, QStringList *formats, Failure *failure)
 {
-    if (!book.has(QStringLiteral("xl/sharedStrings.xml")))
+    if (!book.has(QStringLiteral("xl/styles.xml")))
         return true;
-    auto file = book.part(QStringLiteral("xl/sharedStrings.xml"), failure);
-    if (!file)
+    auto xml = book.part(QStringLiteral("xl/styles.xml"), failure);
+    if (!xml)
         return false;
-    QXmlStreamReader xml(file.get());
-    while (Going(xml)) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"si")
-            strings->append(ReadRichText(xml));
+    QHash<int, QString> own;
+    bool inCellXfs = false;
+    while (xml->next()) {
+        if (xml->isStart(u"numFmt")) {
+            own.insert(xml->attribute(u"numFmtId").toInt(), xml->attribute(u"formatCode").toString());
+            xml->progress();
+        } else if (xml->isStart(u"cellXfs")) {
+            inCellXfs = true;
+        } else if (xml->isEnd(u"cellXfs")) {
+            inCellXfs = false;
+        } else if (inCellXfs && xml->isStart(u"xf")) {
+            bool ok = false;
+            const int id = xml->attribute(u"numFmtId").toInt(&ok);
+            // A format id the workbook neither defines nor is built in: told as such, never guessed.
+            const QString code = !ok ? QStringLiteral("General") : own.contains(id) ? own[id] : BuiltinNumberFormat(id);
+            formats->append(code.isEmpty() ? QStringLiteral("#%1").arg(id) : code);
+            xml->progress();
+        }
     }
-    if (xml.hasError()) {
-        *failure = NotAWorkbook(QStringLiteral("sharedStrings.xml: %1").arg(XmlError(xml)));
+    if (xml->failed()) {
+        *failure = PartFailure(*xml);
         return false;
     }
     return true;
+}
+
+// All the shared strings in one string, each found by where it ends: a sheet of many short texts
+// costs one allocation, not one each.
+struct SharedStrings {
+    QString text;
+    QList<qsizetype> ends;
+
+    qsizetype size() const { return ends.size(); }
+    QString at(qsizetype k) const
+    {
+        const qsizetype start = k == 0 ? 0 : ends[k - 1];
+        return text.sliced(start, ends[k] - start);
+    }
+};
+
+bool ReadSharedStrings(const Workbook &book, SharedStrings *strings, Failure *failure)
+{
+    if (!book.has(QStringLiteral("xl/sharedStrings.xml")))
+        return true;
+    auto xml = book.part(QStringLiteral("xl/sharedStrings.xml"), failure);
+    if (!xml)
+        return false;
+    const XlsxLimits &limits = book.limits();
+    while (xml->next()) {
+        if (!xml->isStart(u"si"))
+            continue;
+        if (strings->size() >= limits.sharedStrings) {
+            xml->fail(QStringLiteral("the workbook is too large: more than %1 shared strings").arg(limits.sharedStrings),
+                      QStringLiteral("表格太大: 超过 %1 个共享字符串").arg(limits.sharedStrings));
+            break;
+        }
+        strings->text += ReadRichText(*xml);
+        if (strings->text.size() > limits.sharedText) {
+            xml->fail(QStringLiteral("the workbook is too large: more than %1 characters of text").arg(limits.sharedText),
+                      QStringLiteral("表格太大: 文字超过 %1 个字符").arg(limits.sharedText));
+            break;
+        }
+        strings->ends.append(strings->text.size());
+        xml->progress();
+    }
+    if (xml->failed()) {
+        *failure = PartFailure(*xml);
+        return false;
+    }
+    return true;
+}
+
+// A text cell in a format with a text section of its own ("ID-"@): what it shows besides the text.
+QString ShowTextFormat(const QString &text, const QString &code)
+{
+    QString section;
+    for (const QString &part : code.split(u';')) {
+        if (part.contains(u'@'))
+            section = part;
+    }
+    QString shown;
+    bool quoted = false;
+    for (const QChar ch : section) {
+        if (ch == u'"')
+            quoted = !quoted;
+        else if (ch == u'@' && !quoted)
+            shown += text;
+        else
+            shown += ch;
+    }
+    return shown;
 }
 
 class SheetReader {
 public:
-    SheetReader(const QList<QString> &strings, const XlsxLimits &limits, const QString &sheet, const CsvRecordSink *sink)
-        : strings_(strings), limits_(limits), sheet_(sheet), sink_(sink)
+    SheetReader(const SharedStrings &strings, const QStringList &formats, const XlsxLimits &limits, CsvTable &table,
+                bool date1904, const CsvRecordSink *sink)
+        : strings_(strings), formats_(formats), limits_(limits), table_(table), date1904_(date1904), sink_(sink)
     {
     }
 
-    bool Read(QIODevice *device, QList<CsvRecord> *records, Failure *failure)
+    bool Read(WorkbookXml &xml, QList<CsvRecord> *records, Failure *failure)
     {
-        QXmlStreamReader xml(device);
         int row = 0;
-        while (Going(xml)) {
-            if (xml.readNext() != QXmlStreamReader::StartElement)
-                continue;
-            if (xml.name() == u"row") {
-                const QStringView r = xml.attributes().value("r");
+        while (xml.next()) {
+            if (xml.isStart(u"row")) {
                 bool ok = false;
-                const int given = r.toInt(&ok);
+                const int given = xml.attribute(u"r").toInt(&ok);
                 row = ok && given > row && given <= MaxRow ? given : row + 1;
-                if (!ReadRow(xml, row, records, failure))
+                if (row > MaxRow) {
+                    *failure = NotAWorkbook(QStringLiteral("a row beyond row %1").arg(MaxRow));
                     return false;
+                }
+                if (!ReadRow(xml, row, IsTrue(xml.attribute(u"hidden")), records, failure))
+                    return false;
+            } else if (xml.isStart(u"col") && IsTrue(xml.attribute(u"hidden"))) {
+                const int min = std::max(1, xml.attribute(u"min").toInt());
+                const int max = std::min(MaxColumn, xml.attribute(u"max").toInt());
+                // Only the columns up to the last a sheet could use for a radio are kept.
+                for (int c = min; c <= max && c <= 1024; ++c)
+                    table_.hiddenColumns.append(c);
+            } else if (xml.isStart(u"mergeCell")) {
+                const QStringList corners = xml.attribute(u"ref").toString().split(u':');
+                CellRange range;
+                if (corners.size() == 2 && ParseReference(corners[0], &range.left, &range.top)
+                    && ParseReference(corners[1], &range.right, &range.bottom))
+                    table_.merged.append(range);
             }
         }
-        if (xml.hasError()) {
-            *failure = NotAWorkbook(QStringLiteral("sheet: %1").arg(XmlError(xml)));
+        if (xml.failed()) {
+            *failure = PartFailure(xml);
             return false;
         }
         return true;
     }
 
 private:
-    bool ReadRow(QXmlStreamReader &xml, int row, QList<CsvRecord> *records, Failure *failure)
+    bool ReadRow(WorkbookXml &xml, int row, bool hidden, QList<CsvRecord> *records, Failure *failure)
     {
         CsvRecord record;
         record.line = row;
+        record.hidden = hidden;
         int column = 0;
         bool any = false;
-        while (Going(xml)) {
-            const auto token = xml.readNext();
-            if (token == QXmlStreamReader::EndElement && xml.name() == u"row")
+        while (xml.next()) {
+            if (xml.isEnd(u"row"))
                 break;
-            if (token != QXmlStreamReader::StartElement || xml.name() != u"c")
+            if (!xml.isStart(u"c"))
                 continue;
             int refColumn = 0;
             int refRow = 0;
-            column = ParseReference(xml.attributes().value("r"), &refColumn, &refRow) && refColumn > column ? refColumn
-                                                                                                              : column + 1;
+            column = ParseReference(xml.attribute(u"r"), &refColumn, &refRow) && refColumn > column ? refColumn
+                                                                                                   : column + 1;
             if (column > MaxColumn) {
                 *failure = NotAWorkbook(QStringLiteral("a cell beyond column XFD"));
                 return false;
             }
-            const QString text = ReadCell(xml);
-            if (text.isEmpty())
+            CsvCell cell = ReadCell(xml);
+            if (xml.failed())
+                break;
+            if (cell.text.isEmpty() && cell.doubt == CellDoubt::None)
                 continue;
+            xml.progress();
             cells_ += column - record.cells.size();
             if (cells_ > limits_.cells) {
                 *failure = {QStringLiteral("表格太大: 超过 %1 个单元格").arg(limits_.cells),
@@ -244,47 +389,114 @@ private:
             }
             while (record.cells.size() < column - 1)
                 record.cells.append(CsvCell{QString(), row, int(record.cells.size() + 1)});
-            record.cells.append(CsvCell{text, row, column});
+            cell.line = row;
+            cell.column = column;
+            record.cells.append(std::move(cell));
             any = true;
         }
+        if (xml.failed()) {
+            *failure = PartFailure(xml);
+            return false;
+        }
         if (any && sink_)
-            (*sink_)(sheet_, std::move(record));
+            (*sink_)(table_, std::move(record));
         else if (any)
             records->append(std::move(record));
         return true;
     }
 
-    // The cell's value as it holds it; at its end tag on return.
-    QString ReadCell(QXmlStreamReader &xml)
+    enum class Type { Number, Shared, Text, Boolean, Error, Date };
+
+    // The cell as the sheet shows it; at its end tag on return.
+    CsvCell ReadCell(WorkbookXml &xml)
     {
-        const QString type = xml.attributes().value("t").toString();
+        // The attributes are views into the reader: taken now, before the cell's children.
+        const QStringView typeView = xml.attribute(u"t");
+        const Type type = typeView == u"s" ? Type::Shared
+                          : typeView == u"inlineStr" || typeView == u"str" ? Type::Text
+                          : typeView == u"b" ? Type::Boolean
+                          : typeView == u"e" ? Type::Error
+                          : typeView == u"d" ? Type::Date
+                                             : Type::Number;
+        bool styled = false;
+        const qsizetype style = xml.attribute(u"s").toLongLong(&styled);
+        static const QString general = QStringLiteral("General");
+        const QString &format = styled && style >= 0 && style < formats_.size() ? formats_[style] : general;
         QString value;
-        while (Going(xml)) {
-            const auto token = xml.readNext();
-            if (token == QXmlStreamReader::EndElement && xml.name() == u"c")
-                break;
-            if (token != QXmlStreamReader::StartElement)
+        bool hasValue = false;
+        bool formula = false;
+        int depth = 1;
+        while (depth > 0 && xml.next()) {
+            if (xml.token() == QXmlStreamReader::EndElement) {
+                --depth;
                 continue;
-            if (xml.name() == u"v")
-                value = xml.readElementText(QXmlStreamReader::SkipChildElements);
-            else if (xml.name() == u"is")
+            }
+            if (xml.token() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.isStart(u"v")) {
+                value = xml.text();
+                hasValue = true;
+            } else if (xml.isStart(u"is")) {
                 value = ReadRichText(xml);
-            else
-                xml.skipCurrentElement(); // a formula's text: its value is in <v>
+                hasValue = true;
+            } else {
+                formula = formula || xml.isStart(u"f");
+                xml.skip(); // a formula's text: its value is in <v>
+            }
         }
-        if (type == u"s") {
+        CsvCell cell;
+        // A formula a program wrote without working it out (openpyxl) has no value, or an empty one.
+        if (!hasValue || (formula && value.isEmpty() && type != Type::Text)) {
+            if (formula)
+                cell.doubt = CellDoubt::NoResult;
+            return cell;
+        }
+        if (type == Type::Shared) {
             bool ok = false;
             const qsizetype index = value.toLongLong(&ok);
-            return ok && index >= 0 && index < strings_.size() ? strings_[index] : QString();
+            cell.text = ok && index >= 0 && index < strings_.size() ? strings_.at(index) : QString();
+        } else if (type == Type::Text) {
+            cell.text = value;
+        } else if (type == Type::Boolean) {
+            cell.text = value == u"1" ? QStringLiteral("TRUE") : value == u"0" ? QStringLiteral("FALSE") : value;
+            return cell;
+        } else if (type == Type::Error) {
+            cell.text = value;
+            cell.doubt = CellDoubt::Error;
+            return cell;
+        } else if (type == Type::Date) {
+            // A date written as text (ISO 8601): shown in the cell's date format, whatever that is.
+            cell.text = value;
+            cell.doubt = CellDoubt::Formatted;
+            cell.shown = value.left(10);
+            cell.format = format;
+            return cell;
+        } else {
+            const ShownNumber shown = ShowNumber(value, format, date1904_);
+            if (shown.certain) {
+                cell.text = shown.text;
+            } else {
+                cell.text = value;
+                cell.doubt = CellDoubt::Formatted;
+                cell.shown = shown.text;
+                cell.format = format;
+            }
+            return cell;
         }
-        if (type == u"b")
-            return value == u"1" ? QStringLiteral("TRUE") : value == u"0" ? QStringLiteral("FALSE") : value;
-        return value;
+        // Text in a format of its own that adds to it: what shows is not the text alone.
+        if (format.contains(u'@') && format != u"@") {
+            cell.doubt = CellDoubt::Formatted;
+            cell.shown = ShowTextFormat(cell.text, format);
+            cell.format = format;
+        }
+        return cell;
     }
 
-    const QList<QString> &strings_;
+    const SharedStrings &strings_;
+    const QStringList &formats_;
     XlsxLimits limits_;
-    const QString &sheet_;
+    CsvTable &table_;
+    bool date1904_;
     const CsvRecordSink *sink_;
     qint64 cells_ = 0;
 };
@@ -295,27 +507,33 @@ CsvTable ReadXlsx(const QByteArray &bytes, const XlsxLimits &limits, const CsvRe
 {
     CsvTable table;
     const auto fail = [&table](const Failure &f) {
-        table.problems.append({0, 0, f.zh, f.en});
-        return table;
+        CsvTable failed;
+        failed.sheet = table.sheet;
+        failed.otherSheets = table.otherSheets;
+        failed.problems.append({0, 0, f.zh, f.en});
+        return failed;
     };
     Workbook book(bytes, limits);
     if (!book.error().isEmpty())
         return fail(NotAWorkbook(book.error()));
     Failure failure;
-    QString sheetName;
-    QString sheetPart;
-    if (!FindFirstSheet(book, &sheetName, &sheetPart, &failure))
+    SheetChoice choice;
+    if (!ChooseSheet(book, &choice, &failure))
         return fail(failure);
-    QList<QString> strings;
+    table.sheet = choice.name;
+    table.otherSheets = choice.others;
+    QStringList formats;
+    if (!ReadStyles(book, &formats, &failure))
+        return fail(failure);
+    SharedStrings strings;
     if (!ReadSharedStrings(book, &strings, &failure))
         return fail(failure);
-    auto sheet = book.part(sheetPart, &failure);
+    auto sheet = book.part(choice.part, &failure);
     if (!sheet)
         return fail(failure);
     QList<CsvRecord> records;
-    if (!SheetReader(strings, limits, sheetName, sink).Read(sheet.get(), &records, &failure))
+    if (!SheetReader(strings, formats, limits, table, choice.date1904, sink).Read(*sheet, &records, &failure))
         return fail(failure);
-    table.sheet = sheetName;
     if (!records.isEmpty()) {
         table.header = records.takeFirst();
         table.rows = std::move(records);

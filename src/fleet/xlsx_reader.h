@@ -1,8 +1,9 @@
 #pragma once
-// The first sheet of an .xlsx workbook as a table of cells, with each cell's row and column as
-// the spreadsheet shows them: text cells (shared or inline), numbers as the cell holds them, empty
-// cells left empty; styles and merged cells play no part. A workbook that would unpack to more than
-// a sane size or number of cells (a zip bomb) is refused before it is unpacked.
+// The sheet of an .xlsx workbook that a spreadsheet opens on, as a table of cells with each cell's
+// row and column as the spreadsheet shows them, and each cell's text as the sheet shows it: a
+// number through its number format where that leaves no doubt, else marked as doubtful (see
+// CellDoubt). Hidden sheets are never read; hidden rows and columns are marked. A workbook beyond
+// sane bounds (a zip bomb, a crafted part) is refused, most before anything is unpacked.
 #include "csv_table.h"
 
 #include <QByteArray>
@@ -10,8 +11,11 @@
 namespace xiema {
 
 struct XlsxLimits {
-    qint64 entryBytes = 256ll << 20; // what one part of the workbook may unpack to
-    qint64 cells = 4'000'000;        // cells of the sheet, empty ones in between counted
+    qint64 entryBytes = 64ll << 20; // what one part of the workbook may unpack to
+    qint64 cells = 4'000'000;       // cells of the sheet, empty ones in between counted
+    qint64 sharedStrings = 1'000'000;
+    qint64 sharedText = 16'000'000; // characters of all the shared strings together
+    qint64 quietRun = 1'000'000;    // elements in a row that hold no value (blank cells, empty rows)
 };
 
 // A zip archive's first bytes: what a workbook is, whatever its file is called.
@@ -20,8 +24,9 @@ inline bool LooksLikeXlsx(const QByteArray &bytes)
     return bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x05\x06");
 }
 
-// The table's `sheet` is the sheet's name; a workbook that cannot be read is one problem at line 0.
-// With `sink`, rows go to it as they are read, as ParseCsv's do.
+// The first visible sheet, or the active one when the workbook names a visible sheet active. The
+// table's `sheet` is its name, `otherSheets` the other visible ones; a workbook that cannot be read
+// is one problem at line 0. With `sink`, rows go to it as they are read, as ParseCsv's do.
 CsvTable ReadXlsx(const QByteArray &bytes, const XlsxLimits &limits = {}, const CsvRecordSink *sink = nullptr);
 
 } // namespace xiema

@@ -3,11 +3,16 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 
 namespace xiema {
 
 std::optional<QByteArray> ToGbk(const QString &text)
 {
+    // GBK keeps ASCII as it is: most fields need no converter, whose opening costs more than a
+    // fleet's row of checks.
+    if (std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() < 0x80; }))
+        return text.toLatin1();
     QStringEncoder encoder("GBK");
     if (!encoder.isValid())
         return std::nullopt;

@@ -95,6 +95,11 @@ void FleetWindow::buildControls()
     notesLabel->setWordWrap(true);
     notesLabel->hide();
     top->addWidget(notesLabel);
+    planLabel = new QLabel(this);
+    planLabel->setWordWrap(true);
+    planLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    planLabel->hide();
+    top->addWidget(planLabel);
 
     rowsModel = new FleetRowsModel(this);
     rowsTable = new QTableView(this);
@@ -253,6 +258,7 @@ bool FleetWindow::loadCsvFrom(const QString &path)
         return false;
     }
     showNotes(notes);
+    showPlanSummary(path);
     csvPath_ = path;
     csvLabel->setText(QDir::toNativeSeparators(path));
     reportEdit->setText(QDir::toNativeSeparators(DefaultReportPath(path)));
@@ -268,6 +274,33 @@ void FleetWindow::showNotes(const QList<PlanProblem> &notes)
         texts << note.zh;
     notesLabel->setText(texts.join(u'\n'));
     notesLabel->setVisible(!texts.isEmpty());
+}
+
+void FleetWindow::showPlanSummary(const QString &path)
+{
+    const FleetProfile profile = shared->profile();
+    const qsizetype profileProblems = CheckFleetProfile(profile).size();
+    const FleetPlanResult checked = CheckFleetPlan(profile, path, DefaultReportPath(path));
+    QStringList lines;
+    if (!checked.sheet.isEmpty()) {
+        lines << QStringLiteral("工作表: %1").arg(checked.sheet);
+        if (!checked.otherSheets.isEmpty())
+            lines << QStringLiteral("其他可见的工作表 (不读取): %1").arg(checked.otherSheets.join(QStringLiteral(", ")));
+    } else if (!checked.separator.isNull()) {
+        lines << QStringLiteral("分隔符: %1").arg(checked.separator == u'\t' ? QStringLiteral("制表符")
+                                                  : checked.separator == u';' ? QStringLiteral("分号 ;")
+                                                                             : QStringLiteral("逗号 ,"));
+    }
+    // The profile may still be filled in after the rows: only the rows' own problems are told here.
+    const QStringList problems = ChineseTexts(checked.problems.mid(profileProblems));
+    constexpr int Shown = 20;
+    if (!problems.isEmpty()) {
+        lines << QStringLiteral("表格有 %1 个问题:").arg(problems.size()) << problems.first(std::min<qsizetype>(Shown, problems.size()));
+        if (problems.size() > Shown)
+            lines << QStringLiteral("…… 还有 %1 个问题").arg(problems.size() - Shown);
+    }
+    planLabel->setText(lines.join(u'\n'));
+    planLabel->setVisible(!lines.isEmpty());
 }
 
 void FleetWindow::chooseReport()

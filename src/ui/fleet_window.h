@@ -35,6 +35,8 @@ public:
 
     QPushButton *loadCsvButton, *reportButton;
     QLabel *csvLabel, *notesLabel, *totalsLabel;
+    // Where the rows were read (the sheet, or the CSV's separator) and what keeps them from radios.
+    QLabel *planLabel;
     QLineEdit *reportEdit;
     // A job shared with other benches through the server of [records] database=: each row is
     // claimed there before its radio is written. Empty: this bench alone.
@@ -96,6 +98,9 @@ private:
     void showTotals();
     // The plan's notes (columns left out) above the rows; hidden when there are none.
     void showNotes(const QList<PlanProblem> &notes);
+    // The rows' plan as the command line's check tells it: the sheet or separator, and the rows'
+    // problems (the profile's own are told when it is checked).
+    void showPlanSummary(const QString &path);
     void runFinished();
     void showHeldRows();
     // Fields, files and ports are fixed while radios are being written.

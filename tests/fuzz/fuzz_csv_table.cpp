@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (table.header.line != 0)
         records.prepend(table.header);
     for (const xiema::CsvRecord &record : records) {
-        if (record.line < 1 || record.line > lines)
+        // A row as a spreadsheet numbers it takes one line at least.
+        if (record.line < 1 || record.line > lines || record.row < 1 || record.row > record.line)
             __builtin_trap();
         for (const xiema::CsvCell &cell : record.cells) {
             if (cell.line < record.line || cell.line > lines || cell.column < 1)

@@ -43,7 +43,8 @@ const QList<QCommandLineOption> &Options()
         {"terminal-id", "Terminal ID (1 to 7 characters).", "id"},
         {"out", "dump: the JSON file to write.", "file"},
         {"in", "restore: the JSON file to read.", "file"},
-        {"report", "batch: the report CSV (appended; rows it lists as done are skipped).", "file"},
+        {"report", "batch: the report CSV (appended; rows it lists as done are skipped); check: the report "
+                   "a batch would keep (default: beside the rows, NAME-report.csv).", "file"},
         {"ports", "batch: the ports to program on at once, comma-separated: one lane each.", "ports"},
         {"auto", "batch: start each radio when it appears on a free port (port plugged in, or a radio answering), "
                  "and wait for it to go before the next."},
@@ -225,6 +226,11 @@ QString UsageText()
         "                                with --auto each radio connected starts (see README)\n"
         "        [--shared-job NAME]     share the rows with other benches: each row is claimed on\n"
         "                                the server of [records] database= before it is written\n"
+        "  check PROFILE.ini ROWS.csv [--report REPORT.csv] [--json]\n"
+        "                                check a plan without a port or a radio: the sheet or\n"
+        "                                separator read, the radios as they will be written (never a\n"
+        "                                password), the notes and every problem; exit 0 when sound,\n"
+        "                                2 when refused\n"
         "  jobs NAME [--release ROW]     list the rows of a shared job held by a bench (being\n"
         "                                written, or left by a bench that died or failed), or free\n"
         "                                one once its radio is checked\n"
@@ -315,6 +321,7 @@ int RunCli(const QStringList &arguments, Io &io)
         {"batch", {CommandBatch, 2, true}},
         {"jobs", {CommandJobs, 1, false}},
         {"records", {CommandRecords, 0, false}},
+        {"check", {CommandCheck, 2, false}},
     };
     const auto found = commands.find(command);
     if (found == commands.end())
@@ -326,6 +333,8 @@ int RunCli(const QStringList &arguments, Io &io)
     if (command == QLatin1String("batch")
         && (positional.size() - 1 != found->arguments || parser.value("report").isEmpty()))
         return c.inputError(BatchUsage());
+    if (command == QLatin1String("check") && positional.size() - 1 != found->arguments)
+        return c.inputError(CheckUsage());
     if (positional.size() - 1 < found->arguments)
         return c.inputError(QStringLiteral("%1 缺少参数 (%1 needs more arguments); see --help").arg(command));
     if (!found->needsRadio)

@@ -59,6 +59,9 @@ int CommandRestore(Context &c);
 int CommandBatch(Context &c);
 int CommandJobs(Context &c);
 int CommandRecords(Context &c);
+int CommandCheck(Context &c);
+// check's one line of usage.
+QString CheckUsage();
 // batch's one line of usage: its files and options.
 QString BatchUsage();
 
