@@ -5,6 +5,7 @@
 #include "gbk.h"
 #include "memory_map.h"
 #include "messages.h"
+#include "port_causes.h"
 #include "ports.h"
 
 namespace xiema {
@@ -158,7 +159,7 @@ TransactionResult RunTransaction(RadioLink &link, const Operation &op)
             outcome = Outcome::Failed;
         } catch (const PortOpenError &error) {
             result.cause = error.cause();
-            report(msg::PortInUse, MessageKind::Port);
+            report(PortMessage(error.cause(), op.port ? op.port() : QString()), MessageKind::Port);
             outcome = Outcome::PortUnavailable;
             break;
         } catch (const std::exception &error) {
