@@ -67,7 +67,8 @@ private slots:
         QCOMPARE(Hex(frames[2]), Hex(QByteArray("R\0\x48\x08", 4)));
         // ... and its next read logs in with it.
         g.mainWindow().readSettings();
-        QCOMPARE(g.texts().last(), msg::ReadOk);
+        // (The radio holds no main settings yet: the box says so below its first line.)
+        QCOMPARE(g.texts().last().section(u'\n', 0, 0), msg::ReadOk);
     }
 
     void aRefusedLoginEmptiesBothFields()

@@ -14,8 +14,10 @@
 #include "records_window.h"
 #include "settings.h"
 #include "shipped_files.h"
+#include "window_placement.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 
 namespace xiema {
 
@@ -198,6 +201,14 @@ void MainWindow::startUp()
 
 namespace {
 
+const QString NothingHeldLine = QStringLiteral("这台对讲机中还没有任何设置(新的或已清空的对讲机)。");
+
+bool HoldsNothing(const ReadMainSettingsResult &read)
+{
+    return std::all_of(read.ip.begin(), read.ip.end(), [](const QString &octet) { return octet.isEmpty(); })
+           && read.account.isEmpty() && read.password.isEmpty() && !read.phoneOn;
+}
+
 const QString LastPortKey = QStringLiteral("window/lastPort");
 
 } // namespace
@@ -276,9 +287,19 @@ void MainWindow::readSettings()
 {
     const QString port = Port();
     lastRead_ = {};
-    RunTransaction(radio, Recorded(MainReadOperation(*this, operationUi(readButton)), [&](const TransactionResult &r) {
-                       return MainReadRecord(port, lastRead_, r);
-                   }));
+    Operation read = Recorded(MainReadOperation(*this, operationUi(readButton)),
+                              [&](const TransactionResult &r) { return MainReadRecord(port, lastRead_, r); });
+    bool readOk = false;
+    read.outcomeReached = [&readOk, keep = read.outcomeReached](const TransactionResult &r) {
+        readOk = r.ok();
+        keep(r);
+    };
+    // An erased radio reads as every field empty, and the read succeeded: the operator learns
+    // that the radio holds nothing yet, not that the window lost what it read.
+    read.show = [this, &readOk](const QString &text) {
+        ui::ShowMessage(this, readOk && HoldsNothing(lastRead_) ? text + u'\n' + NothingHeldLine : text);
+    };
+    RunTransaction(radio, read);
 }
 
 void MainWindow::clearFields()
@@ -352,10 +373,23 @@ void MainWindow::setRecordStore(RecordStore *store)
 
 void MainWindow::openRecordsWindow()
 {
-    if (!recordsWindow_)
+    if (!recordsWindow_) {
         recordsWindow_ = new RecordsWindow(recordStore_, this);
-    else
+        // Beside the main window, whose buttons stay in reach.
+        // Its frame is taken to be as thick as the main window's.
+        const QSize frameExtra = frameGeometry().size() - size();
+        const QRect place = ui::BesideWindow(frameGeometry(), recordsWindow_->size() + frameExtra,
+                                             screen()->availableGeometry(),
+                                             recordsWindow_->minimumSizeHint().width() + frameExtra.width());
+        if (!place.isEmpty()) {
+            recordsWindow_->resize(place.size() - frameExtra);
+            recordsWindow_->move(place.topLeft());
+        }
+    } else {
         recordsWindow_->refresh();
+    }
+    // Minimised or behind the main window: back in front, restored.
+    recordsWindow_->setWindowState((recordsWindow_->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     recordsWindow_->show();
     recordsWindow_->raise();
     recordsWindow_->activateWindow();
