@@ -310,6 +310,23 @@ private slots:
         QVERIFY(d.passwordEdit->text().isEmpty());
     }
 
+    // A radio that holds nothing yet reads as every field empty, and each dialog says so below
+    // "读取成功!".
+    void readsOfAnErasedRadioSaySo()
+    {
+        GuiFixture g;
+        g.radio->SetMemory(WithDealer(Erased()));
+        g.windows->apnDialog.readSettings();
+        g.windows->gpsDialog.readSettings();
+        QCOMPARE(g.shown.size(), 2);
+        for (const Shown &shown : g.shown) {
+            const QStringList lines = shown.text.split(u'\n');
+            QCOMPARE(lines.first(), msg::ReadOk);
+            QCOMPARE(lines.size(), 2);
+            QVERIFY2(lines[1].contains(QString::fromUtf8("还没有任何设置")), qPrintable(lines[1]));
+        }
+    }
+
     void apnChecksAreExact()
     {
         QByteArray data(64, char(0xFF));

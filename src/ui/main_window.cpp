@@ -7,6 +7,7 @@
 #include "gbk.h"
 #include "message_box.h"
 #include "messages.h"
+#include "nothing_held.h"
 #include "operation_records.h"
 #include "port_causes.h"
 #include "ports.h"
@@ -201,8 +202,6 @@ void MainWindow::startUp()
 
 namespace {
 
-const QString NothingHeldLine = QStringLiteral("这台对讲机中还没有任何设置(新的或已清空的对讲机)。");
-
 bool HoldsNothing(const ReadMainSettingsResult &read)
 {
     return std::all_of(read.ip.begin(), read.ip.end(), [](const QString &octet) { return octet.isEmpty(); })
@@ -287,19 +286,9 @@ void MainWindow::readSettings()
 {
     const QString port = Port();
     lastRead_ = {};
-    Operation read = Recorded(MainReadOperation(*this, operationUi(readButton)),
-                              [&](const TransactionResult &r) { return MainReadRecord(port, lastRead_, r); });
-    bool readOk = false;
-    read.outcomeReached = [&readOk, keep = read.outcomeReached](const TransactionResult &r) {
-        readOk = r.ok();
-        keep(r);
-    };
-    // An erased radio reads as every field empty, and the read succeeded: the operator learns
-    // that the radio holds nothing yet, not that the window lost what it read.
-    read.show = [this, &readOk](const QString &text) {
-        ui::ShowMessage(this, readOk && HoldsNothing(lastRead_) ? text + u'\n' + NothingHeldLine : text);
-    };
-    RunTransaction(radio, read);
+    const Operation read = Recorded(MainReadOperation(*this, operationUi(readButton)),
+                                    [&](const TransactionResult &r) { return MainReadRecord(port, lastRead_, r); });
+    RunTransaction(radio, ui::TellingWhenNothingHeld(read, [this] { return HoldsNothing(lastRead_); }));
 }
 
 void MainWindow::clearFields()
@@ -375,8 +364,8 @@ void MainWindow::openRecordsWindow()
 {
     if (!recordsWindow_) {
         recordsWindow_ = new RecordsWindow(recordStore_, this);
-        // Beside the main window, whose buttons stay in reach.
-        // Its frame is taken to be as thick as the main window's.
+        // Beside the main window, whose buttons stay in reach; its frame is taken to be as thick
+        // as the main window's.
         const QSize frameExtra = frameGeometry().size() - size();
         const QRect place = ui::BesideWindow(frameGeometry(), recordsWindow_->size() + frameExtra,
                                              screen()->availableGeometry(),
