@@ -258,10 +258,14 @@ private slots:
                                            << QRect(862, 150, 1058, 640);
         QTest::newRow("room on the left") << QRect(1100, 100, 762, 554) << QRect(0, 0, 1920, 1040)
                                           << QRect(0, 100, 1100, 640);
-        QTest::newRow("a laptop: narrowed on the right") << QRect(0, 0, 762, 554) << QRect(0, 0, 1366, 728)
-                                                          << QRect(762, 0, 604, 640);
+        QTest::newRow("narrowed on the right") << QRect(0, 0, 762, 554) << QRect(0, 0, 1700, 1000)
+                                               << QRect(762, 0, 938, 640);
         QTest::newRow("kept on the screen's height") << QRect(0, 300, 762, 554) << QRect(0, 0, 1920, 768)
                                                       << QRect(762, 128, 1120, 640);
+        QTest::newRow("mid-screen: below") << QRect(394, 131, 762, 554) << QRect(0, 0, 1920, 1080)
+                                           << QRect(394, 685, 1120, 395);
+        QTest::newRow("low on the screen: above") << QRect(394, 500, 762, 554) << QRect(0, 0, 1920, 1080)
+                                                  << QRect(394, 0, 1120, 500);
         QTest::newRow("no room at all") << QRect(20, 0, 762, 554) << QRect(0, 0, 1024, 768) << QRect();
     }
 
@@ -270,7 +274,7 @@ private slots:
         QFETCH(QRect, owner);
         QFETCH(QRect, screen);
         QFETCH(QRect, placed);
-        const QRect got = ui::BesideWindow(owner, QSize(1120, 640), screen, 560);
+        const QRect got = ui::BesideWindow(owner, QSize(1120, 640), screen, QSize(900, 300));
         QCOMPARE(got, placed);
         if (!got.isEmpty()) {
             QVERIFY(!got.intersects(owner));

@@ -369,7 +369,7 @@ void MainWindow::openRecordsWindow()
         const QSize frameExtra = frameGeometry().size() - size();
         const QRect place = ui::BesideWindow(frameGeometry(), recordsWindow_->size() + frameExtra,
                                              screen()->availableGeometry(),
-                                             recordsWindow_->minimumSizeHint().width() + frameExtra.width());
+                                             recordsWindow_->minimumSizeHint() + frameExtra);
         if (!place.isEmpty()) {
             recordsWindow_->resize(place.size() - frameExtra);
             recordsWindow_->move(place.topLeft());

@@ -5,9 +5,9 @@
 
 namespace xiema::ui {
 
-// The frame for a window of `wanted` size beside `owner` (right first, then left), narrowed to
-// what the screen leaves, but no narrower than `narrowest`; an empty rect when neither side has
-// room, and the window system places it.
-QRect BesideWindow(const QRect &owner, const QSize &wanted, const QRect &screen, int narrowest);
+// The frame for a window of `wanted` size beside `owner`: on its right, else its left, else below,
+// else above it, shrunk to what the screen leaves on that side but never below `smallest`; an
+// empty rect when no side has room, and the window system places it.
+QRect BesideWindow(const QRect &owner, const QSize &wanted, const QRect &screen, const QSize &smallest);
 
 } // namespace xiema::ui
