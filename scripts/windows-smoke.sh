@@ -24,6 +24,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/xiema-wine.XXXXXX")
 pids=()
 cleanup() {
   WINEPREFIX=$work/prefix "$wineserver" -k 2>/dev/null || true
+  if [ -n "${pg:-}" ]; then pg_stop; rm -rf "$pg"; fi
   local pid
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
@@ -350,6 +351,115 @@ if [ "$code" = 0 ] && [ "$done_rows" = 2 ] && grep -q '^57 ' "$work/win2.log"; t
 else
   fail "batch on two ports (exit $code, $done_rows rows in the report):"; tr -d '\r' <"$work/batch2.out" >&2
 fi
+
+phase "shared job over TLS: a Windows bench and a Linux bench"
+# A PostgreSQL server on 127.0.0.1 that takes TLS connections only, its certificate signed by a CA
+# made here. The Windows bench (COM5, COM6) and a Linux bench (two radios of its own) share one
+# job of four rows: every row is programmed once, by one bench, and both benches' records are on
+# the server. A bench given another CA sends no password and programs nothing.
+pgbin=/usr/lib/postgresql/15/bin
+pg=$(mktemp -d "${TMPDIR:-/tmp}/xiema-wine-pg.XXXXXX")
+as_pg=()
+if [ "$(id -u)" -eq 0 ]; then chown postgres: "$pg"; as_pg=(runuser -u postgres --); fi
+pg_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+pg_stop() { [ -f "$pg/data/postmaster.pid" ] && "${as_pg[@]}" "$pgbin/pg_ctl" stop -w -m fast -D "$pg/data" >/dev/null 2>&1 || true; }
+key=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
+(cd "$pg" &&
+  openssl req -x509 "${key[@]}" -keyout ca.key -out ca.pem -days 2 -subj "/CN=xiema test CA" &&
+  openssl req -x509 "${key[@]}" -keyout wrong-ca.key -out wrong-ca.pem -days 2 -subj "/CN=xiema test CA" &&
+  openssl req "${key[@]}" -keyout server.key -out server.csr -subj /CN=127.0.0.1 &&
+  printf 'subjectAltName=IP:127.0.0.1\n' >server.ext &&
+  openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.crt -days 2 \
+    -extfile server.ext) >"$work/pg-certs.log" 2>&1
+chmod 600 "$pg/server.key"
+[ "$(id -u)" -ne 0 ] || chown postgres: "$pg/server.key" "$pg/server.crt"
+printf 's3cret-wine-pg\n' >"$pg/init-password"
+[ "$(id -u)" -ne 0 ] || chown postgres: "$pg/init-password"
+shared_ok=1
+if "${as_pg[@]}" "$pgbin/initdb" -D "$pg/data" -U xiema --pwfile "$pg/init-password" --auth-local=trust \
+     --auth-host=scram-sha-256 -E UTF8 --no-locale --no-sync >"$work/pg-init.log" 2>&1 &&
+   sed -i 's/^host /hostssl /' "$pg/data/pg_hba.conf" &&
+   "${as_pg[@]}" "$pgbin/pg_ctl" start -w -t 60 -D "$pg/data" -l "$pg/server.log" -o \
+     "-p $pg_port -k $pg -c listen_addresses=127.0.0.1 -c fsync=off -c ssl=on -c ssl_cert_file=$pg/server.crt -c ssl_key_file=$pg/server.key -c log_connections=on" \
+     >"$work/pg-start.log" 2>&1 &&
+   "${as_pg[@]}" "$pgbin/createdb" -h "$pg" -p "$pg_port" -U xiema xiema >>"$work/pg-start.log" 2>&1; then
+  :
+else
+  fail "the PostgreSQL server for the shared job did not start:"; cat "$work/pg-init.log" "$work/pg-start.log" >&2
+  shared_ok=0
+fi
+pg_sql() { "${as_pg[@]}" "$pgbin/psql" -X -q -A -t -h "$pg" -p "$pg_port" -U xiema -d xiema -c "$1" 2>&1; }
+authorized() { grep -c "connection authorized" "$pg/server.log" || true; }
+
+if [ $shared_ok = 1 ]; then
+  start_radio lnx1
+  start_radio lnx2
+  mkdir -p "$work/bench-linux/xiema" "$work/bench-linux-data"
+  printf 's3cret-wine-pg\n' >"$work/bench-linux/pg-password"
+  chmod 600 "$work/bench-linux/pg-password"
+  cp "$pg/ca.pem" "$pg/wrong-ca.pem" "$work/bench-linux/"
+  printf '[records]\ndatabase=postgresql://xiema@127.0.0.1:%s/xiema\npassword_file=%s\nca_file=%s\nbench=linux-bench\n' \
+    "$pg_port" "$work/bench-linux/pg-password" "$work/bench-linux/ca.pem" >"$work/bench-linux/xiema/xiema.ini"
+  # The Windows bench's own settings, where Windows programs keep them: %LOCALAPPDATA%\xiema.
+  local_app=$("$wine" cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
+  win_settings=$("$wine" winepath -u "$local_app\\xiema" 2>/dev/null | tr -d '\r')
+  mkdir -p "$win_settings"
+  cp "$pg/ca.pem" "$pg/wrong-ca.pem" "$win_settings/"
+  printf 's3cret-wine-pg\r\n' >"$win_settings/pg-password"
+  win_ini() {
+    printf '[records]\r\ndatabase=postgresql://xiema@127.0.0.1:%s/xiema\r\npassword_file=%s\\pg-password\r\nca_file=%s\\%s\r\nbench=win-bench\r\n' \
+      "$pg_port" "$local_app\\xiema" "$local_app\\xiema" "$1" >"$win_settings/xiema.ini"
+  }
+  printf 'account,password,phone,id\nacc401,pw401,13800000401,5401\nacc402,pw402,13800000402,5402\nacc403,pw403,13800000403,5403\nacc404,pw404,13800000404,5404\n' \
+    >"$work/win/shared.csv"
+  cp "$work/win/shared.csv" "$work/linux/shared.csv"
+
+  win_ini ca.pem
+  wcode=0
+  lcode=0
+  (cd "$work/win" && printf '\n\n' | "$wine" "$release/xiema-cli.exe" batch profile.ini shared.csv \
+     --report shared-win.csv --ports $com,$com2 --shared-job wine-tls) >"$work/shared-win.out" 2>&1 &
+  wjob=$!
+  (cd "$work/linux" && printf '\n\n' | env XIEMA_VIRTUAL_DIR="$work/radios" XIEMA_NO_MACHINE_PORTS=1 \
+     XDG_CONFIG_HOME="$work/bench-linux" XDG_CONFIG_DIRS="$work/bench-linux" XDG_DATA_HOME="$work/bench-linux-data" \
+     "$linux/xiema-cli" batch profile.ini shared.csv --report shared-linux.csv --ports lnx1,lnx2 \
+     --shared-job wine-tls) >"$work/shared-linux.out" 2>&1 &
+  ljob=$!
+  wait $wjob || wcode=$?
+  wait $ljob || lcode=$?
+  done_rows=$(pg_sql "SELECT count(*) FROM xiema_shared_rows WHERE job = 'wine-tls' AND state = 'done'")
+  benches=$(pg_sql "SELECT string_agg(DISTINCT bench, ',' ORDER BY bench) FROM records WHERE operation <> ''")
+  programmed=0
+  for radio in win win2 lnx1 lnx2; do
+    for n in 1 2 3 4; do grep -qa "acc40$n" "$work/$radio.mem" && programmed=$((programmed + 1)); done
+  done
+  if [ "$wcode" = 0 ] && [ "$lcode" = 0 ] && [ "$done_rows" = 4 ] && [ "$programmed" = 4 ] &&
+     [ "$benches" = "linux-bench,win-bench" ]; then
+    pass "shared job over TLS: 4 rows done once each by win-bench and linux-bench, both benches' records on the server"
+  else
+    fail "shared job over TLS (Windows exit $wcode, Linux exit $lcode, $done_rows rows done, $programmed radios hold a row, benches '$benches'):"
+    tr -d '\r' <"$work/shared-win.out" >&2; cat "$work/shared-linux.out" >&2
+  fi
+
+  # Another CA: refused in the handshake, before any password; nothing reaches the radio.
+  win_ini wrong-ca.pem
+  printf 'account,password,phone,id\nacc411,pw411,13800000411,5411\n' >"$work/win/wrong.csv"
+  before_auth=$(authorized)
+  before_frames=$(wc -l <"$work/win.log")
+  code=0
+  (cd "$work/win" && printf '\n' | "$wine" "$release/xiema-cli.exe" batch profile.ini wrong.csv \
+     --report wrong-win.csv --ports $com --shared-job wine-tls-wrong) >"$work/wrong-win.out" 2>&1 || code=$?
+  if [ "$code" != 0 ] && [ "$(authorized)" = "$before_auth" ] && ! grep -q "password authentication" "$pg/server.log" &&
+     [ "$(wc -l <"$work/win.log")" = "$before_frames" ] && grep -q "certificate verify failed" "$work/wrong-win.out"; then
+    pass "a Windows bench with the wrong CA: refused in the TLS handshake (exit $code), no password sent, no frame to the radio"
+  else
+    fail "a Windows bench with the wrong CA (exit $code):"; tr -d '\r' <"$work/wrong-win.out" >&2
+  fi
+  rm -f "$win_settings/xiema.ini"
+fi
+pg_stop
+rm -rf "$pg"
+pg=
 
 phase "fleet window on two ports"
 # As a dealer: 批量写码 in the main window, 载入配置 and 载入表格 through Windows' own file

@@ -5,6 +5,7 @@
 # dist/xiema-<version>-setup.exe.
 #
 #   bash scripts/windows.sh            build everything (Qt only when its inputs changed)
+#   bash scripts/windows.sh --packages install what the build needs (apt), nothing more
 #   bash scripts/windows.sh --qt       build (or reuse) Qt for Windows only
 #   bash scripts/windows.sh --test     build, then run the Windows smoke suite under wine
 #
@@ -27,10 +28,10 @@ stage_done() { echo "   ($(( $(date +%s) - stage_start )) s)"; }
 # Qt's features that this tool does not use, or whose third-party sources Debian's tarball lacks.
 qt_options=(-release -shared -xplatform win32-g++ -qt-host-path /usr
             -nomake examples -nomake tests -no-opengl -no-dbus -no-icu
-            -sql-sqlite -system-sqlite -no-sql-odbc -no-sql-psql -no-sql-mysql -no-sql-ibase -no-sql-oci
+            -sql-sqlite -system-sqlite -sql-psql -no-sql-odbc -no-sql-mysql -no-sql-ibase -no-sql-oci
             -no-sql-db2
             -no-feature-network -no-feature-accessibility -no-feature-tabletevent
-            -no-feature-testlib
+            -no-feature-testlib -no-feature-concurrent -no-feature-printsupport -no-feature-xml
             -qt-zlib -qt-pcre -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz)
 
 install_packages() {
@@ -72,14 +73,74 @@ source_version() {
   apt-cache showsrc "$1" | sed -n 's/^Version: //p' | sort -V | tail -1
 }
 
+# Downloads a source package into a folder of its own: the newest version the mirror serves whole
+# (a security suite may list a version whose files are already gone). Prints the version fetched.
+fetch_source() {
+  local package=$1 folder=$2 version
+  for version in $(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -Vru); do
+    "${sudo_cmd[@]}" rm -rf "$folder"
+    "${sudo_cmd[@]}" mkdir -p "$folder"
+    if (cd "$folder" && "${sudo_cmd[@]}" apt-get source --download-only -qq "$package=$version" >/dev/null 2>&1); then
+      echo "$version"
+      return
+    fi
+  done
+  echo "windows.sh: no version of the source package $package could be downloaded" >&2
+  return 1
+}
+
+# OpenSSL for libpq's TLS, from Debian's own openssl source, as DLLs beside the programs: libpq's
+# makefiles link only the libraries they name, and a static libcrypto also needs Windows' crypt32.
+# Windows looks in the program's own folder first, so the shipped DLLs are the ones loaded.
+build_openssl() {
+  local version src
+  stage "OpenSSL for Windows"
+  version=$(fetch_source openssl "$cache/src/ssl")
+  echo "   openssl $version into $cache/ssl"
+  "${sudo_cmd[@]}" tar -xf "$(ls "$cache"/src/ssl/openssl_*.orig.tar.* | grep -v '\.asc$' | head -1)" -C "$cache/src/ssl"
+  src=$(find "$cache/src/ssl" -maxdepth 1 -mindepth 1 -type d | head -1)
+  (cd "$src" &&
+    "${sudo_cmd[@]}" env CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-ar RANLIB=x86_64-w64-mingw32-ranlib \
+      RC=x86_64-w64-mingw32-windres ./Configure mingw64 shared no-tests no-module no-legacy \
+      --prefix="$cache/ssl" --libdir=lib >"$cache/openssl.log" 2>&1 &&
+    nice -n 10 "${sudo_cmd[@]}" make -j "$jobs" build_libs >>"$cache/openssl.log" 2>&1 &&
+    "${sudo_cmd[@]}" make install_dev >>"$cache/openssl.log" 2>&1) || { tail -40 "$cache/openssl.log"; exit 1; }
+  built_versions+="openssl $version"$'\n'
+  stage_done
+}
+
+# libpq for Qt's PostgreSQL driver, from Debian's own source of the PostgreSQL client Linux uses.
+build_libpq() {
+  local version src
+  stage "libpq for Windows"
+  version=$(fetch_source postgresql-15 "$cache/src/pq")
+  echo "   postgresql-15 $version (libpq) into $cache/pq"
+  "${sudo_cmd[@]}" tar -xf "$(ls "$cache"/src/pq/postgresql-15_*.orig.tar.* | head -1)" -C "$cache/src/pq"
+  src=$(find "$cache/src/pq" -maxdepth 1 -mindepth 1 -type d | head -1)
+  (cd "$src" &&
+    "${sudo_cmd[@]}" ./configure --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix \
+      --without-readline --without-zlib --without-icu --with-ssl=openssl \
+      --with-includes="$cache/ssl/include" --with-libraries="$cache/ssl/lib" --prefix="$cache/pq" \
+      >"$cache/libpq.log" 2>&1 &&
+    nice -n 10 "${sudo_cmd[@]}" make -j "$jobs" -C src/interfaces/libpq all-lib >>"$cache/libpq.log" 2>&1 &&
+    # The check that libpq calls no exit() reads the DLL with the build machine's nm; the DLL is
+    # not that nm's to read, so the check is marked done.
+    "${sudo_cmd[@]}" touch src/interfaces/libpq/libpq-refs-stamp &&
+    "${sudo_cmd[@]}" make -C src/interfaces/libpq install >>"$cache/libpq.log" 2>&1 &&
+    "${sudo_cmd[@]}" make -C src/include install >>"$cache/libpq.log" 2>&1) || { tail -40 "$cache/libpq.log"; exit 1; }
+  built_versions+="postgresql-15 $version"$'\n'
+  stage_done
+}
+
 # Qt SQL's SQLite driver links SQLite from Debian's own source of the SQLite that Linux uses: the
 # amalgamation is generated on this machine (it needs tclsh) and compiled for Windows as a static
 # library the driver takes in whole, so no sqlite DLL travels with the release.
 build_sqlite() {
-  local version=$1 tarball src
-  stage "SQLite for Windows: sqlite3 $version into $cache/sqlite"
-  "${sudo_cmd[@]}" mkdir -p "$cache/src/sqlite" "$cache/sqlite-build" "$cache/sqlite/include" "$cache/sqlite/lib"
-  (cd "$cache/src/sqlite" && "${sudo_cmd[@]}" apt-get source --download-only -qq "sqlite3=$version")
+  local version tarball src
+  stage "SQLite for Windows"
+  version=$(fetch_source sqlite3 "$cache/src/sqlite")
+  echo "   sqlite3 $version into $cache/sqlite"
+  "${sudo_cmd[@]}" mkdir -p "$cache/sqlite-build" "$cache/sqlite/include" "$cache/sqlite/lib"
   tarball=$(ls "$cache"/src/sqlite/sqlite3_*.orig.tar.* | grep -v -- -www | head -1)
   "${sudo_cmd[@]}" tar -xf "$tarball" -C "$cache/src/sqlite"
   src=$(find "$cache/src/sqlite" -maxdepth 1 -mindepth 1 -type d | head -1)
@@ -93,52 +154,66 @@ build_sqlite() {
     "${sudo_cmd[@]}" cp sqlite3.h sqlite3ext.h "$cache/sqlite/include/") ||
     { tail -40 "$cache/sqlite-configure.log"; exit 1; }
   "${sudo_cmd[@]}" rm -rf "$cache/sqlite-build"
+  built_versions+="sqlite3 $version"$'\n'
   stage_done
+}
+
+# What the cache is built from: the newest source version of each package the mirror lists, the
+# options, the toolchain file and the compiler. Any change rebuilds the cache.
+cache_stamp_text() {
+  local package version
+  for package in qt6-base sqlite3 openssl postgresql-15; do
+    version=$(source_version "$package")
+    [ -n "$version" ] || { echo "windows.sh: no source package $package" >&2; exit 1; }
+    echo "$package $version"
+  done
+  echo "${qt_options[*]}"
+  sha256sum "$toolchain" | cut -d' ' -f1
+  x86_64-w64-mingw32-g++-posix --version | head -1
 }
 
 build_qt() {
   add_source_entry
-  local version stamp_text stamp
-  local sqlite_version
-  version=$(source_version qt6-base)
-  [ -n "$version" ] || { echo "windows.sh: no source package qt6-base" >&2; exit 1; }
-  sqlite_version=$(source_version sqlite3)
-  [ -n "$sqlite_version" ] || { echo "windows.sh: no source package sqlite3" >&2; exit 1; }
-  # The stamp says what this cache was built from; any change rebuilds it.
-  stamp_text="qt6-base $version
-sqlite3 $sqlite_version
-${qt_options[*]}
-$(sha256sum "$toolchain" | cut -d' ' -f1)
-$(x86_64-w64-mingw32-g++-posix --version | head -1)"
+  local stamp_text stamp version tarball src
+  stamp_text=$(cache_stamp_text)
   stamp=$(printf '%s' "$stamp_text" | sha256sum | cut -d' ' -f1)
   if [ -f "$cache/qt/stamp" ] && [ "$(cat "$cache/qt/stamp")" = "$stamp" ]; then
-    echo "== Qt for Windows: reusing $cache/qt (qt6-base $version)"
+    echo "== Qt for Windows: reusing $cache/qt ($(grep -v '^qt6-base ' "$cache/qt/built.txt" 2>/dev/null | paste -sd, -))"
     return
   fi
-  echo "== Qt for Windows: building qt6-base $version and sqlite3 $sqlite_version into $cache"
+  echo "== Qt for Windows: building SQLite, OpenSSL, libpq and qt6-base into $cache"
   "${sudo_cmd[@]}" mkdir -p "$cache"
-  "${sudo_cmd[@]}" rm -rf "$cache/src" "$cache/qt-build" "$cache/qt" "$cache/sqlite" "$cache/sqlite-build"
-  build_sqlite "$sqlite_version"
-  stage "Qt for Windows: configuring and building qt6-base $version"
-  "${sudo_cmd[@]}" mkdir -p "$cache/src/qt" "$cache/qt-build"
-  (cd "$cache/src/qt" && "${sudo_cmd[@]}" apt-get source --download-only -qq "qt6-base=$version")
-  local tarball
+  "${sudo_cmd[@]}" rm -rf "$cache/src" "$cache/qt-build" "$cache/qt" "$cache/sqlite" "$cache/sqlite-build" \
+    "$cache/ssl" "$cache/pq"
+  built_versions=
+  build_sqlite
+  build_openssl
+  build_libpq
+  stage "Qt for Windows: configuring and building qt6-base"
+  version=$(fetch_source qt6-base "$cache/src/qt")
+  echo "   qt6-base $version into $cache/qt"
+  "${sudo_cmd[@]}" mkdir -p "$cache/qt-build"
   tarball=$(ls "$cache"/src/qt/qt6-base_*.orig.tar.* | head -1)
   "${sudo_cmd[@]}" tar -xf "$tarball" -C "$cache/src/qt"
-  local src
   src=$(find "$cache/src/qt" -maxdepth 1 -mindepth 1 -type d | head -1)
   (cd "$cache/qt-build" &&
     "${sudo_cmd[@]}" "$src/configure" -prefix "$cache/qt" "${qt_options[@]}" -- \
       -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
       -DSQLite3_INCLUDE_DIR="$cache/sqlite/include" -DSQLite3_LIBRARY="$cache/sqlite/lib/libsqlite3.a" \
+      -DPostgreSQL_INCLUDE_DIR="$cache/pq/include" -DPostgreSQL_LIBRARY="$cache/pq/lib/libpq.a" \
       -G Ninja >"$cache/configure.log" 2>&1) || { tail -40 "$cache/configure.log"; exit 1; }
   (cd "$cache/qt-build" &&
     nice -n 10 "${sudo_cmd[@]}" cmake --build . -j "$jobs" >"$cache/build.log" 2>&1 &&
     "${sudo_cmd[@]}" cmake --install . >"$cache/install.log" 2>&1) || { tail -40 "$cache/build.log"; exit 1; }
-  [ -f "$cache/qt/plugins/sqldrivers/qsqlite.dll" ] ||
-    { echo "windows.sh: Qt for Windows was built without its SQLite driver" >&2; exit 1; }
+  local driver
+  for driver in qsqlite qsqlpsql; do
+    [ -f "$cache/qt/plugins/sqldrivers/$driver.dll" ] ||
+      { echo "windows.sh: Qt for Windows was built without its $driver driver" >&2; exit 1; }
+  done
+  built_versions+="qt6-base $version"$'\n'
   printf '%s\n' "$stamp" | "${sudo_cmd[@]}" tee "$cache/qt/stamp" >/dev/null
   printf '%s\n' "$stamp_text" | "${sudo_cmd[@]}" tee "$cache/qt/stamp.txt" >/dev/null
+  printf '%s' "$built_versions" | "${sudo_cmd[@]}" tee "$cache/qt/built.txt" >/dev/null
   "${sudo_cmd[@]}" rm -rf "$cache/qt-build" "$cache/src"
   stage_done
 }
@@ -172,13 +247,17 @@ stage_release() {
   cp "$cache/qt/plugins/platforms/qwindows.dll" "$out/platforms/"
   # The records of operations are kept in SQLite (linked into the driver: no sqlite DLL).
   cp "$cache/qt/plugins/sqldrivers/qsqlite.dll" "$out/sqldrivers/"
+  # Shared jobs and records on a server: Qt's PostgreSQL driver, libpq and its OpenSSL, the DLLs
+  # beside the programs, where Windows looks for them first.
+  cp "$cache/qt/plugins/sqldrivers/qsqlpsql.dll" "$out/sqldrivers/"
+  cp "$cache/pq/bin/libpq.dll" "$cache"/ssl/bin/libcrypto-3-x64.dll "$cache"/ssl/bin/libssl-3-x64.dll "$out/"
   if [ -f "$cache/qt/plugins/styles/qwindowsvistastyle.dll" ]; then
     cp "$cache/qt/plugins/styles/qwindowsvistastyle.dll" "$out/styles/"
   fi
   cp "$mingw_runtime/libstdc++-6.dll" "$mingw_runtime/libgcc_s_seh-1.dll" \
      /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$out/"
   # Debian ships the MinGW runtime with its symbols (libstdc++ alone is 23 MB); the dealer needs none.
-  x86_64-w64-mingw32-strip --strip-unneeded "$out"/lib*.dll "$out"/*.exe
+  x86_64-w64-mingw32-strip --strip-unneeded "$out"/lib*.dll "$out"/*.exe "$out"/sqldrivers/*.dll
   cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$out/translations/"
   cp "$root/xiema.ini" "$out/"
   cp "$root/image/1.txt" "$out/image/"
@@ -207,12 +286,13 @@ package() {
 
 mode=${1:-all}
 case "$mode" in
-  all|--qt|--test) ;;
-  *) echo "usage: bash scripts/windows.sh [--qt|--test]" >&2; exit 2 ;;
+  all|--packages|--qt|--test) ;;
+  *) echo "usage: bash scripts/windows.sh [--packages|--qt|--test]" >&2; exit 2 ;;
 esac
 started=$(date +%s)
 stage "Packages"
 install_packages
+[ "$mode" = --packages ] && { add_source_entry; exit 0; }
 stage_done
 build_qt
 [ "$mode" = --qt ] && exit 0

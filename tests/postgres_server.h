@@ -2,6 +2,8 @@
 // A real PostgreSQL server of the test's own: initdb into a temporary folder, a Unix socket
 // there and a free TCP port on 127.0.0.1, a password asked over TCP. PostgreSQL refuses to run
 // as root, so as root the server runs as the `postgres` user (`runuser`) in a folder it owns.
+// With TLS on, the server's certificate (for 127.0.0.1) comes from a CA the test makes, and a
+// second CA that signed nothing stands for the wrong one.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -39,6 +41,11 @@ public:
 
     ~PostgresServer() { stop(); }
 
+    // Before the first start: TLS on, with certificates made by the openssl program.
+    void useTls() { tls_ = true; }
+    QString caFile() const { return dir_.filePath("ca.pem"); }
+    QString wrongCaFile() const { return dir_.filePath("wrong-ca.pem"); }
+
     // Makes the cluster the first time, then starts the server on the same port.
     bool start(QString *error)
     {
@@ -47,9 +54,12 @@ public:
         const bool first = !made_;
         if (first && !make(error))
             return false;
-        const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off")
-                                    .arg(port_)
-                                    .arg(dir_.path());
+        QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off -c log_connections=on")
+                              .arg(port_)
+                              .arg(dir_.path());
+        if (tls_)
+            options += QStringLiteral(" -c ssl=on -c ssl_cert_file=%1 -c ssl_key_file=%2")
+                           .arg(dir_.filePath("server.crt"), dir_.filePath("server.key"));
         if (!run(binDir() + "/pg_ctl",
                  {"start", "-w", "-t", "60", "-D", dataDir(), "-l", dir_.filePath("server.log"), "-o", options}, error))
             return false;
@@ -130,7 +140,46 @@ private:
                  error))
             return false;
         QFile::remove(initPassword);
+        if (tls_ && !makeCertificates(error))
+            return false;
         made_ = true;
+        return true;
+    }
+
+    bool makeCertificates(QString *error)
+    {
+        const auto openssl = [&](const QStringList &arguments) {
+            QProcess process;
+            process.setWorkingDirectory(dir_.path());
+            process.start(QStringLiteral("openssl"), arguments);
+            if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+                return true;
+            fail(error, "openssl " + arguments.join(' ') + ": " + QString::fromUtf8(process.readAllStandardError()));
+            return false;
+        };
+        const QStringList key{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+        QFile extensions(dir_.filePath("server.ext"));
+        if (!extensions.open(QIODevice::WriteOnly) || extensions.write("subjectAltName=IP:127.0.0.1\n") < 0)
+            return fail(error, "cannot write " + extensions.fileName());
+        extensions.close();
+        if (!openssl(QStringList{"req", "-x509"} + key + QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
+                                                                    "-subj", "/CN=xiema test CA"})
+            || !openssl(QStringList{"req", "-x509"} + key
+                        + QStringList{"-keyout", "wrong-ca.key", "-out", "wrong-ca.pem", "-days", "2", "-subj",
+                                      "/CN=xiema test CA"})
+            || !openssl(QStringList{"req"} + key
+                        + QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1"})
+            || !openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+                         "-out", "server.crt", "-days", "2", "-extfile", "server.ext"}))
+            return false;
+        // The server refuses a key that others can read, and runs as postgres when the test is root.
+        const QString serverKey = dir_.filePath("server.key");
+        QFile::setPermissions(serverKey, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (asRoot()) {
+            const passwd *postgres = getpwnam("postgres");
+            if (!postgres || chown(QFile::encodeName(serverKey).constData(), postgres->pw_uid, postgres->pw_gid) != 0)
+                return fail(error, "cannot give the server's key to the postgres user");
+        }
         return true;
     }
 
@@ -189,6 +238,7 @@ private:
     int port_ = 0;
     bool made_ = false;
     bool running_ = false;
+    bool tls_ = false;
 };
 
 } // namespace xiema::test

@@ -165,19 +165,28 @@ QList<Fault> Faults()
     // A read has gone through by its third frame.
     add("cable pulled at the third frame", [](RadioFaults &f) { f.hangUpAfterFrames = 2; }, msg::DeviceLost,
         msg::DeviceLost, msg::ReadOk);
+    // Acknowledges at once, then drops what comes while it commits: the fixed waits leave it time.
+    add("needs time after each reply", [](RadioFaults &f) { f.busyAfterReplyMs = 250; }, msg::WriteOk,
+        msg::ChangeOk, msg::ReadOk);
     return faults;
 }
 
 // The longest an attempt of any operation waits, with room for a busy machine.
 constexpr int LongestAttemptMs = 2600;
 
+// Every fault on the fixed waits, and again on the reply waits.
 void AddRows(const OperationCase &op)
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("fault");
-    for (const Fault &f : Faults())
-        QTest::newRow(qPrintable(f.name)) << op.name << f.name;
+    QTest::addColumn<bool>("replyWaits");
+    for (const bool replyWaits : {false, true}) {
+        for (const Fault &f : Faults())
+            QTest::newRow(qPrintable(f.name + (replyWaits ? ", reply waits" : ""))) << op.name << f.name << replyWaits;
+    }
 }
+
+
 
 } // namespace
 
@@ -187,6 +196,7 @@ class FaultMatrixTest : public QObject {
     void runRow(const OperationCase &op)
     {
         QFETCH(QString, fault);
+        QFETCH(bool, replyWaits);
         Fault f;
         for (const Fault &candidate : Faults())
             if (candidate.name == fault)
@@ -195,6 +205,7 @@ class FaultMatrixTest : public QObject {
         fixture.radio->SetMemory(Filled());
         fixture.radio->SetFaults(f.faults);
         RadioLink link;
+        link.Waits = replyWaits ? WaitMode::Reply : WaitMode::Fixed;
         Recorder recorder(link);
         Session session{fixture.port(), "580937"};
         QElapsedTimer clock;
@@ -204,17 +215,69 @@ class FaultMatrixTest : public QObject {
 
         QVERIFY2(outcome != Outcome::InputInvalid, "success reported, but the radio does not hold what was written");
         QCOMPARE(recorder.shown.size(), 1);
-        const QString expected = f.except.value(
+        QString expected = f.except.value(
             op.name, op.kind == Kind::Write ? f.write : op.kind == Kind::Read ? f.read : f.dealer);
+        // A radio that answers nothing but logins may have taken the new dealer password: the
+        // attempts alternate the two passwords, and the one made again after the reply waits
+        // ends the run on the other, a refused login. Both are failures.
+        if (replyWaits && op.name == "main write, new dealer password" && f.name == "silent after the login")
+            expected = msg::LoginRefused;
         if (!expected.isEmpty())
             QCOMPARE(recorder.shown[0].text, expected);
         QVERIFY(!link.Serial.IsOpen());
-        QVERIFY2(elapsed < op.attempts * LongestAttemptMs + 2000, qPrintable(QString::number(elapsed)));
+        // On the reply waits an attempt that fails is made once more on the fixed waits.
+        const int attempts = op.attempts + (replyWaits ? 1 : 0);
+        QVERIFY2(elapsed < attempts * LongestAttemptMs + 2000, qPrintable(QString::number(elapsed)));
         if (fixture.radio->Running()) {
             SerialLink again;
             again.DeviceName = fixture.port();
             again.OpenPort(); // free at once
             QVERIFY(again.IsOpen());
+        }
+        // Faults whose frames do not hang on timing (a late or split answer may fall in either wait).
+        const QStringList steady{"none", "silent", "refuses logins", "ignores writes", "refuses writes",
+                                 "needs time after each reply"};
+        if (replyWaits && steady.contains(f.name))
+            compareWithFixedWaits(op, f, fixture.radio->Frames());
+    }
+
+    // The reply waits send the frames the fixed waits send, in the same order; an attempt made
+    // again on the fixed waits aside (the frames before it are the start of an attempt).
+    void compareWithFixedWaits(const OperationCase &op, const Fault &f, QList<QByteArray> replyFrames)
+    {
+        RadioFixture fixture;
+        fixture.radio->SetMemory(Filled());
+        fixture.radio->SetFaults(f.faults);
+        RadioLink link;
+        Recorder recorder(link);
+        Session session{fixture.port(), "580937"};
+        op.run(link, session, recorder.sink(), *fixture.radio);
+        // A login is a login whichever dealer password it carries: the radio may have taken the
+        // new one in the attempt before.
+        const auto logins = [](QList<QByteArray> frames) {
+            for (QByteArray &frame : frames)
+                if (frame.startsWith("PROM_LIN"))
+                    frame = "PROM_LIN";
+            return frames;
+        };
+        const QList<QByteArray> fixed = logins(fixture.radio->Frames());
+        replyFrames = logins(replyFrames);
+        if (replyFrames == fixed)
+            return;
+        const auto tailStart = replyFrames.size() - fixed.size();
+        const QString counts = QStringLiteral("%1 frames on the reply waits, %2 on the fixed waits")
+                                   .arg(replyFrames.size())
+                                   .arg(fixed.size());
+        QVERIFY2(tailStart > 0 && replyFrames.mid(tailStart) == fixed, qPrintable(counts));
+        // Before them, attempts that each start as the fixed waits' first attempt does.
+        QList<QByteArray> attempt;
+        for (qsizetype k = 0; k <= tailStart; ++k) {
+            if (k == tailStart || (k > 0 && replyFrames[k] == "PROM_LIN")) {
+                QVERIFY2(!attempt.isEmpty() && fixed.mid(0, attempt.size()) == attempt, qPrintable(counts));
+                attempt.clear();
+            }
+            if (k < tailStart)
+                attempt << replyFrames[k];
         }
     }
 

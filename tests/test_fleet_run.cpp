@@ -384,6 +384,68 @@ private slots:
         QCOMPARE(DoneKeys(bench.report()).size(), 2);
     }
 
+    // Radios swapped on a cable that stays plugged in, however quickly: the next radio's write
+    // starts within 1.5 s of it being put on (on the fixed waits, plus the write's own waits
+    // before its first write frame), and a radio left on is never written twice.
+    void aQuickSwapIsNeverMissed_data()
+    {
+        QTest::addColumn<int>("offMs");
+        QTest::addColumn<bool>("replyWaits");
+        QTest::addColumn<int>("stayMs");
+        QTest::newRow("0.3 s off") << 300 << false << 3000;
+        QTest::newRow("1.2 s off") << 1200 << false << 3000;
+        QTest::newRow("2.5 s off") << 2500 << false << 3000;
+        QTest::newRow("0.3 s off, reply waits, left on 60 s") << 300 << true << 60000;
+        QTest::newRow("1.5 s off, reply waits") << 1500 << true << 3000;
+    }
+    void aQuickSwapIsNeverMissed()
+    {
+        QFETCH(int, offMs);
+        QFETCH(bool, replyWaits);
+        QFETCH(int, stayMs);
+        // The write's login comes after the wait after opening and the wait after login.
+        const int writeFrameWithinMs = 1500 + (replyWaits ? 100 : 100 + 500);
+        constexpr int MarginMs = 1000;
+        Bench bench(1);
+        const QList<FleetJob> jobs = Jobs(3);
+        QList<Programmed> programmed;
+        FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report());
+        run.setWaits(replyWaits ? WaitMode::Reply : WaitMode::Fixed);
+        connect(&run, &FleetRun::resultReady, this, [&](const FleetResult &r) {
+            programmed.append({RowOf(jobs, r.key), 0, r.done, bench.radios[0]->Memory()});
+        });
+        VirtualRadio &radio = *bench.radios[0];
+        radio.Erase();
+        QVERIFY(radio.Start());
+        run.setAutomatic(true);
+        for (int k = 0; k < 2; ++k) {
+            QTRY_COMPARE_WITH_TIMEOUT(programmed.size(), k + 1, 30000);
+            QVERIFY(programmed[k].done);
+            QCOMPARE(Hex(programmed[k].memory), Hex(Expected(jobs[programmed[k].row])));
+            // The lane asks for this radio to be taken off.
+            QVERIFY2(run.laneText(0).contains(QString::fromUtf8("请取下这台对讲机")), qPrintable(run.laneText(0)));
+
+            // Left on, the radio is read at most: never written again.
+            radio.ClearFrames();
+            QTest::qWait(k == 0 ? stayMs : 3000);
+            QVERIFY(!WritesSeen(radio));
+            QCOMPARE(run.totals().pending, 2 - k);
+
+            radio.TakeOff();
+            QTest::qWait(offMs);
+            radio.PutOn();
+            QElapsedTimer clock;
+            clock.start();
+            while (!WritesSeen(radio) && clock.elapsed() < 20000)
+                QTest::qWait(5);
+            QVERIFY2(clock.elapsed() < writeFrameWithinMs + MarginMs, qPrintable(QString::number(clock.elapsed())));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(programmed.size(), 3, 30000);
+        QVERIFY(programmed[2].done);
+        QCOMPARE(Hex(programmed[2].memory), Hex(Expected(jobs[programmed[2].row])));
+        QCOMPARE(DoneKeys(bench.report()).size(), 3);
+    }
+
     // Automatic after a manual round: the radio still on the cable holds its row and is only
     // read; the next row waits for the next radio.
     void automaticLeavesARadioThatHoldsItsRow()

@@ -740,6 +740,39 @@ private slots:
         QVERIFY2(f.automaticCheck->text().contains(QString::fromUtf8("开始")), qPrintable(f.automaticCheck->text()));
     }
 
+    // 自动 with 快速模式: the radio just written is asked to be taken off, and the next one, put on
+    // 0.3 s after it was taken off the cable that stays plugged in, is written at once.
+    void aQuickSwapInAutomaticFastMode()
+    {
+        FleetFixture g;
+        g.radio->Erase();
+        FleetWindow &f = g.openFleetWindow();
+        QVERIFY(!f.fastCheck->isChecked()); // the fixed waits, unless xiema.ini says otherwise
+        g.typeSharedSettings(f);
+        g.loadRows(f, "account,password,phone,id\nacc1,pw1,13800000001,1001\nacc2,pw2,13800000002,1002\n");
+        f.setPortChosen(g.portName(), true);
+        QTest::mouseClick(f.fastCheck, Qt::LeftButton);
+        QTest::mouseClick(f.automaticCheck, Qt::LeftButton);
+        QVERIFY2(g.shown.isEmpty(), qPrintable(g.texts().join('\n')));
+        QTRY_COMPARE_WITH_TIMEOUT(Status(f, 0), QString("成功"), 30000);
+        QTRY_VERIFY(f.lanesTable->item(0, FleetWindow::StateColumn)->text().contains("请取下这台对讲机"));
+
+        g.radio->TakeOff();
+        QTest::qWait(300);
+        g.radio->PutOn();
+        QElapsedTimer clock;
+        clock.start();
+        const auto written = [&] {
+            const QList<QByteArray> frames = g.radio->Frames();
+            return std::any_of(frames.begin(), frames.end(), [](const QByteArray &b) { return b.startsWith(QByteArray("W\0", 2)); });
+        };
+        while (!written() && clock.elapsed() < 20000)
+            QTest::qWait(5);
+        QVERIFY2(clock.elapsed() < 1500 + 100 + 1000, qPrintable(QString::number(clock.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(Status(f, 1), QString("成功"), 30000);
+        QCOMPARE(g.radio->Memory().mid(0x20, 5), QByteArray("\x04" "acc2"));
+    }
+
     void stopWhileBusyEndsTheRadioInProgressAndStartsNoOther()
     {
         FleetFixture g;

@@ -23,6 +23,7 @@ class SharedJobTest : public QObject {
     Q_OBJECT
 
     PostgresServer server;
+    PostgresServer tlsServer;
 
     ServerAddress Address() const
     {
@@ -292,6 +293,49 @@ private slots:
         QCOMPARE(open.claim("pw", "row1", "bench-a", {}, &error), ClaimAnswer::Unreachable);
     }
 
+    // With the server's CA certificate the connection is TLS and the server is checked: a server
+    // whose certificate another CA signed gets no password and is asked nothing.
+    void theServerIsCheckedAgainstItsCa()
+    {
+        tlsServer.useTls();
+        QString error;
+        QVERIFY2(tlsServer.start(&error), qPrintable(error));
+        ServerAddress address = *ParseServerUrl(tlsServer.url(), nullptr);
+        address.passwordFile = tlsServer.passwordFile();
+
+        address.caFile = tlsServer.caFile();
+        QVERIFY(UncheckedServerNotice(address).isEmpty());
+        {
+            ServerConnection checked(address, PostgresServer::Password);
+            QVERIFY2(checked.open(&error), qPrintable(error));
+            QSqlQuery query(checked.database());
+            QVERIFY(query.exec("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()") && query.next());
+            QVERIFY(query.value(0).toBool());
+        }
+        PgSharedJobStore store(address);
+        QCOMPARE(store.claim("tls", "row1", "bench-a", {}, &error), ClaimAnswer::Claimed);
+
+        const auto authorized = [&] { return tlsServer.log().count("connection authorized"); };
+        const qsizetype before = authorized();
+        address.caFile = tlsServer.wrongCaFile();
+        {
+            ServerConnection refused(address, PostgresServer::Password);
+            QVERIFY(!refused.open(&error));
+            QVERIFY2(error.contains("certificate verify failed"), qPrintable(error));
+            QVERIFY(!error.contains(PostgresServer::Password));
+        }
+        PgSharedJobStore wrong(address);
+        QCOMPARE(wrong.claim("tls", "row2", "bench-b", {}, &error), ClaimAnswer::Unreachable);
+        QCOMPARE(authorized(), before);
+        QVERIFY(!tlsServer.log().contains("password authentication failed"));
+        QCOMPARE(store.state("tls", "row2", nullptr, &error), SharedRowState::Free);
+
+        // Unchecked is said, never silent.
+        address.caFile.clear();
+        QVERIFY(UncheckedServerNotice(address).chinese.contains(tlsServer.url()));
+        QVERIFY(UncheckedServerNotice(address).english.contains("ca_file="));
+    }
+
     // [records] database= and password_file= come from xiema.ini; a password there is refused.
     void theServerComesFromTheSettings()
     {
@@ -317,6 +361,12 @@ private slots:
         write("[records]\ndatabase=" + server.url().toUtf8() + "\npassword=hunter2\n");
         QVERIFY(!ConfiguredServer(&error));
         QVERIFY2(error.contains("never kept in xiema.ini"), qPrintable(error));
+        write("[records]\ndatabase=" + server.url().toUtf8() + "\nca_file=" + config.filePath("none.pem").toUtf8() + "\n");
+        QVERIFY(!ConfiguredServer(&error));
+        QVERIFY2(error.contains("CA certificate") && error.contains("none.pem"), qPrintable(error));
+        write("[records]\ndatabase=" + server.url().toUtf8() + "\nca_file=" + tlsServer.caFile().toUtf8() + "\n");
+        const auto checked = ConfiguredServer(&error);
+        QVERIFY2(checked && checked->caFile == tlsServer.caFile(), qPrintable(error));
         write("[dealer]\nDefaultDealerPassword=580937\n");
         error.clear();
         QVERIFY(!ConfiguredServer(&error));

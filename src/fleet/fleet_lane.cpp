@@ -23,6 +23,12 @@ constexpr int ProbeSettleMs = 100;
 constexpr int ProbeAnswerMs = 600;
 // About once a second, as the radio's own login screen is polled by hand.
 constexpr int ProbeIntervalMs = 1000;
+// A watching lane probes more often: radios swapped on a cable that stays plugged in may be off
+// it for a fraction of a second, and the next one should not wait long to be noticed.
+constexpr int WatchProbeGapMs = 200;
+// The pause before a probe's read for a radio that dropped the read sent right after the login
+// (it needs time after each reply): the wait after login of the main window's operations.
+constexpr int SlowRadioReadPauseMs = 500;
 // Silent probes in a row after which a radio that was just programmed counts as gone.
 constexpr int SilentProbesForGone = 3;
 constexpr int PortPollMs = 250;
@@ -37,6 +43,7 @@ const QString WaitingForRadio = QStringLiteral("等待对讲机 (waiting for a r
 const QString AlreadyProgrammed =
     QStringLiteral("这台对讲机已写过,请换下一台 (this radio holds a row already: connect the next)");
 const QString ReadingRadio = QStringLiteral("读取对讲机");
+const QString FoundNext = QStringLiteral("发现下一台对讲机 (found the next radio)");
 const QString ReportUnwritable = QStringLiteral("无法写入报告,未写入 (the report cannot be written: not written)");
 const QString ServerAway = QStringLiteral("无法连接共享任务服务器,不再领取 (the shared job's server cannot be reached: "
                                           "no row taken): ");
@@ -157,7 +164,10 @@ bool FleetRowSource::stopped() const
     return stopped_;
 }
 
-ProbeAnswer ProbeRadio(RadioLink &link, const QString &port, const QString &dealerPassword)
+namespace {
+
+// Opens the port and logs in; the port stays open when the login was acknowledged.
+ProbeAnswer LogIn(RadioLink &link, const QString &port, const QString &dealerPassword)
 {
     const auto password = ToGbk(dealerPassword);
     if (!password || !PortPresent(port))
@@ -173,14 +183,56 @@ ProbeAnswer ProbeRadio(RadioLink &link, const QString &port, const QString &deal
     Delay(ProbeSettleMs);
     link.ReplyText.clear();
     link.Serial.SendBytes(LoginFrame(*password));
+    // Probes are the lane's own, not an operation: they always end with the reply.
+    link.Waits = WaitMode::Reply;
+    link.NextRadio();
     QElapsedTimer clock;
     clock.start();
-    while (link.ReplyText.isEmpty() && link.Serial.IsOpen() && clock.elapsed() < ProbeAnswerMs)
-        Delay(50);
-    link.Serial.ClosePort();
-    if (link.ReplyText.isEmpty())
+    link.WaitForAcknowledgement(ProbeAnswerMs);
+    // Any other answer (a refusal) is a chunk that ends after its silence.
+    while (link.ReplyText.isEmpty() && link.Serial.IsOpen()
+           && clock.elapsed() < ProbeAnswerMs + SerialLink::ReadIntervalTimeoutMs)
+        Delay(20);
+    if (link.ReplyText.isEmpty()) {
+        link.Serial.ClosePort();
         return ProbeAnswer::Silent;
-    return link.Acknowledged() ? ProbeAnswer::Acknowledged : ProbeAnswer::Refused;
+    }
+    if (!link.Acknowledged()) {
+        link.Serial.ClosePort();
+        return ProbeAnswer::Refused;
+    }
+    return ProbeAnswer::Acknowledged;
+}
+
+} // namespace
+
+ProbeAnswer ProbeRadio(RadioLink &link, const QString &port, const QString &dealerPassword)
+{
+    const WaitMode waits = link.Waits;
+    const ProbeAnswer answer = LogIn(link, port, dealerPassword);
+    link.Serial.ClosePort();
+    link.Waits = waits;
+    return answer;
+}
+
+ProbeRead ProbeAndReadRadio(RadioLink &link, const QString &port, const QString &dealerPassword, mem::Block block,
+                            int waitAfterLoginMs)
+{
+    const WaitMode waits = link.Waits;
+    ProbeRead probe;
+    probe.answer = LogIn(link, port, dealerPassword);
+    if (probe.answer == ProbeAnswer::Acknowledged) {
+        if (waitAfterLoginMs > 0)
+            Delay(waitAfterLoginMs);
+        link.ReplyText.clear();
+        link.Serial.SendBytes(ReadFrame(block.address, block.count));
+        link.WaitForRead(ProbeAnswerMs, block.count);
+        if (link.ReplyText.size() == mem::ReplyLength(block.count))
+            probe.reply = link.ReplyText;
+    }
+    link.Serial.ClosePort();
+    link.Waits = waits;
+    return probe;
 }
 
 FleetLane::FleetLane(QString port, QString dealerPassword, FleetRowSource &rows, Hooks hooks)
@@ -274,11 +326,11 @@ void FleetLane::programNext(RadioLink &link)
     switch (checkRadio(link, &why)) {
     case Check::PortUnavailable:
         rows_.release();
-        hooks_.state(LaneState::Failed, why);
+        tell(LaneState::Failed, why);
         return;
     case Check::HoldsRow:
         rows_.release();
-        hooks_.state(LaneState::Occupied, AlreadyProgrammed);
+        tell(LaneState::Occupied, AlreadyProgrammed);
         return;
     case Check::Free:
         break;
@@ -300,7 +352,7 @@ std::optional<FleetRowSource::Taken> FleetLane::claimed(std::optional<FleetRowSo
         if (answer == ClaimAnswer::Unreachable) {
             // Without the server's word another bench may write this row: nothing is written here.
             rows_.giveBack(taken->row);
-            hooks_.state(LaneState::Failed, ServerAway + why);
+            tell(LaneState::Failed, ServerAway + why);
             *unreachable = true;
             return std::nullopt;
         }
@@ -335,7 +387,7 @@ void FleetLane::endClaim(const FleetJob &job, const FleetResult *result)
         claims->keepHeld(job.key, QStringLiteral("failed on %1: %2").arg(port_, result->message));
 }
 
-bool FleetLane::programOne(RadioLink &link, int row, const FleetJob &job)
+bool FleetLane::programOne(RadioLink &link, int row, const FleetJob &job, bool *done)
 {
     hooks_.rowStarted(row);
     // Without its "being written" line a crash in the middle would leave this radio unknown to
@@ -344,7 +396,7 @@ bool FleetLane::programOne(RadioLink &link, int row, const FleetJob &job)
         endClaim(job, nullptr);
         rows_.giveBack(row);
         hooks_.givenBack(row, ReportUnwritable);
-        hooks_.state(LaneState::Failed, ReportUnwritable);
+        tell(LaneState::Failed, ReportUnwritable);
         return false;
     }
     FleetResult result;
@@ -355,11 +407,14 @@ bool FleetLane::programOne(RadioLink &link, int row, const FleetJob &job)
     bool reachable = true;
     int named = 0;
 
-    const auto runPart = [&](const QString &part, const QString &step, const Operation &op) {
+    link.Waits = waits_;
+    const auto runPart = [&](const QString &part, const QString &step, Operation op) {
         ++named;
         if (!reachable)
             return; // left out of the parts: the report calls it skipped
-        hooks_.state(LaneState::Writing, step);
+        tell(LaneState::Writing, step);
+        // One radio: one that fell back to the fixed waits in a part keeps them for the next.
+        op.sameRadio = named > 1;
         const TransactionResult r = RunTransaction(link, op);
         result.parts.append({part, r.outcome, r.lastText(), r.endedAtPort(), r.framesSent, r.loggedIn});
         if (r.cause != PortCause::None && result.portCause == PortCause::None) {
@@ -399,7 +454,7 @@ bool FleetLane::programOne(RadioLink &link, int row, const FleetJob &job)
         endClaim(job, nullptr);
         rows_.giveBack(row);
         hooks_.givenBack(row, why);
-        hooks_.state(LaneState::Failed, why);
+        tell(LaneState::Failed, why);
         return false;
     }
 
@@ -416,76 +471,28 @@ bool FleetLane::programOne(RadioLink &link, int row, const FleetJob &job)
         if (named == 0)
             result.message = QStringLiteral("no part to write");
     }
+    if (done)
+        *done = result.done;
     const QString label = job.account.isEmpty() ? job.terminalId : job.account;
     // The report first: the operator must not swap the radio before its line is on the disk.
     hooks_.result(row, result);
     endClaim(job, &result);
     if (result.done)
-        hooks_.state(LaneState::Done, QStringLiteral("成功: %1 — 请换下一台").arg(label));
+        tell(LaneState::Done, (watching_ ? QStringLiteral("成功: %1 — 请取下这台对讲机,换下一台")
+                                          : QStringLiteral("成功: %1 — 请换下一台"))
+                                  .arg(label));
     else
-        hooks_.state(LaneState::Failed,
+        tell(LaneState::Failed,
                      result.messageAtPort ? PortText(result.message, result.portCause) : result.message);
     return true;
-}
-
-bool FleetLane::waitForRadio(RadioLink &link)
-{
-    while (keepWatching()) {
-        if (!PortPresent(port_)) {
-            hooks_.state(LaneState::WaitingForRadio, WaitingForPort);
-            pause(PortPollMs);
-            continue;
-        }
-        hooks_.state(LaneState::WaitingForRadio, WaitingForRadio);
-        QElapsedTimer clock;
-        clock.start();
-        const ProbeAnswer answer = ProbeRadio(link, port_, dealerPassword_);
-        if (answer == ProbeAnswer::Acknowledged)
-            return true;
-        if (answer == ProbeAnswer::Refused) {
-            // A wrong dealer password stays wrong: the operator has to look before it is tried again.
-            hooks_.state(LaneState::Failed, msg::LoginRefused);
-            return false;
-        }
-        pause(int(std::max<qint64>(0, ProbeIntervalMs - clock.elapsed())));
-    }
-    return false;
-}
-
-bool FleetLane::waitForLeave(RadioLink &link)
-{
-    // A radio swapped for the next within a probe's interval must not pass for the one just
-    // programmed: the port is looked at often, and a device behind it that changed counts as gone.
-    const QString device = PortIdentity(port_);
-    int silentProbes = 0;
-    while (keepWatching()) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < ProbeIntervalMs) {
-            if (!PortPresent(port_) || PortIdentity(port_) != device)
-                return true;
-            if (!pause(PauseSliceMs))
-                return false;
-        }
-        // A radio that stays can fall quiet for a moment (a restart after the write, a lost
-        // frame), and another program may hold the port a while: only a radio silent for
-        // several probes in a row has gone. A port that cannot be opened tells nothing.
-        const ProbeAnswer answer = ProbeRadio(link, port_, dealerPassword_);
-        if (answer == ProbeAnswer::Silent)
-            ++silentProbes;
-        else if (answer != ProbeAnswer::NoPort)
-            silentProbes = 0;
-        if (silentProbes >= SilentProbesForGone)
-            return true;
-    }
-    return false;
 }
 
 FleetLane::Check FleetLane::checkRadio(RadioLink &link, QString *why)
 {
     const OperationUi ui{};
     const Session session{port_, dealerPassword_};
-    hooks_.state(LaneState::Writing, ReadingRadio);
+    link.Waits = waits_;
+    tell(LaneState::Writing, ReadingRadio);
     const auto checked = [&](const TransactionResult &r, bool holds) {
         if (r.outcome == Outcome::PortUnavailable) {
             *why = PortText(r.lastText(), r.cause);
@@ -507,37 +514,132 @@ FleetLane::Check FleetLane::checkRadio(RadioLink &link, QString *why)
     return Check::Free;
 }
 
+std::optional<FleetLane::Check> FleetLane::checkProbeRead(const QString &reply) const
+{
+    if (reply.isEmpty())
+        return std::nullopt;
+    const bool holds = rows_.namesMain() ? rows_.handedOut(DecodeMainSettings(reply).account, QString())
+                                         : rows_.handedOut(QString(), DecodeGpsSettings(reply).id);
+    return holds ? Check::HoldsRow : Check::Free;
+}
+
+void FleetLane::tell(LaneState state, const QString &text)
+{
+    told_ = std::make_pair(state, text);
+    hooks_.state(state, text);
+}
+
+void FleetLane::tellOnce(LaneState state, const QString &text)
+{
+    if (told_ != std::make_pair(state, text))
+        tell(state, text);
+}
+
 void FleetLane::watchPort(RadioLink &link)
 {
+    // The radio on the port holds a row of the run (the one just written, or one it came back
+    // with): the lane waits for it to go, and writes nothing to it.
+    bool radioStays = false;
+    // The radio that stays failed its write: it may hold nothing of the row, so only a probe
+    // answered after a silent one shows that another radio came.
+    bool staysFailed = false;
+    QString device;
+    int silentProbes = 0;
+    // The radio dropped the read sent right after the login: it needs a pause before it.
+    bool slowRadio = false;
+    const mem::Block identity = rows_.namesMain() ? mem::MainBlock : mem::GpsBlock;
+    const bool readsIdentity = rows_.namesMain() || rows_.namesGps();
     while (keepWatching()) {
-        if (!waitForRadio(link))
+        if (!PortPresent(port_)) {
+            radioStays = false;
+            tellOnce(LaneState::WaitingForRadio, WaitingForPort);
+            pause(PortPollMs);
+            continue;
+        }
+        // Another device behind the port (an adapter swapped for another) is another radio.
+        if (radioStays && PortIdentity(port_) != device)
+            radioStays = false;
+        if (!radioStays)
+            tellOnce(LaneState::WaitingForRadio, WaitingForRadio);
+        QElapsedTimer clock;
+        clock.start();
+        // Radios swapped on a cable that stays plugged in leave the port as it was, and the swap
+        // may be over between two probes: every probe reads what the radio holds, and a radio
+        // that holds no row of the run is the next one, however quickly it came.
+        const ProbeRead probe = readsIdentity
+                                    ? ProbeAndReadRadio(link, port_, dealerPassword_, identity,
+                                                        slowRadio ? SlowRadioReadPauseMs : 0)
+                                    : ProbeRead{ProbeRadio(link, port_, dealerPassword_), {}};
+        const auto next = [&] { pause(int(std::max<qint64>(0, WatchProbeGapMs - clock.elapsed()))); };
+        switch (probe.answer) {
+        case ProbeAnswer::NoPort:
+            // Held by another program, or gone between the look and the open: it tells nothing.
+            next();
+            continue;
+        case ProbeAnswer::Silent:
+            // A radio that stays can fall quiet for a moment (a restart after the write, a lost
+            // frame): only a radio silent for several probes in a row has gone.
+            if (++silentProbes >= SilentProbesForGone)
+                radioStays = false;
+            next();
+            continue;
+        case ProbeAnswer::Refused:
+            silentProbes = 0;
+            if (radioStays) {
+                next();
+                continue;
+            }
+            // A wrong dealer password stays wrong: the operator has to look before it is tried again.
+            tell(LaneState::Failed, msg::LoginRefused);
+            watching_ = false;
+            return;
+        case ProbeAnswer::Acknowledged:
             break;
-        // A radio left on the cable from a manual round, or one that came back, holds its row
-        // already: writing the next row over it would leave that row on no radio at all.
-        QString why;
-        const Check check = checkRadio(link, &why);
-        if (check == Check::HoldsRow) {
-            hooks_.state(LaneState::Occupied, AlreadyProgrammed);
-            if (!waitForLeave(link))
-                break;
+        }
+        const bool afterSilence = silentProbes > 0;
+        silentProbes = 0;
+        if (readsIdentity && probe.reply.isEmpty())
+            slowRadio = true;
+        std::optional<Check> check = checkProbeRead(probe.reply);
+        if (!check && !radioStays) {
+            // The probe's read got no whole reply: the operation's read, with its attempts, says.
+            QString why;
+            check = checkRadio(link, &why);
+            if (check == Check::PortUnavailable) {
+                // Held by another program a moment: no row is taken, the lane looks again.
+                tell(LaneState::WaitingForRadio, why);
+                pause(ProbeIntervalMs);
+                continue;
+            }
+        }
+        if (!check || check == Check::HoldsRow || (radioStays && staysFailed && !afterSilence)) {
+            if (!radioStays && check) {
+                // A radio left on the cable from a manual round, or one that came back, holds its
+                // row already: writing the next row over it would leave that row on no radio.
+                tell(LaneState::Occupied, AlreadyProgrammed);
+                radioStays = true;
+                staysFailed = false;
+                device = PortIdentity(port_);
+            }
+            next();
             continue;
         }
-        if (check == Check::PortUnavailable) {
-            // Held by another program a moment: no row is taken, the lane looks again.
-            hooks_.state(LaneState::WaitingForRadio, why);
-            pause(ProbeIntervalMs);
-            continue;
-        }
+        if (radioStays)
+            tell(LaneState::Writing, FoundNext);
+        radioStays = false;
         bool unreachable = false;
         const auto taken = claimed(rows_.take(), &unreachable);
         if (!taken)
             break;
-        if (!programOne(link, taken->row, taken->job)) {
+        slowRadio = false;
+        device = PortIdentity(port_);
+        bool done = false;
+        if (!programOne(link, taken->row, taken->job, &done)) {
             pause(ProbeIntervalMs);
             continue;
         }
-        if (!waitForLeave(link))
-            break;
+        radioStays = true;
+        staysFailed = !done;
     }
     watching_ = false;
 }

@@ -3,6 +3,8 @@
 // handed, or, automatically, each radio that appears on its port; and the rows the lanes share.
 #include "fleet_job.h"
 #include "fleet_types.h"
+#include "memory_map.h"
+#include "radio_link.h"
 #include "shared_claims.h"
 
 #include <QList>
@@ -76,6 +78,17 @@ enum class ProbeAnswer { NoPort, Silent, Acknowledged, Refused };
 // write that follows finds it free. Runs on the calling thread's event loop.
 ProbeAnswer ProbeRadio(RadioLink &link, const QString &port, const QString &dealerPassword);
 
+struct ProbeRead {
+    ProbeAnswer answer = ProbeAnswer::NoPort;
+    // The block as read after an acknowledged login; empty when the radio sent no whole reply.
+    QString reply;
+};
+// ProbeRadio that, once the login is acknowledged, also reads the block (in the same session, so
+// a radio swapped a moment ago is told apart from the one before). waitAfterLoginMs: the pause
+// before the read for a radio that needs time after its acknowledgement; 0 reads at once.
+ProbeRead ProbeAndReadRadio(RadioLink &link, const QString &port, const QString &dealerPassword, mem::Block block,
+                            int waitAfterLoginMs);
+
 class FleetLane {
 public:
     // Called on the lane's thread; each must only hand its values over to another thread.
@@ -108,6 +121,8 @@ public:
     void watch();
     // A watching lane ends after the radio in progress, without waiting for it to go.
     void stopWatching();
+    // The waits after each frame for the radios programmed from now on.
+    void setWaits(WaitMode waits) { waits_ = waits; }
 
 private:
     struct Command {
@@ -117,18 +132,21 @@ private:
     Command next();
     void run();
     void programNext(RadioLink &link);
-    // False when the row went back to the rows: nothing was written to the radio.
-    bool programOne(RadioLink &link, int row, const FleetJob &job);
+    // False when the row went back to the rows: nothing was written to the radio. *done: the
+    // radio holds the whole row.
+    bool programOne(RadioLink &link, int row, const FleetJob &job, bool *done = nullptr);
     void watchPort(RadioLink &link);
-    // True once a radio acknowledged the probe; false when the lane should stop watching.
-    bool waitForRadio(RadioLink &link);
-    // True once the radio just programmed has gone; false when the lane should stop watching.
-    bool waitForLeave(RadioLink &link);
     // What reading the radio on the port showed before a row is taken for it: a radio that
     // already holds a row of the run (programmed in an earlier round, or come back) is never
     // written; a port that cannot be used takes no row.
     enum class Check { Free, HoldsRow, PortUnavailable };
     Check checkRadio(RadioLink &link, QString *why);
+    // What a probe's read found: the radio holds a row handed out in this run, or holds none;
+    // nothing when the read got no whole reply.
+    std::optional<Check> checkProbeRead(const QString &reply) const;
+    // Tells the lane's state; tellOnce() only when it differs from the state told last.
+    void tell(LaneState state, const QString &text);
+    void tellOnce(LaneState state, const QString &text);
     // The row taken, once a shared job's server gave it to this bench (rows done or held
     // elsewhere are passed by); nothing when no row is left, or when the server could not be
     // asked: the lane then says so and *unreachable is set.
@@ -149,6 +167,9 @@ private:
     std::deque<Command> commands_;
     std::atomic<bool> watching_{false};
     std::atomic<bool> quitting_{false};
+    std::atomic<WaitMode> waits_{WaitMode::Fixed};
+    // The state last told by tell().
+    std::optional<std::pair<LaneState, QString>> told_;
     std::unique_ptr<QThread> thread_;
 };
 

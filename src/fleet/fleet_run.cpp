@@ -56,6 +56,7 @@ struct FleetRun::Private {
     // Declared last: destroyed (joined) first, while everything their hooks reach still exists.
     std::vector<std::unique_ptr<FleetLane>> workers;
     bool automatic = false;
+    WaitMode waits = WaitMode::Fixed;
     bool stopping = false;
     bool finishedSent = false;
     bool dying = false;
@@ -420,6 +421,18 @@ void FleetRun::setAutomatic(bool on)
 bool FleetRun::automatic() const
 {
     return d_->automatic;
+}
+
+void FleetRun::setWaits(WaitMode waits)
+{
+    d_->waits = waits;
+    for (auto &worker : d_->workers)
+        worker->setWaits(waits);
+}
+
+WaitMode FleetRun::waits() const
+{
+    return d_->waits;
 }
 
 bool FleetRun::startLane(int lane)

@@ -4,6 +4,7 @@
 // row goes to exactly one radio, and the report is appended and synced after every radio.
 #include "fleet_job.h"
 #include "fleet_types.h"
+#include "radio_link.h"
 #include "shared_claims.h"
 
 #include <QObject>
@@ -72,6 +73,9 @@ public:
     // or a radio answers the login probe), and after a radio waits for it to go away.
     void setAutomatic(bool on);
     bool automatic() const;
+    // The waits after each frame for the radios started from now on (fixed unless told).
+    void setWaits(WaitMode waits);
+    WaitMode waits() const;
     // Reads the radio on the lane and, unless it holds a row of this run already, starts the
     // next pending row on it (in automatic mode: sets the lane waiting for its radio); false when
     // the lane is busy, the run is stopping, or no row is left.

@@ -66,6 +66,14 @@ void SerialLink::received(const QByteArray &bytes)
         silence_.stop();
     else
         silence_.start();
+    if (OnBytes)
+        OnBytes();
+}
+
+void SerialLink::EndChunk()
+{
+    silence_.stop();
+    deliverChunk();
 }
 
 void SerialLink::deliverChunk()

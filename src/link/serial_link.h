@@ -57,6 +57,14 @@ public:
     std::function<void(const QByteArray &chunk)> OnReceiveData;
     // Called once when the device disappears while open (cable pulled); the port is closed by then.
     std::function<void()> OnDeviceLost;
+    // Called whenever bytes arrive, before the chunk they belong to has ended: a wait that knows
+    // what reply it expects can end as soon as that reply is in.
+    std::function<void()> OnBytes;
+
+    // The bytes received since the last chunk was handed over.
+    QByteArray PendingBytes() const { return pending_; }
+    // Hands the pending bytes over as a chunk now, without waiting for the silence that ends one.
+    void EndChunk();
 
 private:
     // The platform's port (serial_link_posix.cpp, serial_link_win.cpp): it hands received bytes to

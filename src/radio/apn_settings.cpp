@@ -1,7 +1,6 @@
 #include "apn_settings.h"
 
 #include "read_steps.h"
-#include "delay.h"
 #include "dialog_operations.h"
 #include "field_limits.h"
 #include "frames.h"
@@ -88,10 +87,10 @@ Operation ApnWriteOperation(ApnView &view, const OperationUi &ui)
             // The answer to the name is not looked at: the password's answer and the read-back decide.
             if (!SendCounted(a, mem::ApnName, NameBytes(view.Fields().name, nullptr)))
                 return fail();
-            Delay(ApnWriteWaitMs);
+            a.waitForAcknowledgement(ApnWriteWaitMs);
             if (!SendCounted(a, mem::ApnPassword, PasswordBytes(view.Fields().password, nullptr)))
                 return fail();
-            Delay(ApnWriteWaitMs);
+            a.waitForAcknowledgement(ApnWriteWaitMs);
             if (!a.acknowledged())
                 return fail();
             return ReadBackAndCheck(a, mem::ApnBlock, ApnReadBackWaitMs,

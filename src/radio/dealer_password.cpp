@@ -1,11 +1,12 @@
 #include "dealer_password.h"
 
-#include "delay.h"
 #include "field_limits.h"
 #include "frames.h"
 #include "gbk.h"
 #include "memory_map.h"
 #include "messages.h"
+
+#include <memory>
 
 namespace xiema {
 
@@ -49,12 +50,16 @@ Operation DealerPasswordOperation(DealerPasswordView &view, const OperationUi &u
     op.inputCheckMessage = msg::DealerPasswordEmpty;
     op.validate = [&view] { return ValidateDealerPasswordChange(view.Fields()); };
     op.attempts = 1;
-    op.loginPassword = [&view] { return view.Fields().oldPassword; };
+    // The change has one attempt on the fixed waits; an attempt made again after the reply waits
+    // failed may follow one in which the radio took the new password: it logs in with the
+    // password the radio was last seen to keep.
+    auto changed = std::make_shared<bool>(false);
+    op.loginPassword = [&view, changed] { return *changed ? view.Fields().newPassword : view.Fields().oldPassword; };
     op.waitAfterOpenMs = 500;
     op.waitAfterLoginMs = 500;
     op.refusalExtra = [&view] { view.EmptyFields(); };
     // Every message of this body is shown while the port is still open.
-    op.body = [&view](Attempt &a) {
+    op.body = [&view, changed](Attempt &a) {
         const auto finish = [&](bool ok) {
             if (ok)
                 a.succeeded(msg::ChangeOk);
@@ -66,16 +71,20 @@ Operation DealerPasswordOperation(DealerPasswordView &view, const OperationUi &u
         const auto password = NewPasswordBytes(view.Fields().newPassword, nullptr);
         if (!password)
             return finish(false);
+        const int chunksBefore = a.chunksReceived();
         a.send(WriteFrame(mem::DealerPassword.address, std::uint8_t(password->size() + 1), CountedText(*password)));
-        Delay(ChangeWaitMs);
+        a.waitForAcknowledgement(ChangeWaitMs);
+        if (a.chunksReceived() > chunksBefore && a.acknowledged())
+            *changed = true;
         if (!a.acknowledged())
             return finish(false);
         a.send(ReadFrame(mem::DealerBlock.address, mem::DealerBlock.count));
-        Delay(ChangeWaitMs);
+        a.waitForRead(ChangeWaitMs, mem::DealerBlock.count);
         if (!a.replyHasLength(mem::ReplyLength(mem::DealerBlock.count)))
             return finish(false);
         const QString typed = view.Fields().newPassword;
         const bool kept = CheckDealerPassword(a.link.ReplyText, typed);
+        *changed = kept;
         if (kept)
             view.PasswordChanged(typed);
         return finish(kept);

@@ -1,7 +1,6 @@
 #include "gps_settings.h"
 
 #include "read_steps.h"
-#include "delay.h"
 #include "dialog_operations.h"
 #include "field_limits.h"
 #include "frames.h"
@@ -160,7 +159,7 @@ Operation GpsWriteOperation(GpsView &view, const OperationUi &ui)
                 if (!sent)
                     break;
                 a.send(frame(f));
-                Delay(GpsWriteWaitMs);
+                a.waitForAcknowledgement(GpsWriteWaitMs);
             }
             if (!sent || !a.acknowledged()) {
                 a.close();

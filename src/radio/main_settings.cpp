@@ -1,7 +1,6 @@
 #include "main_settings.h"
 
 #include "read_steps.h"
-#include "delay.h"
 #include "field_limits.h"
 #include "frames.h"
 #include "gbk.h"
@@ -206,14 +205,14 @@ Operation MainWriteOperation(MainSettingsView &view, const OperationUi &ui)
         if (!block)
             return giveUp();
         a.send(WriteFrame(mem::MainBlock.address, mem::MainWriteCount, *block));
-        Delay(MainWriteWaitMs);
+        a.waitForAcknowledgement(MainWriteWaitMs);
         if (const MainSettings f = view.Fields(); f.setNewDealerPassword) {
             const auto password = NewDealerPasswordData(f, nullptr);
             if (!password)
                 return giveUp();
             const int chunksBefore = a.chunksReceived();
             a.send(WriteFrame(mem::DealerPassword.address, std::uint8_t(password->size() + 1), CountedText(*password)));
-            Delay(MainWriteWaitMs);
+            a.waitForAcknowledgement(MainWriteWaitMs);
             newPasswordStored->sent = true;
             // A refusal (another byte than 06h) keeps the old; an answer lost may hide either.
             const bool answered = a.chunksReceived() > chunksBefore;

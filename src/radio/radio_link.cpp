@@ -1,7 +1,11 @@
 #include "radio_link.h"
 
+#include "delay.h"
 #include "frames.h"
 #include "memory_map.h"
+
+#include <QEventLoop>
+#include <QTimer>
 
 namespace xiema {
 
@@ -20,6 +24,52 @@ void RadioLink::ReceiveChunk(const QByteArray &chunk)
 bool RadioLink::Acknowledged() const
 {
     return ReplyText == QLatin1String(mem::AckText);
+}
+
+void RadioLink::WaitForAcknowledgement(int fixedMs)
+{
+    waitFor(fixedMs, 1, true);
+}
+
+void RadioLink::WaitForRead(int fixedMs, std::uint8_t count)
+{
+    waitFor(fixedMs, mem::ReadReplyLeadingBytes + count, false);
+}
+
+void RadioLink::waitFor(int fixedMs, int expectedBytes, bool ackOnly)
+{
+    if (!RepliesEndWaits() || !Serial.IsOpen()) {
+        Delay(fixedMs);
+        return;
+    }
+    QEventLoop loop;
+    QTimer deadline;
+    QTimer quiet;
+    for (QTimer *timer : {&deadline, &quiet}) {
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    }
+    bool complete = false;
+    // Only what arrives after the frame counts: bytes left pending from before are not its reply.
+    const int before = ChunksReceived;
+    QObject::connect(&quiet, &QTimer::timeout, &loop, [&] {
+        const QByteArray pending = Serial.PendingBytes();
+        complete = pending.size() == expectedBytes && (!ackOnly || pending.at(0) == char(mem::Ack));
+        if (complete)
+            Serial.EndChunk();
+    });
+    Serial.OnBytes = [&] { quiet.start(ReplySilenceMs); };
+    deadline.start(fixedMs);
+    while (deadline.isActive() && !complete && Serial.IsOpen())
+        loop.exec(QEventLoop::AllEvents);
+    Serial.OnBytes = nullptr;
+    // A frame that got no whole reply in time: this radio does not keep up with the reply waits.
+    if (!complete || ChunksReceived == before)
+        FallBackToFixedWaits();
+    // The rest of the fixed wait, when the port went away under it: as the fixed waits would.
+    if (!complete && deadline.isActive())
+        Delay(deadline.remainingTime());
 }
 
 } // namespace xiema

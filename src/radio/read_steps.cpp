@@ -1,6 +1,5 @@
 #include "read_steps.h"
 
-#include "delay.h"
 #include "frames.h"
 #include "messages.h"
 
@@ -21,7 +20,7 @@ bool ReadAndShow(Attempt &a, mem::Block block, int waitMs, const std::function<v
 {
     a.link.ReplyText.clear();
     a.send(ReadFrame(block.address, block.count));
-    Delay(waitMs);
+    a.waitForRead(waitMs, block.count);
     if (!a.replyHasLength(mem::ReplyLength(block.count))) {
         a.close();
         Progress(progress, 0);
@@ -40,7 +39,7 @@ bool ReadBackAndCheck(Attempt &a, mem::Block block, int waitMs, const std::funct
                       const ProgressHook &progress)
 {
     a.send(ReadFrame(block.address, block.count));
-    Delay(waitMs);
+    a.waitForRead(waitMs, block.count);
     const bool match = a.replyHasLength(mem::ReplyLength(block.count)) && check(a.link.ReplyText);
     a.close();
     if (!match) {

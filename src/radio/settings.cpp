@@ -53,4 +53,10 @@ void Remember(const QString &key, const QString &value)
     settings.setValue(key, value);
 }
 
+WaitMode ConfiguredWaits()
+{
+    const QString value = SettingValue(QStringLiteral("link/waits")).trimmed();
+    return value.compare(QLatin1String("reply"), Qt::CaseInsensitive) == 0 ? WaitMode::Reply : WaitMode::Fixed;
+}
+
 } // namespace xiema

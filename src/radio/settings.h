@@ -1,6 +1,8 @@
 #pragma once
 // The settings file: the dealer password the windows and the command line start with; and what
 // the windows remember for the user between runs.
+#include "radio_link.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +18,10 @@ QString DefaultDealerPassword();
 
 // A value of the settings files ("records/bench"), from the first file that has it; empty when none does.
 QString SettingValue(const QString &key);
+
+// The waits after each frame: [link] waits=reply ends each once the radio's reply is in; fixed
+// (the default, and any other value) keeps the whole fixed waits.
+WaitMode ConfiguredWaits();
 
 // What the windows remember between runs (the port last picked, the folder of the last file):
 // in the user's own state.ini beside the user's xiema.ini, never in a shipped settings file.

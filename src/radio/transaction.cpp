@@ -125,9 +125,20 @@ TransactionResult RunTransaction(RadioLink &link, const Operation &op)
     ApplyPortName(link.Serial, op.port ? op.port() : QString());
     Call(op.preparation);
 
+    if (!op.sameRadio)
+        link.NextRadio();
     Outcome outcome = Outcome::Failed;
     for (int n = 1; n <= op.attempts; ++n) {
-        const bool last = n == op.attempts;
+        // An attempt on the reply waits that fails is made again on the fixed waits, which the
+        // operator hears about only if they fail too: it is never the last.
+        const bool onReplyWaits = link.RepliesEndWaits();
+        const bool last = n == op.attempts && !onReplyWaits;
+        const auto again = [&] {
+            if (!onReplyWaits)
+                return;
+            link.FallBackToFixedWaits();
+            --n;
+        };
         try {
             Call(op.attemptStart);
             link.Serial.OpenPort();
@@ -137,7 +148,7 @@ TransactionResult RunTransaction(RadioLink &link, const Operation &op)
             const auto password = ToGbk(op.loginPassword ? op.loginPassword() : QString());
             if (password && link.Serial.SendBytes(LoginFrame(*password)))
                 result.framesSent = true;
-            Delay(op.waitAfterLoginMs);
+            link.WaitForAcknowledgement(op.waitAfterLoginMs);
             if (!link.Acknowledged()) {
                 link.Serial.ClosePort();
                 outcome = Outcome::LoginRefused;
@@ -148,6 +159,7 @@ TransactionResult RunTransaction(RadioLink &link, const Operation &op)
                     Call(op.refusalExtra);
                 }
                 Call(op.loginRefused);
+                again();
                 continue;
             }
             result.loggedIn = true;
@@ -157,6 +169,7 @@ TransactionResult RunTransaction(RadioLink &link, const Operation &op)
                 break;
             }
             outcome = Outcome::Failed;
+            again();
         } catch (const PortOpenError &error) {
             result.cause = error.cause();
             report(PortMessage(error.cause(), op.port ? op.port() : QString()), MessageKind::Port);

@@ -60,6 +60,9 @@ struct Attempt {
     bool last;
 
     void send(const QByteArray &frame) { link.Serial.SendBytes(frame); }
+    // The wait after a write frame, and after a read frame of `count` bytes.
+    void waitForAcknowledgement(int fixedMs) { link.WaitForAcknowledgement(fixedMs); }
+    void waitForRead(int fixedMs, std::uint8_t count) { link.WaitForRead(fixedMs, count); }
     void close() { link.Serial.ClosePort(); }
     bool acknowledged() const { return link.Acknowledged(); }
     int chunksReceived() const { return link.ChunksReceived; }
@@ -91,6 +94,9 @@ struct Operation {
     std::function<void()> attemptStart;
     int waitAfterOpenMs = 100;
     int waitAfterLoginMs = 500;
+    // Runs on the radio of the operation before it (a fleet radio's next part): a radio that did
+    // not keep up with the reply waits there keeps the fixed waits here.
+    bool sameRadio = false;
     std::function<void()> refusalExtra;
     // After every refused login, the last one's message shown first.
     std::function<void()> loginRefused;

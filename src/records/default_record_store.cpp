@@ -1,15 +1,12 @@
 #include "record_keeper.h"
 #include "sql_record_store.h"
 
-#ifdef XIEMA_RECORDS_SERVER
 #include "server_record_store.h"
-#endif
 
 namespace xiema {
 
 std::unique_ptr<RecordStore> DefaultRecordStore()
 {
-#ifdef XIEMA_RECORDS_SERVER
     // [records] database= moves the records to the shared server; one set wrongly keeps them in
     // the spool, with the reason told once, rather than in a file the other benches never see.
     QString error;
@@ -17,7 +14,6 @@ std::unique_ptr<RecordStore> DefaultRecordStore()
         return ServerRecordStore(*server);
     if (!error.isEmpty())
         return RefusingRecordStore(QStringLiteral("[records] database="), error);
-#endif
     return SqlRecordStore::Sqlite(DefaultRecordsFile());
 }
 

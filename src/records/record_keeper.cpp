@@ -27,6 +27,21 @@ RecordKeeper::RecordKeeper(std::unique_ptr<RecordStore> store, QString spoolPath
 {
 }
 
+RecordKeeper::~RecordKeeper()
+{
+    if (opening_.joinable())
+        opening_.join();
+}
+
+void RecordKeeper::openStoreAhead()
+{
+    if (opening_.joinable())
+        return;
+    // Any question opens a store that is not open; the last id is the cheapest. The store runs
+    // its work one piece at a time: a record kept meanwhile waits for the open in progress.
+    opening_ = std::thread([store = store_.get()] { store->lastId(nullptr); });
+}
+
 void RecordKeeper::setTrouble(std::function<void(const RecordTrouble &)> tell)
 {
     QMutexLocker lock(&mutex_);

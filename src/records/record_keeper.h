@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace xiema {
 
@@ -29,6 +30,13 @@ public:
         QString source; // the program: "window" or "cli"; a record naming its own keeps it
     };
     RecordKeeper(std::unique_ptr<RecordStore> store, QString spoolPath, Identity identity);
+    ~RecordKeeper();
+    RecordKeeper(const RecordKeeper &) = delete;
+    RecordKeeper &operator=(const RecordKeeper &) = delete;
+
+    // Opens the store on a thread of its own, so that it is open by the time the radio's waits
+    // are over and the first record needs it, rather than before the first frame.
+    void openStoreAhead();
 
     // Called on the recording thread (a fleet lane's among them), once each time the store stops
     // taking records; again only after it took one in between.
@@ -51,6 +59,7 @@ private:
     Identity identity_;
     std::function<void(const RecordTrouble &)> tell_;
     bool told_ = false;
+    std::thread opening_;
 };
 
 // The bench: [records] bench= in xiema.ini, else the host name.

@@ -58,15 +58,7 @@ std::unique_ptr<RecordStore> ServerRecordStore(const ServerAddress &address)
     }
     auto store = std::make_unique<SqlRecordStore>(
         PostgresDialect(),
-        [address, password](QSqlDatabase &db) {
-            db.setHostName(address.host);
-            db.setPort(address.port);
-            db.setUserName(address.user);
-            db.setDatabaseName(address.database);
-            if (!password.isEmpty())
-                db.setPassword(password);
-            db.setConnectOptions(ServerConnectOptions());
-        },
+        [address, password](QSqlDatabase &db) { SetUpServerDatabase(db, address, password); },
         address.display());
     // The schema made (or brought up to date) under the server's lock; a server away now is
     // tried again by the first record, which waits in the spool meanwhile.

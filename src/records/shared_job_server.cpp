@@ -1,15 +1,12 @@
 #include "shared_job_server.h"
 
-#ifdef XIEMA_RECORDS_SERVER
 #include "pg_shared_job_store.h"
 #include "server_address.h"
-#endif
 
 namespace xiema {
 
 std::shared_ptr<SharedJobStore> OpenSharedJobServer(QString *error)
 {
-#ifdef XIEMA_RECORDS_SERVER
     QString why;
     const auto address = ConfiguredServer(&why);
     if (!address) {
@@ -24,10 +21,6 @@ std::shared_ptr<SharedJobStore> OpenSharedJobServer(QString *error)
         return nullptr;
     }
     return store;
-#else
-    *error = QStringLiteral("这个版本不支持共享任务 (this build of xiema has no shared jobs: it has no PostgreSQL driver)");
-    return nullptr;
-#endif
 }
 
 } // namespace xiema

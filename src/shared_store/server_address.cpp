@@ -1,10 +1,12 @@
 #include "server_address.h"
 
+#include "password_file_access.h"
 #include "settings.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <atomic>
 
 namespace xiema {
 
@@ -52,8 +54,29 @@ std::optional<ServerAddress> ConfiguredServer(QString *error)
     if (url.isEmpty())
         return std::nullopt;
     auto address = ParseServerUrl(url, error);
-    if (address)
+    if (address) {
         address->passwordFile = SettingValue(QStringLiteral("records/password_file"));
+        address->caFile = SettingValue(QStringLiteral("records/ca_file"));
+    }
+    if (address && !address->caFile.isEmpty()) {
+        // A CA file that cannot be read must not quietly become a connection that checks nothing.
+        QFile ca(address->caFile);
+        if (address->caFile.contains(u';')) {
+            // Qt's PostgreSQL driver cuts its options at ";".
+            if (error)
+                *error = QStringLiteral("[records] ca_file= 的路径不能包含分号 (the CA certificate's path must not "
+                                        "hold a \";\"): %1")
+                             .arg(address->caFile);
+            return std::nullopt;
+        }
+        if (!ca.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = QStringLiteral("无法读取服务器的 CA 证书 (cannot read the server's CA certificate, "
+                                        "[records] ca_file=) %1: %2")
+                             .arg(address->caFile, ca.errorString());
+            return std::nullopt;
+        }
+    }
     if (address && SettingValue(QStringLiteral("records/password")).size() > 0) {
         if (error)
             *error = QStringLiteral("[records] password= 不能写在设置文件中 (a password is never kept in xiema.ini: "
@@ -61,6 +84,27 @@ std::optional<ServerAddress> ConfiguredServer(QString *error)
         return std::nullopt;
     }
     return address;
+}
+
+ServerNotice UncheckedServerNotice(const ServerAddress &address)
+{
+    if (!address.caFile.isEmpty())
+        return {};
+    return {QStringLiteral("与服务器 %1 的连接未经验证,网络中的他人可以冒充服务器。请在 xiema.ini 的 [records] 中用 "
+                           "ca_file= 指定服务器的 CA 证书。")
+                .arg(address.display()),
+            QStringLiteral("the connection to the server is not checked: anyone on the network could pose as it; "
+                           "set [records] ca_file= to the server's CA certificate")};
+}
+
+ServerNotice ServerNoticeOnce()
+{
+    static std::atomic_flag asked = ATOMIC_FLAG_INIT;
+    if (asked.test_and_set())
+        return {};
+    QString ignored;
+    const auto address = ConfiguredServer(&ignored);
+    return address ? UncheckedServerNotice(*address) : ServerNotice{};
 }
 
 std::optional<QString> ReadServerPassword(const QString &path, QString *error)
@@ -71,17 +115,11 @@ std::optional<QString> ReadServerPassword(const QString &path, QString *error)
             *error = QStringLiteral("无法读取密码文件 (cannot read the password file) %1: %2").arg(path, file.errorString());
         return std::nullopt;
     }
-#ifndef Q_OS_WIN
-    // As libpq does for ~/.pgpass: a password others can read is no secret any more.
-    const auto others = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    if (file.permissions() & others) {
+    if (const QString open = PasswordFileOpenToOthers(file); !open.isEmpty()) {
         if (error)
-            *error = QStringLiteral("密码文件可被其他用户读取 (the password file %1 can be read by other users: "
-                                    "chmod 600 it)")
-                         .arg(path);
+            *error = open;
         return std::nullopt;
     }
-#endif
     QString line = QString::fromUtf8(file.readLine());
     while (line.endsWith(u'\n') || line.endsWith(u'\r'))
         line.chop(1);

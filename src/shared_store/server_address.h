@@ -1,7 +1,8 @@
 #pragma once
 // Where the shared records server is: `[records] database=postgresql://user@host:port/db` in
 // xiema.ini, its password from `[records] password_file=`, PGPASSFILE or ~/.pgpass (the last two
-// read by libpq itself), never from the settings file in clear.
+// read by libpq itself), never from the settings file in clear; the server's CA certificate from
+// `[records] ca_file=`, against which the server is checked before any password is sent.
 #include <QString>
 #include <optional>
 
@@ -13,6 +14,7 @@ struct ServerAddress {
     int port = 5432;
     QString database;
     QString passwordFile; // empty: libpq looks in PGPASSFILE or ~/.pgpass
+    QString caFile;       // a PEM file; empty: the server's certificate is not checked
 
     // For messages: postgresql://user@host:port/db, never a password.
     QString display() const;
@@ -23,6 +25,18 @@ std::optional<ServerAddress> ParseServerUrl(const QString &url, QString *error);
 
 // [records] database= of the settings files; nothing without error when none names a server.
 std::optional<ServerAddress> ConfiguredServer(QString *error);
+
+// For the operator, once a run, when the server named is not checked against a CA certificate;
+// empty when it is, or when no server is named.
+struct ServerNotice {
+    QString chinese; // for the windows
+    QString english; // the command line's gloss
+    bool isEmpty() const { return chinese.isEmpty(); }
+    QString both() const { return chinese + QStringLiteral(" (") + english + u')'; }
+};
+ServerNotice UncheckedServerNotice(const ServerAddress &address);
+// The notice for the server in the settings, the first time a process asks; empty after.
+ServerNotice ServerNoticeOnce();
 
 // The first line of a password file; nothing, with why, when it cannot be read or other users could read it.
 std::optional<QString> ReadServerPassword(const QString &path, QString *error);

@@ -1,5 +1,7 @@
 #include "server_connection.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlError>
 #include <atomic>
 
@@ -18,13 +20,21 @@ constexpr int KeepaliveIdleSeconds = 5;
 constexpr int KeepaliveIntervalSeconds = 2;
 constexpr int KeepaliveCount = 3;
 
+// A value for libpq's key='value' pairs: quotes and backslashes escaped.
+QString QuotedOption(QString value)
+{
+    value.replace(u'\\', QStringLiteral("\\\\"));
+    value.replace(u'\'', QStringLiteral("\\'"));
+    return u'\'' + value + u'\'';
+}
+
 } // namespace
 
-QString ServerConnectOptions()
+QString ServerConnectOptions(const ServerAddress &address)
 {
     // QPSQL turns each ";" into a space and hands the rest to libpq as key=value pairs, so a value
     // with spaces (the server's own settings in options=) is quoted the libpq way.
-    return QStringLiteral("connect_timeout=%1;application_name=xiema;keepalives=1;keepalives_idle=%2;"
+    QString options = QStringLiteral("connect_timeout=%1;application_name=xiema;keepalives=1;keepalives_idle=%2;"
                           "keepalives_interval=%3;keepalives_count=%4;tcp_user_timeout=%5;"
                           "options='-c statement_timeout=%5 -c lock_timeout=%5'")
         .arg(ConnectTimeoutSeconds)
@@ -32,6 +42,23 @@ QString ServerConnectOptions()
         .arg(KeepaliveIntervalSeconds)
         .arg(KeepaliveCount)
         .arg(StatementTimeoutMs);
+    // verify-full: the server's certificate must chain to this CA and name the host connected to,
+    // and libpq sends no password before both hold.
+    if (!address.caFile.isEmpty())
+        options += QStringLiteral(";sslmode=verify-full;sslrootcert=")
+                   + QuotedOption(QDir::fromNativeSeparators(QFileInfo(address.caFile).absoluteFilePath()));
+    return options;
+}
+
+void SetUpServerDatabase(QSqlDatabase &db, const ServerAddress &address, const QString &password)
+{
+    db.setHostName(address.host);
+    db.setPort(address.port);
+    db.setUserName(address.user);
+    db.setDatabaseName(address.database);
+    if (!password.isEmpty())
+        db.setPassword(password);
+    db.setConnectOptions(ServerConnectOptions(address));
 }
 
 QString ServerErrorText(const QString &where, const QString &driverText)
@@ -45,13 +72,7 @@ ServerConnection::ServerConnection(const ServerAddress &address, const QString &
     static std::atomic<quint64> counter{0};
     name_ = QStringLiteral("xiema-server-%1").arg(++counter);
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
-    db_.setHostName(address.host);
-    db_.setPort(address.port);
-    db_.setUserName(address.user);
-    db_.setDatabaseName(address.database);
-    if (!password.isEmpty())
-        db_.setPassword(password);
-    db_.setConnectOptions(ServerConnectOptions());
+    SetUpServerDatabase(db_, address, password);
 }
 
 ServerConnection::~ServerConnection()

@@ -28,7 +28,10 @@ private:
 // The QPSQL connect options of every connection to the server: a server that stops answering
 // (its network unplugged, a lock never granted) fails a call within seconds instead of holding a
 // lane, the records' mutex or the window until TCP gives up.
-QString ServerConnectOptions();
+QString ServerConnectOptions(const ServerAddress &address);
+
+// A Qt SQL connection set up for the server: address, password and the options above.
+void SetUpServerDatabase(QSqlDatabase &db, const ServerAddress &address, const QString &password);
 
 // A failed statement's error on one line.
 QString ServerErrorText(const QString &where, const QString &driverText);

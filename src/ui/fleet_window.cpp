@@ -7,6 +7,7 @@
 #include "ports.h"
 #include "prompts.h"
 #include "record_keeper.h"
+#include "settings.h"
 #include "shared_job_server.h"
 #include "window_text.h"
 
@@ -154,10 +155,14 @@ void FleetWindow::buildControls()
     startAllButton = new QPushButton(QStringLiteral("全部开始"), this);
     // Ticking it starts the lanes at once, as 全部开始 would: the text says so.
     automaticCheck = new QCheckBox(QStringLiteral("自动 (勾选即开始)"), this);
+    fastCheck = new QCheckBox(QStringLiteral("快速模式"), this);
+    fastCheck->setChecked(ConfiguredWaits() == WaitMode::Reply);
+    fastCheck->setToolTip(QStringLiteral("每帧之后收到对讲机的应答即继续, 跟不上的对讲机改用固定等待"));
     stopButton = new QPushButton(QStringLiteral("停止"), this);
     stopButton->setEnabled(false);
     controls->addWidget(startAllButton);
     controls->addWidget(automaticCheck);
+    controls->addWidget(fastCheck);
     controls->addStretch();
     controls->addWidget(stopButton);
     lanesColumn->addLayout(controls);
@@ -171,6 +176,10 @@ void FleetWindow::buildControls()
     connect(startAllButton, &QPushButton::clicked, this, [this] { startAll(); });
     connect(stopButton, &QPushButton::clicked, this, [this] { stop(); });
     connect(automaticCheck, &QCheckBox::clicked, this, [this](bool on) { setAutomatic(on); });
+    connect(fastCheck, &QCheckBox::toggled, this, [this](bool on) {
+        if (run_)
+            run_->setWaits(on ? WaitMode::Reply : WaitMode::Fixed);
+    });
     connect(portList, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
         if (item->checkState() == Qt::Checked)
             chosenNames_.insert(item->text());
@@ -435,6 +444,7 @@ bool FleetWindow::prepareRun()
         return false;
     }
     run_->shareJob(sharedJob);
+    run_->setWaits(fastCheck->isChecked() ? WaitMode::Reply : WaitMode::Fixed);
     changedSinceRun_ = false;
     rows_ = checked.plan->rows;
     FleetRun *run = run_.get();

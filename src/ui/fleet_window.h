@@ -49,6 +49,8 @@ public:
     enum LaneColumn { PortColumn, StateColumn, StartColumn };
     QPushButton *startAllButton, *stopButton;
     QCheckBox *automaticCheck;
+    // Each wait after a frame ends with the radio's reply; starts as [link] waits= says.
+    QCheckBox *fastCheck;
 
     void loadProfile();
     void saveProfile();

@@ -46,6 +46,7 @@ MainWindow::MainWindow()
     // Outer 762 x 554 with the frame; the controls keep their places when it is resized.
     setGeometry(394 + 8, 131 + 31, 746, 515);
     setFont(ui::SongTi(16));
+    radio.Waits = ConfiguredWaits();
     buildControls();
     bindKeys();
     startUp();

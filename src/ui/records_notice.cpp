@@ -2,6 +2,7 @@
 
 #include "message_box.h"
 #include "record_keeper.h"
+#include "server_address.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -23,6 +24,15 @@ RecordsNotice::RecordsNotice(QWidget *window)
             },
             Qt::AutoConnection);
     });
+    // Said once a run, when the window has opened, so the box has a window to stand on.
+    if (const QString notice = ServerNoticeOnce().chinese; !notice.isEmpty())
+        QMetaObject::invokeMethod(
+            window,
+            [window = QPointer<QWidget>(window), notice] {
+                if (window)
+                    ui::ShowMessage(window, notice);
+            },
+            Qt::QueuedConnection);
 }
 
 RecordsNotice::~RecordsNotice()

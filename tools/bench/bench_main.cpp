@@ -4,6 +4,7 @@
 #include "bench_operations.h"
 #include "bench_records.h"
 #include "bench_shared_job.h"
+#include "bench_swap.h"
 #include "fleet_plan.h"
 #include "fleet_run.h"
 #include "plain_views.h"
@@ -279,10 +280,13 @@ int main(int argc, char *argv[])
                                               "Only the records window over 1,000,000 records in SQLite.");
     const QCommandLineOption sharedOpt("shared-job", "Only the shared job: 3 benches × 4 lanes on 48 rows against "
                                                      "PostgreSQL, against 4 rows on one lane; and with a bench killed.");
+    const QCommandLineOption radiosPerHourOpt(
+        "radios-per-hour", "Only radios per hour: a simulated operator swapping radios on one cable in automatic mode "
+                           "(0 s and 3 s handling), and whole xiema-cli processes; fixed waits against fast mode.");
     QCommandLineOption planCheckOpt("plan-check", "Checks one plan: PROFILE ROWS REPORT (used by --plans).");
     planCheckOpt.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOptions({repsOpt, soakOpt, startsOpt, fleetOpt, plansOpt, recordsOpt, recordsWindowOpt, sharedOpt,
-                       planCheckOpt});
+                       radiosPerHourOpt, planCheckOpt});
     parser.process(app);
     if (parser.isSet(planCheckOpt) && parser.positionalArguments().size() == 3) {
         const QStringList files = parser.positionalArguments();
@@ -298,6 +302,12 @@ int main(int argc, char *argv[])
         out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "
             << QThread::idealThreadCount() << " cores\n\n";
         return SharedJobBench(out) ? 0 : 1;
+    }
+    if (parser.isSet(radiosPerHourOpt)) {
+        out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "
+            << QThread::idealThreadCount() << " cores\n\n";
+        out.flush();
+        return RadiosPerHourBench(QCoreApplication::applicationDirPath(), out) ? 0 : 1;
     }
     if (parser.isSet(plansOpt)) {
         out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "

@@ -71,6 +71,26 @@ inline QList<Bench> Benches()
              PlainGpsView v(s);
              return RunTransaction(l, GpsReadOperation(v, Quiet())).outcome;
          }},
+        // What a fleet lane does for each radio: the read before writing, then main, APN and GPS.
+        {"fleet radio (main read, main, APN, GPS write)", 1200 + 1600 + 2200 + 1600,
+         [](RadioLink &l, Session &s) {
+             PlainMainView read(s);
+             if (RunTransaction(l, MainReadOperation(read, Quiet())).outcome != Outcome::Success)
+                 return Outcome::Failed;
+             if (MainWrite(l, s, false) != Outcome::Success)
+                 return Outcome::Failed;
+             PlainApnView apn(s);
+             apn.fields = {"cmnet", "pw"};
+             Operation apnWrite = ApnWriteOperation(apn, Quiet());
+             apnWrite.sameRadio = true;
+             if (RunTransaction(l, apnWrite).outcome != Outcome::Success)
+                 return Outcome::Failed;
+             PlainGpsView gps(s);
+             gps.fields = {"gps.example", "9000", "13800001111", "42"};
+             Operation gpsWrite = GpsWriteOperation(gps, Quiet());
+             gpsWrite.sameRadio = true;
+             return RunTransaction(l, gpsWrite).outcome;
+         }},
     };
 }
 

@@ -109,6 +109,7 @@ int CommandBatch(Context &c)
     for (FleetJob &job : jobs)
         job.rowsFile = QFileInfo(positional[2]).fileName();
     FleetRun run(jobs, ports, c.session.dealerPassword, reportPath);
+    run.setWaits(c.waits());
     // Another run on this report would hand out the same rows: nothing is sent.
     if (!run.refusal().isEmpty())
         return c.fileError(run.refusal());
@@ -145,6 +146,9 @@ int CommandBatch(Context &c)
         line += r.done ? QStringLiteral("完成 (done)") : QStringLiteral("失败 (failed): ") + Glossed(r.message);
         if (!r.done && !r.cause.isEmpty())
             line += QStringLiteral(" [%1]").arg(r.cause);
+        // The lane waits for this radio to go before it writes the next one that comes.
+        if (automatic && run.totals().pending > 0)
+            line += QStringLiteral(" — 请取下这台对讲机,换下一台 (take this radio off, put the next on)");
         c.note(line);
         results.append(QJsonObject{{"line", job.line},
                                    {"account", job.account},

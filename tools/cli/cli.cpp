@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "ports.h"
 #include "record_keeper.h"
+#include "server_address.h"
 #include "settings.h"
 #include "version.h"
 
@@ -26,6 +27,8 @@ const QList<QCommandLineOption> &Options()
         {"json", "Print the result as JSON on stdout."},
         {DealerSecret.fileOption, "File whose first line is the dealer password.", "file"},
         {"ask", "Ask for the dealer password even when a setting or variable gives one."},
+        {"fast", "End each wait after a frame as soon as the radio's reply is in ([link] waits=reply in xiema.ini); "
+                 "a radio that does not keep up gets the fixed waits."},
         {"ip", "Server IP address, four parts: 10.0.0.1.", "address"},
         {"account", "Account.", "account"},
         {AccountSecret.fileOption, "File whose first line is the account password.", "file"},
@@ -125,6 +128,7 @@ QString ParseErrorText(const QCommandLineParser &parser)
 void PrepareRecords(Context &c)
 {
     RecordKeeper &keeper = ProgramRecordKeeper();
+    keeper.openStoreAhead();
     keeper.setSource(QStringLiteral("cli"));
     const QThread *main = QThread::currentThread();
     keeper.setTrouble([&c, main](const RecordTrouble &trouble) {
@@ -134,6 +138,8 @@ void PrepareRecords(Context &c)
         else
             std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     });
+    if (const ServerNotice notice = ServerNoticeOnce(); !notice.isEmpty())
+        c.io.err << QStringLiteral("xiema-cli: ") << notice.both() << Qt::endl;
 }
 
 } // namespace
@@ -183,6 +189,11 @@ int Context::fileError(const QString &message)
     return ExitOther;
 }
 
+WaitMode Context::waits() const
+{
+    return options.isSet(QStringLiteral("fast")) ? WaitMode::Reply : ConfiguredWaits();
+}
+
 void Context::note(const QString &line)
 {
     (json ? io.err : io.out) << line << '\n';
@@ -225,6 +236,9 @@ QString UsageText()
         "  --port PORT     serial port; may be left out when exactly one is present\n"
         "  --json          print results as JSON on stdout\n"
         "  --ask           ask for the dealer password even when a setting gives one\n"
+        "  --fast          end each wait as soon as the radio's reply is in, not after the fixed\n"
+        "                  wait (measured on the virtual radio only; [link] waits=reply does the\n"
+        "                  same for every command)\n"
         "  --help          show this help\n"
         "  --version       show the version\n"
         "\n"

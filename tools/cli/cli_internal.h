@@ -21,6 +21,8 @@ struct Context {
 
     // The operations run silently: RunAndReport tells their results.
     OperationUi ui() { return {}; }
+    // --fast, else [link] waits= of the settings file.
+    WaitMode waits() const;
 
     // A secret from its file option, its environment variable or the prompt.
     std::optional<QString> secret(const SecretSource &source, QString *error);

@@ -16,10 +16,12 @@ namespace {
 // outcomes are told after it is kept, never a part's success before the record holds it.
 class HeldReports {
 public:
+    explicit HeldReports(WaitMode waits) : waits_(waits) {}
     OperationRunner runner()
     {
         return [this](const Operation &op, const QString &what) {
             RadioLink link;
+            link.Waits = waits_;
             const TransactionResult result = RunTransaction(link, op);
             held_.append({what, result});
             return result;
@@ -33,6 +35,7 @@ public:
     }
 
 private:
+    WaitMode waits_;
     QList<std::pair<QString, TransactionResult>> held_;
 };
 
@@ -62,7 +65,7 @@ int CommandDump(Context &c)
                                                          : QStringLiteral("no such folder")));
     RadioBackup backup;
     QString step;
-    HeldReports reports;
+    HeldReports reports(c.waits());
     const TransactionResult result = ReadBackup(c.session, c.ui(), NotingStep(reports.runner(), step), backup);
     KeepRecord(BackupRecord(c.session.port, backup, result, step));
     reports.tell(c);
@@ -99,7 +102,7 @@ int CommandRestore(Context &c)
         return c.inputError(QStringLiteral("%1: %2: %3").arg(path, refused->name, Glossed(refused->result.lastText())));
     Outcome worst = Outcome::Success;
     QJsonObject parts;
-    HeldReports reports;
+    HeldReports reports(c.waits());
     const QList<RestorePart> restored = RestoreBackup(c.session, *backup, c.ui(), reports.runner());
     KeepRecord(RestoreRecord(c.session.port, *backup, restored));
     reports.tell(c);

@@ -2,6 +2,7 @@
 // failed mid-radio), and --release to free one once its radio has been checked.
 #include "cli_internal.h"
 #include "shared_claims.h"
+#include "server_address.h"
 #include "shared_job_server.h"
 
 #include <QJsonArray>
@@ -39,6 +40,8 @@ int CommandJobs(Context &c)
     const std::shared_ptr<SharedJobStore> store = OpenSharedJobServer(&error);
     if (!store)
         return c.inputError(error);
+    if (const ServerNotice notice = ServerNoticeOnce(); !notice.isEmpty())
+        c.io.err << QStringLiteral("xiema-cli: ") << notice.both() << Qt::endl;
     const auto held = store->held(job, &error);
     if (!held)
         return c.fileError(error);

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,9 +19,9 @@ namespace {
 
 int signalPipe[2];
 
-void OnSignal(int)
+void OnSignal(int signal)
 {
-    const char c = 1;
+    const char c = char(signal);
     [[maybe_unused]] const ssize_t sent = ::write(signalPipe[1], &c, 1);
 }
 
@@ -66,8 +68,17 @@ int main(int argc, char *argv[])
     const QCommandLineOption hangUpOpt("hang-up-after", "Pull the cable after N frames.", "N");
     const QCommandLineOption hangOpt("hang-at-write",
                                      "Take the first write, then answer nothing but a refusal to each login.");
+    const QCommandLineOption busyOpt("busy-after-reply",
+                                     "Ignore every frame for this many milliseconds after each reply (a radio still "
+                                     "committing what it took).",
+                                     "ms");
+    const QCommandLineOption swapOffOpt("swap-off",
+                                        "On SIGUSR1 the radio is swapped: taken off the cable (the port stays) for "
+                                        "this many milliseconds, then an erased one is put on (default 1000).",
+                                        "ms", "1000");
     parser.addOptions({dirOpt, nameOpt, memoryOpt, logOpt, passwordOpt, erasedOpt, silentOpt, refuseOpt, doubleAckOpt,
-                       splitOpt, lateOpt, ignoreOpt, refuseWriteOpt, garbageOpt, hangUpOpt, hangOpt});
+                       splitOpt, lateOpt, ignoreOpt, refuseWriteOpt, garbageOpt, hangUpOpt, hangOpt, busyOpt,
+                       swapOffOpt});
     parser.process(app);
 
     QByteArray password = QByteArrayLiteral("580937");
@@ -106,6 +117,7 @@ int main(int argc, char *argv[])
     if (parser.isSet(hangUpOpt))
         faults.hangUpAfterFrames = parser.value(hangUpOpt).toInt();
     faults.hangsAtFirstWrite = parser.isSet(hangOpt);
+    faults.busyAfterReplyMs = parser.value(busyOpt).toInt();
     radio.SetFaults(faults);
 
     const QString logFile = parser.value(logOpt);
@@ -130,8 +142,25 @@ int main(int argc, char *argv[])
         return 1;
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    std::signal(SIGUSR1, OnSignal);
+    const int swapOffMs = std::max(0, parser.value(swapOffOpt).toInt());
     QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&] {
+        char c = 0;
+        if (::read(signalPipe[0], &c, 1) == 1 && c == char(SIGUSR1)) {
+            // The operator takes this radio off the cable and puts the next one on.
+            radio.TakeOff();
+            QTextStream(stderr) << "xiema-radio: radio taken off the cable\n";
+            QTimer::singleShot(swapOffMs, &app, [&] {
+                radio.PutOn();
+                if (!memoryFile.isEmpty())
+                    radio.SaveMemory(memoryFile);
+                QTextStream(stderr) << "xiema-radio: an erased radio put on the cable\n";
+            });
+            return;
+        }
+        QCoreApplication::quit();
+    });
     const int rc = app.exec();
     radio.Stop();
     return rc;

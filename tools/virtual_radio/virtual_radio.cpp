@@ -136,6 +136,19 @@ RadioFaults VirtualRadio::Faults() const
     return faults_;
 }
 
+void VirtualRadio::TakeOff()
+{
+    onCable_ = false;
+}
+
+void VirtualRadio::PutOn()
+{
+    Erase();
+    SetFaults(Faults());
+    ClearFrames();
+    onCable_ = true;
+}
+
 QList<QByteArray> VirtualRadio::Frames() const
 {
     std::lock_guard lock(mutex_);
@@ -191,7 +204,9 @@ void VirtualRadio::serve()
             char buffer[512];
             const ssize_t n = ::read(master_, buffer, sizeof buffer);
             if (n > 0) {
-                frame.append(buffer, n);
+                // Off the cable, the bytes reach no radio.
+                if (onCable_)
+                    frame.append(buffer, n);
                 continue;
             }
         }
@@ -241,6 +256,8 @@ void VirtualRadio::answer(const QByteArray &bytes)
     }
     // A tool that has closed its end misses the answer, as it would miss a real radio's.
     [[maybe_unused]] const ssize_t sent = ::write(master_, out.constData(), size_t(out.size()));
+    std::lock_guard lock(mutex_);
+    lastReply_ = std::chrono::steady_clock::now();
 }
 
 void VirtualRadio::handleFrame(const QByteArray &frame)
@@ -248,12 +265,17 @@ void VirtualRadio::handleFrame(const QByteArray &frame)
     RadioFaults f;
     int framesSoFar = 0;
     bool hung = false;
+    bool busy = false;
     {
         std::lock_guard lock(mutex_);
         frames_.append(frame);
         framesSoFar = int(frames_.size());
         f = faults_;
-        const bool write = frame.size() >= 4 && frame[0] == 'W' && frame[1] == '\0';
+        // Still committing what it took: the frame is heard and dropped.
+        if (f.busyAfterReplyMs > 0
+            && std::chrono::steady_clock::now() - lastReply_ < std::chrono::milliseconds(f.busyAfterReplyMs))
+            busy = true;
+        const bool write = !busy && frame.size() >= 4 && frame[0] == 'W' && frame[1] == '\0';
         if (write)
             ++writesSeen_;
         hung = f.hangsAtFirstWrite && writesSeen_ > 0;
@@ -265,7 +287,9 @@ void VirtualRadio::handleFrame(const QByteArray &frame)
         }
     }
     if (OnLog)
-        OnLog(describe(frame));
+        OnLog(busy ? describe(frame) + QStringLiteral(" (busy: dropped)") : describe(frame));
+    if (busy)
+        return;
     if (f.hangUpAfterFrames >= 0 && framesSoFar > f.hangUpAfterFrames) {
         // The cable is pulled: the port vanishes under the tool.
         running_ = false;

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -31,6 +32,8 @@ struct RadioFaults {
     bool hangsAtFirstWrite = false;           // takes the first write, then answers nothing but a
                                               // refusal to each login (hung mid-write)
     QByteArray storePhoneAs;                  // stores these 12 digits whatever phone is written
+    int busyAfterReplyMs = 0;                 // ignores every frame for this long after each reply
+                                              // (it is still committing what it took)
 };
 
 class VirtualRadio {
@@ -59,6 +62,12 @@ public:
     void Erase();
     void SetFaults(const RadioFaults &faults);
     RadioFaults Faults() const;
+    // The radio swapped on a cable that stays plugged in: TakeOff() takes it off (the port stays,
+    // nothing answers and nothing is taken in), PutOn() puts a fresh radio on: erased, its frames
+    // cleared, with the same faults.
+    void TakeOff();
+    void PutOn();
+    bool OnCable() const { return onCable_; }
 
     // Frames received, in order (login passwords included: tests compare bytes).
     QList<QByteArray> Frames() const;
@@ -86,6 +95,7 @@ private:
     int slave_ = -1;
     std::thread thread_;
     std::atomic<bool> running_{false};
+    std::atomic<bool> onCable_{true};
     mutable std::mutex mutex_;
     QByteArray memory_;
     RadioFaults faults_;
@@ -93,6 +103,7 @@ private:
     int loginsSeen_ = 0;
     int readsSeen_ = 0;
     int writesSeen_ = 0;
+    std::chrono::steady_clock::time_point lastReply_;
 };
 
 } // namespace xiema

@@ -1,0 +1,12 @@
+#pragma once
+// Radios per hour: a simulated operator swaps radios on one cable in automatic mode; and the
+// whole command-line process against its floor. Fixed waits against reply waits, in one run.
+#include <QString>
+#include <QTextStream>
+
+namespace xiema {
+
+// bin: the folder of xiema-radio and xiema-cli. False when a radio failed or a figure is missing.
+bool RadiosPerHourBench(const QString &bin, QTextStream &out);
+
+} // namespace xiema
