@@ -789,18 +789,20 @@ private slots:
     {
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("missing") << "/nonexistent/ttyUSB9" << "missing";
-        QTest::newRow("not a serial port") << "/dev/null" << "not-serial";
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << "/nonexistent/ttyUSB9" << "missing" << QString::fromUtf8("串口不存在");
+        QTest::newRow("not a serial port") << "/dev/null" << "not-serial" << QString::fromUtf8("串口已经被使用!");
     }
 
     void portErrorsSayWhy()
     {
         QFETCH(QString, port);
         QFETCH(QString, cause);
+        QFETCH(QString, message);
         const CliRun run = Cli({"read-main", "--port", port, "--json"});
         QCOMPARE(run.code, int(cli::ExitPortUnavailable));
         QCOMPARE(run.json().value("cause").toString(), cause);
-        QVERIFY(run.err.contains(QString::fromUtf8("串口已经被使用!")));
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QVERIFY(!run.json().value("remedy").toString().isEmpty());
     }
 

@@ -67,7 +67,8 @@ private slots:
         QCOMPARE(Hex(frames[2]), Hex(QByteArray("R\0\x48\x08", 4)));
         // ... and its next read logs in with it.
         g.mainWindow().readSettings();
-        QCOMPARE(g.texts().last(), msg::ReadOk);
+        // (The radio holds no main settings yet: the box says so below its first line.)
+        QCOMPARE(g.texts().last().section(u'\n', 0, 0), msg::ReadOk);
     }
 
     void aRefusedLoginEmptiesBothFields()
@@ -307,6 +308,23 @@ private slots:
         QCOMPARE(g.shown, (QList<Shown>{{msg::ReadOk, false}}));
         QCOMPARE(d.nameEdit->text(), QString("cmnet"));
         QVERIFY(d.passwordEdit->text().isEmpty());
+    }
+
+    // A radio that holds nothing yet reads as every field empty, and each dialog says so below
+    // "读取成功!".
+    void readsOfAnErasedRadioSaySo()
+    {
+        GuiFixture g;
+        g.radio->SetMemory(WithDealer(Erased()));
+        g.windows->apnDialog.readSettings();
+        g.windows->gpsDialog.readSettings();
+        QCOMPARE(g.shown.size(), 2);
+        for (const Shown &shown : g.shown) {
+            const QStringList lines = shown.text.split(u'\n');
+            QCOMPARE(lines.first(), msg::ReadOk);
+            QCOMPARE(lines.size(), 2);
+            QVERIFY2(lines[1].contains(QString::fromUtf8("还没有任何设置")), qPrintable(lines[1]));
+        }
     }
 
     void apnChecksAreExact()

@@ -228,7 +228,7 @@ private slots:
         const QStringList lines = ReportLines(bench.report());
         QCOMPARE(lines.size(), 33);
         QCOMPARE(lines[0], ReportColumns().join(','));
-        QCOMPARE(lines.filter(",writing,writing on ").size(), 16);
+        QCOMPARE(lines.filter(QString::fromUtf8(",writing,正在 ")).size(), 16);
         for (const FleetJob &job : jobs) {
             const QString who = QStringLiteral(",%1,%2,").arg(job.account, job.terminalId);
             const auto at = [&](const QString &what) {

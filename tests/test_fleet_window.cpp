@@ -389,7 +389,7 @@ private slots:
                 QVERIFY(!Cell(f, r, c).contains("secret"));
         }
         QCOMPARE(f.totalsLabel->text(), QString("共 2 台: 待写 2, 写入中 0, 成功 0, 失败 0"));
-        QCOMPARE(f.reportEdit->text(), g.dir.filePath("fleet-report.csv"));
+        QCOMPARE(f.reportEdit->text(), g.dir.filePath(QString::fromUtf8("fleet-报告.csv")));
         // A file without a header is refused, its first radio never shown as column names.
         g.loadRows(f, "acc9,Pw9secret,1,2\n");
         QCOMPARE(g.shown.size(), 1);
@@ -414,7 +414,7 @@ private slots:
         QCOMPARE(Cell(f, 1, FleetRowsModel::IdColumn), QString("502"));
         QVERIFY(f.notesLabel->isVisibleTo(&f));
         QCOMPARE(f.notesLabel->text(), QString("忽略的列: 客户"));
-        QCOMPARE(f.reportEdit->text(), g.dir.filePath("rows-report.csv"));
+        QCOMPARE(f.reportEdit->text(), g.dir.filePath(QString::fromUtf8("rows-报告.csv")));
     }
 
     // Loading rows tells what the command line's check tells: the sheet read, and the rows' problems.
@@ -539,7 +539,7 @@ private slots:
             QVERIFY(!f.automaticCheck->isChecked());
             QTest::qWait(200);
             QVERIFY(g.radio->Frames().isEmpty());
-            QVERIFY(!QFile::exists(g.dir.filePath("fleet-report.csv")));
+            QVERIFY(!QFile::exists(g.dir.filePath(QString::fromUtf8("fleet-报告.csv"))));
         }
     }
 
@@ -723,6 +723,65 @@ private slots:
         QVERIFY(!f.busy());
         QTest::qWait(500);
         QVERIFY(g.radio->Frames().isEmpty());
+    }
+
+    // Closing the window ends its run's hold on the report, so a command-line batch on it can
+    // start; opened again, the window still shows what the run did, and a new start takes the
+    // report again. A new rows file clears the lanes' words about the last run.
+    void closingFreesTheReportAndANewRowsFileClearsTheLanes()
+    {
+        FleetFixture g;
+        g.radio->Erase();
+        FleetWindow &f = g.openFleetWindow();
+        g.typeSharedSettings(f);
+        g.loadRows(f, "account,password,phone,id\nacc1,pw1,13800000001,1001\nacc2,pw2,13800000002,1002\n");
+        f.setPortChosen(g.portName(), true);
+        QTest::mouseClick(f.startAllButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.busy(), 30000);
+        QCOMPARE(Status(f, 0), QString("成功"));
+        const QString report = f.reportEdit->text();
+        const QString laneText = f.lanesTable->item(0, FleetWindow::StateColumn)->text();
+        {
+            ReportLock batch(report);
+            QVERIFY(!batch.lock(nullptr)); // the open window's run holds it
+        }
+        QVERIFY(f.close());
+        {
+            ReportLock batch(report);
+            QString holder;
+            QVERIFY2(batch.lock(&holder), qPrintable(holder));
+        }
+        QTest::mouseClick(g.mainWindow().fleetButton, Qt::LeftButton);
+        QCOMPARE(g.mainWindow().fleetWindow(), &f);
+        QVERIFY(f.isVisible());
+        QCOMPARE(Status(f, 0), QString("成功"));
+        QCOMPARE(Status(f, 1), QString("待写"));
+        QCOMPARE(f.lanesTable->item(0, FleetWindow::StateColumn)->text(), laneText);
+        // The next radio: a new run, holding the report again.
+        g.radio->Erase();
+        QTest::mouseClick(f.startAllButton, Qt::LeftButton);
+        QVERIFY2(g.shown.isEmpty(), qPrintable(g.texts().join('\n')));
+        {
+            ReportLock batch(report);
+            QVERIFY(!batch.lock(nullptr));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!f.busy(), 30000);
+        QCOMPARE(Status(f, 1), QString("成功"));
+
+        // Another rows file: the lanes no longer speak of the last run's radios.
+        const QString other = g.dir.filePath("next.csv");
+        WriteFile(other, "account,password,phone,id\nacc9,pw9,13800000009,1009\n");
+        QVERIFY(f.loadCsvFrom(other));
+        QCOMPARE(f.lanesTable->rowCount(), 1);
+        QCOMPARE(f.lanesTable->item(0, FleetWindow::StateColumn)->text(), QString("未开始"));
+    }
+
+    // Ticking 自动 starts the lanes at once: its text says so.
+    void theAutomaticBoxSaysItStarts()
+    {
+        FleetFixture g;
+        FleetWindow &f = g.openFleetWindow();
+        QVERIFY2(f.automaticCheck->text().contains(QString::fromUtf8("开始")), qPrintable(f.automaticCheck->text()));
     }
 
     // 自动 with 快速模式: the radio just written is asked to be taken off, and the next one, put on

@@ -20,6 +20,8 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QtTest>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace xiema;
 using namespace xiema::test;
@@ -256,7 +258,7 @@ private slots:
         QCOMPARE(f.Port(), QString("a-first"));
         Fill(f, {"1", "2", "3", "4"}, "a", "b", false);
         f.writeSettings();
-        QCOMPARE(g.texts(), QStringList{msg::PortInUse + u'\n' + CauseLine(PortCause::Missing)});
+        QCOMPARE(g.texts(), QStringList{msg::PortMissing + u'\n' + CauseLine(PortCause::Missing)});
         QCOMPARE(f.progressBar->value(), 0);
         QVERIFY(g.radio->Frames().isEmpty());
         QVERIFY(third->Frames().isEmpty());
@@ -278,6 +280,37 @@ private slots:
 
     // With nothing picked before: a USB serial adapter, then a virtual radio, before a port
     // built into the machine (its console, often).
+    // A virtual radio killed without cleaning up leaves its link behind, and the system may hand
+    // its pseudo-terminal to another radio later: the dead link is not listed (the window and the
+    // command line list alike), and a port of that name opens nothing.
+    void aDeadRadiosLinkIsNotListed()
+    {
+        GuiFixture g;
+        MainWindow &f = g.mainWindow();
+        const QString dead = QDir(g.dir.path()).filePath("killed");
+        const QString terminal = QFileInfo(g.port()).symLinkTarget();
+        QVERIFY(QFile::link(terminal, dead));
+        // Made before the terminal was handed to the radio now behind it.
+        const timespec before[2]{{1000000000, 0}, {1000000000, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(dead).constData(), before, AT_SYMLINK_NOFOLLOW), 0);
+        f.refreshPorts();
+        QStringList boxed;
+        for (int k = 0; k < f.portBox->count(); ++k)
+            boxed << f.portBox->itemText(k);
+        QCOMPARE(boxed, QStringList{g.portName()});
+        QStringList listed;
+        ListSerialPorts(listed);
+        QCOMPARE(listed, QStringList{g.portName()});
+        QCOMPARE(PortDevice("killed"), QString("killed"));
+        // A link made after its terminal, as a running radio's is, stays listed.
+        QVERIFY(QFile::remove(dead));
+        QVERIFY(QFile::link(terminal, dead));
+        ListSerialPorts(listed);
+        QCOMPARE(listed.size(), 2);
+        QVERIFY(listed.contains("killed"));
+        QVERIFY(QFile::remove(dead));
+    }
+
     void theFirstPickAvoidsBuiltInPorts_data()
     {
         QTest::addColumn<QStringList>("ports"); // "radio" is the fixture's virtual radio
@@ -555,14 +588,16 @@ private slots:
         QTest::addColumn<QByteArray>("memory");
         QTest::addColumn<QStringList>("fields"); // the four IP parts, account, password, dealer password
         QTest::addColumn<bool>("phoneOn");       // the switch starts at 开
-        QTest::newRow("erased") << Erased() << QStringList{"", "", "", "", "", "", ""} << true;
+        QTest::addColumn<bool>("holdsNothing");  // the box says so below "读取成功!"
+        QTest::newRow("erased") << Erased() << QStringList{"", "", "", "", "", "", ""} << true << true;
         QTest::newRow("three IP items") << MainMemory("1.2.3", "acc", "pw", 0)
-                                        << QStringList{"", "", "", "", "acc", "pw", "580937"} << false;
+                                        << QStringList{"", "", "", "", "acc", "pw", "580937"} << false << false;
         QTest::newRow("five IP items") << MainMemory("1.2.3.4.5", "acc", "pw", 2)
-                                       << QStringList{"1", "2", "3", "4", "acc", "pw", "580937"} << true;
+                                       << QStringList{"1", "2", "3", "4", "acc", "pw", "580937"} << true << false;
         QByteArray seven = MainMemory("1.2.3.4", "a", "b", 1);
         PutText(seven, 0x48, "1234567");
-        QTest::newRow("dealer password of 7") << seven << QStringList{"1", "2", "3", "4", "a", "b", ""} << true;
+        QTest::newRow("dealer password of 7") << seven << QStringList{"1", "2", "3", "4", "a", "b", ""} << true
+                                              << false;
     }
 
     void readShowsWhatTheRadioHolds()
@@ -570,6 +605,7 @@ private slots:
         QFETCH(QByteArray, memory);
         QFETCH(QStringList, fields);
         QFETCH(bool, phoneOn);
+        QFETCH(bool, holdsNothing);
         GuiFixture g;
         g.radio->SetMemory(memory);
         MainWindow &f = g.mainWindow();
@@ -578,7 +614,14 @@ private slots:
         const int length = static_cast<unsigned char>(memory[0x48]);
         f.dealerPasswordEdit->setText(length <= 7 ? QString::fromLatin1(memory.mid(0x49, length)) : QString("580937"));
         f.readSettings();
-        QCOMPARE(g.shown, (QList<Shown>{{msg::ReadOk, false}}));
+        QCOMPARE(g.shown.size(), 1);
+        QVERIFY(!g.shown[0].portOpen);
+        // The box's first line is the read's; an erased radio is said to hold nothing yet.
+        const QStringList lines = g.shown[0].text.split(u'\n');
+        QCOMPARE(lines.first(), msg::ReadOk);
+        QCOMPARE(lines.size(), holdsNothing ? 2 : 1);
+        if (holdsNothing)
+            QVERIFY2(lines[1].contains(QString::fromUtf8("还没有任何设置")), qPrintable(lines[1]));
         const QStringList shown{f.ipEdits[0]->text(),        f.ipEdits[1]->text(),  f.ipEdits[2]->text(),
                                 f.ipEdits[3]->text(),        f.accountEdit->text(), f.accountPasswordEdit->text(),
                                 f.dealerPasswordEdit->text()};

@@ -19,7 +19,9 @@
 #include <QtTest>
 #include <atomic>
 #include <chrono>
+#include <pwd.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace xiema;
 using namespace xiema::test;
@@ -368,8 +370,49 @@ private slots:
             QCOMPARE(rec.terminalPhone, held.terminalPhone);
             rowsSeen << rec.row;
         }
-        QCOMPARE(rowsSeen.size(), 2);
+        // Each names its row as the dealer finds it in the sheet, with the rows file's name.
+        QCOMPARE(rowsSeen, (QSet<QString>{QString::fromUtf8("rows.csv 第 2 行"), QString::fromUtf8("rows.csv 第 3 行")}));
         CheckNoPasswordIn({file_, file_ + "-wal", file_ + "-shm"}, "fa2");
+    }
+
+    // The operator is the account the program runs as, whatever the environment says (a shell
+    // with USER unset, HOME elsewhere, a name set by hand).
+    void theOperatorIsTheLoggedInAccount_data()
+    {
+        QTest::addColumn<QByteArray>("user");
+        QTest::addColumn<QByteArray>("home");
+        QTest::newRow("USER unset") << QByteArray() << QByteArray("/home");
+        QTest::newRow("USER set to another") << QByteArray("somebody-else") << QByteArray("/tmp");
+    }
+
+    void theOperatorIsTheLoggedInAccount()
+    {
+        QFETCH(QByteArray, user);
+        QFETCH(QByteArray, home);
+        const passwd *account = ::getpwuid(::geteuid());
+        QVERIFY(account);
+        const QByteArray savedUser = qgetenv("USER"), savedLogname = qgetenv("LOGNAME"), savedHome = qgetenv("HOME");
+        if (user.isEmpty()) {
+            qunsetenv("USER");
+            qunsetenv("LOGNAME");
+        } else {
+            qputenv("USER", user);
+            qputenv("LOGNAME", user);
+        }
+        qputenv("HOME", home);
+        const QString name = OperatorName();
+        // The records a program keeps carry it.
+        RadioFixture fixture;
+        const CliRun run = Cli({"read-main", "--port", fixture.port()});
+        SetProgramRecordKeeper(nullptr);
+        qputenv("USER", savedUser);
+        qputenv("LOGNAME", savedLogname);
+        qputenv("HOME", savedHome);
+        QCOMPARE(name, QString::fromLocal8Bit(account->pw_name));
+        QCOMPARE(run.code, 0);
+        const auto records = SqlRecordStore::Sqlite(file_)->find({}, 0, 10, nullptr);
+        QVERIFY(records && records->size() == 1);
+        QCOMPARE(records->first().operatorName, name);
     }
 
     // A radio that acknowledges the first login, takes the write, then answers nothing: the later

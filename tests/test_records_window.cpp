@@ -5,9 +5,11 @@
 #include "prompts.h"
 #include "record_dialog.h"
 #include "records_model.h"
+#include "record_texts.h"
 #include "records_window.h"
 #include "settings.h"
 #include "sql_record_store.h"
+#include "window_placement.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -223,6 +225,107 @@ private slots:
         // The window goes before the store the caller keeps.
         m.setRecordStore(nullptr);
         QVERIFY(!m.recordsWindow());
+    }
+
+    // A window the operator minimised, or left behind the main window, comes back to the front
+    // restored; it first opens beside the main window, where its buttons stay in reach.
+    void theButtonBringsTheWindowBackRestored()
+    {
+        QTemporaryDir folder;
+        auto store = SqlRecordStore::Sqlite(folder.filePath("records.sqlite"));
+        GuiFixture g;
+        MainWindow &m = g.mainWindow();
+        m.setRecordStore(store.get());
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        QTest::mouseClick(m.recordsButton, Qt::LeftButton);
+        RecordsWindow *w = m.recordsWindow();
+        QVERIFY(w && w->isVisible());
+        w->showMinimized();
+        QTRY_VERIFY(w->isMinimized());
+        QTest::mouseClick(m.recordsButton, Qt::LeftButton);
+        QCOMPARE(m.recordsWindow(), w);
+        QVERIFY(!w->isMinimized());
+        QVERIFY(w->isVisible());
+    }
+
+    void theWindowOpensBesideTheMainWindow_data()
+    {
+        QTest::addColumn<QRect>("owner");
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("placed");
+        QTest::newRow("room on the right") << QRect(100, 150, 762, 554) << QRect(0, 0, 1920, 1040)
+                                           << QRect(862, 150, 1058, 640);
+        QTest::newRow("room on the left") << QRect(1100, 100, 762, 554) << QRect(0, 0, 1920, 1040)
+                                          << QRect(0, 100, 1100, 640);
+        QTest::newRow("narrowed on the right") << QRect(0, 0, 762, 554) << QRect(0, 0, 1700, 1000)
+                                               << QRect(762, 0, 938, 640);
+        QTest::newRow("kept on the screen's height") << QRect(0, 300, 762, 554) << QRect(0, 0, 1920, 768)
+                                                      << QRect(762, 128, 1120, 640);
+        QTest::newRow("mid-screen: below") << QRect(394, 131, 762, 554) << QRect(0, 0, 1920, 1080)
+                                           << QRect(394, 685, 1120, 395);
+        QTest::newRow("low on the screen: above") << QRect(394, 500, 762, 554) << QRect(0, 0, 1920, 1080)
+                                                  << QRect(394, 0, 1120, 500);
+        QTest::newRow("no room at all") << QRect(20, 0, 762, 554) << QRect(0, 0, 1024, 768) << QRect();
+    }
+
+    void theWindowOpensBesideTheMainWindow()
+    {
+        QFETCH(QRect, owner);
+        QFETCH(QRect, screen);
+        QFETCH(QRect, placed);
+        const QRect got = ui::BesideWindow(owner, QSize(1120, 640), screen, QSize(900, 300));
+        QCOMPARE(got, placed);
+        if (!got.isEmpty()) {
+            QVERIFY(!got.intersects(owner));
+            QVERIFY(screen.contains(got));
+        }
+    }
+
+    // The date boxes show the whole date, the calendar button beside it.
+    void theDateBoxesShowTheWholeDate()
+    {
+        RecordsWindow w(small_.get());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (QDateEdit *edit : {w.fromDateEdit, w.toDateEdit}) {
+            QCOMPARE(edit->text(), edit->date().toString("yyyy-MM-dd"));
+            QVERIFY2(edit->width() >= edit->fontMetrics().horizontalAdvance(edit->text()) + 32,
+                     qPrintable(QString::number(edit->width())));
+        }
+    }
+
+    // A port that was missing, pulled out or held is listed by the cause the operator was told,
+    // never as "in use"; the record's window and export say it in Chinese.
+    void portFailuresAreListedByTheirCause_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("listed");
+        QTest::newRow("missing, told as in use by an older build")
+            << "串口已经被使用!" << "missing" << "失败: 串口不存在";
+        QTest::newRow("missing") << "串口不存在" << "missing" << "失败: 串口不存在";
+        QTest::newRow("pulled out") << "串口设备已断开" << "lost" << "失败: 串口设备已断开";
+        QTest::newRow("held by another program") << "串口已经被使用!" << "busy" << "失败: 串口被其他程序占用";
+        QTest::newRow("not at the port") << "写入失败!" << "" << "失败: 写入失败!";
+    }
+
+    void portFailuresAreListedByTheirCause()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, cause);
+        QFETCH(QString, listed);
+        QTemporaryDir folder;
+        auto store = SqlRecordStore::Sqlite(folder.filePath("records.sqlite"));
+        RadioRecord r = Record("p", "2001", Utc(1, 1), recordop::WriteMain, false);
+        r.message = message;
+        r.portCause = cause;
+        Fill(*store, {r});
+        RecordsWindow w(store.get());
+        QCOMPARE(w.recordsModel->rowCount(), 1);
+        QCOMPARE(w.recordsModel->index(0, RecordsModel::OutcomeColumn).data().toString(), listed);
+        if (!cause.isEmpty())
+            QCOMPARE(RecordDialog(r).value("端口原因"), listed.mid(4));
     }
 
     // ---- what the filters show ----

@@ -2,20 +2,39 @@
 ; shortcuts named 写码 and an uninstaller. An xiema.ini already installed is kept: the dealer
 ; may have set the dealer password in it.
 ; makensis -INPUTCHARSET UTF8 -DVERSION=x.y.z -DSTAGE=<release folder> -DOUTFILE=<setup.exe> xiema.nsi
+; (-DPUBLISHER=... names another publisher; it should match the programs' XIEMA_PUBLISHER.)
 ; A 64-bit setup program, like the programs it installs (and wine64 runs it without 32-bit wine).
 Target amd64-unicode
 SetCompressor /SOLID lzma
 !include "MUI2.nsh"
 
 !define PRODUCT "写码"
+!ifndef PUBLISHER
+  !define PUBLISHER "写码项目组"
+!endif
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\xiema"
 
-Name "${PRODUCT} ${VERSION}"
+; Every page, the setup program's title and the Apps list say 写码; the version is in the Apps
+; entry's own column and in the setup program's properties.
+Name "${PRODUCT}"
+Caption "${PRODUCT} 安装程序"
+UninstallCaption "卸载${PRODUCT}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\xiema"
 InstallDirRegKey HKLM "Software\xiema" "InstallDir"
 RequestExecutionLevel admin
-BrandingText "xiema ${VERSION}"
+BrandingText "${PRODUCT}  ${PUBLISHER}"
+; The same artwork as the programs' icon (xiema.ico, made from the Linux icon).
+!define MUI_ICON "xiema.ico"
+!define MUI_UNICON "xiema.ico"
+
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey /LANG=2052 "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=2052 "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=2052 "FileDescription" "${PRODUCT} 安装程序"
+VIAddVersionKey /LANG=2052 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=2052 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=2052 "LegalCopyright" "© ${PUBLISHER}"
 
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -25,7 +44,7 @@ BrandingText "xiema ${VERSION}"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "SimpChinese"
 
-Section "xiema"
+Section "${PRODUCT}"
   SetShellVarContext all
   SetOutPath "$INSTDIR"
   File /r /x xiema.ini "${STAGE}\*.*"
@@ -42,7 +61,8 @@ Section "xiema"
   WriteRegStr HKLM "Software\xiema" "InstallDir" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\xiema.exe"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\xiema.exe,0"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'

@@ -19,6 +19,8 @@ struct FleetJob {
     QString account;
     QString terminalId;
     int line = 0;
+    // The rows file's name (no folder), when the run knows it: records name the row by it.
+    QString rowsFile;
     // Every part present here must be written and verified for the radio to be done.
     std::optional<MainSettings> main; // dealerPassword is filled by the lane
     std::optional<ApnSettings> apn;

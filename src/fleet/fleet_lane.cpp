@@ -44,7 +44,7 @@ const QString WaitingForPort = QStringLiteral("等待串口 (waiting for the por
 const QString WaitingForRadio = QStringLiteral("等待对讲机 (waiting for a radio)");
 const QString AlreadyProgrammed =
     QStringLiteral("这台对讲机已写过,请换下一台 (this radio holds a row already: connect the next)");
-const QString ReadingRadio = QStringLiteral("读取对讲机 (reading the radio)");
+const QString ReadingRadio = QStringLiteral("读取对讲机");
 const QString FoundNext = QStringLiteral("发现下一台对讲机 (found the next radio)");
 const QString ReportUnwritable = QStringLiteral("无法写入报告,未写入 (the report cannot be written: not written)");
 const QString ServerAway = QStringLiteral("无法连接共享任务服务器,未领取 (the shared job's server cannot be reached: "

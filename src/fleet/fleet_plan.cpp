@@ -850,7 +850,7 @@ QList<FleetRow> PreviewFleetRows(const QString &rowsPath, QString *error, const 
 QString DefaultReportPath(const QString &rowsPath)
 {
     const QFileInfo rows(rowsPath);
-    return rows.dir().filePath(rows.completeBaseName() + QStringLiteral("-report.csv"));
+    return rows.dir().filePath(rows.completeBaseName() + QStringLiteral("-报告.csv"));
 }
 
 } // namespace xiema

@@ -73,7 +73,7 @@ QList<FleetJob> FleetJobs(const FleetPlan &plan);
 QList<FleetRow> PreviewFleetRows(const QString &rowsPath, QString *error, const FleetProfile *parts = nullptr,
                                  QList<PlanProblem> *notes = nullptr);
 
-// Where the report goes unless the operator says otherwise: beside the rows, "<name>-report.csv".
+// Where the report goes unless the operator says otherwise: beside the rows, "<name>-报告.csv".
 QString DefaultReportPath(const QString &rowsPath);
 
 // The rows' columns, by every name a dealer may give them (in lower case, English or Chinese), to

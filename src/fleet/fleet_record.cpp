@@ -4,6 +4,19 @@
 
 namespace xiema {
 
+namespace {
+
+// The row as the dealer finds it in the sheet, as the fleet window's table numbers it.
+QString RowPlace(const FleetJob &job)
+{
+    if (job.line <= 0)
+        return job.key;
+    const QString line = QStringLiteral("第 %1 行").arg(job.line);
+    return job.rowsFile.isEmpty() ? line : job.rowsFile + u' ' + line;
+}
+
+} // namespace
+
 RadioRecord FleetRecord(const QString &jobName, const FleetJob &job, const FleetResult &result)
 {
     RadioRecord r;
@@ -11,7 +24,7 @@ RadioRecord FleetRecord(const QString &jobName, const FleetJob &job, const Fleet
     r.source = QStringLiteral("fleet");
     r.port = result.port;
     r.job = jobName;
-    r.row = job.key;
+    r.row = RowPlace(job);
     r.account = job.account;
     r.terminalId = job.terminalId;
     r.done = result.done;

@@ -2,6 +2,7 @@
 
 #include "csv_table.h"
 #include "disk_sync.h"
+#include "port_causes.h"
 #include "fleet_types.h"
 
 #include <QDir>
@@ -73,8 +74,8 @@ StepResult PartStep(const FleetResult &result, const QString &part, bool named)
             if (p.outcome == Outcome::Success)
                 return {StepState::Ok, {}};
             // A port that could not be used says why, as the windows and the command line do.
-            if (p.outcome == Outcome::PortUnavailable && !result.cause.isEmpty())
-                return {StepState::Failed, p.message + QStringLiteral(" (") + result.cause + u')'};
+            if (p.outcome == Outcome::PortUnavailable && !CauseLine(result.portCause).isEmpty())
+                return {StepState::Failed, p.message + QStringLiteral(" (") + CauseLine(result.portCause) + u')'};
             return {StepState::Failed, p.message};
         }
     }

@@ -126,7 +126,7 @@ FleetRun::FleetRun(QList<FleetJob> jobs, QStringList ports, QString dealerPasswo
             line.account = job.account;
             line.id = job.terminalId;
             line.writing = true;
-            line.note = QStringLiteral("writing on %1").arg(d_->ports.at(lane));
+            line.note = QStringLiteral("正在 %1 上写入").arg(d_->ports.at(lane));
             return appendLine(line, QString());
         };
         hooks.result = [this](int row, const FleetResult &result) {
@@ -183,6 +183,23 @@ FleetRun::~FleetRun()
 QString FleetRun::refusal() const
 {
     return d_->refusal;
+}
+
+bool FleetRun::releaseReport()
+{
+    if (busy())
+        return false;
+    d_->stopping = true;
+    d_->automatic = false;
+    if (d_->source)
+        d_->source->stop();
+    d_->lock.reset();
+    return true;
+}
+
+bool FleetRun::holdsReport() const
+{
+    return d_->lock && d_->refusal.isEmpty();
 }
 
 QList<int> FleetRun::unfinishedRows() const

@@ -26,6 +26,10 @@ public:
 
     // Why the run cannot start at all (another run holds the report); empty when it can.
     QString refusal() const;
+    // Ends an idle run's hold on its report, so another run (a command-line batch) may use it; the
+    // rows and lanes keep what they showed, and no radio is started here again. False while busy.
+    bool releaseReport();
+    bool holdsReport() const;
     // Rows whose "being written" line in the report has no result: an earlier run ended while
     // writing them, and the radio it wrote may hold them. They wait until retryUnfinished().
     QList<int> unfinishedRows() const;

@@ -11,6 +11,7 @@
 #include <QFileSystemWatcher>
 #include <QMutex>
 #include <QSerialPortInfo>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace xiema {
@@ -45,6 +46,27 @@ bool OwnVirtualLink(const QFileInfo &entry)
     return entry.isSymLink() && OwnedByUser(entry.absoluteFilePath());
 }
 
+bool Before(const timespec &a, const timespec &b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// The link of a virtual radio that is still running. One that died without removing its link
+// leaves it pointing at a pseudo-terminal number that the system hands out again, maybe to
+// another radio: a terminal made (its inode changed) after the link is not the one the link was
+// made for.
+bool LiveVirtualLink(const QFileInfo &entry)
+{
+    if (!OwnVirtualLink(entry))
+        return false;
+    const QByteArray link = QFile::encodeName(entry.absoluteFilePath());
+    struct stat linkStat {};
+    struct stat terminalStat {};
+    if (::lstat(link.constData(), &linkStat) != 0 || ::stat(link.constData(), &terminalStat) != 0)
+        return false;
+    return !Before(linkStat.st_mtim, terminalStat.st_ctim);
+}
+
 } // namespace
 
 QString VirtualPortDir()
@@ -68,8 +90,7 @@ QStringList VirtualPorts()
     const QDir dir(folder);
     const auto entries = dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
-        // A radio that died leaves a link to a terminal that is gone.
-        if (OwnVirtualLink(entry) && QFileInfo::exists(entry.symLinkTarget()))
+        if (LiveVirtualLink(entry))
             ports << entry.fileName();
     }
     return ports;
@@ -110,7 +131,8 @@ QString PortDevice(const QString &name)
         return name;
     const QString folder = TrustedVirtualPortDir();
     const QString virtualPort = QDir(folder).absoluteFilePath(name);
-    if (!folder.isEmpty() && OwnVirtualLink(QFileInfo(virtualPort)))
+    // A dead radio's link opens nothing: the port is missing, never another radio's.
+    if (!folder.isEmpty() && LiveVirtualLink(QFileInfo(virtualPort)))
         return virtualPort;
     return name;
 }

@@ -29,19 +29,26 @@ bool Texts(const QJsonObject &part, const QStringList &keys)
     return true;
 }
 
-std::optional<MainSettings> MainPart(const QJsonObject &m, QString *error)
+// Why a file cannot be restored: for the windows, and in English for the command line (empty
+// when the Chinese text stands alone there too).
+struct BackupWhy {
+    QString text;
+    QString gloss;
+};
+
+std::optional<MainSettings> MainPart(const QJsonObject &m, BackupWhy *why)
 {
     const QJsonArray ip = m.value("ip").toArray();
     const QString phone = m.value("phone").toString();
     if (ip.size() != 4 || !Texts(m, {"account", "accountPassword", "dealerPassword"})
         || (phone != "on" && phone != "off")) {
-        *error = QStringLiteral("主要设置不完整 (the main part is malformed)");
+        *why = {QStringLiteral("主要设置不完整"), QStringLiteral("the main part is malformed")};
         return std::nullopt;
     }
     MainSettings s;
     for (int k = 0; k < 4; ++k) {
         if (!ip[k].isString()) {
-            *error = QStringLiteral("主要设置不完整 (the main part is malformed)");
+            *why = {QStringLiteral("主要设置不完整"), QStringLiteral("the main part is malformed")};
             return std::nullopt;
         }
         s.ip[k] = ip[k].toString();
@@ -53,44 +60,45 @@ std::optional<MainSettings> MainPart(const QJsonObject &m, QString *error)
     // The radio is left with this password: one the window's field cannot take would lock the
     // radio out of the window.
     if (!s.dealerPassword.isEmpty() && !Typable(rules::DealerPassword, s.dealerPassword)) {
-        *error = QStringLiteral("备份中的经销商密码只能是1到6位字母或数字 (the backup's dealer password must be 1 to 6 "
-                                "letters or digits: the window could not type any other to unlock the radio)");
+        *why = {QStringLiteral("备份中的经销商密码只能是1到6位字母或数字"),
+                QStringLiteral("the backup's dealer password must be 1 to 6 letters or digits: the window could not "
+                               "type any other to unlock the radio")};
         return std::nullopt;
     }
     const QString problem = ValidateMainSettings(s);
     if (!problem.isEmpty()) {
-        *error = problem;
+        *why = {problem, QString()};
         return std::nullopt;
     }
     return s;
 }
 
-std::optional<ApnSettings> ApnPart(const QJsonObject &a, QString *error)
+std::optional<ApnSettings> ApnPart(const QJsonObject &a, BackupWhy *why)
 {
     if (!Texts(a, {"name", "password"})) {
-        *error = QStringLiteral("APN设置不完整 (the APN part is malformed)");
+        *why = {QStringLiteral("APN设置不完整"), QStringLiteral("the APN part is malformed")};
         return std::nullopt;
     }
     ApnSettings s{a.value("name").toString(), a.value("password").toString()};
     const QString problem = ValidateApnSettings(s);
     if (!problem.isEmpty()) {
-        *error = problem;
+        *why = {problem, QString()};
         return std::nullopt;
     }
     return s;
 }
 
-std::optional<GpsSettings> GpsPart(const QJsonObject &g, QString *error)
+std::optional<GpsSettings> GpsPart(const QJsonObject &g, BackupWhy *why)
 {
     if (!Texts(g, {"address", "port", "phone", "id"})) {
-        *error = QStringLiteral("GPS设置不完整 (the GPS part is malformed)");
+        *why = {QStringLiteral("GPS设置不完整"), QStringLiteral("the GPS part is malformed")};
         return std::nullopt;
     }
     GpsSettings s{g.value("address").toString(), g.value("port").toString(), g.value("phone").toString(),
                   g.value("id").toString()};
     const QString problem = ValidateGpsSettings(s);
     if (!problem.isEmpty()) {
-        *error = problem;
+        *why = {problem, QString()};
         return std::nullopt;
     }
     return s;
@@ -173,26 +181,32 @@ bool SaveBackup(const QString &path, const RadioBackup &backup, QString *error)
     return true;
 }
 
-std::optional<RadioBackup> LoadBackup(const QString &path, QString *error, BackupFileProblem *problem)
+std::optional<RadioBackup> LoadBackup(const QString &path, QString *error, BackupFileProblem *problem, QString *gloss)
 {
-    const auto fail = [&](BackupFileProblem kind, const QString &why) -> std::optional<RadioBackup> {
+    const auto fail = [&](BackupFileProblem kind, const BackupWhy &why) -> std::optional<RadioBackup> {
         if (error)
-            *error = why;
+            *error = why.text;
+        if (gloss)
+            *gloss = why.gloss;
         if (problem)
             *problem = kind;
         return std::nullopt;
     };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(BackupFileProblem::Unreadable, file.errorString());
+        return fail(BackupFileProblem::Unreadable,
+                    {file.exists() ? QStringLiteral("文件无法打开 (没有读取权限, 或被其他程序占用)")
+                                   : QStringLiteral("文件不存在"),
+                     file.errorString()});
     QJsonParseError parse;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parse);
     const QJsonObject json = doc.object();
     if (parse.error != QJsonParseError::NoError || json.value("format").toString() != BackupFormat
         || json.value("version").toInt() != BackupVersion)
-        return fail(BackupFileProblem::Malformed, QStringLiteral("不是 xiema 备份文件 (not a xiema backup)"));
+        return fail(BackupFileProblem::Malformed,
+                    {QStringLiteral("不是写码的备份文件"), QStringLiteral("not a xiema backup")});
     RadioBackup backup;
-    QString why;
+    BackupWhy why;
     // Every part present is restored or the file is refused: none is left out without a word.
     if (json.contains("main")) {
         backup.main = MainPart(json.value("main").toObject(), &why);
@@ -211,7 +225,8 @@ std::optional<RadioBackup> LoadBackup(const QString &path, QString *error, Backu
     }
     if (!backup.main && !backup.apn && !backup.gps)
         return fail(BackupFileProblem::Malformed,
-                    QStringLiteral("备份中没有任何设置 (the backup holds no settings: taken from an erased radio?)"));
+                    {QStringLiteral("备份中没有任何设置 (是从空白对讲机备份的吗?)"),
+                     QStringLiteral("the backup holds no settings: taken from an erased radio?")});
     if (problem)
         *problem = BackupFileProblem::None;
     return backup;

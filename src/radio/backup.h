@@ -30,8 +30,10 @@ bool SaveBackup(const QString &path, const RadioBackup &backup, QString *error);
 
 enum class BackupFileProblem { None, Unreadable, Malformed };
 // The backup in the file; a file that is not a backup, holds a malformed part or no settings at
-// all gives nothing and the reason.
-std::optional<RadioBackup> LoadBackup(const QString &path, QString *error, BackupFileProblem *problem = nullptr);
+// all gives nothing and the reason: `error` in Chinese, as the windows tell it, and `gloss` in
+// English for the command line (empty when the reason has none).
+std::optional<RadioBackup> LoadBackup(const QString &path, QString *error, BackupFileProblem *problem = nullptr,
+                                      QString *gloss = nullptr);
 
 struct RestorePart {
     QString name; // "main", "apn" or "gps"

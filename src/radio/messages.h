@@ -17,6 +17,8 @@ inline const QString ReadFailed = QStringLiteral("读取失败!");
 inline const QString ChangeOk = QStringLiteral("修改成功!");
 inline const QString ChangeFailed = QStringLiteral("修改失败!");
 inline const QString DeviceLost = QStringLiteral("串口设备已断开");
+// A named port that is not there: never called "in use".
+inline const QString PortMissing = QStringLiteral("串口不存在");
 // A fault of this program, told as such rather than as a port or radio problem.
 inline const QString InternalError = QStringLiteral("程序内部错误,操作已停止,串口已关闭。");
 inline const QString OctetRange = QStringLiteral("数值应在0~255");

@@ -1,5 +1,6 @@
 #include "port_causes.h"
 
+#include "messages.h"
 #include "port_remedy.h"
 
 namespace xiema {
@@ -50,6 +51,46 @@ QString CauseGloss(PortCause cause)
         break;
     }
     return {};
+}
+
+QString CauseWords(PortCause cause)
+{
+    switch (cause) {
+    case PortCause::PermissionDenied:
+        return QStringLiteral("没有使用串口的权限");
+    case PortCause::Busy:
+    case PortCause::HeldByModemManager:
+        return QStringLiteral("串口被其他程序占用");
+    case PortCause::Missing:
+        return msg::PortMissing;
+    case PortCause::NotSerial:
+        return QStringLiteral("所选的不是串口");
+    case PortCause::Lost:
+        return msg::DeviceLost;
+    case PortCause::Other:
+        return msg::PortInUse;
+    case PortCause::None:
+        break;
+    }
+    return {};
+}
+
+QString CauseWordsOf(const QString &causeName)
+{
+    for (PortCause cause : {PortCause::PermissionDenied, PortCause::Busy, PortCause::Missing, PortCause::NotSerial,
+                            PortCause::Lost, PortCause::Other}) {
+        if (CauseName(cause) == causeName)
+            return CauseWords(cause);
+    }
+    return {};
+}
+
+QString PortMessage(PortCause cause, const QString &portName)
+{
+    // An empty port box names no port at all: the open fails as any other.
+    if (cause == PortCause::Missing && !portName.isEmpty())
+        return msg::PortMissing;
+    return msg::PortInUse;
 }
 
 QString CauseName(PortCause cause)

@@ -5,6 +5,7 @@
 #include "gbk.h"
 #include "memory_map.h"
 #include "messages.h"
+#include "port_causes.h"
 #include "ports.h"
 
 namespace xiema {
@@ -171,7 +172,7 @@ TransactionResult RunTransaction(RadioLink &link, const Operation &op)
             again();
         } catch (const PortOpenError &error) {
             result.cause = error.cause();
-            report(msg::PortInUse, MessageKind::Port);
+            report(PortMessage(error.cause(), op.port ? op.port() : QString()), MessageKind::Port);
             outcome = Outcome::PortUnavailable;
             break;
         } catch (const std::exception &error) {

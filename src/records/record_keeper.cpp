@@ -116,17 +116,6 @@ QString BenchName()
     return named.isEmpty() ? QSysInfo::machineHostName() : named;
 }
 
-QString OperatorName()
-{
-    for (const char *variable : {"USER", "LOGNAME", "USERNAME"}) {
-        const QString name = qEnvironmentVariable(variable);
-        if (!name.isEmpty())
-            return name;
-    }
-    // No variable (a service, a bare container): the home folder is named after the user.
-    return QFileInfo(QDir::homePath()).fileName();
-}
-
 QString DefaultRecordsFile()
 {
     const QString overridden = qEnvironmentVariable("XIEMA_RECORDS_FILE");

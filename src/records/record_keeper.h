@@ -64,7 +64,8 @@ private:
 
 // The bench: [records] bench= in xiema.ini, else the host name.
 QString BenchName();
-// The OS user running the program.
+// The account the program runs as (the user database, or Windows' logged-in user), never a guess
+// from the environment.
 QString OperatorName();
 // Where the user's records are: XIEMA_RECORDS_FILE, else records.sqlite in the user's data folder.
 QString DefaultRecordsFile();

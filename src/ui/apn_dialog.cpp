@@ -3,6 +3,7 @@
 #include "field_input.h"
 #include "form_style.h"
 #include "main_window.h"
+#include "nothing_held.h"
 #include "operation_records.h"
 
 #include <QLabel>
@@ -61,8 +62,10 @@ void ApnDialog::writeSettings()
 void ApnDialog::readSettings()
 {
     RunOperation(readButton, [this](const OperationUi &u) {
-        return Recorded(ApnReadOperation(*this, u),
-                        [this](const TransactionResult &r) { return ApnReadRecord(Port(), Fields(), r); });
+        return ui::TellingWhenNothingHeld(
+            Recorded(ApnReadOperation(*this, u),
+                     [this](const TransactionResult &r) { return ApnReadRecord(Port(), Fields(), r); }),
+            [this] { return nameEdit->text().isEmpty() && passwordEdit->text().isEmpty(); });
     });
 }
 

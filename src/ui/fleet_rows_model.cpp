@@ -1,5 +1,7 @@
 #include "fleet_rows_model.h"
 
+#include "window_text.h"
+
 #include "fleet_report.h"
 
 namespace xiema {
@@ -94,7 +96,7 @@ QVariant FleetRowsModel::data(const QModelIndex &index, int role) const
     case IdColumn:
         return row.id;
     case StatusColumn:
-        return StatusText(status(index.row()), run_ ? run_->rowMessage(index.row()) : QString());
+        return StatusText(status(index.row()), run_ ? ui::ChineseOnly(run_->rowMessage(index.row())) : QString());
     default:
         return {};
     }

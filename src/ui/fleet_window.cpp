@@ -9,6 +9,7 @@
 #include "record_keeper.h"
 #include "settings.h"
 #include "shared_job_server.h"
+#include "window_text.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -157,12 +158,11 @@ void FleetWindow::buildControls()
     lanesColumn->addWidget(lanesTable);
     auto *controls = new QHBoxLayout;
     startAllButton = new QPushButton(QStringLiteral("全部开始"), this);
-    automaticCheck = new QCheckBox(QStringLiteral("自动"), this);
+    // Ticking it starts the lanes at once, as 全部开始 would: the text says so.
+    automaticCheck = new QCheckBox(QStringLiteral("自动 (勾选即开始)"), this);
     fastCheck = new QCheckBox(QStringLiteral("快速模式"), this);
     fastCheck->setChecked(ConfiguredWaits() == WaitMode::Reply);
-    fastCheck->setToolTip(QStringLiteral("每帧之后收到对讲机的应答即继续, 跟不上的对讲机改用固定等待 "
-                                         "(each wait ends with the radio's reply; a radio that does not keep up "
-                                         "gets the fixed waits)"));
+    fastCheck->setToolTip(QStringLiteral("每帧之后收到对讲机的应答即继续, 跟不上的对讲机改用固定等待"));
     stopButton = new QPushButton(QStringLiteral("停止"), this);
     stopButton->setEnabled(false);
     controls->addWidget(startAllButton);
@@ -264,6 +264,8 @@ bool FleetWindow::loadCsvFrom(const QString &path)
     reportEdit->setText(QDir::toNativeSeparators(DefaultReportPath(path)));
     markChanged();
     fillRows(rows);
+    // The lanes' words were about the last run's rows.
+    showLanesOfChosenPorts();
     return true;
 }
 
@@ -324,8 +326,9 @@ void FleetWindow::fillRows(const QList<FleetRow> &rows)
     showTotals();
 }
 
-QString FleetWindow::LaneStateText(LaneState state, const QString &text)
+QString FleetWindow::LaneStateText(LaneState state, const QString &given)
 {
+    const QString text = ui::ChineseOnly(given);
     const auto with = [&text](const QString &word) { return text.isEmpty() ? word : word + QStringLiteral(": ") + text; };
     switch (state) {
     case LaneState::Idle:
@@ -424,7 +427,7 @@ bool FleetWindow::busy() const
 
 bool FleetWindow::prepareRun()
 {
-    if (run_ && !changedSinceRun_ && !run_->stopping())
+    if (run_ && !changedSinceRun_ && !run_->stopping() && run_->holdsReport())
         return true;
     if (busy())
         return false;
@@ -462,12 +465,15 @@ bool FleetWindow::prepareRun()
         return false;
     }
     run_.reset();
-    run_ = std::make_unique<FleetRun>(FleetJobs(*checked.plan), ports, dealerPasswordEdit->text(),
+    QList<FleetJob> jobs = FleetJobs(*checked.plan);
+    for (FleetJob &job : jobs)
+        job.rowsFile = QFileInfo(csvPath_).fileName();
+    run_ = std::make_unique<FleetRun>(jobs, ports, dealerPasswordEdit->text(),
                                       QDir::fromNativeSeparators(reportEdit->text()));
     if (!run_->refusal().isEmpty()) {
         const QString why = run_->refusal();
         run_.reset();
-        ui::ShowMessage(this, QStringLiteral("无法开始: ") + why);
+        ui::ShowMessage(this, QStringLiteral("无法开始: ") + ui::ChineseOnly(why));
         return false;
     }
     run_->shareJob(sharedJob);
@@ -528,7 +534,7 @@ void FleetWindow::lockWhileBusy()
     stopButton->setEnabled(running && !run_->stopping());
     for (int lane = 0; lane < lanesTable->rowCount(); ++lane) {
         if (QWidget *start = lanesTable->cellWidget(lane, StartColumn))
-            start->setEnabled(!run_ || (!run_->stopping() && !run_->laneBusy(lane)));
+            start->setEnabled(!run_ || !run_->holdsReport() || (!run_->stopping() && !run_->laneBusy(lane)));
     }
 }
 
@@ -581,11 +587,11 @@ void FleetWindow::showHeldRows()
         for (int row : run_->heldElsewhere()) {
             listed.insert(run_->job(row).key);
             lines << QStringLiteral("%1 %2: %3").arg(run_->job(row).account, run_->job(row).terminalId,
-                                                     run_->rowMessage(row));
+                                                     ui::ChineseOnly(run_->rowMessage(row)));
         }
         for (const HeldRow &held : heldAtStart_) {
             if (!listed.contains(held.row))
-                lines << QStringLiteral("%1: %2").arg(held.row, HolderText(held));
+                lines << QStringLiteral("%1: %2").arg(held.row, ui::ChineseOnly(HolderText(held)));
         }
     }
     heldRowsLabel->setVisible(!lines.isEmpty());
@@ -622,6 +628,10 @@ void FleetWindow::closeEvent(QCloseEvent *event)
 {
     if (!busy()) {
         event->accept();
+        // A batch on the same report may start once the window is closed; the rows and lanes
+        // still show this run's results when it is opened again.
+        if (run_)
+            run_->releaseReport();
         if (OnClosed)
             OnClosed();
         return;

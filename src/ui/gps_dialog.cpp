@@ -3,11 +3,14 @@
 #include "field_input.h"
 #include "form_style.h"
 #include "main_window.h"
+#include "nothing_held.h"
 #include "operation_records.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace xiema {
 
@@ -68,8 +71,13 @@ void GpsDialog::writeSettings()
 void GpsDialog::readSettings()
 {
     RunOperation(readButton, [this](const OperationUi &u) {
-        return Recorded(GpsReadOperation(*this, u),
-                        [this](const TransactionResult &r) { return GpsReadRecord(Port(), Fields(), r); });
+        return ui::TellingWhenNothingHeld(
+            Recorded(GpsReadOperation(*this, u),
+                     [this](const TransactionResult &r) { return GpsReadRecord(Port(), Fields(), r); }),
+            [this] {
+                const auto fields = {serverAddressEdit, serverPortEdit, terminalPhoneEdit, terminalIdEdit};
+                return std::all_of(fields.begin(), fields.end(), [](QLineEdit *f) { return f->text().isEmpty(); });
+            });
     });
 }
 

@@ -7,6 +7,7 @@
 #include "gbk.h"
 #include "message_box.h"
 #include "messages.h"
+#include "nothing_held.h"
 #include "operation_records.h"
 #include "port_causes.h"
 #include "ports.h"
@@ -14,8 +15,10 @@
 #include "records_window.h"
 #include "settings.h"
 #include "shipped_files.h"
+#include "window_placement.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,6 +31,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 
 namespace xiema {
 
@@ -199,6 +203,12 @@ void MainWindow::startUp()
 
 namespace {
 
+bool HoldsNothing(const ReadMainSettingsResult &read)
+{
+    return std::all_of(read.ip.begin(), read.ip.end(), [](const QString &octet) { return octet.isEmpty(); })
+           && read.account.isEmpty() && read.password.isEmpty() && !read.phoneOn;
+}
+
 const QString LastPortKey = QStringLiteral("window/lastPort");
 
 } // namespace
@@ -277,9 +287,9 @@ void MainWindow::readSettings()
 {
     const QString port = Port();
     lastRead_ = {};
-    RunTransaction(radio, Recorded(MainReadOperation(*this, operationUi(readButton)), [&](const TransactionResult &r) {
-                       return MainReadRecord(port, lastRead_, r);
-                   }));
+    const Operation read = Recorded(MainReadOperation(*this, operationUi(readButton)),
+                                    [&](const TransactionResult &r) { return MainReadRecord(port, lastRead_, r); });
+    RunTransaction(radio, ui::TellingWhenNothingHeld(read, [this] { return HoldsNothing(lastRead_); }));
 }
 
 void MainWindow::clearFields()
@@ -353,10 +363,23 @@ void MainWindow::setRecordStore(RecordStore *store)
 
 void MainWindow::openRecordsWindow()
 {
-    if (!recordsWindow_)
+    if (!recordsWindow_) {
         recordsWindow_ = new RecordsWindow(recordStore_, this);
-    else
+        // Beside the main window, whose buttons stay in reach; its frame is taken to be as thick
+        // as the main window's.
+        const QSize frameExtra = frameGeometry().size() - size();
+        const QRect place = ui::BesideWindow(frameGeometry(), recordsWindow_->size() + frameExtra,
+                                             screen()->availableGeometry(),
+                                             recordsWindow_->minimumSizeHint() + frameExtra);
+        if (!place.isEmpty()) {
+            recordsWindow_->resize(place.size() - frameExtra);
+            recordsWindow_->move(place.topLeft());
+        }
+    } else {
         recordsWindow_->refresh();
+    }
+    // Minimised or behind the main window: back in front, restored.
+    recordsWindow_->setWindowState((recordsWindow_->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     recordsWindow_->show();
     recordsWindow_->raise();
     recordsWindow_->activateWindow();

@@ -18,7 +18,7 @@ namespace xiema {
 
 namespace {
 
-const QString BackupFilter = QStringLiteral("xiema 备份 (*.json);;所有文件 (*)");
+const QString BackupFilter = QStringLiteral("写码备份 (*.json);;所有文件 (*)");
 const QString Masked = QStringLiteral("******");
 
 // Disables a button for as long as its operation runs, whichever way it ends.

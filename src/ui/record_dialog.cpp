@@ -26,7 +26,7 @@ QList<std::pair<QString, QString>> RecordDialog::Values(const RadioRecord &r)
         {QStringLiteral("结果"), r.done ? QStringLiteral("成功") : QStringLiteral("失败")},
         {MessageLabel, r.message},
         {QStringLiteral("失败部分"), ui::FailingPartText(r.failingPart)},
-        {QStringLiteral("端口原因"), r.portCause},
+        {QStringLiteral("端口原因"), ui::PortCauseText(r.portCause)},
         {QStringLiteral("账号"), r.account},
         {QStringLiteral("终端ID"), r.terminalId},
         {QStringLiteral("IP地址"), r.ip},

@@ -1,5 +1,7 @@
 #include "record_texts.h"
 
+#include "port_causes.h"
+
 #include <QDateTime>
 
 namespace xiema::ui {
@@ -47,9 +49,21 @@ QString OutcomeText(const RadioRecord &record)
 {
     if (record.done)
         return QStringLiteral("成功");
-    if (record.message.isEmpty())
+    // A port that could not be used is told by its cause, as the operator's box told it: a port
+    // that was pulled out is not "in use".
+    const QString cause = PortCauseText(record.portCause);
+    const QString why = cause.isEmpty() ? record.message : cause;
+    if (why.isEmpty())
         return QStringLiteral("失败");
-    return QStringLiteral("失败: ") + QString(record.message).replace(u'\n', u' ');
+    return QStringLiteral("失败: ") + QString(why).replace(u'\n', u' ');
+}
+
+QString PortCauseText(const QString &portCause)
+{
+    if (portCause.isEmpty())
+        return {};
+    const QString words = CauseWordsOf(portCause);
+    return words.isEmpty() ? portCause : words;
 }
 
 QString PhoneSwitchText(const QString &phoneSwitch)

@@ -12,8 +12,11 @@ namespace xiema::ui {
 QStringList RecordOperations();
 // The operation's Chinese name; an operation this build does not know is shown as stored.
 QString OperationText(const QString &operation);
-// "成功", or "失败" with the message the operator saw.
+// "成功", or "失败" with why: the port's cause when the port could not be used, else the message
+// the operator saw.
 QString OutcomeText(const RadioRecord &record);
+// Why the port could not be used, from the name a record keeps it by ("missing": "串口不存在").
+QString PortCauseText(const QString &portCause);
 QString PhoneSwitchText(const QString &phoneSwitch);
 // The part of an operation that failed, named as the window's buttons name it.
 QString FailingPartText(const QString &part);

@@ -65,6 +65,8 @@ void RecordsWindow::buildControls()
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         edit->setEnabled(false);
+        // The whole date, with room for the calendar button, whatever the platform's style allots.
+        edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("8888-88-88")) + 2 * 24);
     }
     filterBar->addWidget(fromDateEdit);
     filterBar->addWidget(new QLabel(QStringLiteral("至"), this));

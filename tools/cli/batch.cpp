@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -104,7 +105,10 @@ int CommandBatch(Context &c)
         if (!shared.store->held(shared.name, &error))
             return c.fileError(error + QStringLiteral("; 未写入任何对讲机 (no radio was touched)"));
     }
-    FleetRun run(FleetJobs(*read.plan), ports, c.session.dealerPassword, reportPath);
+    QList<FleetJob> jobs = FleetJobs(*read.plan);
+    for (FleetJob &job : jobs)
+        job.rowsFile = QFileInfo(positional[2]).fileName();
+    FleetRun run(jobs, ports, c.session.dealerPassword, reportPath);
     run.setWaits(c.waits());
     // Another run on this report would hand out the same rows: nothing is sent.
     if (!run.refusal().isEmpty())

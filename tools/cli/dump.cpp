@@ -87,11 +87,14 @@ int CommandRestore(Context &c)
     if (path.isEmpty())
         return c.inputError(QStringLiteral("restore 需要 --in FILE (restore needs --in FILE)"));
     QString error;
+    QString gloss;
     BackupFileProblem problem = BackupFileProblem::None;
-    const auto backup = LoadBackup(path, &error, &problem);
+    const auto backup = LoadBackup(path, &error, &problem, &gloss);
     if (!backup) {
         if (problem == BackupFileProblem::Unreadable)
-            return c.fileError(QStringLiteral("无法读取 (cannot read) %1: %2").arg(path, error));
+            return c.fileError(QStringLiteral("无法读取 (cannot read) %1: %2").arg(path, gloss));
+        if (!gloss.isEmpty())
+            error += QStringLiteral(" (%1)").arg(gloss);
         return c.inputError(QStringLiteral("%1: %2").arg(path, error));
     }
     // Every part is checked before the first frame: exit 2 means nothing was sent.

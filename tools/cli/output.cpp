@@ -19,6 +19,7 @@ QString Glossed(const QString &message)
         {msg::ChangeOk, "dealer password changed"},
         {msg::ChangeFailed, "change failed"},
         {msg::PortInUse, "the port cannot be opened"},
+        {msg::PortMissing, "the port does not exist"},
         {msg::DeviceLost, "the port went away during the operation"},
         {msg::InternalError, "internal error of xiema: the operation stopped and the port was closed"},
         {msg::LoginRefused, "login refused: check the cable and the dealer password"},
