@@ -259,7 +259,8 @@ stage_release() {
   # Debian ships the MinGW runtime with its symbols (libstdc++ alone is 23 MB); the dealer needs none.
   x86_64-w64-mingw32-strip --strip-unneeded "$out"/lib*.dll "$out"/*.exe "$out"/sqldrivers/*.dll
   cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$out/translations/"
-  cp "$root/xiema.ini" "$out/"
+  # The Windows copy names the Windows places the settings are read from.
+  cp "$root/packaging/windows/xiema.ini" "$out/"
   cp "$root/image/1.txt" "$out/image/"
   # Qt finds its plugins and translations beside the programs, wherever they are installed.
   printf '[Paths]\r\nPrefix = .\r\nPlugins = .\r\nTranslations = translations\r\n' >"$out/qt.conf"
