@@ -154,6 +154,15 @@ else
   fail "rows files:"; tr -d '\r' <"$work/csv.out" >&2
 fi
 
+phase "sheets as the dealer sees them"
+# The same table of workbooks and CSVs as the Linux test: the values each gives, or its refusal.
+data_folder=$("$wine" winepath -w "$root/tests/data" 2>/dev/null | tr -d '\r')
+if "$wine" "$checks/sheet_cases_check.exe" "$data_folder" >"$work/sheets.out" 2>&1; then
+  pass "sheets: $(tr -d '\r' <"$work/sheets.out" | tail -1)"
+else
+  fail "sheets:"; tr -d '\r' <"$work/sheets.out" >&2
+fi
+
 phase "SQLite driver"
 database_folder="$WINEPREFIX/drive_c/users/Public/记录"
 mkdir -p "$database_folder"

@@ -297,9 +297,11 @@ private slots:
         QVERIFY(server.stop());
         VirtualRadio &radio = *a.radios.radios.front();
         radio.ClearFrames();
-        QTRY_VERIFY_WITH_TIMEOUT((a.serve(), a.err.contains("waiting for the shared job's server")), 60000);
-        QTest::qWait(4000); // at least one more try while it is away
+        // The fresh radio is found and its claim fails: two more tries while the server is away.
+        QTest::qWait(8000);
         a.serve();
+        QCOMPARE(a.done, 1);
+        QVERIFY2(!a.out.contains("stopped") && !a.err.contains("stopped"), qPrintable(a.out + a.err));
         QVERIFY(!WritesSeen(radio));
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));

@@ -357,7 +357,9 @@ std::optional<FleetRowSource::Taken> FleetLane::claimed(std::optional<FleetRowSo
         if (answer == ClaimAnswer::Unreachable) {
             // Without the server's word another bench may write this row: nothing is written here.
             rows_.giveBack(taken->row);
-            tell(LaneState::Failed, ServerAway + why);
+            // A watching lane waits for the server and says so itself; an Enter's round ends here.
+            if (!watching_)
+                tell(LaneState::Failed, ServerAway + why);
             *unreachable = true;
             if (serverWhy)
                 *serverWhy = why;
