@@ -1,6 +1,6 @@
 #pragma once
 // The program's windows against a virtual radio, with every message box recorded instead of shown.
-#include "windows.h"
+#include "program_windows.h"
 #include "message_box.h"
 #include "radio_fixture.h"
 #include "recorder.h"
