@@ -29,6 +29,9 @@ public:
     explicit FleetWindow(QWidget *parent = nullptr);
     ~FleetWindow() override;
 
+    // The dealer password the lanes log in with; the main window's, each time it opens this window.
+    void setDealerPassword(const QString &password);
+
     QLineEdit *dealerPasswordEdit;
     QPushButton *loadProfileButton, *saveProfileButton;
     SharedSettingsForm *shared;

@@ -23,6 +23,12 @@ class PortWatcher;
 class RecordStore;
 class RecordsWindow;
 
+// What the dialogs log in with: the port picked and the dealer password typed in the main window.
+struct Login {
+    QString port;
+    QString dealerPassword;
+};
+
 class MainWindow : public QWidget, public MainSettingsView {
 public:
     MainWindow();
@@ -32,7 +38,8 @@ public:
     void setDialogs(QDialog *dealerPasswordDialog, QDialog *apnDialog, QDialog *gpsDialog);
 
     // The serial component and reply text every operation of every window uses.
-    RadioLink radio;
+    RadioLink &radio() { return radio_; }
+    Login login() const;
 
     QLabel *titleLabel, *dealerPasswordLabel, *portLabel, *ipLabel, *accountLabel, *accountPasswordLabel, *phoneLabel,
         *progressLabel;
@@ -95,6 +102,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    RadioLink radio_;
     // Whether the radio of the running write is believed to keep the new dealer password.
     bool newDealerPasswordHeld_ = false;
     // What the running read found, for its record.
