@@ -41,21 +41,6 @@ public:
     RadioLink &radio() { return radio_; }
     Login login() const;
 
-    QLabel *titleLabel, *dealerPasswordLabel, *portLabel, *ipLabel, *accountLabel, *accountPasswordLabel, *phoneLabel,
-        *progressLabel;
-    std::array<QLabel *, 3> ipDots;
-    QLineEdit *dealerPasswordEdit, *accountEdit, *accountPasswordEdit, *newDealerPasswordEdit;
-    // The server IP address, one field per part.
-    std::array<QLineEdit *, 4> ipEdits;
-    QComboBox *portBox;
-    QPushButton *writeButton, *readButton, *clearButton, *dealerPasswordButton, *apnButton, *gpsButton;
-    // The right-hand column below the dialogs' buttons.
-    QPushButton *fleetButton, *backupButton, *restoreButton, *recordsButton;
-    QGroupBox *phoneGroup;
-    QRadioButton *phoneOnButton, *phoneOffButton;
-    QCheckBox *newDealerPasswordCheck;
-    QProgressBar *progressBar;
-
     void startUp();
     void writeSettings();
     void readSettings();
@@ -96,13 +81,30 @@ public:
     void SetProgress(int progress) override;
     void NewDealerPasswordHeld(bool held) override;
 
-    OperationUi operationUi(QPushButton *button);
-
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Tests and benchmarks type and click through it (controls_for_test.h).
+    friend struct MainWindowControls;
+
     RadioLink radio_;
+    QLabel *titleLabel, *dealerPasswordLabel, *portLabel, *ipLabel, *accountLabel, *accountPasswordLabel, *phoneLabel,
+        *progressLabel;
+    std::array<QLabel *, 3> ipDots;
+    QLineEdit *dealerPasswordEdit, *accountEdit, *accountPasswordEdit, *newDealerPasswordEdit;
+    // The server IP address, one field per part.
+    std::array<QLineEdit *, 4> ipEdits;
+    QComboBox *portBox;
+    QPushButton *writeButton, *readButton, *clearButton, *dealerPasswordButton, *apnButton, *gpsButton;
+    // The right-hand column below the dialogs' buttons.
+    QPushButton *fleetButton, *backupButton, *restoreButton, *recordsButton;
+    QGroupBox *phoneGroup;
+    QRadioButton *phoneOnButton, *phoneOffButton;
+    QCheckBox *newDealerPasswordCheck;
+    QProgressBar *progressBar;
+
+    OperationUi operationUi(QPushButton *button);
     // Whether the radio of the running write is believed to keep the new dealer password.
     bool newDealerPasswordHeld_ = false;
     // What the running read found, for its record.
