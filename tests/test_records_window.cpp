@@ -387,9 +387,14 @@ private slots:
         QVERIFY(Controls(w).fromDateEdit->isEnabled() == !from.isNull());
         QTRY_COMPARE_WITH_TIMEOUT(Controls(w).recordsModel->query().text, search.trimmed(), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(Controls(w).recordsModel->query().since.isValid(), !from.isNull(), 5000);
-        if (!from.isNull())
+        // Both ends: the range opens 30 days back, and when that is the first day asked for, only
+        // the last day changes.
+        if (!from.isNull()) {
             QTRY_COMPARE_WITH_TIMEOUT(Controls(w).recordsModel->query().since.toLocalTime().date(), std::min(from, to),
                                       5000);
+            QTRY_COMPARE_WITH_TIMEOUT(Controls(w).recordsModel->query().until.toLocalTime().date(),
+                                      std::max(from, to).addDays(1), 5000);
+        }
         QCOMPARE(ShownColumn(w), accounts);
         QCOMPARE(Controls(w).countLabel->text(), QStringLiteral("共 %1 条记录").arg(accounts.size()));
         QVERIFY(p.messages.isEmpty());
