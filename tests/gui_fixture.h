@@ -1,6 +1,6 @@
 #pragma once
 // The program's windows against a virtual radio, with every message box recorded instead of shown.
-#include "windows.h"
+#include "program_windows.h"
 #include "message_box.h"
 #include "radio_fixture.h"
 #include "recorder.h"
@@ -16,7 +16,7 @@ struct GuiFixture : RadioFixture {
         // What the windows remember (the port, the last folder) stays with this test.
         qputenv("XIEMA_STATE_FILE", state.filePath("state.ini").toLocal8Bit());
         ui::SetMessageHandler([this](QWidget *, const QString &text, ui::BoxKind kind) {
-            shown.append({text, windows && windows->mainWindow.radio.Serial.IsOpen()});
+            shown.append({text, windows && windows->mainWindow.radio().Serial.IsOpen()});
             kinds.append(kind);
             if (onMessage)
                 onMessage(text);

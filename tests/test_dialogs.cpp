@@ -1,4 +1,5 @@
 // The dealer password, APN and GPS dialogs, through their own handlers, against the virtual radio.
+#include "controls_for_test.h"
 #include "frames.h"
 #include "gbk.h"
 #include "gui_fixture.h"
@@ -51,15 +52,15 @@ private slots:
     {
         GuiFixture g;
         DealerPasswordDialog &d = g.windows->dealerPasswordDialog;
-        d.oldPasswordEdit->setText("580937");
-        d.newPasswordEdit->setText("Ab12");
+        Controls(d).oldPasswordEdit->setText("580937");
+        Controls(d).newPasswordEdit->setText("Ab12");
         d.changePassword();
         // The message comes while the port is still open; the port is closed after it.
         QCOMPARE(g.shown, (QList<Shown>{{msg::ChangeOk, true}}));
-        QVERIFY(!g.mainWindow().radio.Serial.IsOpen());
+        QVERIFY(!g.mainWindow().radio().Serial.IsOpen());
         QCOMPARE(g.radio->Memory().mid(0x48, 5), QByteArray("\x04" "Ab12"));
         // The main window takes the password the radio now keeps, as a restore does.
-        QCOMPARE(g.mainWindow().dealerPasswordEdit->text(), QString("Ab12"));
+        QCOMPARE(Controls(g.mainWindow()).dealerPasswordEdit->text(), QString("Ab12"));
         const auto frames = g.radio->Frames();
         QCOMPARE(frames.size(), 3);
         QCOMPARE(frames[0], QByteArray("PROM_LIN580937"));
@@ -75,13 +76,13 @@ private slots:
     {
         GuiFixture g;
         DealerPasswordDialog &d = g.windows->dealerPasswordDialog;
-        d.oldPasswordEdit->setText("wrong1");
-        d.newPasswordEdit->setText("new1");
+        Controls(d).oldPasswordEdit->setText("wrong1");
+        Controls(d).newPasswordEdit->setText("new1");
         d.changePassword();
         QCOMPARE(g.shown, (QList<Shown>{{msg::LoginRefused, false}}));
-        QVERIFY(d.oldPasswordEdit->text().isEmpty() && d.newPasswordEdit->text().isEmpty());
+        QVERIFY(Controls(d).oldPasswordEdit->text().isEmpty() && Controls(d).newPasswordEdit->text().isEmpty());
         QCOMPARE(g.radio->Frames().size(), 1); // one attempt
-        QVERIFY(d.changeButton->isEnabled());
+        QVERIFY(Controls(d).changeButton->isEnabled());
     }
 
     void dealerPasswordFailures_data()
@@ -116,13 +117,13 @@ private slots:
             typed = "AB12";
         }
         g.radio->SetFaults(faults);
-        d.oldPasswordEdit->setText(login);
-        d.newPasswordEdit->setText(typed);
+        Controls(d).oldPasswordEdit->setText(login);
+        Controls(d).newPasswordEdit->setText(typed);
         d.changePassword();
         QCOMPARE(g.shown, (QList<Shown>{{msg::ChangeFailed, true}}));
-        QVERIFY(!g.mainWindow().radio.Serial.IsOpen());
-        QCOMPARE(d.newPasswordEdit->text(), typed); // fields kept
-        QCOMPARE(g.mainWindow().dealerPasswordEdit->text(), QString("580937")); // nothing verified
+        QVERIFY(!g.mainWindow().radio().Serial.IsOpen());
+        QCOMPARE(Controls(d).newPasswordEdit->text(), typed);                             // fields kept
+        QCOMPARE(Controls(g.mainWindow()).dealerPasswordEdit->text(), QString("580937")); // nothing verified
         const int frames = fault == 0 ? 2 : 3;
         QCOMPARE(g.radio->Frames().size(), frames);
     }
@@ -144,8 +145,8 @@ private slots:
         QFETCH(QString, message);
         GuiFixture g;
         DealerPasswordDialog &d = g.windows->dealerPasswordDialog;
-        d.oldPasswordEdit->setText(oldPassword);
-        d.newPasswordEdit->setText(newPassword);
+        Controls(d).oldPasswordEdit->setText(oldPassword);
+        Controls(d).newPasswordEdit->setText(newPassword);
         d.changePassword();
         QCOMPARE(g.texts(), QStringList{message});
         QTest::qWait(100);
@@ -155,10 +156,10 @@ private slots:
     void anEmptyPortBoxFailsAtTheOpen()
     {
         GuiFixture g;
-        g.mainWindow().portBox->clear();
+        Controls(g.mainWindow()).portBox->clear();
         DealerPasswordDialog &d = g.windows->dealerPasswordDialog;
-        d.oldPasswordEdit->setText("580937");
-        d.newPasswordEdit->setText("abc");
+        Controls(d).oldPasswordEdit->setText("580937");
+        Controls(d).newPasswordEdit->setText("abc");
         d.changePassword();
         QCOMPARE(g.texts(), QStringList{WithCauseLine(msg::PortInUse, PortCause::Missing)});
     }
@@ -168,8 +169,8 @@ private slots:
         GuiFixture g;
         DealerPasswordDialog &d = g.windows->dealerPasswordDialog;
         d.show();
-        d.oldPasswordEdit->setText("580937");
-        d.newPasswordEdit->setText("abc123");
+        Controls(d).oldPasswordEdit->setText("580937");
+        Controls(d).newPasswordEdit->setText("abc123");
         bool visibleAfterClose = false;
         QTimer::singleShot(300, &d, [&] {
             d.cancel(); // 取消
@@ -188,11 +189,12 @@ private slots:
     {
         GuiFixture g;
         const QList<std::pair<QLabel *, QLineEdit *>> pairs{
-            {g.windows->apnDialog.nameLabel, g.windows->apnDialog.nameEdit},
-            {g.windows->apnDialog.passwordLabel, g.windows->apnDialog.passwordEdit},
-            {g.windows->gpsDialog.serverAddressLabel, g.windows->gpsDialog.serverAddressEdit},
-            {g.windows->gpsDialog.terminalIdLabel, g.windows->gpsDialog.terminalIdEdit},
-            {g.windows->dealerPasswordDialog.oldPasswordLabel, g.windows->dealerPasswordDialog.oldPasswordEdit},
+            {Controls(g.windows->apnDialog).nameLabel, Controls(g.windows->apnDialog).nameEdit},
+            {Controls(g.windows->apnDialog).passwordLabel, Controls(g.windows->apnDialog).passwordEdit},
+            {Controls(g.windows->gpsDialog).serverAddressLabel, Controls(g.windows->gpsDialog).serverAddressEdit},
+            {Controls(g.windows->gpsDialog).terminalIdLabel, Controls(g.windows->gpsDialog).terminalIdEdit},
+            {Controls(g.windows->dealerPasswordDialog).oldPasswordLabel,
+             Controls(g.windows->dealerPasswordDialog).oldPasswordEdit},
         };
         for (const auto &[label, edit] : pairs) {
             QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->text()));
@@ -251,19 +253,19 @@ private slots:
         QFETCH(QString, password);
         GuiFixture g;
         ApnDialog &d = g.windows->apnDialog;
-        d.nameEdit->setText(name);
-        d.passwordEdit->setText(password);
+        Controls(d).nameEdit->setText(name);
+        Controls(d).passwordEdit->setText(password);
         d.writeSettings();
         QCOMPARE(g.shown, (QList<Shown>{{msg::WriteOk, false}}));
         const QByteArray bytes = Gbk(name);
         QCOMPARE(g.radio->Memory().mid(0x50, bytes.size() + 1), char(bytes.size()) + bytes);
         QCOMPARE(Hex(g.radio->Frames()[1]), Hex(WriteFrame(0x50, char(bytes.size() + 1), char(bytes.size()) + bytes)));
-        d.nameEdit->clear();
-        d.passwordEdit->clear();
+        Controls(d).nameEdit->clear();
+        Controls(d).passwordEdit->clear();
         d.readSettings();
         QCOMPARE(g.texts(), (QStringList{msg::WriteOk, msg::ReadOk}));
-        QCOMPARE(d.nameEdit->text(), name);
-        QCOMPARE(d.passwordEdit->text(), password);
+        QCOMPARE(Controls(d).nameEdit->text(), name);
+        QCOMPARE(Controls(d).passwordEdit->text(), password);
     }
 
     void apnPasswordFrameUnansweredIsDecidedByTheReadBack()
@@ -273,8 +275,8 @@ private slots:
         faults.unansweredWriteAt = {0x70};
         g.radio->SetFaults(faults);
         ApnDialog &d = g.windows->apnDialog;
-        d.nameEdit->setText("cmnet");
-        d.passwordEdit->setText("pw");
+        Controls(d).nameEdit->setText("cmnet");
+        Controls(d).passwordEdit->setText("pw");
         d.writeSettings();
         QCOMPARE(g.texts(), QStringList{msg::WriteOk});
     }
@@ -286,8 +288,8 @@ private slots:
         faults.ignoreWriteAt = {0x70};
         g.radio->SetFaults(faults);
         ApnDialog &d = g.windows->apnDialog;
-        d.nameEdit->setText("cmnet");
-        d.passwordEdit->setText("pw");
+        Controls(d).nameEdit->setText("cmnet");
+        Controls(d).passwordEdit->setText("pw");
         d.writeSettings();
         QCOMPARE(g.shown, (QList<Shown>{{msg::WriteFailed, false}}));
         int logins = 0;
@@ -303,11 +305,11 @@ private slots:
         PutText(memory, 0x50, "cmnet");
         g.radio->SetMemory(memory);
         ApnDialog &d = g.windows->apnDialog;
-        d.passwordEdit->setText("old");
+        Controls(d).passwordEdit->setText("old");
         d.readSettings();
         QCOMPARE(g.shown, (QList<Shown>{{msg::ReadOk, false}}));
-        QCOMPARE(d.nameEdit->text(), QString("cmnet"));
-        QVERIFY(d.passwordEdit->text().isEmpty());
+        QCOMPARE(Controls(d).nameEdit->text(), QString("cmnet"));
+        QVERIFY(Controls(d).passwordEdit->text().isEmpty());
     }
 
     // A radio that holds nothing yet reads as every field empty, and each dialog says so below
@@ -359,11 +361,11 @@ private slots:
         QFETCH(QString, message);
         GuiFixture g;
         ApnDialog &d = g.windows->apnDialog;
-        d.nameEdit->setText(name);
-        d.passwordEdit->setText(password);
+        Controls(d).nameEdit->setText(name);
+        Controls(d).passwordEdit->setText(password);
         d.writeSettings();
         QCOMPARE(g.texts(), QStringList{message});
-        QVERIFY(d.writeButton->isEnabled());
+        QVERIFY(Controls(d).writeButton->isEnabled());
         QTest::qWait(100);
         QVERIFY(g.radio->Frames().isEmpty());
     }
@@ -374,10 +376,10 @@ private slots:
     {
         GuiFixture g;
         GpsDialog &d = g.windows->gpsDialog;
-        d.serverAddressEdit->setText("10.0.0.1");
-        d.serverPortEdit->setText("8080");
-        d.terminalPhoneEdit->setText("13812345678");
-        d.terminalIdEdit->setText("5081");
+        Controls(d).serverAddressEdit->setText("10.0.0.1");
+        Controls(d).serverPortEdit->setText("8080");
+        Controls(d).terminalPhoneEdit->setText("13812345678");
+        Controls(d).terminalIdEdit->setText("5081");
         d.writeSettings();
         QCOMPARE(g.shown, (QList<Shown>{{msg::WriteOk, false}}));
         const auto frames = g.radio->Frames();
@@ -386,12 +388,13 @@ private slots:
         QCOMPARE(Hex(frames[2]), Hex(QByteArray("W\0\xA0\x0D\x0C" "013812345678", 17)));
         QCOMPARE(Hex(frames[3]), Hex(QByteArray("W\0\xB0\x08\x04" "5081", 9)));
         QCOMPARE(Hex(frames[4]), Hex(QByteArray("R\0\x80\x40", 4)));
-        for (QLineEdit *field : {d.serverAddressEdit, d.serverPortEdit, d.terminalPhoneEdit, d.terminalIdEdit})
+        for (QLineEdit *field : {Controls(d).serverAddressEdit, Controls(d).serverPortEdit,
+                                 Controls(d).terminalPhoneEdit, Controls(d).terminalIdEdit})
             field->clear();
         d.readSettings();
         QCOMPARE(g.texts(), (QStringList{msg::WriteOk, msg::ReadOk}));
-        QCOMPARE(QStringList({d.serverAddressEdit->text(), d.serverPortEdit->text(), d.terminalPhoneEdit->text(),
-                              d.terminalIdEdit->text()}),
+        QCOMPARE(QStringList({Controls(d).serverAddressEdit->text(), Controls(d).serverPortEdit->text(),
+                              Controls(d).terminalPhoneEdit->text(), Controls(d).terminalIdEdit->text()}),
                  (QStringList{"10.0.0.1", "8080", "13812345678", "5081"}));
     }
 
@@ -402,10 +405,10 @@ private slots:
         faults.storePhoneAs = "123400000000"; // holds "1234" somewhere, but is another number
         g.radio->SetFaults(faults);
         GpsDialog &d = g.windows->gpsDialog;
-        d.serverAddressEdit->setText("a.b");
-        d.serverPortEdit->setText("1");
-        d.terminalPhoneEdit->setText("1234");
-        d.terminalIdEdit->setText("1");
+        Controls(d).serverAddressEdit->setText("a.b");
+        Controls(d).serverPortEdit->setText("1");
+        Controls(d).terminalPhoneEdit->setText("1234");
+        Controls(d).terminalIdEdit->setText("1");
         d.writeSettings();
         QCOMPARE(g.shown, (QList<Shown>{{msg::WriteFailed, false}}));
     }
@@ -436,10 +439,10 @@ private slots:
         QFETCH(QString, message);
         GuiFixture g;
         GpsDialog &d = g.windows->gpsDialog;
-        d.serverAddressEdit->setText(fields[0]);
-        d.serverPortEdit->setText(fields[1]);
-        d.terminalPhoneEdit->setText(fields[2]);
-        d.terminalIdEdit->setText(fields[3]);
+        Controls(d).serverAddressEdit->setText(fields[0]);
+        Controls(d).serverPortEdit->setText(fields[1]);
+        Controls(d).terminalPhoneEdit->setText(fields[2]);
+        Controls(d).terminalIdEdit->setText(fields[3]);
         d.writeSettings();
         QCOMPARE(g.texts(), QStringList{message});
         QTest::qWait(100);

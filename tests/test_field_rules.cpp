@@ -1,4 +1,5 @@
 // What each edit field lets the operator type, with real key events on the windows' fields.
+#include "controls_for_test.h"
 #include "gui_fixture.h"
 #include "key_rules.h"
 #include "messages.h"
@@ -68,27 +69,27 @@ private slots:
         DealerPasswordDialog &d2 = g->windows->dealerPasswordDialog;
         ApnDialog &d4 = g->windows->apnDialog;
         GpsDialog &d5 = g->windows->gpsDialog;
-        const QList<std::pair<QString, QLineEdit *>> named{{"ip1", f.ipEdits[0]},
-                                                           {"ip2", f.ipEdits[1]},
-                                                           {"ip3", f.ipEdits[2]},
-                                                           {"ip4", f.ipEdits[3]},
-                                                           {"account", f.accountEdit},
-                                                           {"accountPassword", f.accountPasswordEdit},
-                                                           {"newDealerPassword", f.newDealerPasswordEdit},
-                                                           {"dealerPassword", f.dealerPasswordEdit},
-                                                           {"pwd.old", d2.oldPasswordEdit},
-                                                           {"pwd.new", d2.newPasswordEdit},
-                                                           {"apn.name", d4.nameEdit},
-                                                           {"apn.password", d4.passwordEdit},
-                                                           {"gps.address", d5.serverAddressEdit},
-                                                           {"gps.port", d5.serverPortEdit},
-                                                           {"gps.phone", d5.terminalPhoneEdit},
-                                                           {"gps.id", d5.terminalIdEdit}};
+        const QList<std::pair<QString, QLineEdit *>> named{{"ip1", Controls(f).ipEdits[0]},
+                                                           {"ip2", Controls(f).ipEdits[1]},
+                                                           {"ip3", Controls(f).ipEdits[2]},
+                                                           {"ip4", Controls(f).ipEdits[3]},
+                                                           {"account", Controls(f).accountEdit},
+                                                           {"accountPassword", Controls(f).accountPasswordEdit},
+                                                           {"newDealerPassword", Controls(f).newDealerPasswordEdit},
+                                                           {"dealerPassword", Controls(f).dealerPasswordEdit},
+                                                           {"pwd.old", Controls(d2).oldPasswordEdit},
+                                                           {"pwd.new", Controls(d2).newPasswordEdit},
+                                                           {"apn.name", Controls(d4).nameEdit},
+                                                           {"apn.password", Controls(d4).passwordEdit},
+                                                           {"gps.address", Controls(d5).serverAddressEdit},
+                                                           {"gps.port", Controls(d5).serverPortEdit},
+                                                           {"gps.phone", Controls(d5).terminalPhoneEdit},
+                                                           {"gps.id", Controls(d5).terminalIdEdit}};
         for (const auto &[name, edit] : named) {
             edit->setObjectName(name);
             fields[name] = edit;
         }
-        f.newDealerPasswordEdit->setEnabled(true);
+        Controls(f).newDealerPasswordEdit->setEnabled(true);
     }
 
     void cleanupTestCase() { g.reset(); }
@@ -97,11 +98,13 @@ private slots:
     void init()
     {
         MainWindow &f = g->windows->mainWindow;
-        for (QLineEdit *octet : {f.ipEdits[0], f.ipEdits[1], f.ipEdits[2], f.ipEdits[3]})
+        for (QLineEdit *octet :
+             {Controls(f).ipEdits[0], Controls(f).ipEdits[1], Controls(f).ipEdits[2], Controls(f).ipEdits[3]})
             octet->setText("0");
-        for (QLineEdit *edit : {f.accountEdit, f.accountPasswordEdit, f.newDealerPasswordEdit})
+        for (QLineEdit *edit :
+             {Controls(f).accountEdit, Controls(f).accountPasswordEdit, Controls(f).newDealerPasswordEdit})
             edit->clear();
-        f.writeButton->setFocus(Qt::OtherFocusReason);
+        Controls(f).writeButton->setFocus(Qt::OtherFocusReason);
     }
 
     void cleanup()
@@ -499,10 +502,10 @@ private slots:
     {
         MainWindow &f = g->windows->mainWindow;
         showFormOf("main");
-        f.accountEdit->setText("abc");
-        QTest::mouseClick(f.accountEdit, Qt::LeftButton);
-        QVERIFY(f.accountEdit->hasFocus());
-        QVERIFY(f.accountEdit->selectedText().isEmpty());
+        Controls(f).accountEdit->setText("abc");
+        QTest::mouseClick(Controls(f).accountEdit, Qt::LeftButton);
+        QVERIFY(Controls(f).accountEdit->hasFocus());
+        QVERIFY(Controls(f).accountEdit->selectedText().isEmpty());
     }
 
     // "." after the release of the third digit skips the next field; before it, it does not.
@@ -520,22 +523,22 @@ private slots:
         QFETCH(QString, focus);
         MainWindow &f = g->windows->mainWindow;
         showFormOf("main");
-        f.ipEdits[0]->clear();
-        f.ipEdits[1]->setText("0");
-        f.ipEdits[0]->setFocus(Qt::MouseFocusReason);
+        Controls(f).ipEdits[0]->clear();
+        Controls(f).ipEdits[1]->setText("0");
+        Controls(f).ipEdits[0]->setFocus(Qt::MouseFocusReason);
         Press("1");
         Press("9");
         if (afterRelease) {
             Press("2");
             Press(".");
         } else {
-            QTest::sendKeyEvent(QTest::Press, f.ipEdits[0], Qt::Key_unknown, "2", Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Press, Controls(f).ipEdits[0], Qt::Key_unknown, "2", Qt::NoModifier);
             QTest::sendKeyEvent(QTest::Press, QApplication::focusWidget(), Qt::Key_unknown, ".", Qt::NoModifier);
             QTest::sendKeyEvent(QTest::Release, QApplication::focusWidget(), Qt::Key_unknown, "2", Qt::NoModifier);
             QTest::sendKeyEvent(QTest::Release, QApplication::focusWidget(), Qt::Key_unknown, ".", Qt::NoModifier);
         }
-        QCOMPARE(f.ipEdits[0]->text(), QString("192"));
-        QCOMPARE(f.ipEdits[1]->text(), QString("0"));
+        QCOMPARE(Controls(f).ipEdits[0]->text(), QString("192"));
+        QCOMPARE(Controls(f).ipEdits[1]->text(), QString("0"));
         QCOMPARE(Name(QApplication::focusWidget()), focus);
     }
 
@@ -543,21 +546,21 @@ private slots:
     {
         showFormOf("gps");
         GpsDialog &d = g->windows->gpsDialog;
-        d.serverPortEdit->setText("80");
-        d.serverPortEdit->setFocus(Qt::MouseFocusReason);
-        QTest::keyClick(d.serverPortEdit, Qt::Key_Tab);
+        Controls(d).serverPortEdit->setText("80");
+        Controls(d).serverPortEdit->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(Controls(d).serverPortEdit, Qt::Key_Tab);
         QCOMPARE(Name(QApplication::focusWidget()), QString("gps.phone"));
-        QCOMPARE(d.serverPortEdit->text(), QString("80"));
+        QCOMPARE(Controls(d).serverPortEdit->text(), QString("80"));
     }
 
     void backTabIntoAFullOctetMovesOnAgain()
     {
         MainWindow &f = g->windows->mainWindow;
         showFormOf("main");
-        f.ipEdits[0]->setText("192");
-        f.ipEdits[1]->setText("5");
-        f.ipEdits[1]->setFocus(Qt::MouseFocusReason);
-        QTest::sendKeyEvent(QTest::Press, f.ipEdits[1], Qt::Key_Backtab, QString(), Qt::ShiftModifier);
+        Controls(f).ipEdits[0]->setText("192");
+        Controls(f).ipEdits[1]->setText("5");
+        Controls(f).ipEdits[1]->setFocus(Qt::MouseFocusReason);
+        QTest::sendKeyEvent(QTest::Press, Controls(f).ipEdits[1], Qt::Key_Backtab, QString(), Qt::ShiftModifier);
         QCOMPARE(Name(QApplication::focusWidget()), QString("ip1"));
         QTest::sendKeyEvent(QTest::Release, QApplication::focusWidget(), Qt::Key_Backtab, QString(), Qt::ShiftModifier);
         // The release of Shift+Tab lands in the full first IP part, whose value rule moves the focus on.
@@ -568,14 +571,14 @@ private slots:
     {
         MainWindow &f = g->windows->mainWindow;
         showFormOf("main");
-        f.ipEdits[2]->setText("123");
-        f.ipEdits[2]->setFocus(Qt::TabFocusReason);
+        Controls(f).ipEdits[2]->setText("123");
+        Controls(f).ipEdits[2]->setFocus(Qt::TabFocusReason);
         g->shown.clear();
         g->kinds.clear();
         Press(".");
         Press("1");
         Press("2"); // "." entered through the selection rule, then two digits: ".12"
-        QCOMPARE(f.ipEdits[2]->text(), QString(".12"));
+        QCOMPARE(Controls(f).ipEdits[2]->text(), QString(".12"));
         QCOMPARE(g->kinds, QList<ui::BoxKind>{ui::BoxKind::Error});
         QVERIFY(g->shown[0].text.contains(".12"));
         QCOMPARE(Name(QApplication::focusWidget()), QString("ip3"));
@@ -585,13 +588,14 @@ private slots:
     {
         ApnDialog &d = g->windows->apnDialog;
         showFormOf("apn");
-        d.nameEdit->setText("cmnet");
-        d.passwordEdit->setText("pw");
-        d.passwordEdit->setFocus(Qt::MouseFocusReason);
+        Controls(d).nameEdit->setText("cmnet");
+        Controls(d).passwordEdit->setText("pw");
+        Controls(d).passwordEdit->setFocus(Qt::MouseFocusReason);
         d.hide();
         showFormOf("apn");
-        QVERIFY(d.nameEdit->text().isEmpty() && d.passwordEdit->text().isEmpty()); // emptied on every showing
-        QCOMPARE(d.focusWidget(), d.nameEdit);
+        QVERIFY(Controls(d).nameEdit->text().isEmpty()
+                && Controls(d).passwordEdit->text().isEmpty()); // emptied on every showing
+        QCOMPARE(d.focusWidget(), Controls(d).nameEdit);
     }
 };
 

@@ -1,4 +1,5 @@
 // The fleet window and the main window's 批量写码, 备份 and 恢复, against virtual radios.
+#include "controls_for_test.h"
 #include "backup.h"
 #include "fleet_report.h"
 #include "fleet_window.h"
@@ -85,7 +86,7 @@ struct FleetFixture : GuiFixture {
     {
         MainWindow &m = mainWindow();
         m.show();
-        QTest::mouseClick(m.fleetButton, Qt::LeftButton);
+        QTest::mouseClick(Controls(m).fleetButton, Qt::LeftButton);
         FleetWindow *f = m.fleetWindow();
         if (!f)
             qFatal("批量写码 opened no window");
@@ -95,21 +96,21 @@ struct FleetFixture : GuiFixture {
     // Shared main settings and GPS server typed in; rows loaded through 载入表格.
     void typeSharedSettings(FleetWindow &f)
     {
-        f.shared->mainGroup->setChecked(true);
+        Controls(f).shared.mainGroup->setChecked(true);
         const QStringList ip{"10", "0", "0", "1"};
         for (int k = 0; k < 4; ++k)
-            f.shared->ipEdits[k]->setText(ip[k]);
-        f.shared->phoneOnButton->setChecked(true);
-        f.shared->gpsGroup->setChecked(true);
-        f.shared->gpsAddressEdit->setText("gps.example.com");
-        f.shared->gpsPortEdit->setText("9000");
+            Controls(f).shared.ipEdits[k]->setText(ip[k]);
+        Controls(f).shared.phoneOnButton->setChecked(true);
+        Controls(f).shared.gpsGroup->setChecked(true);
+        Controls(f).shared.gpsAddressEdit->setText("gps.example.com");
+        Controls(f).shared.gpsPortEdit->setText("9000");
     }
     void loadRows(FleetWindow &f, const QByteArray &csv)
     {
         const QString path = dir.filePath("fleet.csv");
         WriteFile(path, csv);
         nextFile = path;
-        QTest::mouseClick(f.loadCsvButton, Qt::LeftButton);
+        QTest::mouseClick(Controls(f).loadCsvButton, Qt::LeftButton);
     }
 
     QString nextFile;
@@ -120,7 +121,7 @@ struct FleetFixture : GuiFixture {
 
 QString Cell(FleetWindow &f, int row, int column)
 {
-    return f.rowsModel->data(f.rowsModel->index(row, column)).toString();
+    return Controls(f).rowsModel->data(Controls(f).rowsModel->index(row, column)).toString();
 }
 
 QString Status(FleetWindow &f, int row)
@@ -140,10 +141,11 @@ private slots:
     {
         FleetFixture g;
         MainWindow &m = g.mainWindow();
-        const QList<std::pair<QPushButton *, QString>> buttons{
-            {m.fleetButton, "批量写码"}, {m.backupButton, "备份"}, {m.restoreButton, "恢复"},
-            {m.recordsButton, "记录"}};
-        const QRect apnRow = m.apnButton->geometry().united(m.gpsButton->geometry());
+        const QList<std::pair<QPushButton *, QString>> buttons{{Controls(m).fleetButton, "批量写码"},
+                                                               {Controls(m).backupButton, "备份"},
+                                                               {Controls(m).restoreButton, "恢复"},
+                                                               {Controls(m).recordsButton, "记录"}};
+        const QRect apnRow = Controls(m).apnButton->geometry().united(Controls(m).gpsButton->geometry());
         for (const auto &[button, text] : buttons) {
             QCOMPARE(button->text(), text);
             const QRect r = button->geometry();
@@ -159,10 +161,10 @@ private slots:
             }
         }
         // The controls that were there keep their places.
-        QCOMPARE(m.dealerPasswordButton->geometry(), QRect(512, 96, 201, 33));
-        QCOMPARE(m.apnButton->geometry(), QRect(512, 136, 89, 33));
-        QCOMPARE(m.gpsButton->geometry(), QRect(624, 136, 89, 33));
-        QCOMPARE(m.clearButton->geometry(), QRect(440, 440, 57, 41));
+        QCOMPARE(Controls(m).dealerPasswordButton->geometry(), QRect(512, 96, 201, 33));
+        QCOMPARE(Controls(m).apnButton->geometry(), QRect(512, 136, 89, 33));
+        QCOMPARE(Controls(m).gpsButton->geometry(), QRect(624, 136, 89, 33));
+        QCOMPARE(Controls(m).clearButton->geometry(), QRect(440, 440, 57, 41));
     }
 
     void backupThenRestoreOntoAnErasedRadioGivesBackTheSameMemory()
@@ -192,10 +194,10 @@ private slots:
         const QString path = g.dir.filePath("radio.json");
         g.nextFile = path;
         bool disabledWhileRunning = false;
-        QTimer::singleShot(300, &m, [&] { disabledWhileRunning = !m.backupButton->isEnabled(); });
-        QTest::mouseClick(m.backupButton, Qt::LeftButton);
+        QTimer::singleShot(300, &m, [&] { disabledWhileRunning = !Controls(m).backupButton->isEnabled(); });
+        QTest::mouseClick(Controls(m).backupButton, Qt::LeftButton);
         QVERIFY(disabledWhileRunning);
-        QVERIFY(m.backupButton->isEnabled());
+        QVERIFY(Controls(m).backupButton->isEnabled());
         QCOMPARE(g.texts(), QStringList{"备份已保存到 " + path});
         QCOMPARE(Mode(path), 0600);
 
@@ -205,7 +207,7 @@ private slots:
         g.radio->ClearFrames();
         // Declined: nothing is written.
         g.answer = false;
-        QTest::mouseClick(m.restoreButton, Qt::LeftButton);
+        QTest::mouseClick(Controls(m).restoreButton, Qt::LeftButton);
         QCOMPARE(g.questions.size(), 1);
         QVERIFY(g.radio->Frames().isEmpty());
         QVERIFY(g.shown.isEmpty());
@@ -219,10 +221,10 @@ private slots:
 
         g.answer = true;
         bool restoreDisabled = false;
-        QTimer::singleShot(300, &m, [&] { restoreDisabled = !m.restoreButton->isEnabled(); });
-        QTest::mouseClick(m.restoreButton, Qt::LeftButton);
+        QTimer::singleShot(300, &m, [&] { restoreDisabled = !Controls(m).restoreButton->isEnabled(); });
+        QTest::mouseClick(Controls(m).restoreButton, Qt::LeftButton);
         QVERIFY(restoreDisabled);
-        QVERIFY(m.restoreButton->isEnabled());
+        QVERIFY(Controls(m).restoreButton->isEnabled());
         QCOMPARE(g.texts(), QStringList{"恢复结果:\n主要设置: 成功\nAPN设置: 成功\nGPS设置: 成功"});
         QCOMPARE(Hex(g.radio->Memory()), Hex(programmed));
     }
@@ -234,20 +236,20 @@ private slots:
         // An erased radio holds nothing worth a file.
         g.radio->Erase();
         g.nextFile = g.dir.filePath("empty.json");
-        QTest::mouseClick(m.backupButton, Qt::LeftButton);
+        QTest::mouseClick(Controls(m).backupButton, Qt::LeftButton);
         QCOMPARE(g.texts(), QStringList{"对讲机中没有任何设置, 没有保存备份。"});
         QVERIFY(!QFile::exists(g.nextFile));
         // A refused login is the operation's own message, once.
         g.shown.clear();
-        m.dealerPasswordEdit->setText("000000");
-        QTest::mouseClick(m.backupButton, Qt::LeftButton);
+        Controls(m).dealerPasswordEdit->setText("000000");
+        QTest::mouseClick(Controls(m).backupButton, Qt::LeftButton);
         QCOMPARE(g.texts(), QStringList{"备份失败: " + msg::LoginRefused});
         // A file that is no backup is refused before anything is asked or sent.
         g.shown.clear();
         g.radio->ClearFrames();
         g.nextFile = g.dir.filePath("not-a-backup.json");
         WriteFile(g.nextFile, "{}");
-        QTest::mouseClick(m.restoreButton, Qt::LeftButton);
+        QTest::mouseClick(Controls(m).restoreButton, Qt::LeftButton);
         QCOMPARE(g.shown.size(), 1);
         QVERIFY2(g.texts()[0].startsWith("备份 ") && g.texts()[0].contains("不能恢复"), qPrintable(g.texts()[0]));
         QVERIFY(g.questions.isEmpty());
@@ -263,30 +265,30 @@ private slots:
         QVERIFY(f.isVisible());
         QCOMPARE(f.windowTitle(), QString("批量写码"));
         QCOMPARE(f.palette().color(QPalette::Window), QColor(91, 246, 60));
-        QCOMPARE(f.portList->count(), 1);
-        QCOMPARE(f.portList->item(0)->text(), g.portName());
-        QCOMPARE(f.dealerPasswordEdit->text(), DealerPassword);
-        for (QLineEdit *secret : {f.dealerPasswordEdit, f.shared->apnPasswordEdit})
+        QCOMPARE(Controls(f).portList->count(), 1);
+        QCOMPARE(Controls(f).portList->item(0)->text(), g.portName());
+        QCOMPARE(Controls(f).dealerPasswordEdit->text(), DealerPassword);
+        for (QLineEdit *secret : {Controls(f).dealerPasswordEdit, Controls(f).shared.apnPasswordEdit})
             QCOMPARE(secret->echoMode(), QLineEdit::Password);
         // A port that comes is offered; a chosen one stays chosen when another goes.
         f.setPortChosen(g.portName(), true);
         auto second = std::make_unique<VirtualRadio>(g.dir.path(), "radio2");
         QVERIFY(second->Start());
-        QTRY_COMPARE_WITH_TIMEOUT(f.portList->count(), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(Controls(f).portList->count(), 2, 3000);
         QCOMPARE(f.chosenPorts(), QStringList{g.portName()});
-        QCOMPARE(f.lanesTable->rowCount(), 1);
+        QCOMPARE(Controls(f).lanesTable->rowCount(), 1);
         second.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(f.portList->count(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(Controls(f).portList->count(), 1, 3000);
         QCOMPARE(f.chosenPorts(), QStringList{g.portName()});
         // A chosen port that goes and comes back (an adapter in the cable) is chosen again.
         second = std::make_unique<VirtualRadio>(g.dir.path(), "radio2");
         QVERIFY(second->Start());
-        QTRY_COMPARE_WITH_TIMEOUT(f.portList->count(), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(Controls(f).portList->count(), 2, 3000);
         f.setPortChosen("radio2", true);
         second->Stop();
-        QTRY_COMPARE_WITH_TIMEOUT(f.portList->count(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(Controls(f).portList->count(), 1, 3000);
         QVERIFY(second->Start());
-        QTRY_COMPARE_WITH_TIMEOUT(f.portList->count(), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(Controls(f).portList->count(), 2, 3000);
         QCOMPARE(f.chosenPorts(), (QStringList{g.portName(), "radio2"}));
     }
 
@@ -310,14 +312,14 @@ private slots:
         QFETCH(QString, kept);
         FleetFixture g;
         FleetWindow &f = g.openFleetWindow();
-        f.shared->mainGroup->setChecked(true);
-        f.shared->apnGroup->setChecked(true);
-        f.shared->gpsGroup->setChecked(true);
-        const QMap<QString, QLineEdit *> fields{{"ip", f.shared->ipEdits[0]},
-                                                {"apnName", f.shared->apnNameEdit},
-                                                {"apnPassword", f.shared->apnPasswordEdit},
-                                                {"gpsAddress", f.shared->gpsAddressEdit},
-                                                {"gpsPort", f.shared->gpsPortEdit}};
+        Controls(f).shared.mainGroup->setChecked(true);
+        Controls(f).shared.apnGroup->setChecked(true);
+        Controls(f).shared.gpsGroup->setChecked(true);
+        const QMap<QString, QLineEdit *> fields{{"ip", Controls(f).shared.ipEdits[0]},
+                                                {"apnName", Controls(f).shared.apnNameEdit},
+                                                {"apnPassword", Controls(f).shared.apnPasswordEdit},
+                                                {"gpsAddress", Controls(f).shared.gpsAddressEdit},
+                                                {"gpsPort", Controls(f).shared.gpsPortEdit}};
         QLineEdit *edit = fields[field];
         f.activateWindow();
         edit->setFocus();
@@ -331,39 +333,40 @@ private slots:
         FleetFixture g;
         FleetWindow &f = g.openFleetWindow();
         g.typeSharedSettings(f);
-        f.shared->apnGroup->setChecked(true);
-        f.shared->apnNameEdit->setText("cmnet");
-        f.shared->apnPasswordEdit->setText("ApnPw9");
+        Controls(f).shared.apnGroup->setChecked(true);
+        Controls(f).shared.apnNameEdit->setText("cmnet");
+        Controls(f).shared.apnPasswordEdit->setText("ApnPw9");
         const QString path = g.dir.filePath("typed.ini");
         g.nextFile = path;
-        QTest::mouseClick(f.saveProfileButton, Qt::LeftButton);
+        QTest::mouseClick(Controls(f).saveProfileButton, Qt::LeftButton);
         QCOMPARE(g.texts(), QStringList{"配置已保存到 " + path});
         QCOMPARE(Mode(path), 0600);
 
         // Loaded into a fresh window, the same settings come back.
         FleetWindow other;
         QVERIFY(other.loadProfileFrom(path));
-        QCOMPARE(other.shared->profile().main->ip, (std::array<QString, 4>{"10", "0", "0", "1"}));
-        QVERIFY(other.shared->phoneOnButton->isChecked());
-        QCOMPARE(other.shared->apnPasswordEdit->text(), QString("ApnPw9"));
-        QCOMPARE(other.shared->gpsPortEdit->text(), QString("9000"));
+        QCOMPARE(Controls(other).shared.profile().main->ip, (std::array<QString, 4>{"10", "0", "0", "1"}));
+        QVERIFY(Controls(other).shared.phoneOnButton->isChecked());
+        QCOMPARE(Controls(other).shared.apnPasswordEdit->text(), QString("ApnPw9"));
+        QCOMPARE(Controls(other).shared.gpsPortEdit->text(), QString("9000"));
 
         // A password read from password_file is saved as that reference, not as the password.
         QDir().mkpath(g.dir.filePath("secrets"));
         WriteFile(g.dir.filePath("secrets/apn.txt"), "FromFile1\n");
         WriteFile(g.dir.filePath("ref.ini"), "[main]\nip = 1.2.3.4\n[apn]\nname = cmnet\npassword_file = secrets/apn.txt\n");
         QVERIFY(other.loadProfileFrom(g.dir.filePath("ref.ini")));
-        QCOMPARE(other.shared->apnPasswordEdit->text(), QString("FromFile1"));
+        QCOMPARE(Controls(other).shared.apnPasswordEdit->text(), QString("FromFile1"));
         QDir().mkpath(g.dir.filePath("elsewhere"));
         QString error;
-        QVERIFY(SaveFleetProfile(g.dir.filePath("elsewhere/copy.ini"), other.shared->profile(), &error));
+        QVERIFY(SaveFleetProfile(g.dir.filePath("elsewhere/copy.ini"), Controls(other).shared.profile(), &error));
         QFile copy(g.dir.filePath("elsewhere/copy.ini"));
         QVERIFY(copy.open(QIODevice::ReadOnly));
         const QByteArray saved = copy.readAll();
         QVERIFY2(saved.contains("password_file = ../secrets/apn.txt") && !saved.contains("FromFile1"), saved);
         // ... and typed over, it is the operator's and saved as typed.
-        other.shared->apnPasswordEdit->setText("Typed2");
-        QVERIFY(!other.shared->profile().apn->password.isEmpty() && other.shared->profile().apnPasswordFile.isEmpty());
+        Controls(other).shared.apnPasswordEdit->setText("Typed2");
+        QVERIFY(!Controls(other).shared.profile().apn->password.isEmpty()
+                && Controls(other).shared.profile().apnPasswordFile.isEmpty());
 
         // A profile with problems says each at its line; the fields show what it holds.
         WriteFile(g.dir.filePath("bad.ini"), "[main]\nip = 10.0.0.300\nphone = maybe\n");
@@ -371,7 +374,7 @@ private slots:
         QVERIFY(!other.loadProfileFrom(g.dir.filePath("bad.ini")));
         QCOMPARE(g.shown.size(), 1);
         QVERIFY2(g.texts()[0].contains("bad.ini:2:") && g.texts()[0].contains("bad.ini:3:"), qPrintable(g.texts()[0]));
-        QCOMPARE(other.shared->ipEdits[3]->text(), QString("300"));
+        QCOMPARE(Controls(other).shared.ipEdits[3]->text(), QString("300"));
     }
 
     void csvRowsShowWithoutPasswordsAndTheReportBesideThem()
@@ -379,21 +382,21 @@ private slots:
         FleetFixture g;
         FleetWindow &f = g.openFleetWindow();
         g.loadRows(f, "id,phone,password,account\n1001,13800000001,Pw1secret,acc1\n1002,13800000002,Pw2secret,acc2\n");
-        QCOMPARE(f.rowsModel->rowCount(), 2);
+        QCOMPARE(Controls(f).rowsModel->rowCount(), 2);
         QCOMPARE(Cell(f, 1, FleetRowsModel::AccountColumn), QString("acc2"));
         QCOMPARE(Cell(f, 1, FleetRowsModel::PhoneColumn), QString("13800000002"));
         QCOMPARE(Cell(f, 1, FleetRowsModel::IdColumn), QString("1002"));
         QCOMPARE(Status(f, 0), QString("待写"));
-        for (int r = 0; r < f.rowsModel->rowCount(); ++r) {
-            for (int c = 0; c < f.rowsModel->columnCount(); ++c)
+        for (int r = 0; r < Controls(f).rowsModel->rowCount(); ++r) {
+            for (int c = 0; c < Controls(f).rowsModel->columnCount(); ++c)
                 QVERIFY(!Cell(f, r, c).contains("secret"));
         }
-        QCOMPARE(f.totalsLabel->text(), QString("共 2 台: 待写 2, 写入中 0, 成功 0, 失败 0"));
-        QCOMPARE(f.reportEdit->text(), g.dir.filePath(QString::fromUtf8("fleet-报告.csv")));
+        QCOMPARE(Controls(f).totalsLabel->text(), QString("共 2 台: 待写 2, 写入中 0, 成功 0, 失败 0"));
+        QCOMPARE(Controls(f).reportEdit->text(), g.dir.filePath(QString::fromUtf8("fleet-报告.csv")));
         // A file without a header is refused, its first radio never shown as column names.
         g.loadRows(f, "acc9,Pw9secret,1,2\n");
         QCOMPARE(g.shown.size(), 1);
-        QCOMPARE(f.rowsModel->rowCount(), 2);
+        QCOMPARE(Controls(f).rowsModel->rowCount(), 2);
     }
 
     // 载入表格 takes a LibreOffice .xlsx as it takes a CSV, and names the columns it leaves out.
@@ -405,16 +408,16 @@ private slots:
         const QString path = g.dir.filePath("rows.xlsx");
         QVERIFY(QFile::copy(QStringLiteral(XIEMA_TEST_DATA "/rows.xlsx"), path));
         g.nextFile = path;
-        QTest::mouseClick(f.loadCsvButton, Qt::LeftButton);
-        QCOMPARE(f.loadCsvButton->text(), QString("载入表格"));
+        QTest::mouseClick(Controls(f).loadCsvButton, Qt::LeftButton);
+        QCOMPARE(Controls(f).loadCsvButton->text(), QString("载入表格"));
         QVERIFY(g.shown.isEmpty());
-        QCOMPARE(f.rowsModel->rowCount(), 2);
+        QCOMPARE(Controls(f).rowsModel->rowCount(), 2);
         QCOMPARE(Cell(f, 0, FleetRowsModel::AccountColumn), QString("张三01"));
         QCOMPARE(Cell(f, 1, FleetRowsModel::LineColumn), QString("4"));
         QCOMPARE(Cell(f, 1, FleetRowsModel::IdColumn), QString("502"));
-        QVERIFY(f.notesLabel->isVisibleTo(&f));
-        QCOMPARE(f.notesLabel->text(), QString("忽略的列: 客户"));
-        QCOMPARE(f.reportEdit->text(), g.dir.filePath(QString::fromUtf8("rows-报告.csv")));
+        QVERIFY(Controls(f).notesLabel->isVisibleTo(&f));
+        QCOMPARE(Controls(f).notesLabel->text(), QString("忽略的列: 客户"));
+        QCOMPARE(Controls(f).reportEdit->text(), g.dir.filePath(QString::fromUtf8("rows-报告.csv")));
     }
 
     // Loading rows tells what the command line's check tells: the sheet read, and the rows' problems.
@@ -438,10 +441,10 @@ private slots:
         const QString path = g.dir.filePath(file);
         QVERIFY(QFile::copy(QStringLiteral(XIEMA_TEST_DATA "/") + file, path));
         g.nextFile = path;
-        QTest::mouseClick(f.loadCsvButton, Qt::LeftButton);
+        QTest::mouseClick(Controls(f).loadCsvButton, Qt::LeftButton);
         QVERIFY(g.shown.isEmpty());
-        QVERIFY(f.planLabel->isVisibleTo(&f));
-        const QStringList shown = f.planLabel->text().split(u'\n');
+        QVERIFY(Controls(f).planLabel->isVisibleTo(&f));
+        const QStringList shown = Controls(f).planLabel->text().split(u'\n');
         QCOMPARE(shown.first(lines.size()), lines);
     }
 
@@ -456,8 +459,8 @@ private slots:
         file.write("account;password;phone;id\n1001;pw1;13800000001;501\n");
         file.close();
         g.nextFile = path;
-        QTest::mouseClick(f.loadCsvButton, Qt::LeftButton);
-        QCOMPARE(f.planLabel->text(), QString("分隔符: 分号 ;"));
+        QTest::mouseClick(Controls(f).loadCsvButton, Qt::LeftButton);
+        QCOMPARE(Controls(f).planLabel->text(), QString("分隔符: 分号 ;"));
         QCOMPARE(Cell(f, 0, FleetRowsModel::AccountColumn), QString("1001"));
     }
 
@@ -475,7 +478,7 @@ private slots:
         g.loadRows(f, csv);
         QCoreApplication::processEvents();
         const qint64 ms = clock.elapsed();
-        QCOMPARE(f.rowsModel->rowCount(), 100000);
+        QCOMPARE(Controls(f).rowsModel->rowCount(), 100000);
         QVERIFY2(ms < 10000, qPrintable(QString("loading took %1 ms").arg(ms)));
         qInfo("100000 rows loaded and shown in %lld ms", ms);
     }
@@ -514,29 +517,29 @@ private slots:
             FleetFixture g;
             FleetWindow &f = g.openFleetWindow();
             g.typeSharedSettings(f);
-            f.shared->ipEdits[3]->setText(lastOctet);
+            Controls(f).shared.ipEdits[3]->setText(lastOctet);
             if (!csv.isEmpty())
                 g.loadRows(f, csv);
             if (reportIsFolder) {
                 QDir().mkpath(g.dir.filePath("folder"));
-                f.reportEdit->setText(g.dir.filePath("folder"));
+                Controls(f).reportEdit->setText(g.dir.filePath("folder"));
             }
             f.setPortChosen(g.portName(), portChosen);
             g.radio->ClearFrames();
             g.shown.clear();
             if (how == QLatin1String("全部开始"))
-                QTest::mouseClick(f.startAllButton, Qt::LeftButton);
+                QTest::mouseClick(Controls(f).startAllButton, Qt::LeftButton);
             else if (how == QLatin1String("自动"))
-                QTest::mouseClick(f.automaticCheck, Qt::LeftButton);
+                QTest::mouseClick(Controls(f).automaticCheck, Qt::LeftButton);
             else if (portChosen)
-                QTest::mouseClick(f.lanesTable->cellWidget(0, FleetWindow::StartColumn), Qt::LeftButton);
+                QTest::mouseClick(Controls(f).lanesTable->cellWidget(0, FleetWindow::StartColumn), Qt::LeftButton);
             else
                 f.startLane(0);
             QCOMPARE(g.shown.size(), 1);
             for (const QString &problem : expected)
                 QVERIFY2(g.texts()[0].contains(problem), qPrintable(how + ": " + g.texts()[0]));
             QVERIFY(f.run() == nullptr);
-            QVERIFY(!f.automaticCheck->isChecked());
+            QVERIFY(!Controls(f).automaticCheck->isChecked());
             QTest::qWait(200);
             QVERIFY(g.radio->Frames().isEmpty());
             QVERIFY(!QFile::exists(g.dir.filePath(QString::fromUtf8("fleet-报告.csv"))));
@@ -551,25 +554,26 @@ private slots:
         g.radio->Erase();
         second.Erase();
         FleetWindow &f = g.openFleetWindow();
-        QTRY_COMPARE_WITH_TIMEOUT(f.portList->count(), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(Controls(f).portList->count(), 2, 3000);
         g.typeSharedSettings(f);
         g.loadRows(f, "account,password,phone,id\nacc1,pw1,13800000001,1001\nacc2,pw2,13800000002,1002\n");
         f.setPortChosen(g.portName(), true);
         f.setPortChosen(QFileInfo(second.PortPath()).fileName(), true);
-        QTest::mouseClick(f.startAllButton, Qt::LeftButton);
+        QTest::mouseClick(Controls(f).startAllButton, Qt::LeftButton);
         QVERIFY2(g.shown.isEmpty(), qPrintable(g.texts().join('\n')));
         QVERIFY(f.run());
-        QCOMPARE(f.lanesTable->rowCount(), 2);
+        QCOMPARE(Controls(f).lanesTable->rowCount(), 2);
         // The window keeps working while the lanes write.
-        QVERIFY(!f.loadCsvButton->isEnabled() && f.stopButton->isEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(f.totalsLabel->text(), QString("共 2 台: 待写 0, 写入中 0, 成功 2, 失败 0"), 60000);
+        QVERIFY(!Controls(f).loadCsvButton->isEnabled() && Controls(f).stopButton->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(Controls(f).totalsLabel->text(), QString("共 2 台: 待写 0, 写入中 0, 成功 2, 失败 0"),
+                                  60000);
         QTRY_VERIFY_WITH_TIMEOUT(!f.busy(), 10000);
         QCOMPARE(Status(f, 0), QString("成功"));
         QCOMPARE(Status(f, 1), QString("成功"));
         for (int lane = 0; lane < 2; ++lane)
-            QVERIFY2(f.lanesTable->item(lane, FleetWindow::StateColumn)->text().startsWith("成功"),
-                     qPrintable(f.lanesTable->item(lane, FleetWindow::StateColumn)->text()));
-        QVERIFY(f.loadCsvButton->isEnabled());
+            QVERIFY2(Controls(f).lanesTable->item(lane, FleetWindow::StateColumn)->text().startsWith("成功"),
+                     qPrintable(Controls(f).lanesTable->item(lane, FleetWindow::StateColumn)->text()));
+        QVERIFY(Controls(f).loadCsvButton->isEnabled());
         // Each radio holds the row its lane wrote, and the two rows went to different radios.
         QStringList accounts;
         for (int row = 0; row < 2; ++row) {
@@ -583,11 +587,11 @@ private slots:
             accounts << f.run()->rowPort(row);
         }
         QVERIFY(accounts[0] != accounts[1]);
-        QVERIFY(QFile::exists(f.reportEdit->text()));
+        QVERIFY(QFile::exists(Controls(f).reportEdit->text()));
         // A second start finds nothing left: the report lists both as done.
         g.radio->ClearFrames();
         g.shown.clear();
-        QTest::mouseClick(f.startAllButton, Qt::LeftButton);
+        QTest::mouseClick(Controls(f).startAllButton, Qt::LeftButton);
         QCOMPARE(g.texts(), QStringList{"没有待写的对讲机"});
         QVERIFY(g.radio->Frames().isEmpty());
     }
@@ -602,24 +606,28 @@ private slots:
         g.typeSharedSettings(f);
         g.loadRows(f, "account,password,phone,id\nacc1,pw1,13800000001,1001\nacc2,pw2,13800000002,1002\n");
         f.setPortChosen(g.portName(), true);
-        QTest::mouseClick(f.startAllButton, Qt::LeftButton);
+        QTest::mouseClick(Controls(f).startAllButton, Qt::LeftButton);
         QVERIFY2(g.shown.isEmpty(), qPrintable(g.texts().join('\n')));
         QTRY_VERIFY_WITH_TIMEOUT(Status(f, 0) == "成功" && !f.busy(), 30000);
-        QCOMPARE(f.lanesTable->item(0, FleetWindow::StateColumn)->text(), QString("成功: acc1 — 请换下一台"));
+        QCOMPARE(Controls(f).lanesTable->item(0, FleetWindow::StateColumn)->text(), QString("成功: acc1 — 请换下一台"));
         const QByteArray held = g.radio->Memory();
 
         for (const QString &how : {QString("开始"), QString("全部开始")}) {
             g.radio->ClearFrames();
             if (how == QLatin1String("开始"))
-                QTest::mouseClick(qobject_cast<QPushButton *>(f.lanesTable->cellWidget(0, FleetWindow::StartColumn)),
-                                  Qt::LeftButton);
+                QTest::mouseClick(
+                    qobject_cast<QPushButton *>(Controls(f).lanesTable->cellWidget(0, FleetWindow::StartColumn)),
+                    Qt::LeftButton);
             else
-                QTest::mouseClick(f.startAllButton, Qt::LeftButton);
+                QTest::mouseClick(Controls(f).startAllButton, Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(!f.busy(), 30000);
-            QVERIFY2(f.lanesTable->item(0, FleetWindow::StateColumn)->text().startsWith("这台对讲机已写过,请换下一台"),
+            QVERIFY2(Controls(f)
+                         .lanesTable->item(0, FleetWindow::StateColumn)
+                         ->text()
+                         .startsWith("这台对讲机已写过,请换下一台"),
                      qPrintable(how));
             QCOMPARE(Status(f, 1), QString("待写"));
-            QCOMPARE(f.totalsLabel->text(), QString("共 2 台: 待写 1, 写入中 0, 成功 1, 失败 0"));
+            QCOMPARE(Controls(f).totalsLabel->text(), QString("共 2 台: 待写 1, 写入中 0, 成功 1, 失败 0"));
             for (const QByteArray &frame : g.radio->Frames())
                 QVERIFY(!frame.startsWith(QByteArray("W\0", 2)));
             QCOMPARE(g.radio->Memory(), held);
@@ -642,15 +650,15 @@ private slots:
         writing.id = "1001";
         writing.writing = true;
         writing.note = "writing on ttyUSB5";
-        QVERIFY(AppendReportLine(f.reportEdit->text(), writing));
+        QVERIFY(AppendReportLine(Controls(f).reportEdit->text(), writing));
         g.answer = false;
-        QTest::mouseClick(f.startAllButton, Qt::LeftButton);
+        QTest::mouseClick(Controls(f).startAllButton, Qt::LeftButton);
         QCOMPARE(g.questions.size(), 1);
         QVERIFY2(Status(f, 0).startsWith("待写: 上次写入中断,请检查那台对讲机") && Status(f, 0).contains("ttyUSB5"),
                  qPrintable(Status(f, 0)));
         QTest::qWait(1000);
         QVERIFY(g.radio->Frames().isEmpty());
-        QCOMPARE(f.totalsLabel->text(), QString("共 1 台: 待写 1, 写入中 0, 成功 0, 失败 0"));
+        QCOMPARE(Controls(f).totalsLabel->text(), QString("共 1 台: 待写 1, 写入中 0, 成功 0, 失败 0"));
     }
 
     // A shared job named in the window: a row another bench holds is passed by and listed with
@@ -679,8 +687,8 @@ private slots:
         g.typeSharedSettings(f);
         g.loadRows(f, "account,password,phone,id\nacc1,pw1,13800000001,1001\nacc2,pw2,13800000002,1002\n");
         f.setPortChosen(g.portName(), true);
-        f.sharedJobEdit->setText("window-job");
-        QTest::mouseClick(f.startAllButton, Qt::LeftButton);
+        Controls(f).sharedJobEdit->setText("window-job");
+        QTest::mouseClick(Controls(f).startAllButton, Qt::LeftButton);
         QCOMPARE(g.shown.size(), 1);
         QVERIFY2(g.shown.first().text.contains("[records] database="), qPrintable(g.shown.first().text));
         QVERIFY(g.radio->Frames().isEmpty());
@@ -694,14 +702,15 @@ private slots:
         QCOMPARE(store.claim("window-job", FleetRowKey("acc1", "1001"), "bench-x", "writing on ttyUSB9", &error),
                  ClaimAnswer::Claimed);
         g.shown.clear();
-        QTest::mouseClick(f.startAllButton, Qt::LeftButton);
+        QTest::mouseClick(Controls(f).startAllButton, Qt::LeftButton);
         QVERIFY2(g.shown.isEmpty(), qPrintable(g.texts().join('\n')));
         QTRY_VERIFY_WITH_TIMEOUT(Status(f, 1) == "成功" && !f.busy(), 60000);
         QVERIFY2(Status(f, 0).contains("held by bench-x (writing on ttyUSB9)"), qPrintable(Status(f, 0)));
-        QVERIFY(f.heldRowsLabel->isVisible());
-        QVERIFY2(f.heldRowsLabel->text().contains("acc1 1001") && f.heldRowsLabel->text().contains("bench-x")
-                     && f.heldRowsLabel->text().contains("jobs window-job --release"),
-                 qPrintable(f.heldRowsLabel->text()));
+        QVERIFY(Controls(f).heldRowsLabel->isVisible());
+        QVERIFY2(Controls(f).heldRowsLabel->text().contains("acc1 1001")
+                     && Controls(f).heldRowsLabel->text().contains("bench-x")
+                     && Controls(f).heldRowsLabel->text().contains("jobs window-job --release"),
+                 qPrintable(Controls(f).heldRowsLabel->text()));
         QCOMPARE(ReadRadio(g.port()).main->account, QString("acc2"));
         QCOMPARE(store.state("window-job", FleetRowKey("acc2", "1002"), nullptr, &error), SharedRowState::Done);
     }
@@ -714,9 +723,9 @@ private slots:
         g.typeSharedSettings(f);
         g.loadRows(f, "account,password,phone,id\nacc1,pw1,13800000001,1001\n");
         f.setPortChosen(g.portName(), true);
-        ReportLock other(f.reportEdit->text());
+        ReportLock other(Controls(f).reportEdit->text());
         QVERIFY(other.lock(nullptr));
-        QTest::mouseClick(f.startAllButton, Qt::LeftButton);
+        QTest::mouseClick(Controls(f).startAllButton, Qt::LeftButton);
         QCOMPARE(g.shown.size(), 1);
         QVERIFY2(g.texts().first().contains("报告正被另一次批量写码使用") && g.texts().first().contains("pid"),
                  qPrintable(g.texts().first()));
@@ -736,11 +745,11 @@ private slots:
         g.typeSharedSettings(f);
         g.loadRows(f, "account,password,phone,id\nacc1,pw1,13800000001,1001\nacc2,pw2,13800000002,1002\n");
         f.setPortChosen(g.portName(), true);
-        QTest::mouseClick(f.startAllButton, Qt::LeftButton);
+        QTest::mouseClick(Controls(f).startAllButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!f.busy(), 30000);
         QCOMPARE(Status(f, 0), QString("成功"));
-        const QString report = f.reportEdit->text();
-        const QString laneText = f.lanesTable->item(0, FleetWindow::StateColumn)->text();
+        const QString report = Controls(f).reportEdit->text();
+        const QString laneText = Controls(f).lanesTable->item(0, FleetWindow::StateColumn)->text();
         {
             ReportLock batch(report);
             QVERIFY(!batch.lock(nullptr)); // the open window's run holds it
@@ -751,15 +760,15 @@ private slots:
             QString holder;
             QVERIFY2(batch.lock(&holder), qPrintable(holder));
         }
-        QTest::mouseClick(g.mainWindow().fleetButton, Qt::LeftButton);
+        QTest::mouseClick(Controls(g.mainWindow()).fleetButton, Qt::LeftButton);
         QCOMPARE(g.mainWindow().fleetWindow(), &f);
         QVERIFY(f.isVisible());
         QCOMPARE(Status(f, 0), QString("成功"));
         QCOMPARE(Status(f, 1), QString("待写"));
-        QCOMPARE(f.lanesTable->item(0, FleetWindow::StateColumn)->text(), laneText);
+        QCOMPARE(Controls(f).lanesTable->item(0, FleetWindow::StateColumn)->text(), laneText);
         // The next radio: a new run, holding the report again.
         g.radio->Erase();
-        QTest::mouseClick(f.startAllButton, Qt::LeftButton);
+        QTest::mouseClick(Controls(f).startAllButton, Qt::LeftButton);
         QVERIFY2(g.shown.isEmpty(), qPrintable(g.texts().join('\n')));
         {
             ReportLock batch(report);
@@ -772,8 +781,8 @@ private slots:
         const QString other = g.dir.filePath("next.csv");
         WriteFile(other, "account,password,phone,id\nacc9,pw9,13800000009,1009\n");
         QVERIFY(f.loadCsvFrom(other));
-        QCOMPARE(f.lanesTable->rowCount(), 1);
-        QCOMPARE(f.lanesTable->item(0, FleetWindow::StateColumn)->text(), QString("未开始"));
+        QCOMPARE(Controls(f).lanesTable->rowCount(), 1);
+        QCOMPARE(Controls(f).lanesTable->item(0, FleetWindow::StateColumn)->text(), QString("未开始"));
     }
 
     // Ticking 自动 starts the lanes at once: its text says so.
@@ -781,7 +790,8 @@ private slots:
     {
         FleetFixture g;
         FleetWindow &f = g.openFleetWindow();
-        QVERIFY2(f.automaticCheck->text().contains(QString::fromUtf8("开始")), qPrintable(f.automaticCheck->text()));
+        QVERIFY2(Controls(f).automaticCheck->text().contains(QString::fromUtf8("开始")),
+                 qPrintable(Controls(f).automaticCheck->text()));
     }
 
     // 自动 with 快速模式: the radio just written is asked to be taken off, and the next one, put on
@@ -791,15 +801,15 @@ private slots:
         FleetFixture g;
         g.radio->Erase();
         FleetWindow &f = g.openFleetWindow();
-        QVERIFY(!f.fastCheck->isChecked()); // the fixed waits, unless xiema.ini says otherwise
+        QVERIFY(!Controls(f).fastCheck->isChecked()); // the fixed waits, unless xiema.ini says otherwise
         g.typeSharedSettings(f);
         g.loadRows(f, "account,password,phone,id\nacc1,pw1,13800000001,1001\nacc2,pw2,13800000002,1002\n");
         f.setPortChosen(g.portName(), true);
-        QTest::mouseClick(f.fastCheck, Qt::LeftButton);
-        QTest::mouseClick(f.automaticCheck, Qt::LeftButton);
+        QTest::mouseClick(Controls(f).fastCheck, Qt::LeftButton);
+        QTest::mouseClick(Controls(f).automaticCheck, Qt::LeftButton);
         QVERIFY2(g.shown.isEmpty(), qPrintable(g.texts().join('\n')));
         QTRY_COMPARE_WITH_TIMEOUT(Status(f, 0), QString("成功"), 30000);
-        QTRY_VERIFY(f.lanesTable->item(0, FleetWindow::StateColumn)->text().contains("请取下这台对讲机"));
+        QTRY_VERIFY(Controls(f).lanesTable->item(0, FleetWindow::StateColumn)->text().contains("请取下这台对讲机"));
 
         g.radio->TakeOff();
         QTest::qWait(300);
@@ -825,12 +835,12 @@ private slots:
         g.loadRows(f, "account,password,phone,id\nacc1,pw1,13800000001,1001\nacc2,pw2,13800000002,1002\n"
                       "acc3,pw3,13800000003,1003\n");
         f.setPortChosen(g.portName(), true);
-        QTest::mouseClick(f.automaticCheck, Qt::LeftButton);
+        QTest::mouseClick(Controls(f).automaticCheck, Qt::LeftButton);
         QVERIFY2(g.shown.isEmpty(), qPrintable(g.texts().join('\n')));
         QTRY_COMPARE_WITH_TIMEOUT(Status(f, 0), QString("写入中"), 20000);
-        QTest::mouseClick(f.stopButton, Qt::LeftButton);
-        QVERIFY(!f.stopButton->isEnabled());
-        QVERIFY(!f.automaticCheck->isChecked());
+        QTest::mouseClick(Controls(f).stopButton, Qt::LeftButton);
+        QVERIFY(!Controls(f).stopButton->isEnabled());
+        QVERIFY(!Controls(f).automaticCheck->isChecked());
         QTRY_VERIFY_WITH_TIMEOUT(!f.busy(), 30000);
         QVERIFY(Status(f, 0) == "成功" || Status(f, 0).startsWith("失败: "));
         const int frames = int(g.radio->Frames().size());
@@ -838,7 +848,7 @@ private slots:
         QCOMPARE(int(g.radio->Frames().size()), frames);
         QCOMPARE(Status(f, 1), QString("待写"));
         QCOMPARE(Status(f, 2), QString("待写"));
-        QVERIFY(f.loadCsvButton->isEnabled());
+        QVERIFY(Controls(f).loadCsvButton->isEnabled());
     }
 
     void closeWhileBusyAsksThenClosesOnceTheRadiosEnd()
@@ -848,7 +858,7 @@ private slots:
         g.typeSharedSettings(f);
         g.loadRows(f, "account,password,phone,id\nacc1,pw1,13800000001,1001\nacc2,pw2,13800000002,1002\n");
         f.setPortChosen(g.portName(), true);
-        QTest::mouseClick(f.startAllButton, Qt::LeftButton);
+        QTest::mouseClick(Controls(f).startAllButton, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(Status(f, 0), QString("写入中"), 20000);
         // No: it stays open and goes on writing.
         g.answer = false;
@@ -882,7 +892,7 @@ private slots:
         g.typeSharedSettings(f);
         g.loadRows(f, "account,password,phone,id\nacc1,pw1,13800000001,1001\nacc2,pw2,13800000002,1002\n");
         f.setPortChosen(g.portName(), true);
-        QTest::mouseClick(f.startAllButton, Qt::LeftButton);
+        QTest::mouseClick(Controls(f).startAllButton, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(Status(f, 0), QString("写入中"), 20000);
         g.answer = true;
         QVERIFY(!m.close());

@@ -1,5 +1,6 @@
 // The main window: start-up, its small handlers, and the main settings write and read against
 // the virtual radio.
+#include "controls_for_test.h"
 #include "frames.h"
 #include "gui_fixture.h"
 #include "translations.h"
@@ -42,33 +43,33 @@ QByteArray MainMemory(const QByteArray &ip, const QByteArray &account, const QBy
 
 void Fill(MainWindow &f, const QStringList &ip, const QString &account, const QString &password, bool phoneOn)
 {
-    f.ipEdits[0]->setText(ip[0]);
-    f.ipEdits[1]->setText(ip[1]);
-    f.ipEdits[2]->setText(ip[2]);
-    f.ipEdits[3]->setText(ip[3]);
-    f.accountEdit->setText(account);
-    f.accountPasswordEdit->setText(password);
-    (phoneOn ? f.phoneOnButton : f.phoneOffButton)->setChecked(true);
+    Controls(f).ipEdits[0]->setText(ip[0]);
+    Controls(f).ipEdits[1]->setText(ip[1]);
+    Controls(f).ipEdits[2]->setText(ip[2]);
+    Controls(f).ipEdits[3]->setText(ip[3]);
+    Controls(f).accountEdit->setText(account);
+    Controls(f).accountPasswordEdit->setText(password);
+    (phoneOn ? Controls(f).phoneOnButton : Controls(f).phoneOffButton)->setChecked(true);
 }
 
 QLineEdit *Field(MainWindow &f, const QString &name)
 {
-    const QMap<QString, QLineEdit *> fields{{"ip1", f.ipEdits[0]},
-                                            {"ip2", f.ipEdits[1]},
-                                            {"ip3", f.ipEdits[2]},
-                                            {"ip4", f.ipEdits[3]},
-                                            {"account", f.accountEdit},
-                                            {"accountPassword", f.accountPasswordEdit},
-                                            {"newDealerPassword", f.newDealerPasswordEdit},
-                                            {"dealerPassword", f.dealerPasswordEdit}};
+    const QMap<QString, QLineEdit *> fields{{"ip1", Controls(f).ipEdits[0]},
+                                            {"ip2", Controls(f).ipEdits[1]},
+                                            {"ip3", Controls(f).ipEdits[2]},
+                                            {"ip4", Controls(f).ipEdits[3]},
+                                            {"account", Controls(f).accountEdit},
+                                            {"accountPassword", Controls(f).accountPasswordEdit},
+                                            {"newDealerPassword", Controls(f).newDealerPasswordEdit},
+                                            {"dealerPassword", Controls(f).dealerPasswordEdit}};
     return fields.value(name);
 }
 
 void SetNewDealerPassword(MainWindow &f, const QString &password)
 {
-    f.newDealerPasswordCheck->setChecked(true);
+    Controls(f).newDealerPasswordCheck->setChecked(true);
     f.toggleNewDealerPassword();
-    f.newDealerPasswordEdit->setText(password);
+    Controls(f).newDealerPasswordEdit->setText(password);
 }
 
 } // namespace
@@ -88,32 +89,40 @@ private slots:
         QVERIFY(g.shown.isEmpty());
         QCOMPARE(f.windowTitle(), QString::fromUtf8("北京写码电子有限公司"));
         QCOMPARE(f.palette().color(QPalette::Window), QColor(91, 246, 60));
-        QCOMPARE(f.titleLabel->text(), QString("CDMA对讲机写码软件"));
-        QCOMPARE(f.titleLabel->font().pixelSize(), 35);
-        QVERIFY(f.titleLabel->font().bold());
-        for (QLineEdit *octet : {f.ipEdits[0], f.ipEdits[1], f.ipEdits[2], f.ipEdits[3]})
+        QCOMPARE(Controls(f).titleLabel->text(), QString("CDMA对讲机写码软件"));
+        QCOMPARE(Controls(f).titleLabel->font().pixelSize(), 35);
+        QVERIFY(Controls(f).titleLabel->font().bold());
+        for (QLineEdit *octet :
+             {Controls(f).ipEdits[0], Controls(f).ipEdits[1], Controls(f).ipEdits[2], Controls(f).ipEdits[3]})
             QCOMPARE(octet->text(), QString("0"));
-        QVERIFY(f.accountEdit->text().isEmpty() && f.accountPasswordEdit->text().isEmpty()
-                && f.newDealerPasswordEdit->text().isEmpty());
-        QVERIFY(!f.newDealerPasswordEdit->isEnabled());
-        QCOMPARE(f.dealerPasswordEdit->text(), QString("580937")); // the shipped setting
-        QCOMPARE(f.dealerPasswordEdit->echoMode(), QLineEdit::Password);
-        QCOMPARE(f.dealerPasswordEdit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
-                                                          f.dealerPasswordEdit),
+        QVERIFY(Controls(f).accountEdit->text().isEmpty() && Controls(f).accountPasswordEdit->text().isEmpty()
+                && Controls(f).newDealerPasswordEdit->text().isEmpty());
+        QVERIFY(!Controls(f).newDealerPasswordEdit->isEnabled());
+        QCOMPARE(Controls(f).dealerPasswordEdit->text(), QString("580937")); // the shipped setting
+        QCOMPARE(Controls(f).dealerPasswordEdit->echoMode(), QLineEdit::Password);
+        QCOMPARE(Controls(f).dealerPasswordEdit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                                                    Controls(f).dealerPasswordEdit),
                  int('*'));
-        QVERIFY(f.phoneOffButton->isChecked() && !f.phoneOnButton->isChecked());
-        QVERIFY(!f.newDealerPasswordCheck->isChecked());
-        QCOMPARE(f.portBox->currentText(), g.portName()); // by name: the box is too narrow for a path
-        QCOMPARE(f.progressBar->maximum(), 71);
-        QCOMPARE(f.progressBar->value(), 0);
-        QCOMPARE(f.ipEdits[3]->geometry(), QRect(448, 176, 41, 27));
-        QCOMPARE(f.readButton->geometry(), QRect(312, 440, 57, 41));
-        QCOMPARE(QApplication::focusWidget(), f.writeButton);
+        QVERIFY(Controls(f).phoneOffButton->isChecked() && !Controls(f).phoneOnButton->isChecked());
+        QVERIFY(!Controls(f).newDealerPasswordCheck->isChecked());
+        QCOMPARE(Controls(f).portBox->currentText(), g.portName()); // by name: the box is too narrow for a path
+        QCOMPARE(Controls(f).progressBar->maximum(), 71);
+        QCOMPARE(Controls(f).progressBar->value(), 0);
+        QCOMPARE(Controls(f).ipEdits[3]->geometry(), QRect(448, 176, 41, 27));
+        QCOMPARE(Controls(f).readButton->geometry(), QRect(312, 440, 57, 41));
+        QCOMPARE(QApplication::focusWidget(), Controls(f).writeButton);
         // The tab order runs from 写入 through the port, the address and the account.
-        const QList<QWidget *> order{f.portBox,     f.ipEdits[0],        f.ipEdits[1],          f.ipEdits[2],
-                                     f.ipEdits[3],  f.accountEdit,       f.accountPasswordEdit, f.readButton,
-                                     f.clearButton, f.dealerPasswordEdit};
-        QWidget *w = f.writeButton;
+        const QList<QWidget *> order{Controls(f).portBox,
+                                     Controls(f).ipEdits[0],
+                                     Controls(f).ipEdits[1],
+                                     Controls(f).ipEdits[2],
+                                     Controls(f).ipEdits[3],
+                                     Controls(f).accountEdit,
+                                     Controls(f).accountPasswordEdit,
+                                     Controls(f).readButton,
+                                     Controls(f).clearButton,
+                                     Controls(f).dealerPasswordEdit};
+        QWidget *w = Controls(f).writeButton;
         for (QWidget *expected : order) {
             w = w->nextInFocusChain();
             while (!(w->focusPolicy() & Qt::TabFocus))
@@ -134,7 +143,7 @@ private slots:
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
         GuiFixture g;
         qputenv("XDG_CONFIG_HOME", saved);
-        QCOMPARE(g.mainWindow().dealerPasswordEdit->text(), QString("112233"));
+        QCOMPARE(Controls(g.mainWindow()).dealerPasswordEdit->text(), QString("112233"));
     }
 
     void captionFileProblems_data()
@@ -170,16 +179,16 @@ private slots:
             QVERIFY2(g.shown[0].text.contains(path), qPrintable(g.shown[0].text));
             QCOMPARE(f.windowTitle(), msg::AppTitle);
             QVERIFY(f.palette().color(QPalette::Window) != QColor(91, 246, 60));
-            QCOMPARE(f.portBox->count(), 0);
+            QCOMPARE(Controls(f).portBox->count(), 0);
             // A port that arrives later fills the box.
             VirtualRadio second(g.dir.path(), "second");
             QVERIFY(second.Start());
-            QTRY_COMPARE_WITH_TIMEOUT(f.portBox->count(), 2, 3000);
-            QCOMPARE(f.portBox->currentIndex(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(Controls(f).portBox->count(), 2, 3000);
+            QCOMPARE(Controls(f).portBox->currentIndex(), 0);
         } else {
             QVERIFY(g.shown.isEmpty());
             QCOMPARE(f.windowTitle(), caption);
-            QCOMPARE(f.portBox->count(), 1);
+            QCOMPARE(Controls(f).portBox->count(), 1);
         }
     }
 
@@ -210,12 +219,13 @@ private slots:
         Fill(f, {"1", "2", "3", "4"}, "acc", "pw", true);
         SetNewDealerPassword(f, "abc");
         f.clearFields();
-        for (QLineEdit *field : {f.ipEdits[0], f.ipEdits[1], f.ipEdits[2], f.ipEdits[3], f.accountEdit,
-                                 f.accountPasswordEdit, f.newDealerPasswordEdit, f.dealerPasswordEdit})
+        for (QLineEdit *field : {Controls(f).ipEdits[0], Controls(f).ipEdits[1], Controls(f).ipEdits[2],
+                                 Controls(f).ipEdits[3], Controls(f).accountEdit, Controls(f).accountPasswordEdit,
+                                 Controls(f).newDealerPasswordEdit, Controls(f).dealerPasswordEdit})
             QVERIFY(field->text().isEmpty());
-        QVERIFY(f.newDealerPasswordCheck->isChecked() && f.newDealerPasswordEdit->isEnabled()
-                && f.phoneOnButton->isChecked());
-        QCOMPARE(f.portBox->count(), 1);
+        QVERIFY(Controls(f).newDealerPasswordCheck->isChecked() && Controls(f).newDealerPasswordEdit->isEnabled()
+                && Controls(f).phoneOnButton->isChecked());
+        QCOMPARE(Controls(f).portBox->count(), 1);
     }
 
     void checkBoxEnablesTheNewPassword()
@@ -223,14 +233,14 @@ private slots:
         GuiFixture g;
         MainWindow &f = g.mainWindow();
         f.show();
-        QTest::mouseClick(f.newDealerPasswordCheck, Qt::LeftButton);
-        QVERIFY(f.newDealerPasswordEdit->isEnabled());
-        f.newDealerPasswordEdit->setText("abc");
-        QTest::mouseClick(f.newDealerPasswordCheck, Qt::LeftButton);
-        QVERIFY(!f.newDealerPasswordEdit->isEnabled());
-        QVERIFY(f.newDealerPasswordEdit->text().isEmpty());
-        QTest::mouseClick(f.newDealerPasswordCheck, Qt::LeftButton);
-        QVERIFY(f.newDealerPasswordEdit->isEnabled() && f.newDealerPasswordEdit->text().isEmpty());
+        QTest::mouseClick(Controls(f).newDealerPasswordCheck, Qt::LeftButton);
+        QVERIFY(Controls(f).newDealerPasswordEdit->isEnabled());
+        Controls(f).newDealerPasswordEdit->setText("abc");
+        QTest::mouseClick(Controls(f).newDealerPasswordCheck, Qt::LeftButton);
+        QVERIFY(!Controls(f).newDealerPasswordEdit->isEnabled());
+        QVERIFY(Controls(f).newDealerPasswordEdit->text().isEmpty());
+        QTest::mouseClick(Controls(f).newDealerPasswordCheck, Qt::LeftButton);
+        QVERIFY(Controls(f).newDealerPasswordEdit->isEnabled() && Controls(f).newDealerPasswordEdit->text().isEmpty());
     }
 
     // The picked port never moves by itself: ports coming and going, and the picked one away and
@@ -241,33 +251,33 @@ private slots:
         MainWindow &f = g.mainWindow();
         auto second = std::make_unique<VirtualRadio>(g.dir.path(), "a-first");
         QVERIFY(second->Start());
-        QTRY_COMPARE_WITH_TIMEOUT(f.portBox->count(), 2, 3000);
-        QCOMPARE(f.portBox->itemText(0), QString("a-first"));
+        QTRY_COMPARE_WITH_TIMEOUT(Controls(f).portBox->count(), 2, 3000);
+        QCOMPARE(Controls(f).portBox->itemText(0), QString("a-first"));
         // A radio arriving does not move the pick away from the radio the operator works with.
         QCOMPARE(f.Port(), g.portName());
-        f.portBox->setCurrentIndex(0);
+        Controls(f).portBox->setCurrentIndex(0);
         auto third = std::make_unique<VirtualRadio>(g.dir.path(), "b-third");
         QVERIFY(third->Start());
-        QTRY_COMPARE_WITH_TIMEOUT(f.portBox->count(), 3, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(Controls(f).portBox->count(), 3, 3000);
         QCOMPARE(f.Port(), QString("a-first"));
 
         // The picked port away: still picked, shown as missing, and a write says so.
         second.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(f.portBox->currentText().contains("未连接"), 3000);
-        QCOMPARE(f.portBox->count(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(Controls(f).portBox->currentText().contains("未连接"), 3000);
+        QCOMPARE(Controls(f).portBox->count(), 3);
         QCOMPARE(f.Port(), QString("a-first"));
         Fill(f, {"1", "2", "3", "4"}, "a", "b", false);
         f.writeSettings();
         QCOMPARE(g.texts(), QStringList{msg::PortMissing + u'\n' + CauseLine(PortCause::Missing)});
-        QCOMPARE(f.progressBar->value(), 0);
+        QCOMPARE(Controls(f).progressBar->value(), 0);
         QVERIFY(g.radio->Frames().isEmpty());
         QVERIFY(third->Frames().isEmpty());
 
         // Back again: picked as it was, and written to.
         second = std::make_unique<VirtualRadio>(g.dir.path(), "a-first");
         QVERIFY(second->Start());
-        QTRY_COMPARE_WITH_TIMEOUT(f.portBox->currentText(), QString("a-first"), 3000);
-        QCOMPARE(f.portBox->count(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(Controls(f).portBox->currentText(), QString("a-first"), 3000);
+        QCOMPARE(Controls(f).portBox->count(), 3);
         f.writeSettings();
         QCOMPARE(g.texts().last(), msg::WriteOk);
         QVERIFY(!second->Frames().isEmpty());
@@ -295,8 +305,8 @@ private slots:
         QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(dead).constData(), before, AT_SYMLINK_NOFOLLOW), 0);
         f.refreshPorts();
         QStringList boxed;
-        for (int k = 0; k < f.portBox->count(); ++k)
-            boxed << f.portBox->itemText(k);
+        for (int k = 0; k < Controls(f).portBox->count(); ++k)
+            boxed << Controls(f).portBox->itemText(k);
         QCOMPARE(boxed, QStringList{g.portName()});
         QStringList listed;
         ListSerialPorts(listed);
@@ -331,7 +341,7 @@ private slots:
         g.windows = std::make_unique<Windows>();
         ResetPortSource();
         QCOMPARE(g.mainWindow().Port(), picked);
-        QCOMPARE(g.mainWindow().portBox->count(), ports.size());
+        QCOMPARE(Controls(g.mainWindow()).portBox->count(), ports.size());
     }
 
     void writeThenReadRoundTrips_data()
@@ -354,23 +364,24 @@ private slots:
             SetNewDealerPassword(f, newDealer);
         f.writeSettings();
         QCOMPARE(g.shown, (QList<Shown>{{msg::WriteOk, false}}));
-        QVERIFY(f.writeButton->isEnabled());
+        QVERIFY(Controls(f).writeButton->isEnabled());
         // The window unlocks the radio with the password it now keeps.
-        QCOMPARE(f.dealerPasswordEdit->text(), newDealer.isEmpty() ? QString("580937") : newDealer);
+        QCOMPARE(Controls(f).dealerPasswordEdit->text(), newDealer.isEmpty() ? QString("580937") : newDealer);
 
         f.clearFields();
-        f.phoneOnButton->setChecked(!phoneOn);
-        f.phoneOffButton->setChecked(phoneOn);
-        f.dealerPasswordEdit->setText(newDealer.isEmpty() ? "580937" : newDealer);
+        Controls(f).phoneOnButton->setChecked(!phoneOn);
+        Controls(f).phoneOffButton->setChecked(phoneOn);
+        Controls(f).dealerPasswordEdit->setText(newDealer.isEmpty() ? "580937" : newDealer);
         f.readSettings();
         QCOMPARE(g.texts(), (QStringList{msg::WriteOk, msg::ReadOk}));
-        QCOMPARE(QStringList({f.ipEdits[0]->text(), f.ipEdits[1]->text(), f.ipEdits[2]->text(), f.ipEdits[3]->text()}),
+        QCOMPARE(QStringList({Controls(f).ipEdits[0]->text(), Controls(f).ipEdits[1]->text(),
+                              Controls(f).ipEdits[2]->text(), Controls(f).ipEdits[3]->text()}),
                  (QStringList{"192", "168", "010", "1"}));
-        QCOMPARE(f.accountEdit->text(), QString("acc123456789012"));
-        QCOMPARE(f.accountPasswordEdit->text(), QString("pass"));
-        QCOMPARE(f.phoneOnButton->isChecked(), phoneOn);
-        QCOMPARE(f.dealerPasswordEdit->text(), newDealer.isEmpty() ? QString("580937") : newDealer);
-        QCOMPARE(f.progressBar->value(), 0);
+        QCOMPARE(Controls(f).accountEdit->text(), QString("acc123456789012"));
+        QCOMPARE(Controls(f).accountPasswordEdit->text(), QString("pass"));
+        QCOMPARE(Controls(f).phoneOnButton->isChecked(), phoneOn);
+        QCOMPARE(Controls(f).dealerPasswordEdit->text(), newDealer.isEmpty() ? QString("580937") : newDealer);
+        QCOMPARE(Controls(f).progressBar->value(), 0);
     }
 
     void writeFramesAreByteExact()
@@ -378,7 +389,7 @@ private slots:
         GuiFixture g;
         MainWindow &f = g.mainWindow();
         Fill(f, {"192", "168", "1", "1"}, "a", "", true);
-        f.accountPasswordEdit->setText("p");
+        Controls(f).accountPasswordEdit->setText("p");
         SetNewDealerPassword(f, "a");
         f.writeSettings();
         const QList<QByteArray> frames = g.radio->Frames();
@@ -399,12 +410,12 @@ private slots:
         MainWindow &f = g.mainWindow();
         Fill(f, {"1", "2", "3", "4"}, "a", "b", false);
         QList<int> whileShown;
-        g.onMessage = [&](const QString &) { whileShown << f.progressBar->value(); };
+        g.onMessage = [&](const QString &) { whileShown << Controls(f).progressBar->value(); };
         f.writeSettings();
         QCOMPARE(g.texts(), QStringList{msg::WriteOk});
-        QCOMPARE(f.progressBar->maximum(), 3);
+        QCOMPARE(Controls(f).progressBar->maximum(), 3);
         QCOMPARE(whileShown, QList<int>{3});
-        QCOMPARE(f.progressBar->value(), 0);
+        QCOMPARE(Controls(f).progressBar->value(), 0);
     }
 
     void writeFailures_data()
@@ -445,24 +456,24 @@ private slots:
         if (fault >= 2 && fault <= 4)
             SetNewDealerPassword(f, "new1");
         if (fault == 6)
-            f.ipEdits[1]->setText("256");
+            Controls(f).ipEdits[1]->setText("256");
         g.radio->SetFaults(faults);
-        f.progressBar->setValue(2); // what an earlier operation could have left
+        Controls(f).progressBar->setValue(2); // what an earlier operation could have left
         QList<int> whileShown;
-        g.onMessage = [&](const QString &) { whileShown << f.progressBar->value(); };
+        g.onMessage = [&](const QString &) { whileShown << Controls(f).progressBar->value(); };
         f.writeSettings();
         QCOMPARE(g.shown.size(), 1);
         if (fault < 5)
             QCOMPARE(g.shown, (QList<Shown>{{msg::WriteFailed, false}}));
         if (fault < 6)
             QCOMPARE(whileShown, QList<int>{0});
-        QCOMPARE(f.progressBar->value(), 0);
+        QCOMPARE(Controls(f).progressBar->value(), 0);
         int sent = 0;
         for (const QByteArray &frame : g.radio->Frames())
             sent += frame.startsWith("PROM_LIN");
         QCOMPARE(sent, logins);
         // A radio that kept its dealer password is still unlocked with it.
-        QCOMPARE(f.dealerPasswordEdit->text(), QString("580937"));
+        QCOMPARE(Controls(f).dealerPasswordEdit->text(), QString("580937"));
     }
 
     // The radio took the new dealer password, then the read-back was lost: the second attempt
@@ -495,7 +506,7 @@ private slots:
         QCOMPARE(logins, (QStringList{"580937", "new1"}));
         QCOMPARE(g.radio->Memory().mid(0x48, 5), QByteArray("\x04new1"));
         // The next operation unlocks the radio with the password it now keeps.
-        QCOMPARE(f.dealerPasswordEdit->text(), QString("new1"));
+        QCOMPARE(Controls(f).dealerPasswordEdit->text(), QString("new1"));
     }
 
     void aMatchOnTheSecondAttemptShowsOnlySuccess()
@@ -525,12 +536,12 @@ private slots:
         GuiFixture g;
         MainWindow &f = g.mainWindow();
         Fill(f, {"1", "2", "3", "4"}, "a", "b", false);
-        f.newDealerPasswordCheck->setChecked(field == "newDealerPassword");
+        Controls(f).newDealerPasswordCheck->setChecked(field == "newDealerPassword");
         f.toggleNewDealerPassword();
         Field(f, field)->clear();
         f.writeSettings();
         QCOMPARE(g.texts(), QStringList{msg::FillAllFields});
-        QVERIFY(f.writeButton->isEnabled());
+        QVERIFY(Controls(f).writeButton->isEnabled());
         QTest::qWait(100);
         QVERIFY(g.radio->Frames().isEmpty());
     }
@@ -578,7 +589,7 @@ private slots:
         f.writeSettings();
         QCOMPARE(g.shown.size(), 1);
         QVERIFY2(g.shown[0].text.startsWith(named), qPrintable(g.shown[0].text));
-        QVERIFY(f.writeButton->isEnabled());
+        QVERIFY(Controls(f).writeButton->isEnabled());
         QTest::qWait(100);
         QVERIFY(g.radio->Frames().isEmpty());
     }
@@ -609,10 +620,11 @@ private slots:
         GuiFixture g;
         g.radio->SetMemory(memory);
         MainWindow &f = g.mainWindow();
-        f.phoneOnButton->setChecked(true);
+        Controls(f).phoneOnButton->setChecked(true);
         // Log in with what the radio stores (an erased radio takes its factory password).
         const int length = static_cast<unsigned char>(memory[0x48]);
-        f.dealerPasswordEdit->setText(length <= 7 ? QString::fromLatin1(memory.mid(0x49, length)) : QString("580937"));
+        Controls(f).dealerPasswordEdit->setText(length <= 7 ? QString::fromLatin1(memory.mid(0x49, length))
+                                                            : QString("580937"));
         f.readSettings();
         QCOMPARE(g.shown.size(), 1);
         QVERIFY(!g.shown[0].portOpen);
@@ -622,13 +634,14 @@ private slots:
         QCOMPARE(lines.size(), holdsNothing ? 2 : 1);
         if (holdsNothing)
             QVERIFY2(lines[1].contains(QString::fromUtf8("还没有任何设置")), qPrintable(lines[1]));
-        const QStringList shown{f.ipEdits[0]->text(),        f.ipEdits[1]->text(),  f.ipEdits[2]->text(),
-                                f.ipEdits[3]->text(),        f.accountEdit->text(), f.accountPasswordEdit->text(),
-                                f.dealerPasswordEdit->text()};
+        const QStringList shown{Controls(f).ipEdits[0]->text(),        Controls(f).ipEdits[1]->text(),
+                                Controls(f).ipEdits[2]->text(),        Controls(f).ipEdits[3]->text(),
+                                Controls(f).accountEdit->text(),       Controls(f).accountPasswordEdit->text(),
+                                Controls(f).dealerPasswordEdit->text()};
         QCOMPARE(shown, fields);
-        QCOMPARE(f.phoneOnButton->isChecked(), phoneOn);
-        QCOMPARE(f.progressBar->maximum(), 2);
-        QCOMPARE(f.progressBar->value(), 0);
+        QCOMPARE(Controls(f).phoneOnButton->isChecked(), phoneOn);
+        QCOMPARE(Controls(f).progressBar->maximum(), 2);
+        QCOMPARE(Controls(f).progressBar->value(), 0);
     }
 
     void readFailsWithoutAReply()
@@ -638,11 +651,11 @@ private slots:
         faults.silentReads = true;
         g.radio->SetFaults(faults);
         MainWindow &f = g.mainWindow();
-        f.accountEdit->setText("keep");
+        Controls(f).accountEdit->setText("keep");
         f.readSettings();
         QCOMPARE(g.shown, (QList<Shown>{{msg::ReadFailed, false}}));
-        QCOMPARE(f.accountEdit->text(), QString("keep"));
-        QCOMPARE(f.progressBar->value(), 0);
+        QCOMPARE(Controls(f).accountEdit->text(), QString("keep"));
+        QCOMPARE(Controls(f).progressBar->value(), 0);
     }
 
     // 恢复 checks the whole backup as the command line does: a part the window would refuse stops
@@ -688,12 +701,12 @@ private slots:
         QCOMPARE(asked.size(), written ? 1 : 0);
         if (written) {
             QVERIFY2(!g.shown[0].text.contains("失败"), qPrintable(g.shown[0].text));
-            QCOMPARE(f.dealerPasswordEdit->text(), QString(dealer));
+            QCOMPARE(Controls(f).dealerPasswordEdit->text(), QString(dealer));
         } else {
             QVERIFY2(g.shown[0].text.contains(said), qPrintable(g.shown[0].text));
             QTest::qWait(200);
             QVERIFY(g.radio->Frames().isEmpty());
-            QCOMPARE(f.dealerPasswordEdit->text(), QString("580937"));
+            QCOMPARE(Controls(f).dealerPasswordEdit->text(), QString("580937"));
         }
     }
 
@@ -701,11 +714,11 @@ private slots:
     {
         GuiFixture g;
         MainWindow &f = g.mainWindow();
-        f.dealerPasswordEdit->clear();
-        f.accountEdit->clear();
+        Controls(f).dealerPasswordEdit->clear();
+        Controls(f).accountEdit->clear();
         f.readSettings();
         QCOMPARE(g.texts(), QStringList{msg::FillPortAndPassword});
-        QVERIFY(f.readButton->isEnabled());
+        QVERIFY(Controls(f).readButton->isEnabled());
     }
 };
 

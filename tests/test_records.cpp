@@ -1,6 +1,7 @@
 // Programming records end to end: every operation of the command line, the windows and a fleet
 // against virtual radios leaves one record with the values the radio holds and no password; a
 // store that fails mid-run loses nothing; a program killed right after an outcome keeps its record.
+#include "controls_for_test.h"
 #include "cli.h"
 #include "gui_fixture.h"
 #include "messages.h"
@@ -215,28 +216,28 @@ private slots:
             recordsAtMessage = int(*SqlRecordStore::Sqlite(file_)->count({}, nullptr));
         };
         for (int k = 0; k < 4; ++k)
-            f.ipEdits[k]->setText(QString::number(10 + k));
-        f.accountEdit->setText("win01");
-        f.accountPasswordEdit->setText(AccountPassword);
-        f.phoneOffButton->setChecked(true);
+            Controls(f).ipEdits[k]->setText(QString::number(10 + k));
+        Controls(f).accountEdit->setText("win01");
+        Controls(f).accountPasswordEdit->setText(AccountPassword);
+        Controls(f).phoneOffButton->setChecked(true);
         f.writeSettings();
         QCOMPARE(g.texts(), QStringList{msg::WriteOk});
         QCOMPARE(recordsAtMessage, 1);
         f.clearFields();
-        f.dealerPasswordEdit->setText("580937");
+        Controls(f).dealerPasswordEdit->setText("580937");
         f.readSettings();
         QCOMPARE(recordsAtMessage, 2);
 
         ApnDialog &apn = g.windows->apnDialog;
-        apn.nameEdit->setText("cmwap");
-        apn.passwordEdit->setText(ApnPassword);
+        Controls(apn).nameEdit->setText("cmwap");
+        Controls(apn).passwordEdit->setText(ApnPassword);
         apn.writeSettings();
         QCOMPARE(recordsAtMessage, 3);
         GpsDialog &gps = g.windows->gpsDialog;
-        gps.serverAddressEdit->setText("10.9.8.7");
-        gps.serverPortEdit->setText("7000");
-        gps.terminalPhoneEdit->setText("13900002222");
-        gps.terminalIdEdit->setText("777");
+        Controls(gps).serverAddressEdit->setText("10.9.8.7");
+        Controls(gps).serverPortEdit->setText("7000");
+        Controls(gps).terminalPhoneEdit->setText("13900002222");
+        Controls(gps).terminalIdEdit->setText("777");
         gps.writeSettings();
         QCOMPARE(recordsAtMessage, 4);
         QCOMPARE(g.texts(), (QStringList{msg::WriteOk, msg::ReadOk, msg::WriteOk, msg::WriteOk}));
@@ -276,11 +277,11 @@ private slots:
         GuiFixture g;
         MainWindow &f = g.mainWindow();
         for (int k = 0; k < 4; ++k)
-            f.ipEdits[k]->setText(QString::number(k + 1));
-        f.accountEdit->setText("typed1");
-        f.accountPasswordEdit->setText(AccountPassword);
+            Controls(f).ipEdits[k]->setText(QString::number(k + 1));
+        Controls(f).accountEdit->setText("typed1");
+        Controls(f).accountPasswordEdit->setText(AccountPassword);
         // Runs at the write's first wait, before the main block is sent.
-        QTimer::singleShot(0, &f, [&f] { f.accountEdit->setText("changed2"); });
+        QTimer::singleShot(0, &f, [&f] { Controls(f).accountEdit->setText("changed2"); });
         f.writeSettings();
         QCOMPARE(g.texts(), QStringList{msg::WriteOk});
         QCOMPARE(HeldBy(*g.radio).account, QString("changed2"));
@@ -297,15 +298,15 @@ private slots:
         GuiFixture g;
         MainWindow &f = g.mainWindow();
         for (int k = 0; k < 4; ++k)
-            f.ipEdits[k]->setText(QString::number(k + 1));
-        f.accountEdit->setText("first");
-        f.accountPasswordEdit->setText(AccountPassword);
+            Controls(f).ipEdits[k]->setText(QString::number(k + 1));
+        Controls(f).accountEdit->setText("first");
+        Controls(f).accountPasswordEdit->setText(AccountPassword);
         f.writeSettings();
         immutable_ = true;
         if (QProcess::execute("chattr", {"+i", file_, file_ + "-wal"}) != 0)
             QSKIP("chattr +i is not available on this file system");
         for (const QString account : {"second", "third"}) {
-            f.accountEdit->setText(account);
+            Controls(f).accountEdit->setText(account);
             f.writeSettings();
             QCOMPARE(HeldBy(*g.radio).account, account);
         }

@@ -1,6 +1,7 @@
 // The records window over real SQLite stores in a temporary folder: the main window's 记录, the
 // search, dates, filters and sorting, paging over more records than a page, the export, a
 // record's values, and a store that cannot be read.
+#include "controls_for_test.h"
 #include "gui_fixture.h"
 #include "prompts.h"
 #include "record_dialog.h"
@@ -95,7 +96,7 @@ void Fill(RecordStore &store, QList<RadioRecord> records)
 QStringList ShownColumn(const RecordsWindow &w, int column = RecordsModel::AccountColumn)
 {
     QStringList out;
-    const RecordsModel &m = *w.recordsModel;
+    const RecordsModel &m = *Controls(w).recordsModel;
     for (int row = 0; row < m.rowCount(); ++row)
         out << m.data(m.index(row, column)).toString();
     return out;
@@ -103,7 +104,7 @@ QStringList ShownColumn(const RecordsWindow &w, int column = RecordsModel::Accou
 
 void ClickHeader(RecordsWindow &w, int column)
 {
-    QHeaderView *header = w.recordsTable->horizontalHeader();
+    QHeaderView *header = Controls(w).recordsTable->horizontalHeader();
     const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
 }
@@ -199,29 +200,30 @@ private slots:
         MainWindow &m = g.mainWindow();
         m.setRecordStore(store.get());
         m.show();
-        QCOMPARE(m.recordsButton->text(), QString("记录"));
-        const QRect r = m.recordsButton->geometry();
-        QVERIFY(r.left() >= 512 && r.right() <= 713 && r.top() > m.restoreButton->geometry().bottom());
-        QVERIFY(m.recordsButton->fontMetrics().horizontalAdvance(m.recordsButton->text()) < r.width() - 8);
+        QCOMPARE(Controls(m).recordsButton->text(), QString("记录"));
+        const QRect r = Controls(m).recordsButton->geometry();
+        QVERIFY(r.left() >= 512 && r.right() <= 713 && r.top() > Controls(m).restoreButton->geometry().bottom());
+        QVERIFY(Controls(m).recordsButton->fontMetrics().horizontalAdvance(Controls(m).recordsButton->text())
+                < r.width() - 8);
         QVERIFY(!m.recordsWindow());
-        QTest::mouseClick(m.recordsButton, Qt::LeftButton);
+        QTest::mouseClick(Controls(m).recordsButton, Qt::LeftButton);
         RecordsWindow *w = m.recordsWindow();
         QVERIFY(w && w->isVisible());
         QCOMPARE(w->windowTitle(), QString("记录"));
         QCOMPARE(ShownColumn(*w), (QStringList{"e", "d", "c", "b", "a"}));
-        QCOMPARE(w->countLabel->text(), QString("共 5 条记录"));
-        QVERIFY(w->errorLabel->isHidden());
+        QCOMPARE(Controls(*w).countLabel->text(), QString("共 5 条记录"));
+        QVERIFY(Controls(*w).errorLabel->isHidden());
 
         // Opened again, it shows what was stored meanwhile (a record of now, so newest first).
         w->close();
         RadioRecord now = Record("f", "1006", QDateTime::currentDateTimeUtc(), recordop::ReadGps, true);
         QString error;
         QVERIFY2(store->add(now, &error), qPrintable(error));
-        QTest::mouseClick(m.recordsButton, Qt::LeftButton);
+        QTest::mouseClick(Controls(m).recordsButton, Qt::LeftButton);
         QCOMPARE(m.recordsWindow(), w);
         QVERIFY(w->isVisible());
         QCOMPARE(ShownColumn(*w).first(), QString("f"));
-        QCOMPARE(w->countLabel->text(), QString("共 6 条记录"));
+        QCOMPARE(Controls(*w).countLabel->text(), QString("共 6 条记录"));
         // The window goes before the store the caller keeps.
         m.setRecordStore(nullptr);
         QVERIFY(!m.recordsWindow());
@@ -238,12 +240,12 @@ private slots:
         m.setRecordStore(store.get());
         m.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m));
-        QTest::mouseClick(m.recordsButton, Qt::LeftButton);
+        QTest::mouseClick(Controls(m).recordsButton, Qt::LeftButton);
         RecordsWindow *w = m.recordsWindow();
         QVERIFY(w && w->isVisible());
         w->showMinimized();
         QTRY_VERIFY(w->isMinimized());
-        QTest::mouseClick(m.recordsButton, Qt::LeftButton);
+        QTest::mouseClick(Controls(m).recordsButton, Qt::LeftButton);
         QCOMPARE(m.recordsWindow(), w);
         QVERIFY(!w->isMinimized());
         QVERIFY(w->isVisible());
@@ -288,7 +290,7 @@ private slots:
         RecordsWindow w(small_.get());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        for (QDateEdit *edit : {w.fromDateEdit, w.toDateEdit}) {
+        for (QDateEdit *edit : {Controls(w).fromDateEdit, Controls(w).toDateEdit}) {
             QCOMPARE(edit->text(), edit->date().toString("yyyy-MM-dd"));
             QVERIFY2(edit->width() >= edit->fontMetrics().horizontalAdvance(edit->text()) + 32,
                      qPrintable(QString::number(edit->width())));
@@ -322,8 +324,8 @@ private slots:
         r.portCause = cause;
         Fill(*store, {r});
         RecordsWindow w(store.get());
-        QCOMPARE(w.recordsModel->rowCount(), 1);
-        QCOMPARE(w.recordsModel->index(0, RecordsModel::OutcomeColumn).data().toString(), listed);
+        QCOMPARE(Controls(w).recordsModel->rowCount(), 1);
+        QCOMPARE(Controls(w).recordsModel->index(0, RecordsModel::OutcomeColumn).data().toString(), listed);
         if (!cause.isEmpty())
             QCOMPARE(RecordDialog(r).value("端口原因"), listed.mid(4));
     }
@@ -373,22 +375,28 @@ private slots:
         RecordsWindow w(small_.get());
         w.show();
         // The lists apply at once; the search and the dates after a pause in the typing.
-        w.outcomeBox->setCurrentIndex(w.outcomeBox->findText(outcome));
-        w.operationBox->setCurrentIndex(w.operationBox->findText(operation));
-        QVERIFY(w.outcomeBox->currentIndex() >= 0 && w.operationBox->currentIndex() >= 0);
-        w.searchEdit->setText(search);
+        Controls(w).outcomeBox->setCurrentIndex(Controls(w).outcomeBox->findText(outcome));
+        Controls(w).operationBox->setCurrentIndex(Controls(w).operationBox->findText(operation));
+        QVERIFY(Controls(w).outcomeBox->currentIndex() >= 0 && Controls(w).operationBox->currentIndex() >= 0);
+        Controls(w).searchEdit->setText(search);
         if (!from.isNull()) {
-            w.dateCheck->setChecked(true);
-            w.fromDateEdit->setDate(from);
-            w.toDateEdit->setDate(to);
+            Controls(w).dateCheck->setChecked(true);
+            Controls(w).fromDateEdit->setDate(from);
+            Controls(w).toDateEdit->setDate(to);
         }
-        QVERIFY(w.fromDateEdit->isEnabled() == !from.isNull());
-        QTRY_COMPARE_WITH_TIMEOUT(w.recordsModel->query().text, search.trimmed(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(w.recordsModel->query().since.isValid(), !from.isNull(), 5000);
-        if (!from.isNull())
-            QTRY_COMPARE_WITH_TIMEOUT(w.recordsModel->query().since.toLocalTime().date(), std::min(from, to), 5000);
+        QVERIFY(Controls(w).fromDateEdit->isEnabled() == !from.isNull());
+        QTRY_COMPARE_WITH_TIMEOUT(Controls(w).recordsModel->query().text, search.trimmed(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(Controls(w).recordsModel->query().since.isValid(), !from.isNull(), 5000);
+        // Both ends: the range opens 30 days back, and when that is the first day asked for, only
+        // the last day changes.
+        if (!from.isNull()) {
+            QTRY_COMPARE_WITH_TIMEOUT(Controls(w).recordsModel->query().since.toLocalTime().date(), std::min(from, to),
+                                      5000);
+            QTRY_COMPARE_WITH_TIMEOUT(Controls(w).recordsModel->query().until.toLocalTime().date(),
+                                      std::max(from, to).addDays(1), 5000);
+        }
         QCOMPARE(ShownColumn(w), accounts);
-        QCOMPARE(w.countLabel->text(), QStringLiteral("共 %1 条记录").arg(accounts.size()));
+        QCOMPARE(Controls(w).countLabel->text(), QStringLiteral("共 %1 条记录").arg(accounts.size()));
         QVERIFY(p.messages.isEmpty());
     }
 
@@ -396,15 +404,15 @@ private slots:
     {
         RecordsWindow w(small_.get());
         w.show();
-        QSignalSpy asked(w.recordsModel, &RecordsModel::totalChanged);
-        QTest::keyClicks(w.searchEdit, "1003");
+        QSignalSpy asked(Controls(w).recordsModel, &RecordsModel::totalChanged);
+        QTest::keyClicks(Controls(w).searchEdit, "1003");
         // Still all records while the operator types; one search once the typing pauses.
-        QCOMPARE(w.recordsModel->total(), 5);
+        QCOMPARE(Controls(w).recordsModel->total(), 5);
         QCOMPARE(asked.count(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(ShownColumn(w), QStringList{"c"}, 5000);
         QTest::qWait(RecordsWindow::SearchPauseMs * 2);
         QCOMPARE(asked.count(), 1);
-        QCOMPARE(w.countLabel->text(), QString("共 1 条记录"));
+        QCOMPARE(Controls(w).countLabel->text(), QString("共 1 条记录"));
     }
 
     // ---- sorting by the store ----
@@ -451,8 +459,8 @@ private slots:
         for (int column : clicks)
             ClickHeader(w, column);
         QCOMPARE(ShownColumn(w), accounts);
-        QCOMPARE(int(w.recordsModel->query().sortBy), sortedBy);
-        QCOMPARE(w.recordsModel->query().descending, descending);
+        QCOMPARE(int(Controls(w).recordsModel->query().sortBy), sortedBy);
+        QCOMPARE(Controls(w).recordsModel->query().descending, descending);
     }
 
     // ---- more records than a page ----
@@ -463,25 +471,29 @@ private slots:
         w.resize(1000, 500);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QCOMPARE(w.recordsModel->rowCount(), LargeCount);
-        QCOMPARE(w.countLabel->text(), QStringLiteral("共 %1 条记录").arg(LargeCount));
+        QCOMPARE(Controls(w).recordsModel->rowCount(), LargeCount);
+        QCOMPARE(Controls(w).countLabel->text(), QStringLiteral("共 %1 条记录").arg(LargeCount));
         QCoreApplication::processEvents();
         // The first screen costs one page, not every record.
-        QCOMPARE(w.recordsModel->pagesFetched(), 1);
+        QCOMPARE(Controls(w).recordsModel->pagesFetched(), 1);
         // Sorted by the store, not within the page at hand: the smallest account of all comes first.
         ClickHeader(w, RecordsModel::AccountColumn);
         QCoreApplication::processEvents();
-        QCOMPARE(w.recordsModel->data(w.recordsModel->index(0, RecordsModel::AccountColumn)).toString(),
-                 QString("=1+2"));
-        QCOMPARE(w.recordsModel->data(w.recordsModel->index(1, RecordsModel::AccountColumn)).toString(),
-                 QString("acct-000"));
+        QCOMPARE(
+            Controls(w).recordsModel->data(Controls(w).recordsModel->index(0, RecordsModel::AccountColumn)).toString(),
+            QString("=1+2"));
+        QCOMPARE(
+            Controls(w).recordsModel->data(Controls(w).recordsModel->index(1, RecordsModel::AccountColumn)).toString(),
+            QString("acct-000"));
         // The last row, fetched when scrolled to, is the largest account; the pages between are not asked for.
-        const int before = w.recordsModel->pagesFetched();
-        w.recordsTable->scrollToBottom();
+        const int before = Controls(w).recordsModel->pagesFetched();
+        Controls(w).recordsTable->scrollToBottom();
         QCoreApplication::processEvents();
-        QCOMPARE(w.recordsModel->data(w.recordsModel->index(LargeCount - 1, RecordsModel::AccountColumn)).toString(),
+        QCOMPARE(Controls(w)
+                     .recordsModel->data(Controls(w).recordsModel->index(LargeCount - 1, RecordsModel::AccountColumn))
+                     .toString(),
                  QString("acct-449"));
-        QCOMPARE(w.recordsModel->pagesFetched(), before + 1);
+        QCOMPARE(Controls(w).recordsModel->pagesFetched(), before + 1);
         // Every row holds its own record, the page boundaries included.
         QStringList all = ShownColumn(w);
         QCOMPARE(all.size(), LargeCount);
@@ -496,17 +508,17 @@ private slots:
         Prompts p;
         RecordsWindow w(large_.get());
         w.show();
-        w.outcomeBox->setCurrentIndex(w.outcomeBox->findText("成功"));
+        Controls(w).outcomeBox->setCurrentIndex(Controls(w).outcomeBox->findText("成功"));
         ClickHeader(w, RecordsModel::AccountColumn);
         QCoreApplication::processEvents();
-        const qint64 shown = w.recordsModel->total();
+        const qint64 shown = Controls(w).recordsModel->total();
         QCOMPARE(shown, LargeCount - LargeCount / 10);
         // Fewer rows fetched than the export must hold.
-        QVERIFY(qint64(w.recordsModel->pagesFetched()) * RecordsModel::PageSize < shown);
+        QVERIFY(qint64(Controls(w).recordsModel->pagesFetched()) * RecordsModel::PageSize < shown);
 
         QTemporaryDir out;
         p.nextFile = out.filePath("导出.csv");
-        QTest::mouseClick(w.exportButton, Qt::LeftButton);
+        QTest::mouseClick(Controls(w).exportButton, Qt::LeftButton);
         QCOMPARE(p.asked.size(), 1);
         QVERIFY2(p.asked.first().startsWith("导出记录|") && p.asked.first().endsWith("/记录.csv"),
                  qPrintable(p.asked.first()));
@@ -546,7 +558,7 @@ private slots:
         Fill(*store, FiveRecords());
         Prompts p;
         RecordsWindow w(store.get());
-        QCOMPARE(w.recordsModel->total(), 5);
+        QCOMPARE(Controls(w).recordsModel->total(), 5);
         RadioRecord late = Record("late", "1009", Utc(1, 0), recordop::ReadGps, true);
         QString error;
         QVERIFY2(store->add(late, &error), qPrintable(error));
@@ -566,12 +578,12 @@ private slots:
         RecordsWindow w(small_.get());
         QTemporaryDir out;
         p.nextFile = out.filePath("no-such-folder/记录.csv");
-        QTest::mouseClick(w.exportButton, Qt::LeftButton);
+        QTest::mouseClick(Controls(w).exportButton, Qt::LeftButton);
         QCOMPARE(p.messages.size(), 1);
         QVERIFY2(p.messages.first().startsWith("无法写入文件"), qPrintable(p.messages.first()));
         // Cancelled: nothing written, nothing said.
         p.nextFile.clear();
-        QTest::mouseClick(w.exportButton, Qt::LeftButton);
+        QTest::mouseClick(Controls(w).exportButton, Qt::LeftButton);
         QCOMPARE(p.messages.size(), 1);
     }
 
@@ -580,10 +592,10 @@ private slots:
         Prompts p;
         FailingFinds failing(*large_, 0);
         RecordsWindow w(&failing); // never shown: the table has asked for no page
-        QCOMPARE(w.recordsModel->total(), LargeCount);
+        QCOMPARE(Controls(w).recordsModel->total(), LargeCount);
         QTemporaryDir out;
         p.nextFile = out.filePath("记录.csv");
-        QTest::mouseClick(w.exportButton, Qt::LeftButton);
+        QTest::mouseClick(Controls(w).exportButton, Qt::LeftButton);
         QCOMPARE(p.messages, QStringList{"读取记录时出错,没有导出: disk I/O error"});
         QVERIFY(!QFile::exists(p.nextFile));
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
@@ -594,15 +606,16 @@ private slots:
     void aDoubleClickShowsTheRecordsValues()
     {
         RecordsWindow w(small_.get());
-        w.searchEdit->setText("1003");
+        Controls(w).searchEdit->setText("1003");
         w.refresh();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QCOMPARE(w.recordsModel->rowCount(), 1);
-        const QRect cell = w.recordsTable->visualRect(w.recordsModel->index(0, RecordsModel::AccountColumn));
+        QCOMPARE(Controls(w).recordsModel->rowCount(), 1);
+        const QRect cell
+            = Controls(w).recordsTable->visualRect(Controls(w).recordsModel->index(0, RecordsModel::AccountColumn));
         // As a mouse does it: a press and release, then the second press as a double-click.
-        QTest::mouseClick(w.recordsTable->viewport(), Qt::LeftButton, {}, cell.center());
-        QTest::mouseDClick(w.recordsTable->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseClick(Controls(w).recordsTable->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(Controls(w).recordsTable->viewport(), Qt::LeftButton, {}, cell.center());
         RecordDialog *d = w.recordDialog();
         QVERIFY(d);
         QVERIFY(d->isVisible());
@@ -672,23 +685,24 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         if (kind == "failing finds") {
             // The first page shows; scrolling to the end asks for a page the store cannot give.
-            QCOMPARE(w.recordsModel->rowCount(), LargeCount);
-            QVERIFY(w.errorLabel->isHidden());
-            w.recordsTable->scrollToBottom();
+            QCOMPARE(Controls(w).recordsModel->rowCount(), LargeCount);
+            QVERIFY(Controls(w).errorLabel->isHidden());
+            Controls(w).recordsTable->scrollToBottom();
         }
-        QTRY_VERIFY(w.errorLabel->isVisible());
-        QVERIFY2(w.errorLabel->text().contains(shown), qPrintable(w.errorLabel->text()));
+        QTRY_VERIFY(Controls(w).errorLabel->isVisible());
+        QVERIFY2(Controls(w).errorLabel->text().contains(shown), qPrintable(Controls(w).errorLabel->text()));
         if (store && kind != "failing finds")
-            QVERIFY2(w.errorLabel->text().contains(store->where()), qPrintable(w.errorLabel->text()));
-        QVERIFY(!w.exportButton->isEnabled());
+            QVERIFY2(Controls(w).errorLabel->text().contains(store->where()),
+                     qPrintable(Controls(w).errorLabel->text()));
+        QVERIFY(!Controls(w).exportButton->isEnabled());
         if (kind != "failing finds") {
-            QCOMPARE(w.recordsModel->rowCount(), 0);
-            QVERIFY(w.countLabel->text().isEmpty());
+            QCOMPARE(Controls(w).recordsModel->rowCount(), 0);
+            QVERIFY(Controls(w).countLabel->text().isEmpty());
         }
         // Typing a search asks again and fails again, calmly; no box was shown.
-        w.searchEdit->setText("a");
+        Controls(w).searchEdit->setText("a");
         w.refresh();
-        QVERIFY(w.errorLabel->isVisible() || kind == "failing finds");
+        QVERIFY(Controls(w).errorLabel->isVisible() || kind == "failing finds");
         QVERIFY(p.messages.isEmpty());
     }
 

@@ -2,6 +2,7 @@
 // operations show, the fleet lanes' states, and the files a dealer opens (the fleet report's
 // message column and the records export). Latin words pass only as names the dealer typed, port
 // names and paths, the acronyms the radio's settings go by, file patterns and units.
+#include "controls_for_test.h"
 #include "apn_dialog.h"
 #include "csv_table.h"
 #include "dealer_password_dialog.h"
@@ -162,9 +163,9 @@ void FillMain(MainWindow &m)
 {
     const QStringList ip{"10", "0", "0", "1"};
     for (int k = 0; k < 4; ++k)
-        m.ipEdits[k]->setText(ip[k]);
-    m.accountEdit->setText("13800001");
-    m.accountPasswordEdit->setText("123456");
+        Controls(m).ipEdits[k]->setText(ip[k]);
+    Controls(m).accountEdit->setText("13800001");
+    Controls(m).accountPasswordEdit->setText("123456");
 }
 
 } // namespace
@@ -216,20 +217,20 @@ private slots:
         m.clearFields();
         m.writeSettings();                      // fields empty
         m.readSettings();                       // no dealer password
-        m.dealerPasswordEdit->setText("580937");
+        Controls(m).dealerPasswordEdit->setText("580937");
         FillMain(m);
         m.writeSettings();                      // written
         m.readSettings();                       // read
         g.radio->Erase();
         m.readSettings();                       // an erased radio
-        m.dealerPasswordEdit->setText("111111");
+        Controls(m).dealerPasswordEdit->setText("111111");
         m.readSettings();                       // refused login
-        m.dealerPasswordEdit->setText("580937");
+        Controls(m).dealerPasswordEdit->setText("580937");
 
         ApnDialog &apn = g.windows->apnDialog;
         apn.writeSettings();                    // empty
-        apn.nameEdit->setText("8");
-        apn.passwordEdit->setText("9");
+        Controls(apn).nameEdit->setText("8");
+        Controls(apn).passwordEdit->setText("9");
         apn.writeSettings();
         apn.readSettings();
         GpsDialog &gps = g.windows->gpsDialog;
@@ -237,9 +238,9 @@ private slots:
         gps.readSettings();
         DealerPasswordDialog &dealer = g.windows->dealerPasswordDialog;
         dealer.changePassword();                // empty
-        m.portBox->clear();
-        dealer.oldPasswordEdit->setText("580937");
-        dealer.newPasswordEdit->setText("123");
+        Controls(m).portBox->clear();
+        Controls(dealer).oldPasswordEdit->setText("580937");
+        Controls(dealer).newPasswordEdit->setText("123");
         dealer.changePassword();                // no port
 
         texts << g.texts();
@@ -254,7 +255,7 @@ private slots:
     {
         TextFixture g;
         MainWindow &m = g.mainWindow();
-        m.dealerPasswordEdit->setText("580937");
+        Controls(m).dealerPasswordEdit->setText("580937");
         g.nextFile = g.dir.filePath("空白.json");
         m.backupRadio(); // a radio that holds nothing yet
         FillMain(m);
@@ -303,17 +304,17 @@ private slots:
         g.radio->Erase();
         MainWindow &m = g.mainWindow();
         m.show();
-        QTest::mouseClick(m.fleetButton, Qt::LeftButton);
+        QTest::mouseClick(Controls(m).fleetButton, Qt::LeftButton);
         FleetWindow &f = *m.fleetWindow();
         QStringList texts = WidgetTexts(&f);
         // Starting with nothing filled in says everything missing at once.
         f.startAll();
-        f.dealerPasswordEdit->setText("580937");
-        f.shared->mainGroup->setChecked(true);
+        Controls(f).dealerPasswordEdit->setText("580937");
+        Controls(f).shared.mainGroup->setChecked(true);
         const QStringList ip{"10", "0", "0", "1"};
         for (int k = 0; k < 4; ++k)
-            f.shared->ipEdits[k]->setText(ip[k]);
-        f.shared->phoneOnButton->setChecked(true);
+            Controls(f).shared.ipEdits[k]->setText(ip[k]);
+        Controls(f).shared.phoneOnButton->setChecked(true);
         const QString rows = g.dir.filePath("订单.csv");
         WriteFile(rows, "account,password\n13800001,123456\n13800002,123456\n");
         QVERIFY(f.loadCsvFrom(rows));
@@ -324,7 +325,7 @@ private slots:
         // Every state a lane went through, as the window wrote it.
         QStringList laneTexts;
         QObject::connect(f.run(), &FleetRun::laneChanged, &f, [&](int lane) {
-            laneTexts << f.lanesTable->item(lane, FleetWindow::StateColumn)->text();
+            laneTexts << Controls(f).lanesTable->item(lane, FleetWindow::StateColumn)->text();
         });
         g.radio->Erase();
         f.startAll();
@@ -336,14 +337,14 @@ private slots:
         QVERIFY(laneTexts.size() > 7);
 
         // The report's messages: each line's last cell.
-        QFile report(QDir::fromNativeSeparators(f.reportEdit->text()));
+        QFile report(QDir::fromNativeSeparators(Controls(f).reportEdit->text()));
         QVERIFY(report.open(QIODevice::ReadOnly));
         const CsvTable table = ParseCsv(report.readAll());
         QVERIFY(table.rows.size() >= 4);
         for (const CsvRecord &line : table.rows)
             texts << line.cells.last().text;
         // The report's own name.
-        texts << QFileInfo(f.reportEdit->text()).fileName();
+        texts << QFileInfo(Controls(f).reportEdit->text()).fileName();
         const QStringList english = g.names.english(texts);
         QVERIFY2(english.isEmpty(), qPrintable(english.join(u'\n')));
     }
@@ -354,7 +355,7 @@ private slots:
     {
         TextFixture g;
         MainWindow &m = g.mainWindow();
-        m.dealerPasswordEdit->setText("580937");
+        Controls(m).dealerPasswordEdit->setText("580937");
         FillMain(m);
         m.writeSettings();
         RadioRecord fleet;
@@ -377,9 +378,9 @@ private slots:
         auto store = SqlRecordStore::Sqlite(g.dir.filePath("records.sqlite"));
         m.setRecordStore(store.get());
         m.show();
-        QTest::mouseClick(m.recordsButton, Qt::LeftButton);
+        QTest::mouseClick(Controls(m).recordsButton, Qt::LeftButton);
         RecordsWindow &w = *m.recordsWindow();
-        QTRY_COMPARE(w.recordsModel->rowCount(), 2);
+        QTRY_COMPARE(Controls(w).recordsModel->rowCount(), 2);
         QStringList texts = WidgetTexts(&w);
         for (int row = 0; row < 2; ++row) {
             const auto record = store->find({}, row, 1, nullptr);

@@ -1,5 +1,5 @@
 // xiema: programs CDMA push-to-talk radios over a serial cable.
-#include "windows.h"
+#include "program_windows.h"
 #include "form_style.h"
 #include "record_keeper.h"
 #include "translations.h"

@@ -1,7 +1,7 @@
 #include "apn_settings.h"
 
 #include "read_steps.h"
-#include "dialog_operations.h"
+#include "block_operations.h"
 #include "field_limits.h"
 #include "frames.h"
 #include "gbk.h"
@@ -40,7 +40,7 @@ bool SendCounted(Attempt &a, mem::Field field, const std::optional<QByteArray> &
     return true;
 }
 
-MainWindowLogin Login(ApnView &view)
+DealerLogin Login(ApnView &view)
 {
     return {[&view] { return view.Port(); }, [&view] { return view.LoginPassword(); }};
 }
@@ -75,7 +75,7 @@ QString ValidateApnSettings(const ApnSettings &f)
 
 Operation ApnWriteOperation(ApnView &view, const OperationUi &ui)
 {
-    return DialogWriteOperation(
+    return BlockWriteOperation(
         Login(view), ui, {[&view] { return view.Fields().name; }, [&view] { return view.Fields().password; }},
         [&view] { return ValidateApnSettings(view.Fields()); }, ApnWaitAfterLoginMs,
         [&view](Attempt &a) {
@@ -100,7 +100,7 @@ Operation ApnWriteOperation(ApnView &view, const OperationUi &ui)
 
 Operation ApnReadOperation(ApnView &view, const OperationUi &ui)
 {
-    return DialogReadOperation(Login(view), ui, mem::ApnBlock,
+    return BlockReadOperation(Login(view), ui, mem::ApnBlock,
                                [&view](const QString &reply) { ShowApnSettings(view, reply); });
 }
 

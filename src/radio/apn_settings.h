@@ -9,7 +9,7 @@ struct ApnSettings {
     QString password;
 };
 
-// The APN dialog as its operations see it; port and login come from the main window.
+// The APN settings as their operations read and show them, with the port and password to log in with.
 class ApnView {
 public:
     virtual ~ApnView() = default;

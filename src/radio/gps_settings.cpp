@@ -1,7 +1,7 @@
 #include "gps_settings.h"
 
 #include "read_steps.h"
-#include "dialog_operations.h"
+#include "block_operations.h"
 #include "field_limits.h"
 #include "frames.h"
 #include "gbk.h"
@@ -69,7 +69,7 @@ QByteArray IdFrame(const GpsSettings &f)
                       CountedText(IdBytes(f, nullptr).value_or(QByteArray())));
 }
 
-MainWindowLogin Login(GpsView &view)
+DealerLogin Login(GpsView &view)
 {
     return {[&view] { return view.Port(); }, [&view] { return view.LoginPassword(); }};
 }
@@ -145,7 +145,7 @@ Operation GpsWriteOperation(GpsView &view, const OperationUi &ui)
 {
     // The terminal ID is required too: an empty one would erase the stored ID in a write that
     // can never verify.
-    return DialogWriteOperation(
+    return BlockWriteOperation(
         Login(view), ui,
         {[&view] { return view.Fields().address; }, [&view] { return view.Fields().port; },
          [&view] { return view.Fields().phone; }, [&view] { return view.Fields().id; }},
@@ -173,7 +173,7 @@ Operation GpsWriteOperation(GpsView &view, const OperationUi &ui)
 
 Operation GpsReadOperation(GpsView &view, const OperationUi &ui)
 {
-    return DialogReadOperation(Login(view), ui, mem::GpsBlock,
+    return BlockReadOperation(Login(view), ui, mem::GpsBlock,
                                [&view](const QString &reply) { ShowGpsSettings(view, reply); });
 }
 

@@ -11,7 +11,7 @@ struct GpsSettings {
     QString id;
 };
 
-// The GPS dialog as its operations see it; port and login come from the main window.
+// The GPS settings as their operations read and show them, with the port and password to log in with.
 class GpsView {
 public:
     virtual ~GpsView() = default;

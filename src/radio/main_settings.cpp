@@ -130,9 +130,9 @@ QString ValidateMainSettings(const MainSettings &f)
 
 namespace {
 
-// What the main window's write and read share: its button, port and boxes, three attempts, and
+// What the main settings' write and read share: the button, the port, three attempts, and
 // the waits the radio needs after the open and after the login.
-Operation MainWindowOperation(MainSettingsView &view, const OperationUi &ui)
+Operation MainSettingsOperation(MainSettingsView &view, const OperationUi &ui)
 {
     Operation op;
     op.setButtonEnabled = ui.setButtonEnabled;
@@ -150,7 +150,7 @@ Operation MainWindowOperation(MainSettingsView &view, const OperationUi &ui)
 
 Operation MainWriteOperation(MainSettingsView &view, const OperationUi &ui)
 {
-    Operation op = MainWindowOperation(view, ui);
+    Operation op = MainSettingsOperation(view, ui);
     op.disableBeforeChecks = true;
     op.inputChecks = {
         [&view] { return view.Port(); },
@@ -241,7 +241,7 @@ Operation MainWriteOperation(MainSettingsView &view, const OperationUi &ui)
 
 Operation MainReadOperation(MainSettingsView &view, const OperationUi &ui)
 {
-    Operation op = MainWindowOperation(view, ui);
+    Operation op = MainSettingsOperation(view, ui);
     op.disableBeforeChecks = false;
     op.inputChecks = {[&view] { return view.Port(); }, [&view] { return view.Fields().dealerPassword; }};
     op.inputCheckMessage = msg::FillPortAndPassword;

@@ -71,12 +71,12 @@ void ApnDialog::readSettings()
 
 QString ApnDialog::Port() const
 {
-    return main_.Port();
+    return main_.login().port;
 }
 
 QString ApnDialog::LoginPassword() const
 {
-    return main_.dealerPasswordEdit->text();
+    return main_.login().dealerPassword;
 }
 
 ApnSettings ApnDialog::Fields() const

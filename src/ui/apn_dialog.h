@@ -12,10 +12,6 @@ class ApnDialog : public SettingsDialog, public ApnView {
 public:
     explicit ApnDialog(MainWindow &mainWindow);
 
-    QLabel *nameLabel, *passwordLabel;
-    QLineEdit *nameEdit, *passwordEdit;
-    QPushButton *writeButton, *readButton;
-
     void writeSettings();
     void readSettings();
 
@@ -27,6 +23,14 @@ public:
 protected:
     void clearFields() override;
     QWidget *FirstField() const override;
+
+private:
+    // Tests and benchmarks type and click through it (controls_for_test.h).
+    friend struct ApnDialogControls;
+
+    QLabel *nameLabel, *passwordLabel;
+    QLineEdit *nameEdit, *passwordEdit;
+    QPushButton *writeButton, *readButton;
 };
 
 } // namespace xiema

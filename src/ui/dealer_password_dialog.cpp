@@ -63,7 +63,7 @@ void DealerPasswordDialog::cancel()
 
 QString DealerPasswordDialog::Port() const
 {
-    return main_.Port();
+    return main_.login().port;
 }
 
 DealerPasswordChange DealerPasswordDialog::Fields() const

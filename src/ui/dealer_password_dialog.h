@@ -12,10 +12,6 @@ class DealerPasswordDialog : public SettingsDialog, public DealerPasswordView {
 public:
     explicit DealerPasswordDialog(MainWindow &mainWindow);
 
-    QLabel *oldPasswordLabel, *newPasswordLabel;
-    QLineEdit *oldPasswordEdit, *newPasswordEdit;
-    QPushButton *changeButton, *cancelButton;
-
     void changePassword();
     void cancel();
 
@@ -28,6 +24,14 @@ public:
 protected:
     void clearFields() override;
     QWidget *FirstField() const override;
+
+private:
+    // Tests and benchmarks type and click through it (controls_for_test.h).
+    friend struct DealerPasswordDialogControls;
+
+    QLabel *oldPasswordLabel, *newPasswordLabel;
+    QLineEdit *oldPasswordEdit, *newPasswordEdit;
+    QPushButton *changeButton, *cancelButton;
 };
 
 } // namespace xiema

@@ -315,6 +315,11 @@ void FleetWindow::chooseReport()
     fillRows(rows_);
 }
 
+void FleetWindow::setDealerPassword(const QString &password)
+{
+    dealerPasswordEdit->setText(password);
+}
+
 void FleetWindow::fillRows(const QList<FleetRow> &rows)
 {
     rows_ = rows;

@@ -29,30 +29,11 @@ public:
     explicit FleetWindow(QWidget *parent = nullptr);
     ~FleetWindow() override;
 
-    QLineEdit *dealerPasswordEdit;
-    QPushButton *loadProfileButton, *saveProfileButton;
-    SharedSettingsForm *shared;
-
-    QPushButton *loadCsvButton, *reportButton;
-    QLabel *csvLabel, *notesLabel, *totalsLabel;
-    // Where the rows were read (the sheet, or the CSV's separator) and what keeps them from radios.
-    QLabel *planLabel;
-    QLineEdit *reportEdit;
-    // A job shared with other benches through the server of [records] database=: each row is
-    // claimed there before its radio is written. Empty: this bench alone.
-    QLineEdit *sharedJobEdit;
-    // The shared job's rows held by a bench (one that died or failed mid-radio among them).
-    QLabel *heldRowsLabel;
-    QTableView *rowsTable;
-    FleetRowsModel *rowsModel;
-
-    QListWidget *portList;
-    QTableWidget *lanesTable;
+    // The columns of the lanes' table.
     enum LaneColumn { PortColumn, StateColumn, StartColumn };
-    QPushButton *startAllButton, *stopButton;
-    QCheckBox *automaticCheck;
-    // Each wait after a frame ends with the radio's reply; starts as [link] waits= says.
-    QCheckBox *fastCheck;
+
+    // The dealer password the lanes log in with; the main window's, each time it opens this window.
+    void setDealerPassword(const QString &password);
 
     void loadProfile();
     void saveProfile();
@@ -87,6 +68,33 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Tests and benchmarks type and click through it (controls_for_test.h).
+    friend struct FleetWindowControls;
+
+    QLineEdit *dealerPasswordEdit;
+    QPushButton *loadProfileButton, *saveProfileButton;
+    SharedSettingsForm *shared;
+
+    QPushButton *loadCsvButton, *reportButton;
+    QLabel *csvLabel, *notesLabel, *totalsLabel;
+    // Where the rows were read (the sheet, or the CSV's separator) and what keeps them from radios.
+    QLabel *planLabel;
+    QLineEdit *reportEdit;
+    // A job shared with other benches through the server of [records] database=: each row is
+    // claimed there before its radio is written. Empty: this bench alone.
+    QLineEdit *sharedJobEdit;
+    // The shared job's rows held by a bench (one that died or failed mid-radio among them).
+    QLabel *heldRowsLabel;
+    QTableView *rowsTable;
+    FleetRowsModel *rowsModel;
+
+    QListWidget *portList;
+    QTableWidget *lanesTable;
+    QPushButton *startAllButton, *stopButton;
+    QCheckBox *automaticCheck;
+    // Each wait after a frame ends with the radio's reply; starts as [link] waits= says.
+    QCheckBox *fastCheck;
+
     void buildControls();
     void bindKeys();
     // A run whose lanes are the chosen ports and whose rows are the checked plan; false after a message.

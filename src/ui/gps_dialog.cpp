@@ -83,12 +83,12 @@ void GpsDialog::readSettings()
 
 QString GpsDialog::Port() const
 {
-    return main_.Port();
+    return main_.login().port;
 }
 
 QString GpsDialog::LoginPassword() const
 {
-    return main_.dealerPasswordEdit->text();
+    return main_.login().dealerPassword;
 }
 
 GpsSettings GpsDialog::Fields() const

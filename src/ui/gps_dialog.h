@@ -12,10 +12,6 @@ class GpsDialog : public SettingsDialog, public GpsView {
 public:
     explicit GpsDialog(MainWindow &mainWindow);
 
-    QLabel *serverAddressLabel, *serverPortLabel, *terminalPhoneLabel, *terminalIdLabel;
-    QLineEdit *serverAddressEdit, *serverPortEdit, *terminalPhoneEdit, *terminalIdEdit;
-    QPushButton *writeButton, *readButton;
-
     void writeSettings();
     void readSettings();
 
@@ -27,6 +23,14 @@ public:
 protected:
     void clearFields() override;
     QWidget *FirstField() const override;
+
+private:
+    // Tests and benchmarks type and click through it (controls_for_test.h).
+    friend struct GpsDialogControls;
+
+    QLabel *serverAddressLabel, *serverPortLabel, *terminalPhoneLabel, *terminalIdLabel;
+    QLineEdit *serverAddressEdit, *serverPortEdit, *terminalPhoneEdit, *terminalIdEdit;
+    QPushButton *writeButton, *readButton;
 };
 
 } // namespace xiema

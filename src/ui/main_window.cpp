@@ -46,7 +46,7 @@ MainWindow::MainWindow()
     // Outer 762 x 554 with the frame; the controls keep their places when it is resized.
     setGeometry(394 + 8, 131 + 31, 746, 515);
     setFont(ui::SongTi(16));
-    radio.Waits = ConfiguredWaits();
+    radio_.Waits = ConfiguredWaits();
     buildControls();
     bindKeys();
     startUp();
@@ -270,7 +270,7 @@ void MainWindow::writeSettings()
     // they are then: the record takes them as they are when the outcome is known.
     const Operation write = Recorded(MainWriteOperation(*this, operationUi(writeButton)),
                                      [&](const TransactionResult &r) { return MainWriteRecord(port, Fields(), r); });
-    if (!RunTransaction(radio, write).ok())
+    if (!RunTransaction(radio_, write).ok())
         SetProgress(0);
     // A radio that took the new dealer password (read back, or believed after a lost answer)
     // unlocks with it from now on: the next operation logs in with it, as after a restore.
@@ -289,7 +289,7 @@ void MainWindow::readSettings()
     lastRead_ = {};
     const Operation read = Recorded(MainReadOperation(*this, operationUi(readButton)),
                                     [&](const TransactionResult &r) { return MainReadRecord(port, lastRead_, r); });
-    RunTransaction(radio, ui::TellingWhenNothingHeld(read, [this] { return HoldsNothing(lastRead_); }));
+    RunTransaction(radio_, ui::TellingWhenNothingHeld(read, [this] { return HoldsNothing(lastRead_); }));
 }
 
 void MainWindow::clearFields()
@@ -347,7 +347,7 @@ void MainWindow::openFleetWindow()
         fleetWindow_ = new FleetWindow(this);
     fleetWindow_->OnClosed = nullptr;
     if (!fleetWindow_->busy())
-        fleetWindow_->dealerPasswordEdit->setText(dealerPasswordEdit->text());
+        fleetWindow_->setDealerPassword(dealerPasswordEdit->text());
     fleetWindow_->show();
     fleetWindow_->raise();
     fleetWindow_->activateWindow();
@@ -395,6 +395,11 @@ void MainWindow::setDialogs(QDialog *dealerPasswordDialog, QDialog *apnDialog, Q
 QString MainWindow::Port() const
 {
     return portBox->currentData().toString();
+}
+
+Login MainWindow::login() const
+{
+    return {Port(), dealerPasswordEdit->text()};
 }
 
 MainSettings MainWindow::Fields() const

@@ -23,6 +23,12 @@ class PortWatcher;
 class RecordStore;
 class RecordsWindow;
 
+// What the dialogs log in with: the port picked and the dealer password typed in the main window.
+struct Login {
+    QString port;
+    QString dealerPassword;
+};
+
 class MainWindow : public QWidget, public MainSettingsView {
 public:
     MainWindow();
@@ -32,22 +38,8 @@ public:
     void setDialogs(QDialog *dealerPasswordDialog, QDialog *apnDialog, QDialog *gpsDialog);
 
     // The serial component and reply text every operation of every window uses.
-    RadioLink radio;
-
-    QLabel *titleLabel, *dealerPasswordLabel, *portLabel, *ipLabel, *accountLabel, *accountPasswordLabel, *phoneLabel,
-        *progressLabel;
-    std::array<QLabel *, 3> ipDots;
-    QLineEdit *dealerPasswordEdit, *accountEdit, *accountPasswordEdit, *newDealerPasswordEdit;
-    // The server IP address, one field per part.
-    std::array<QLineEdit *, 4> ipEdits;
-    QComboBox *portBox;
-    QPushButton *writeButton, *readButton, *clearButton, *dealerPasswordButton, *apnButton, *gpsButton;
-    // The right-hand column below the dialogs' buttons.
-    QPushButton *fleetButton, *backupButton, *restoreButton, *recordsButton;
-    QGroupBox *phoneGroup;
-    QRadioButton *phoneOnButton, *phoneOffButton;
-    QCheckBox *newDealerPasswordCheck;
-    QProgressBar *progressBar;
+    RadioLink &radio() { return radio_; }
+    Login login() const;
 
     void startUp();
     void writeSettings();
@@ -89,12 +81,30 @@ public:
     void SetProgress(int progress) override;
     void NewDealerPasswordHeld(bool held) override;
 
-    OperationUi operationUi(QPushButton *button);
-
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Tests and benchmarks type and click through it (controls_for_test.h).
+    friend struct MainWindowControls;
+
+    RadioLink radio_;
+    QLabel *titleLabel, *dealerPasswordLabel, *portLabel, *ipLabel, *accountLabel, *accountPasswordLabel, *phoneLabel,
+        *progressLabel;
+    std::array<QLabel *, 3> ipDots;
+    QLineEdit *dealerPasswordEdit, *accountEdit, *accountPasswordEdit, *newDealerPasswordEdit;
+    // The server IP address, one field per part.
+    std::array<QLineEdit *, 4> ipEdits;
+    QComboBox *portBox;
+    QPushButton *writeButton, *readButton, *clearButton, *dealerPasswordButton, *apnButton, *gpsButton;
+    // The right-hand column below the dialogs' buttons.
+    QPushButton *fleetButton, *backupButton, *restoreButton, *recordsButton;
+    QGroupBox *phoneGroup;
+    QRadioButton *phoneOnButton, *phoneOffButton;
+    QCheckBox *newDealerPasswordCheck;
+    QProgressBar *progressBar;
+
+    OperationUi operationUi(QPushButton *button);
     // Whether the radio of the running write is believed to keep the new dealer password.
     bool newDealerPasswordHeld_ = false;
     // What the running read found, for its record.

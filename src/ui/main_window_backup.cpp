@@ -83,7 +83,7 @@ void MainWindow::backupRadio()
         const Session session{Port(), dealerPasswordEdit->text()};
         RadioBackup backup;
         QString step;
-        const TransactionResult result = ReadBackup(session, OperationUi{}, NotingStep(RunOn(radio), step), backup);
+        const TransactionResult result = ReadBackup(session, OperationUi{}, NotingStep(RunOn(radio_), step), backup);
         KeepRecord(BackupRecord(session.port, backup, result, step));
         QString error;
         if (!result.ok())
@@ -126,7 +126,7 @@ void MainWindow::restoreRadio()
                                 .arg(Port(), RestoreSummary(*backup))))
         return;
     QString kept;
-    const QList<RestorePart> parts = RestoreBackup(session, *backup, OperationUi{}, RunOn(radio), &kept);
+    const QList<RestorePart> parts = RestoreBackup(session, *backup, OperationUi{}, RunOn(radio_), &kept);
     KeepRecord(RestoreRecord(session.port, *backup, parts));
     // The radio keeps the backup's dealer password once it has taken it, even when a later step
     // failed: later operations must log in with it.

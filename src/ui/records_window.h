@@ -29,15 +29,6 @@ public:
     // The search and the dates wait for a pause in the typing this long before they ask the store.
     static constexpr int SearchPauseMs = 300;
 
-    QLineEdit *searchEdit;
-    QCheckBox *dateCheck;
-    QDateEdit *fromDateEdit, *toDateEdit;
-    QComboBox *outcomeBox, *operationBox;
-    QPushButton *refreshButton, *exportButton;
-    QTableView *recordsTable;
-    RecordsModel *recordsModel;
-    QLabel *countLabel, *errorLabel;
-
     // The filters as a query; dates are the operator's local days, the store's times UTC.
     RecordQuery filters() const;
     // Asks the store again with the filters as they stand (records stored since appear).
@@ -52,6 +43,18 @@ public:
     bool exportTo(const QString &path);
 
 private:
+    // Tests and benchmarks type and click through it (controls_for_test.h).
+    friend struct RecordsWindowControls;
+
+    QLineEdit *searchEdit;
+    QCheckBox *dateCheck;
+    QDateEdit *fromDateEdit, *toDateEdit;
+    QComboBox *outcomeBox, *operationBox;
+    QPushButton *refreshButton, *exportButton;
+    QTableView *recordsTable;
+    RecordsModel *recordsModel;
+    QLabel *countLabel, *errorLabel;
+
     void buildControls();
     void showCount();
     void showError(const QString &error);

@@ -43,7 +43,7 @@ void SettingsDialog::RunOperation(QPushButton *button, const std::function<Opera
     u.show = [this](const QString &text) { ui::ShowMessage(this, text); };
     u.causeLine = CauseLine;
     ++running_;
-    RunTransaction(main_.radio, make(u));
+    RunTransaction(main_.radio(), make(u));
     --running_;
     if (running_ == 0 && closeRequested_) {
         closeRequested_ = false;

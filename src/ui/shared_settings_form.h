@@ -17,12 +17,6 @@ class SharedSettingsForm : public QWidget {
 public:
     explicit SharedSettingsForm(QWidget *parent = nullptr);
 
-    // Checkable: a part left unchecked is written to no radio.
-    QGroupBox *mainGroup, *apnGroup, *gpsGroup;
-    std::array<QLineEdit *, 4> ipEdits;
-    QRadioButton *phoneOnButton, *phoneOffButton;
-    QLineEdit *apnNameEdit, *apnPasswordEdit, *gpsAddressEdit, *gpsPortEdit;
-
     // The settings as typed; a password loaded from a file stays a reference to that file while
     // the field holds what the file said.
     FleetProfile profile() const;
@@ -33,6 +27,15 @@ signals:
     void changed();
 
 private:
+    // Tests and benchmarks type and click through it (controls_for_test.h).
+    friend struct SharedSettingsFormControls;
+
+    // Checkable: a part left unchecked is written to no radio.
+    QGroupBox *mainGroup, *apnGroup, *gpsGroup;
+    std::array<QLineEdit *, 4> ipEdits;
+    QRadioButton *phoneOnButton, *phoneOffButton;
+    QLineEdit *apnNameEdit, *apnPasswordEdit, *gpsAddressEdit, *gpsPortEdit;
+
     void buildControls();
     void bindKeys();
 

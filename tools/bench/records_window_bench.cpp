@@ -1,6 +1,7 @@
 // xiema-bench-records-window: how long the records window takes to show its first rows over a
 // SQLite store of a million records, opened and then searched, filtered, sorted and scrolled as
 // an operator would. Prints a Markdown table (xiema-bench --records-window runs it).
+#include "controls_for_test.h"
 #include "message_box.h"
 #include "records_model.h"
 #include "records_window.h"
@@ -92,12 +93,12 @@ void Settle(RecordsWindow &w)
 {
     for (int k = 0; k < 3; ++k)
         QApplication::processEvents();
-    w.recordsTable->viewport()->repaint();
+    Controls(w).recordsTable->viewport()->repaint();
 }
 
 QString FirstAccount(RecordsWindow &w)
 {
-    const RecordsModel &m = *w.recordsModel;
+    const RecordsModel &m = *Controls(w).recordsModel;
     return m.rowCount() ? m.data(m.index(0, RecordsModel::AccountColumn)).toString() : QStringLiteral("(none)");
 }
 
@@ -136,7 +137,7 @@ int main(int argc, char *argv[])
     w.show();
     Settle(w);
     const auto row = [&](const QString &step) {
-        out << "| " << step << " | " << w.recordsModel->total() << " | " << FirstAccount(w) << " | "
+        out << "| " << step << " | " << Controls(w).recordsModel->total() << " | " << FirstAccount(w) << " | "
             << QString::number(double(clock.nsecsElapsed()) / 1e6, 'f', 0) << " |\n";
         out.flush();
     };
@@ -149,54 +150,57 @@ int main(int argc, char *argv[])
         row(name);
     };
     step(QStringLiteral("search an account"), [&] {
-        w.searchEdit->setText(QStringLiteral("acct174037"));
+        Controls(w).searchEdit->setText(QStringLiteral("acct174037"));
         w.refresh();
     });
     step(QStringLiteral("search a terminal ID"), [&] {
-        w.searchEdit->setText(QStringLiteral("0104729"));
+        Controls(w).searchEdit->setText(QStringLiteral("0104729"));
         w.refresh();
     });
     step(QStringLiteral("clear the search"), [&] {
-        w.searchEdit->clear();
+        Controls(w).searchEdit->clear();
         w.refresh();
     });
     step(QStringLiteral("last 30 days"), [&] {
-        w.fromDateEdit->setDate(QDate::currentDate().addDays(-29));
-        w.toDateEdit->setDate(QDate::currentDate());
-        w.dateCheck->setChecked(true);
+        Controls(w).fromDateEdit->setDate(QDate::currentDate().addDays(-29));
+        Controls(w).toDateEdit->setDate(QDate::currentDate());
+        Controls(w).dateCheck->setChecked(true);
     });
-    step(QStringLiteral("failed only (30 days)"), [&] { w.outcomeBox->setCurrentIndex(2); });
-    step(QStringLiteral("all dates, failed only"), [&] { w.dateCheck->setChecked(false); });
+    step(QStringLiteral("failed only (30 days)"), [&] { Controls(w).outcomeBox->setCurrentIndex(2); });
+    step(QStringLiteral("all dates, failed only"), [&] { Controls(w).dateCheck->setChecked(false); });
     step(QStringLiteral("APN writes only"), [&] {
-        w.outcomeBox->setCurrentIndex(0);
-        w.operationBox->setCurrentIndex(w.operationBox->findData(QString::fromLatin1(recordop::WriteApn)));
+        Controls(w).outcomeBox->setCurrentIndex(0);
+        Controls(w).operationBox->setCurrentIndex(
+            Controls(w).operationBox->findData(QString::fromLatin1(recordop::WriteApn)));
     });
     step(QStringLiteral("all operations, sorted by account"), [&] {
-        w.operationBox->setCurrentIndex(0);
-        w.recordsTable->sortByColumn(RecordsModel::AccountColumn, Qt::AscendingOrder);
+        Controls(w).operationBox->setCurrentIndex(0);
+        Controls(w).recordsTable->sortByColumn(RecordsModel::AccountColumn, Qt::AscendingOrder);
     });
-    step(QStringLiteral("sorted by IP"), [&] { w.recordsTable->sortByColumn(RecordsModel::IpColumn, Qt::AscendingOrder); });
+    step(QStringLiteral("sorted by IP"),
+         [&] { Controls(w).recordsTable->sortByColumn(RecordsModel::IpColumn, Qt::AscendingOrder); });
     step(QStringLiteral("sorted by operation (no index)"),
-         [&] { w.recordsTable->sortByColumn(RecordsModel::OperationColumn, Qt::AscendingOrder); });
+         [&] { Controls(w).recordsTable->sortByColumn(RecordsModel::OperationColumn, Qt::AscendingOrder); });
     step(QStringLiteral("newest first again"),
-         [&] { w.recordsTable->sortByColumn(RecordsModel::TimeColumn, Qt::DescendingOrder); });
-    step(QStringLiteral("scroll to the last row"), [&] { w.recordsTable->scrollToBottom(); });
+         [&] { Controls(w).recordsTable->sortByColumn(RecordsModel::TimeColumn, Qt::DescendingOrder); });
+    step(QStringLiteral("scroll to the last row"), [&] { Controls(w).recordsTable->scrollToBottom(); });
     ui::SetMessageHandler([](QWidget *, const QString &, ui::BoxKind) {});
     const auto exportStep = [&](const QString &name, const std::function<void()> &change) {
         change();
         Settle(w);
         clock.restart();
         const bool written = w.exportTo(dir.filePath(QStringLiteral("export.csv")));
-        out << "| " << name << " | " << w.recordsModel->total() << " | "
-            << (written ? QString::number(double(QFileInfo(dir.filePath(QStringLiteral("export.csv"))).size()) / 1048576.0,
-                                          'f', 1) + QStringLiteral(" MiB written")
+        out << "| " << name << " | " << Controls(w).recordsModel->total() << " | "
+            << (written ? QString::number(
+                              double(QFileInfo(dir.filePath(QStringLiteral("export.csv"))).size()) / 1048576.0, 'f', 1)
+                              + QStringLiteral(" MiB written")
                         : QStringLiteral("failed"))
             << " | " << QString::number(double(clock.nsecsElapsed()) / 1e6, 'f', 0) << " |\n";
         out.flush();
     };
-    exportStep(QStringLiteral("export the last 30 days"), [&] { w.dateCheck->setChecked(true); });
-    exportStep(QStringLiteral("export everything"), [&] { w.dateCheck->setChecked(false); });
-    out << "\nPages fetched: " << w.recordsModel->pagesFetched() << " of " << RecordsModel::PageSize
+    exportStep(QStringLiteral("export the last 30 days"), [&] { Controls(w).dateCheck->setChecked(true); });
+    exportStep(QStringLiteral("export everything"), [&] { Controls(w).dateCheck->setChecked(false); });
+    out << "\nPages fetched: " << Controls(w).recordsModel->pagesFetched() << " of " << RecordsModel::PageSize
         << " rows; peak memory " << QString::number(double(PeakRssKb()) / 1024.0, 'f', 1) << " MiB\n";
     return 0;
 }

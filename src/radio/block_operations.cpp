@@ -1,4 +1,4 @@
-#include "dialog_operations.h"
+#include "block_operations.h"
 
 #include "read_steps.h"
 #include "field_limits.h"
@@ -10,7 +10,7 @@ namespace {
 
 constexpr int DialogReadWaitMs = 600;
 
-Operation LoginThroughMainWindow(const MainWindowLogin &login, const OperationUi &ui)
+Operation LoggingInWith(const DealerLogin &login, const OperationUi &ui)
 {
     Operation op;
     op.setButtonEnabled = ui.setButtonEnabled;
@@ -24,10 +24,10 @@ Operation LoginThroughMainWindow(const MainWindowLogin &login, const OperationUi
 
 } // namespace
 
-Operation DialogReadOperation(const MainWindowLogin &login, const OperationUi &ui, mem::Block block,
-                              std::function<void(const QString &reply)> show)
+Operation BlockReadOperation(const DealerLogin &login, const OperationUi &ui, mem::Block block,
+                             std::function<void(const QString &reply)> show)
 {
-    Operation op = LoginThroughMainWindow(login, ui);
+    Operation op = LoggingInWith(login, ui);
     op.disableBeforeChecks = false;
     op.inputChecks = {login.port, login.dealerPassword};
     op.inputCheckMessage = msg::FillPortAndPassword;
@@ -38,11 +38,11 @@ Operation DialogReadOperation(const MainWindowLogin &login, const OperationUi &u
     return op;
 }
 
-Operation DialogWriteOperation(const MainWindowLogin &login, const OperationUi &ui, std::vector<FieldText> fields,
-                               std::function<QString()> validate, int waitAfterLoginMs,
-                               std::function<bool(Attempt &)> body)
+Operation BlockWriteOperation(const DealerLogin &login, const OperationUi &ui, std::vector<FieldText> fields,
+                              std::function<QString()> validate, int waitAfterLoginMs,
+                              std::function<bool(Attempt &)> body)
 {
-    Operation op = LoginThroughMainWindow(login, ui);
+    Operation op = LoggingInWith(login, ui);
     op.disableBeforeChecks = true;
     op.inputChecks = {login.port, login.dealerPassword};
     op.inputChecks.insert(op.inputChecks.end(), fields.begin(), fields.end());
