@@ -59,7 +59,7 @@ FleetWindow::FleetWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     ListSerialPorts(listed);
     refreshPorts();
     watcher_ = new PortWatcher(listed, this);
-    watcher_->OnChange = [this] { refreshPorts(); };
+    connect(watcher_, &PortWatcher::changed, this, [this] { refreshPorts(); });
     resize(940, 720);
 }
 

@@ -57,7 +57,7 @@ MainWindow::MainWindow()
 void MainWindow::watchPorts(const QStringList &listed)
 {
     watcher_ = new PortWatcher(listed, this);
-    watcher_->OnChange = [this] { refreshPorts(); };
+    connect(watcher_, &PortWatcher::changed, this, [this] { refreshPorts(); });
 }
 
 MainWindow::~MainWindow() = default;
