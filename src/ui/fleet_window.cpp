@@ -632,8 +632,7 @@ void FleetWindow::closeEvent(QCloseEvent *event)
         // still show this run's results when it is opened again.
         if (run_)
             run_->releaseReport();
-        if (OnClosed)
-            OnClosed();
+        emit closed();
         return;
     }
     event->ignore();
