@@ -469,7 +469,7 @@ bool FleetWindow::prepareRun()
     for (FleetJob &job : jobs)
         job.rowsFile = QFileInfo(csvPath_).fileName();
     run_ = std::make_unique<FleetRun>(jobs, ports, dealerPasswordEdit->text(),
-                                      QDir::fromNativeSeparators(reportEdit->text()));
+                                      QDir::fromNativeSeparators(reportEdit->text()), ProgramRecordKeeper());
     if (!run_->refusal().isEmpty()) {
         const QString why = run_->refusal();
         run_.reset();

@@ -108,7 +108,7 @@ int CommandBatch(Context &c)
     QList<FleetJob> jobs = FleetJobs(*read.plan);
     for (FleetJob &job : jobs)
         job.rowsFile = QFileInfo(positional[2]).fileName();
-    FleetRun run(jobs, ports, c.session.dealerPassword, reportPath);
+    FleetRun run(jobs, ports, c.session.dealerPassword, reportPath, ProgramRecordKeeper());
     run.setWaits(c.waits());
     // Another run on this report would hand out the same rows: nothing is sent.
     if (!run.refusal().isEmpty())
