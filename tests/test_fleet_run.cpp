@@ -533,7 +533,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 30000);
         QVERIFY(results[0].done);
         QCOMPARE(results[0].parts.size(), 1);
-        QCOMPARE(results[0].parts[0].part, QString("apn"));
+        QCOMPARE(results[0].parts[0].part, Part::Apn);
         QCOMPARE(results[0].parts[0].message, msg::WriteOk);
 
         RadioFaults refusing;

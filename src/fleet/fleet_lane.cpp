@@ -240,7 +240,7 @@ bool FleetLane::programOne(int row, const FleetJob &job, bool *done)
 
     RadioLink &link = this->link();
     link.Waits = waits_;
-    const auto runPart = [&](const QString &part, const QString &step, Operation op) {
+    const auto runPart = [&](Part part, const QString &step, Operation op) {
         ++named;
         if (!reachable)
             return; // left out of the parts: the report calls it skipped
@@ -263,17 +263,17 @@ bool FleetLane::programOne(int row, const FleetJob &job, bool *done)
         PlainMainView view(session);
         view.fields = *job.main;
         view.fields.dealerPassword = dealerPassword_;
-        runPart(QStringLiteral("main"), StepMain, MainWriteOperation(view, ui));
+        runPart(Part::Main, StepMain, MainWriteOperation(view, ui));
     }
     if (job.apn) {
         PlainApnView view(session);
         view.fields = *job.apn;
-        runPart(QStringLiteral("apn"), StepApn, ApnWriteOperation(view, ui));
+        runPart(Part::Apn, StepApn, ApnWriteOperation(view, ui));
     }
     if (job.gps) {
         PlainGpsView view(session);
         view.fields = *job.gps;
-        runPart(QStringLiteral("gps"), StepGps, GpsWriteOperation(view, ui));
+        runPart(Part::Gps, StepGps, GpsWriteOperation(view, ui));
     }
 
     // The first part's port could not be opened before any frame went out: nothing reached the

@@ -48,9 +48,9 @@ void FleetReportWriter::end(const FleetJob &job, const FleetResult &result)
     line.time = QDateTime::currentDateTime();
     line.account = job.account;
     line.id = job.terminalId;
-    line.main = PartStep(result, QStringLiteral("main"), job.main.has_value());
-    line.apn = PartStep(result, QStringLiteral("apn"), job.apn.has_value());
-    line.gps = PartStep(result, QStringLiteral("gps"), job.gps.has_value());
+    line.main = PartStep(result, Part::Main, job.main.has_value());
+    line.apn = PartStep(result, Part::Apn, job.apn.has_value());
+    line.gps = PartStep(result, Part::Gps, job.gps.has_value());
     const QString label =
         Label(job, result.port) + (result.done ? QStringLiteral(": 完成 (done)") : QStringLiteral(": 失败 (failed)"));
     append(line, label);

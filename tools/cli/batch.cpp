@@ -157,9 +157,9 @@ int CommandBatch(Context &c)
                                    {"done", r.done},
                                    {"message", r.done ? QString() : Glossed(r.message)},
                                    {"cause", r.cause},
-                                   {"main", StateText(PartStep(r, "main", job.main.has_value()).state)},
-                                   {"apn", StateText(PartStep(r, "apn", job.apn.has_value()).state)},
-                                   {"gps", StateText(PartStep(r, "gps", job.gps.has_value()).state)}});
+                                   {"main", StateText(PartStep(r, Part::Main, job.main.has_value()).state)},
+                                   {"apn", StateText(PartStep(r, Part::Apn, job.apn.has_value()).state)},
+                                   {"gps", StateText(PartStep(r, Part::Gps, job.gps.has_value()).state)}});
     });
     QObject::connect(&run, &FleetRun::finished, &loop, &QEventLoop::quit);
 
