@@ -10,6 +10,7 @@
 #include "ports.h"
 #include "radio_fixture.h"
 #include "serial_link.h"
+#include "own_records.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -126,6 +127,9 @@ void CheckRadiosAgreeWithTheReport(const QList<FleetJob> &jobs, const Bench &ben
 class FleetRunTest : public QObject {
     Q_OBJECT
 
+    // The runs' records go here, never to the user's own.
+    OwnRecords records_;
+
 private slots:
     // A radio done in an earlier run is skipped only when that run wrote every part this plan
     // names: a part added to the profile since is still written.
@@ -143,11 +147,11 @@ private slots:
         FleetJob mainOnly = Job(0);
         mainOnly.apn.reset();
         mainOnly.gps.reset();
-        FleetRun same({mainOnly}, {dir.filePath("nowhere")}, QStringLiteral("580937"), report);
+        FleetRun same({mainOnly}, {dir.filePath("nowhere")}, QStringLiteral("580937"), report, records_.keeper);
         QCOMPARE(same.rowStatus(0), RowStatus::Done);
         FleetJob withApn = mainOnly;
         withApn.apn = Job(0).apn;
-        FleetRun more({withApn}, {dir.filePath("nowhere")}, QStringLiteral("580937"), report);
+        FleetRun more({withApn}, {dir.filePath("nowhere")}, QStringLiteral("580937"), report, records_.keeper);
         QCOMPARE(more.rowStatus(0), RowStatus::Pending);
     }
 
@@ -166,9 +170,10 @@ private slots:
         QList<Programmed> programmed;
         QList<int> radiosOnLane(4, 0);
         QElapsedTimer clock;
+        const qint64 recordsBefore = records_.count();
 
         {
-            FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report());
+            FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report(), records_.keeper);
             QCOMPARE(run.laneCount(), 4);
             const auto next = [&](int lane) {
                 const auto it = faulty.find({lane, radiosOnLane[lane]});
@@ -222,6 +227,8 @@ private slots:
             QCOMPARE(Hex(p.memory), Hex(Expected(jobs[p.row])));
         }
         QCOMPARE(failed.size(), 2);
+        // Every radio, done or failed, left its record with the keeper the run was given.
+        QCOMPARE(records_.count() - recordsBefore, qint64(16));
 
         // The report: a line per radio, done exactly where the radio holds its row, no password.
         // Each radio's "being written" line came before its result.
@@ -252,7 +259,7 @@ private slots:
         programmed.clear();
         faulty.clear();
         radiosOnLane.fill(0);
-        FleetRun rerun(jobs, bench.ports, QStringLiteral("580937"), bench.report());
+        FleetRun rerun(jobs, bench.ports, QStringLiteral("580937"), bench.report(), records_.keeper);
         QCOMPARE(rerun.totals().done, 14);
         QCOMPARE(rerun.totals().pending, 2);
         connect(&rerun, &FleetRun::resultReady, this, [&](const FleetResult &r) {
@@ -287,7 +294,7 @@ private slots:
         RadioFaults pulled;
         pulled.hangUpAfterFrames = 6; // in the middle of the APN part
         QList<Programmed> programmed;
-        FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report());
+        FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report(), records_.keeper);
         connect(&run, &FleetRun::resultReady, this, [&](const FleetResult &r) {
             const int lane = bench.laneOf(r.port);
             programmed.append({RowOf(jobs, r.key), lane, r.done, bench.radios[size_t(lane)]->Memory()});
@@ -335,7 +342,7 @@ private slots:
         Bench bench(1);
         const QList<FleetJob> jobs = Jobs(2);
         QList<Programmed> programmed;
-        FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report());
+        FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report(), records_.keeper);
         connect(&run, &FleetRun::resultReady, this, [&](const FleetResult &r) {
             programmed.append({RowOf(jobs, r.key), 0, r.done, bench.radios[0]->Memory()});
         });
@@ -409,7 +416,7 @@ private slots:
         Bench bench(1);
         const QList<FleetJob> jobs = Jobs(3);
         QList<Programmed> programmed;
-        FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report());
+        FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report(), records_.keeper);
         run.setWaits(replyWaits ? WaitMode::Reply : WaitMode::Fixed);
         connect(&run, &FleetRun::resultReady, this, [&](const FleetResult &r) {
             programmed.append({RowOf(jobs, r.key), 0, r.done, bench.radios[0]->Memory()});
@@ -455,7 +462,7 @@ private slots:
         VirtualRadio &radio = *bench.radios[0];
         radio.Erase();
         QVERIFY(radio.Start());
-        FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report());
+        FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report(), records_.keeper);
         QVERIFY(run.startLane(0));
         QTRY_COMPARE_WITH_TIMEOUT(run.totals().done, 1, 30000);
         QTRY_VERIFY(!run.laneBusy(0));
@@ -487,7 +494,7 @@ private slots:
         refusing.refuseLogins = -1;
         bench.fresh(0, refusing);
         QList<FleetResult> results;
-        FleetRun run(jobs, {bench.ports[0]}, QStringLiteral("580937"), bench.report());
+        FleetRun run(jobs, {bench.ports[0]}, QStringLiteral("580937"), bench.report(), records_.keeper);
         connect(&run, &FleetRun::resultReady, this, [&](const FleetResult &r) { results << r; });
         run.setAutomatic(true);
         QTRY_COMPARE_WITH_TIMEOUT(run.laneState(0), LaneState::Failed, 10000);
@@ -519,14 +526,14 @@ private slots:
         FleetJob wrongPassword = Job(1);
         const QList<FleetJob> jobs{onlyApn, wrongPassword};
         QList<FleetResult> results;
-        FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report());
+        FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report(), records_.keeper);
         connect(&run, &FleetRun::resultReady, this, [&](const FleetResult &r) { results << r; });
         bench.fresh(0);
         QVERIFY(run.startLane(0));
         QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 30000);
         QVERIFY(results[0].done);
         QCOMPARE(results[0].parts.size(), 1);
-        QCOMPARE(results[0].parts[0].part, QString("apn"));
+        QCOMPARE(results[0].parts[0].part, Part::Apn);
         QCOMPARE(results[0].parts[0].message, msg::WriteOk);
 
         RadioFaults refusing;
@@ -566,7 +573,7 @@ private slots:
             other->OpenPort();
         }
         QList<FleetResult> results;
-        FleetRun run({Job(0), Job(1)}, {port}, QStringLiteral("580937"), bench.report());
+        FleetRun run({Job(0), Job(1)}, {port}, QStringLiteral("580937"), bench.report(), records_.keeper);
         connect(&run, &FleetRun::resultReady, this, [&](const FleetResult &r) { results << r; });
         QVERIFY(run.startLane(0));
         QTRY_VERIFY_WITH_TIMEOUT(!run.laneBusy(0), 30000);
@@ -587,7 +594,7 @@ private slots:
         Bench bench(1);
         const QList<FleetJob> jobs = Jobs(2);
         bench.fresh(0);
-        FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report());
+        FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report(), records_.keeper);
         QSignalSpy results(&run, &FleetRun::resultReady);
         QVERIFY(run.startLane(0));
         QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 30000);
@@ -629,7 +636,7 @@ private slots:
         QVERIFY(AppendReportLine(bench.report(), writing));
 
         bench.fresh(0);
-        FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report());
+        FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report(), records_.keeper);
         QCOMPARE(run.unfinishedRows(), QList<int>{0});
         QCOMPARE(run.rowStatus(0), RowStatus::Pending);
         QVERIFY2(run.rowMessage(0).contains("ttyUSB3") && run.rowMessage(0).contains(QString::fromUtf8("请检查")),
@@ -657,9 +664,10 @@ private slots:
     {
         Bench bench(1);
         bench.fresh(0);
-        auto first = std::make_unique<FleetRun>(Jobs(1), bench.ports, QStringLiteral("580937"), bench.report());
+        auto first = std::make_unique<FleetRun>(Jobs(1), bench.ports, QStringLiteral("580937"), bench.report(),
+                                                records_.keeper);
         QVERIFY(first->refusal().isEmpty());
-        FleetRun second(Jobs(1), bench.ports, QStringLiteral("580937"), bench.report());
+        FleetRun second(Jobs(1), bench.ports, QStringLiteral("580937"), bench.report(), records_.keeper);
         QVERIFY2(second.refusal().contains(bench.report()) && second.refusal().contains(
                      QStringLiteral("pid %1").arg(QCoreApplication::applicationPid())),
                  qPrintable(second.refusal()));
@@ -668,7 +676,7 @@ private slots:
         QTest::qWait(300);
         QVERIFY(bench.radios[0]->Frames().isEmpty());
         first.reset();
-        FleetRun third(Jobs(1), bench.ports, QStringLiteral("580937"), bench.report());
+        FleetRun third(Jobs(1), bench.ports, QStringLiteral("580937"), bench.report(), records_.keeper);
         QVERIFY(third.refusal().isEmpty());
     }
 
@@ -679,7 +687,7 @@ private slots:
         Bench bench(1);
         const QList<FleetJob> jobs = Jobs(3);
         bench.fresh(0);
-        FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report());
+        FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report(), records_.keeper);
         QSignalSpy finished(&run, &FleetRun::finished);
         QVERIFY(run.startLane(0));
         // While the radio is written, the report's place becomes a folder.
@@ -705,7 +713,7 @@ private slots:
         for (int lane = 0; lane < 2; ++lane)
             bench.fresh(lane);
         {
-            FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report());
+            FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report(), records_.keeper);
             QCOMPARE(run.startAll(), 2);
             QTRY_COMPARE_WITH_TIMEOUT(run.totals().writing, 2, 10000); // each radio read, its row taken
             QTest::qWait(300);

@@ -44,7 +44,7 @@ private slots:
         RadioFixture f;
         SerialLink comm;
         QStringList chunks;
-        comm.OnReceiveData = [&](const QByteArray &c) { chunks << ReplyHex(c); };
+        connect(&comm, &SerialLink::chunkReceived, this, [&](const QByteArray &c) { chunks << ReplyHex(c); });
         comm.DeviceName = f.port();
         comm.OpenPort();
         QVERIFY(comm.IsOpen());
@@ -67,7 +67,7 @@ private slots:
         f.radio->SetFaults(faults);
         SerialLink comm;
         QStringList chunks;
-        comm.OnReceiveData = [&](const QByteArray &c) { chunks << ReplyHex(c); };
+        connect(&comm, &SerialLink::chunkReceived, this, [&](const QByteArray &c) { chunks << ReplyHex(c); });
         comm.DeviceName = f.port();
         comm.OpenPort();
         comm.SendBytes(ReadFrame(0x48, 0x08));
@@ -83,7 +83,7 @@ private slots:
         f.radio->SetFaults(faults);
         SerialLink comm;
         QStringList chunks;
-        comm.OnReceiveData = [&](const QByteArray &c) { chunks << ReplyHex(c); };
+        connect(&comm, &SerialLink::chunkReceived, this, [&](const QByteArray &c) { chunks << ReplyHex(c); });
         comm.DeviceName = f.port();
         comm.OpenPort();
         comm.SendBytes(LoginFrame("580937"));
@@ -175,7 +175,7 @@ private slots:
         RadioFixture f;
         SerialLink comm;
         int lost = 0;
-        comm.OnDeviceLost = [&] { ++lost; };
+        connect(&comm, &SerialLink::deviceLost, this, [&] { ++lost; });
         comm.DeviceName = f.port();
         comm.OpenPort();
         const double cpuBefore = CpuSeconds();
@@ -213,7 +213,7 @@ private slots:
         QCOMPARE(PortDevice(f->portName()), f->port());
         PortWatcher watcher(list);
         int changes = 0;
-        watcher.OnChange = [&] { ++changes; };
+        connect(&watcher, &PortWatcher::changed, this, [&] { ++changes; });
         f->radio->Stop();
         QTRY_COMPARE_WITH_TIMEOUT(changes, 1, 3000);
         ListSerialPorts(list);

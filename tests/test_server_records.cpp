@@ -102,7 +102,7 @@ private slots:
         QTemporaryDir dir;
         RecordKeeper keeper(ServerRecordStore(Address()), dir.filePath("records.spool"), {"bench-x", "op", "cli"});
         QStringList told;
-        keeper.setTrouble([&](const RecordTrouble &t) { told << TroubleText(t); });
+        connect(&keeper, &RecordKeeper::trouble, this, [&](const RecordTrouble &t) { told << TroubleText(t); });
         QVERIFY(keeper.record(WriteRecord("spool1", "11")));
         QVERIFY(server.stop());
         QVERIFY(keeper.record(WriteRecord("spool2", "12")));

@@ -5,6 +5,7 @@
 #include "pg_shared_job_store.h"
 #include "postgres_server.h"
 #include "radio_fixture.h"
+#include "own_records.h"
 #include "record_keeper.h"
 #include "server_address.h"
 #include "server_connection.h"
@@ -231,7 +232,8 @@ private slots:
         QString error;
         QCOMPARE(shared->claim("freed", job.key, "bench-b", "writing on ttyUSB5", &error), ClaimAnswer::Claimed);
 
-        FleetRun run({job}, radios.ports, QStringLiteral("580937"), dir.filePath("report.csv"));
+        OwnRecords records;
+        FleetRun run({job}, radios.ports, QStringLiteral("580937"), dir.filePath("report.csv"), records.keeper);
         run.shareJob({shared, QStringLiteral("freed"), QStringLiteral("bench-a")});
         QVERIFY(run.startLane(0));
         QTRY_VERIFY_WITH_TIMEOUT(run.rowElsewhere(0), 30000);

@@ -1,6 +1,7 @@
 #pragma once
 // One radio's worth of fleet work (the parts a plan names for one row) and what came of it.
 #include "apn_settings.h"
+#include "fleet_types.h"
 #include "gps_settings.h"
 #include "main_settings.h"
 #include "serial_link.h"
@@ -28,7 +29,7 @@ struct FleetJob {
 };
 
 struct FleetPartResult {
-    QString part; // "main", "apn" or "gps"
+    Part part = Part::Main;
     Outcome outcome = Outcome::Failed;
     QString message; // the last message the operation showed, never a password
     bool endedAtPort = false; // that message was about the port (its cause says why)

@@ -1,14 +1,15 @@
 #include "fleet_lane.h"
 
 #include "delay.h"
-#include "frames.h"
-#include "gbk.h"
+#include "fleet_report_writer.h"
 #include "messages.h"
 #include "plain_views.h"
 #include "port_causes.h"
 #include "ports.h"
-#include "radio_link.h"
+#include "radio_probe.h"
+#include "shared_claims.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
@@ -17,10 +18,6 @@ namespace xiema {
 
 namespace {
 
-// A radio plugged in answers a login within a few hundred milliseconds; the serial component
-// hands the answer over after its 100 ms of silence.
-constexpr int ProbeSettleMs = 100;
-constexpr int ProbeAnswerMs = 600;
 // About once a second, as the radio's own login screen is polled by hand.
 constexpr int ProbeIntervalMs = 1000;
 // A watching lane probes more often: radios swapped on a cable that stays plugged in may be off
@@ -60,210 +57,51 @@ QString PortText(const QString &message, PortCause cause)
 
 } // namespace
 
-FleetRowSource::FleetRowSource(QList<FleetJob> jobs, QList<bool> taken) : jobs_(std::move(jobs)), taken_(std::move(taken))
+FleetLane::FleetLane(QString port, QString dealerPassword, FleetRowSource &rows, FleetReportWriter &report)
+    : port_(std::move(port)), dealerPassword_(std::move(dealerPassword)), rows_(rows), report_(report)
 {
-    taken_.resize(jobs_.size());
 }
 
-std::optional<FleetRowSource::Taken> FleetRowSource::takeLocked()
+FleetLane::~FleetLane() = default;
+
+RadioLink &FleetLane::link()
 {
-    for (qsizetype row = 0; row < taken_.size(); ++row) {
-        if (!taken_[row]) {
-            taken_[row] = true;
-            return Taken{int(row), jobs_.at(row)};
-        }
+    if (!link_)
+        link_ = std::make_unique<RadioLink>();
+    return *link_;
+}
+
+template <typename Work>
+void FleetLane::command(Work work)
+{
+    // The run commands a lane only after it ended the last command; one arriving inside a
+    // command's waits would run a second radio on the same port.
+    if (busy_ || finishing_) {
+        qWarning("lane %s: a command while busy is dropped", qPrintable(port_));
+        return;
     }
-    return std::nullopt;
-}
-
-std::optional<FleetRowSource::Taken> FleetRowSource::take()
-{
-    std::lock_guard lock(mutex_);
-    if (stopped_ || taken_.count(false) <= promised_)
-        return std::nullopt;
-    return takeLocked();
-}
-
-bool FleetRowSource::promise()
-{
-    std::lock_guard lock(mutex_);
-    if (stopped_ || taken_.count(false) <= promised_)
-        return false;
-    ++promised_;
-    return true;
-}
-
-std::optional<FleetRowSource::Taken> FleetRowSource::takePromised()
-{
-    std::lock_guard lock(mutex_);
-    promised_ = std::max(0, promised_ - 1);
-    if (halted_)
-        return std::nullopt;
-    return takeLocked();
-}
-
-void FleetRowSource::release()
-{
-    std::lock_guard lock(mutex_);
-    promised_ = std::max(0, promised_ - 1);
-}
-
-void FleetRowSource::giveBack(int row)
-{
-    std::lock_guard lock(mutex_);
-    if (row >= 0 && row < taken_.size())
-        taken_[row] = false;
-}
-
-bool FleetRowSource::handedOut(const QString &account, const QString &terminalId) const
-{
-    std::lock_guard lock(mutex_);
-    for (qsizetype row = 0; row < taken_.size(); ++row) {
-        if (!taken_[row])
-            continue;
-        const FleetJob &job = jobs_.at(row);
-        if ((!account.isEmpty() && job.main && job.account == account)
-            || (!terminalId.isEmpty() && job.gps && job.terminalId == terminalId))
-            return true;
-    }
-    return false;
-}
-
-bool FleetRowSource::namesMain() const
-{
-    return !jobs_.isEmpty() && jobs_.first().main.has_value();
-}
-
-bool FleetRowSource::namesGps() const
-{
-    return !jobs_.isEmpty() && jobs_.first().gps.has_value();
-}
-
-bool FleetRowSource::anyLeft() const
-{
-    return left() > 0;
-}
-
-int FleetRowSource::left() const
-{
-    std::lock_guard lock(mutex_);
-    return stopped_ ? 0 : std::max(0, int(taken_.count(false)) - promised_);
-}
-
-void FleetRowSource::stop()
-{
-    std::lock_guard lock(mutex_);
-    stopped_ = true;
-}
-
-void FleetRowSource::halt()
-{
-    std::lock_guard lock(mutex_);
-    stopped_ = halted_ = true;
-}
-
-bool FleetRowSource::stopped() const
-{
-    std::lock_guard lock(mutex_);
-    return stopped_;
-}
-
-namespace {
-
-// Opens the port and logs in; the port stays open when the login was acknowledged.
-ProbeAnswer LogIn(RadioLink &link, const QString &port, const QString &dealerPassword)
-{
-    const auto password = ToGbk(dealerPassword);
-    if (!password || !PortPresent(port))
-        return ProbeAnswer::NoPort;
-    ApplyPortName(link.Serial, port);
-    link.ReplyText.clear();
-    try {
-        link.Serial.OpenPort();
-    } catch (const PortOpenError &) {
-        // Held by another program, or gone between the look and the open: no radio to program now.
-        return ProbeAnswer::NoPort;
-    }
-    Delay(ProbeSettleMs);
-    link.ReplyText.clear();
-    link.Serial.SendBytes(LoginFrame(*password));
-    // Probes are the lane's own, not an operation: they always end with the reply.
-    link.Waits = WaitMode::Reply;
-    link.NextRadio();
-    QElapsedTimer clock;
-    clock.start();
-    link.WaitForAcknowledgement(ProbeAnswerMs);
-    // Any other answer (a refusal) is a chunk that ends after its silence.
-    while (link.ReplyText.isEmpty() && link.Serial.IsOpen()
-           && clock.elapsed() < ProbeAnswerMs + SerialLink::ReadIntervalTimeoutMs)
-        Delay(20);
-    if (link.ReplyText.isEmpty()) {
-        link.Serial.ClosePort();
-        return ProbeAnswer::Silent;
-    }
-    if (!link.Acknowledged()) {
-        link.Serial.ClosePort();
-        return ProbeAnswer::Refused;
-    }
-    return ProbeAnswer::Acknowledged;
-}
-
-} // namespace
-
-ProbeAnswer ProbeRadio(RadioLink &link, const QString &port, const QString &dealerPassword)
-{
-    const WaitMode waits = link.Waits;
-    const ProbeAnswer answer = LogIn(link, port, dealerPassword);
-    link.Serial.ClosePort();
-    link.Waits = waits;
-    return answer;
-}
-
-ProbeRead ProbeAndReadRadio(RadioLink &link, const QString &port, const QString &dealerPassword, mem::Block block,
-                            int waitAfterLoginMs)
-{
-    const WaitMode waits = link.Waits;
-    ProbeRead probe;
-    probe.answer = LogIn(link, port, dealerPassword);
-    if (probe.answer == ProbeAnswer::Acknowledged) {
-        if (waitAfterLoginMs > 0)
-            Delay(waitAfterLoginMs);
-        link.ReplyText.clear();
-        link.Serial.SendBytes(ReadFrame(block.address, block.count));
-        link.WaitForRead(ProbeAnswerMs, block.count);
-        if (link.ReplyText.size() == mem::ReplyLength(block.count))
-            probe.reply = link.ReplyText;
-    }
-    link.Serial.ClosePort();
-    link.Waits = waits;
-    return probe;
-}
-
-FleetLane::FleetLane(QString port, QString dealerPassword, FleetRowSource &rows, Hooks hooks)
-    : port_(std::move(port)), dealerPassword_(std::move(dealerPassword)), rows_(rows), hooks_(std::move(hooks))
-{
-    thread_.reset(QThread::create([this] { run(); }));
-    thread_->setObjectName(QStringLiteral("lane ") + port_);
-    thread_->start();
-}
-
-FleetLane::~FleetLane()
-{
-    quitting_ = true;
-    watching_ = false;
-    push({Command::Quit});
-    thread_->wait();
+    busy_ = true;
+    work();
+    busy_ = false;
+    emit ended();
+    if (finishing_)
+        leave();
 }
 
 void FleetLane::programNext()
 {
-    push({Command::ProgramNext});
+    command([this] { programRound(); });
 }
 
 void FleetLane::watch()
 {
-    watching_ = true;
-    push({Command::Watch});
+    command([this] {
+        watching_ = true;
+        // What the run said after this command and before the lane took it (stop watching, say)
+        // counts before the first look at the port.
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        watchPort();
+    });
 }
 
 void FleetLane::stopWatching()
@@ -271,44 +109,28 @@ void FleetLane::stopWatching()
     watching_ = false;
 }
 
-void FleetLane::push(Command command)
+void FleetLane::setWaits(WaitMode waits)
 {
-    {
-        std::lock_guard lock(mutex_);
-        commands_.push_back(std::move(command));
-    }
-    wake_.notify_one();
+    waits_ = waits;
 }
 
-FleetLane::Command FleetLane::next()
+void FleetLane::finish()
 {
-    std::unique_lock lock(mutex_);
-    // Nothing is open while the lane waits for a command, so it needs no events meanwhile.
-    wake_.wait(lock, [this] { return !commands_.empty(); });
-    Command command = std::move(commands_.front());
-    commands_.pop_front();
-    return command;
+    watching_ = false;
+    finishing_ = true;
+    if (!busy_)
+        leave();
 }
 
-void FleetLane::run()
+void FleetLane::leave()
 {
-    // Created here so that its port, notifiers and timers belong to this thread's event loop.
-    RadioLink link;
-    for (;;) {
-        const Command command = next();
-        if (command.kind == Command::Quit)
-            break;
-        if (command.kind == Command::ProgramNext)
-            programNext(link);
-        else
-            watchPort(link);
-        hooks_.ended();
-    }
+    link_.reset();
+    thread()->quit();
 }
 
 bool FleetLane::keepWatching() const
 {
-    return watching_ && !quitting_ && rows_.anyLeft();
+    return watching_ && !finishing_ && rows_.anyLeft();
 }
 
 bool FleetLane::pause(int ms)
@@ -324,10 +146,10 @@ bool FleetLane::pause(int ms)
     return false;
 }
 
-void FleetLane::programNext(RadioLink &link)
+void FleetLane::programRound()
 {
     QString why;
-    switch (checkRadio(link, &why)) {
+    switch (checkRadio(&why)) {
     case Check::PortUnavailable:
         rows_.release();
         tell(LaneState::Failed, why);
@@ -341,7 +163,7 @@ void FleetLane::programNext(RadioLink &link)
     }
     bool unreachable = false;
     if (const auto taken = claimed(rows_.takePromised(), &unreachable))
-        programOne(link, taken->row, taken->job);
+        programOne(taken->row, taken->job);
 }
 
 std::optional<FleetRowSource::Taken> FleetLane::claimed(std::optional<FleetRowSource::Taken> taken, bool *unreachable,
@@ -365,7 +187,7 @@ std::optional<FleetRowSource::Taken> FleetLane::claimed(std::optional<FleetRowSo
                 *serverWhy = why;
             return std::nullopt;
         }
-        hooks_.elsewhere(taken->row, answer == ClaimAnswer::Done, holder);
+        emit elsewhere(taken->row, answer == ClaimAnswer::Done, holder);
         taken = rows_.take();
     }
     return taken;
@@ -396,15 +218,15 @@ void FleetLane::endClaim(const FleetJob &job, const FleetResult *result)
         claims->keepHeld(job.key, QStringLiteral("failed on %1: %2").arg(port_, result->message));
 }
 
-bool FleetLane::programOne(RadioLink &link, int row, const FleetJob &job, bool *done)
+bool FleetLane::programOne(int row, const FleetJob &job, bool *done)
 {
-    hooks_.rowStarted(row);
+    emit rowStarted(row);
     // Without its "being written" line a crash in the middle would leave this radio unknown to
     // the rerun, which would write the row onto the next radio as well.
-    if (!hooks_.begin(row)) {
+    if (!report_.begin(job, port_)) {
         endClaim(job, nullptr);
         rows_.giveBack(row);
-        hooks_.givenBack(row, ReportUnwritable);
+        emit givenBack(row, ReportUnwritable);
         tell(LaneState::Failed, ReportUnwritable);
         return false;
     }
@@ -416,8 +238,9 @@ bool FleetLane::programOne(RadioLink &link, int row, const FleetJob &job, bool *
     bool reachable = true;
     int named = 0;
 
+    RadioLink &link = this->link();
     link.Waits = waits_;
-    const auto runPart = [&](const QString &part, const QString &step, Operation op) {
+    const auto runPart = [&](Part part, const QString &step, Operation op) {
         ++named;
         if (!reachable)
             return; // left out of the parts: the report calls it skipped
@@ -440,17 +263,17 @@ bool FleetLane::programOne(RadioLink &link, int row, const FleetJob &job, bool *
         PlainMainView view(session);
         view.fields = *job.main;
         view.fields.dealerPassword = dealerPassword_;
-        runPart(QStringLiteral("main"), StepMain, MainWriteOperation(view, ui));
+        runPart(Part::Main, StepMain, MainWriteOperation(view, ui));
     }
     if (job.apn) {
         PlainApnView view(session);
         view.fields = *job.apn;
-        runPart(QStringLiteral("apn"), StepApn, ApnWriteOperation(view, ui));
+        runPart(Part::Apn, StepApn, ApnWriteOperation(view, ui));
     }
     if (job.gps) {
         PlainGpsView view(session);
         view.fields = *job.gps;
-        runPart(QStringLiteral("gps"), StepGps, GpsWriteOperation(view, ui));
+        runPart(Part::Gps, StepGps, GpsWriteOperation(view, ui));
     }
 
     // The first part's port could not be opened before any frame went out: nothing reached the
@@ -462,7 +285,7 @@ bool FleetLane::programOne(RadioLink &link, int row, const FleetJob &job, bool *
         const QString why = PortText(first->message, result.portCause);
         endClaim(job, nullptr);
         rows_.giveBack(row);
-        hooks_.givenBack(row, why);
+        emit givenBack(row, why);
         tell(LaneState::Failed, why);
         return false;
     }
@@ -484,7 +307,8 @@ bool FleetLane::programOne(RadioLink &link, int row, const FleetJob &job, bool *
         *done = result.done;
     const QString label = job.account.isEmpty() ? job.terminalId : job.account;
     // The report first: the operator must not swap the radio before its line is on the disk.
-    hooks_.result(row, result);
+    report_.end(job, result);
+    emit resultReady(row, result);
     endClaim(job, &result);
     if (result.done)
         tell(LaneState::Done, (watching_ ? QStringLiteral("成功: %1 — 请取下这台对讲机,换下一台")
@@ -496,8 +320,9 @@ bool FleetLane::programOne(RadioLink &link, int row, const FleetJob &job, bool *
     return true;
 }
 
-FleetLane::Check FleetLane::checkRadio(RadioLink &link, QString *why)
+FleetLane::Check FleetLane::checkRadio(QString *why)
 {
+    RadioLink &link = this->link();
     const OperationUi ui{};
     const Session session{port_, dealerPassword_};
     link.Waits = waits_;
@@ -535,7 +360,7 @@ std::optional<FleetLane::Check> FleetLane::checkProbeRead(const QString &reply) 
 void FleetLane::tell(LaneState state, const QString &text)
 {
     told_ = std::make_pair(state, text);
-    hooks_.state(state, text);
+    emit stateChanged(state, text);
 }
 
 void FleetLane::tellOnce(LaneState state, const QString &text)
@@ -544,8 +369,9 @@ void FleetLane::tellOnce(LaneState state, const QString &text)
         tell(state, text);
 }
 
-void FleetLane::watchPort(RadioLink &link)
+void FleetLane::watchPort()
 {
+    RadioLink &link = this->link();
     // The radio on the port holds a row of the run (the one just written, or one it came back
     // with): the lane waits for it to go, and writes nothing to it.
     bool radioStays = false;
@@ -613,7 +439,7 @@ void FleetLane::watchPort(RadioLink &link)
         if (!check && !radioStays) {
             // The probe's read got no whole reply: the operation's read, with its attempts, says.
             QString why;
-            check = checkRadio(link, &why);
+            check = checkRadio(&why);
             if (check == Check::PortUnavailable) {
                 // Held by another program a moment: no row is taken, the lane looks again.
                 tell(LaneState::WaitingForRadio, why);
@@ -651,7 +477,7 @@ void FleetLane::watchPort(RadioLink &link)
         slowRadio = false;
         device = PortIdentity(port_);
         bool done = false;
-        if (!programOne(link, taken->row, taken->job, &done)) {
+        if (!programOne(taken->row, taken->job, &done)) {
             pause(ProbeIntervalMs);
             continue;
         }

@@ -29,7 +29,7 @@ RadioRecord FleetRecord(const QString &jobName, const FleetJob &job, const Fleet
     r.terminalId = job.terminalId;
     r.done = result.done;
     // A part that did not run (the radio stopped answering before it) wrote nothing of its own.
-    const auto ran = [&result](const QString &part) -> const FleetPartResult * {
+    const auto ran = [&result](Part part) -> const FleetPartResult * {
         for (const FleetPartResult &p : result.parts) {
             if (p.part == part)
                 return &p;
@@ -43,11 +43,11 @@ RadioRecord FleetRecord(const QString &jobName, const FleetJob &job, const Fleet
         r.ip = QStringList(job.main->ip.begin(), job.main->ip.end()).join(u'.');
         r.account = job.main->account;
         r.phoneSwitch = job.main->phoneOn ? QStringLiteral("on") : QStringLiteral("off");
-        r.passwordWritten = wentToRadio(ran(QStringLiteral("main")));
+        r.passwordWritten = wentToRadio(ran(Part::Main));
     }
     if (job.apn) {
         r.apnName = job.apn->name;
-        r.passwordWritten = r.passwordWritten || wentToRadio(ran(QStringLiteral("apn")));
+        r.passwordWritten = r.passwordWritten || wentToRadio(ran(Part::Apn));
     }
     if (job.gps) {
         r.gpsAddress = job.gps->address;
@@ -59,7 +59,7 @@ RadioRecord FleetRecord(const QString &jobName, const FleetJob &job, const Fleet
         r.message = result.message;
         for (const FleetPartResult &p : result.parts) {
             if (p.outcome != Outcome::Success) {
-                r.failingPart = p.part;
+                r.failingPart = PartName(p.part);
                 break;
             }
         }

@@ -65,7 +65,20 @@ QString StateText(StepState state)
     return {};
 }
 
-StepResult PartStep(const FleetResult &result, const QString &part, bool named)
+QString PartName(Part part)
+{
+    switch (part) {
+    case Part::Main:
+        return QStringLiteral("main");
+    case Part::Apn:
+        return QStringLiteral("apn");
+    case Part::Gps:
+        return QStringLiteral("gps");
+    }
+    return {};
+}
+
+StepResult PartStep(const FleetResult &result, Part part, bool named)
 {
     if (!named)
         return {StepState::NotInPlan, {}};

@@ -50,7 +50,7 @@ struct ReportRecord {
 // How a part stands in the report: "-", "skipped", "ok" or "failed".
 QString StateText(StepState state);
 // How a part of a radio's result stands; `named`: the plan names the part.
-StepResult PartStep(const FleetResult &result, const QString &part, bool named);
+StepResult PartStep(const FleetResult &result, Part part, bool named);
 
 // time,account,id,main,apn,gps,result,message
 const QStringList &ReportColumns();

@@ -1,19 +1,16 @@
 #include "fleet_run.h"
 
 #include "fleet_lane.h"
-#include "fleet_record.h"
 #include "fleet_report.h"
+#include "fleet_report_writer.h"
+#include "fleet_row_source.h"
 #include "port_causes.h"
-#include "record_keeper.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QMap>
-#include <QTimer>
+#include <QThread>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace xiema {
@@ -24,12 +21,18 @@ const QString AlreadyDone = QStringLiteral("报告中已完成 (already done in 
 const QString DoneElsewhere = QStringLiteral("已由其他工作台完成 (done by another bench)");
 const QString HeldElsewhere = QStringLiteral("其他工作台占用 (%1)");
 
-QString Label(const FleetJob &job, const QString &port)
-{
-    return QStringLiteral("%1 %2 (%3)").arg(job.account, job.terminalId, port).simplified();
-}
-
 } // namespace
+
+// What the run tells one lane: each signal reaches the lane's slot on the lane's thread, queued.
+class LaneControl : public QObject {
+    Q_OBJECT
+signals:
+    void programNext();
+    void watch();
+    void stopWatching();
+    void setWaits(xiema::WaitMode waits);
+    void finish();
+};
 
 struct FleetRun::Private {
     struct Row {
@@ -43,6 +46,12 @@ struct FleetRun::Private {
         // Told to do something and not yet back; only the owner's thread looks at it.
         bool active = false;
     };
+    // A lane, the thread it lives on, and what the run tells it through.
+    struct Worker {
+        std::unique_ptr<LaneControl> control;
+        std::unique_ptr<QThread> thread;
+        std::unique_ptr<FleetLane> lane;
+    };
 
     QList<FleetJob> jobs;
     QStringList ports;
@@ -53,8 +62,9 @@ struct FleetRun::Private {
     // A shared job's rows done (true) or held (false) by another bench.
     QMap<int, bool> elsewhere;
     std::unique_ptr<FleetRowSource> source;
-    // Declared last: destroyed (joined) first, while everything their hooks reach still exists.
-    std::vector<std::unique_ptr<FleetLane>> workers;
+    std::unique_ptr<FleetReportWriter> report;
+    // Declared last: destroyed first, while the rows and the report they use still exist.
+    std::vector<Worker> workers;
     bool automatic = false;
     WaitMode waits = WaitMode::Fixed;
     bool stopping = false;
@@ -64,13 +74,10 @@ struct FleetRun::Private {
     std::unique_ptr<ReportLock> lock;
     // Unfinished rows held back, with what the operator is told about each.
     QMap<int, QString> unfinished;
-    // The lanes write the report from their threads, one line at a time.
-    mutable std::mutex reportMutex;
-    QString reportError;
-    QStringList unreported;
 };
 
-FleetRun::FleetRun(QList<FleetJob> jobs, QStringList ports, QString dealerPassword, QString reportPath, QObject *parent)
+FleetRun::FleetRun(QList<FleetJob> jobs, QStringList ports, QString dealerPassword, QString reportPath,
+                   RecordKeeper &records, QObject *parent)
     : QObject(parent), d_(new Private)
 {
     d_->jobs = std::move(jobs);
@@ -106,57 +113,36 @@ FleetRun::FleetRun(QList<FleetJob> jobs, QStringList ports, QString dealerPasswo
     }
     d_->lanes.resize(d_->ports.size());
 
+    d_->report = std::make_unique<FleetReportWriter>(d_->reportPath, *d_->source, records);
+    // Without its line a rerun would program a radio again: nothing more is started.
+    connect(d_->report.get(), &FleetReportWriter::failed, this, &FleetRun::stop, Qt::QueuedConnection);
+
     for (qsizetype k = 0; k < d_->ports.size(); ++k) {
         const int lane = int(k);
-        // Every hook runs on the lane's thread and only posts to this object's thread; posts still
-        // queued when this object goes are dropped with it. The jobs and ports are only read there,
-        // through at(): a non-const [] would detach a list the row source shares, under a reader.
-        FleetLane::Hooks hooks;
-        hooks.state = [this, lane](LaneState state, const QString &text) {
-            QMetaObject::invokeMethod(this, [this, lane, state, text] { onLaneState(lane, state, text); },
-                                      Qt::QueuedConnection);
-        };
-        hooks.rowStarted = [this, lane](int row) {
-            QMetaObject::invokeMethod(this, [this, lane, row] { onRowStarted(lane, row); }, Qt::QueuedConnection);
-        };
-        hooks.begin = [this, lane](int row) {
-            const FleetJob &job = d_->jobs.at(row);
-            FleetReportLine line;
-            line.time = QDateTime::currentDateTime();
-            line.account = job.account;
-            line.id = job.terminalId;
-            line.writing = true;
-            line.note = QStringLiteral("正在 %1 上写入").arg(d_->ports.at(lane));
-            return appendLine(line, QString());
-        };
-        hooks.result = [this](int row, const FleetResult &result) {
-            const FleetJob &job = d_->jobs.at(row);
-            FleetReportLine line;
-            line.time = QDateTime::currentDateTime();
-            line.account = job.account;
-            line.id = job.terminalId;
-            line.main = PartStep(result, QStringLiteral("main"), job.main.has_value());
-            line.apn = PartStep(result, QStringLiteral("apn"), job.apn.has_value());
-            line.gps = PartStep(result, QStringLiteral("gps"), job.gps.has_value());
-            const QString label = Label(job, result.port)
-                                  + (result.done ? QStringLiteral(": 完成 (done)") : QStringLiteral(": 失败 (failed)"));
-            appendLine(line, label);
-            // A shared job's radios are found by the job's name on every bench.
-            KeepRecord(FleetRecord(d_->claims ? d_->claims->job().name : QFileInfo(d_->reportPath).completeBaseName(),
-                                   job, result));
-            QMetaObject::invokeMethod(this, [this, row, result] { onResult(row, result); }, Qt::QueuedConnection);
-        };
-        hooks.givenBack = [this](int row, const QString &why) {
-            QMetaObject::invokeMethod(this, [this, row, why] { onGivenBack(row, why); }, Qt::QueuedConnection);
-        };
-        hooks.elsewhere = [this](int row, bool doneThere, const QString &heldBy) {
-            QMetaObject::invokeMethod(this, [this, row, doneThere, heldBy] { onElsewhere(row, doneThere, heldBy); },
-                                      Qt::QueuedConnection);
-        };
-        hooks.ended = [this, lane] {
-            QMetaObject::invokeMethod(this, [this, lane] { onLaneEnded(lane); }, Qt::QueuedConnection);
-        };
-        d_->workers.push_back(std::make_unique<FleetLane>(d_->ports[k], dealerPassword, *d_->source, std::move(hooks)));
+        Private::Worker worker;
+        worker.control = std::make_unique<LaneControl>();
+        worker.thread = std::make_unique<QThread>();
+        worker.thread->setObjectName(QStringLiteral("lane ") + d_->ports[k]);
+        worker.lane = std::make_unique<FleetLane>(d_->ports[k], dealerPassword, *d_->source, *d_->report);
+        worker.lane->moveToThread(worker.thread.get());
+        LaneControl *control = worker.control.get();
+        FleetLane *l = worker.lane.get();
+        connect(control, &LaneControl::programNext, l, &FleetLane::programNext);
+        connect(control, &LaneControl::watch, l, &FleetLane::watch);
+        connect(control, &LaneControl::stopWatching, l, &FleetLane::stopWatching);
+        connect(control, &LaneControl::setWaits, l, &FleetLane::setWaits);
+        connect(control, &LaneControl::finish, l, &FleetLane::finish);
+        // Emitted on the lane's thread: each reaches this object on its own thread, queued; what is
+        // still queued when this object goes is dropped with it.
+        connect(l, &FleetLane::stateChanged, this,
+                [this, lane](LaneState state, const QString &text) { onLaneState(lane, state, text); });
+        connect(l, &FleetLane::rowStarted, this, [this, lane](int row) { onRowStarted(lane, row); });
+        connect(l, &FleetLane::resultReady, this, &FleetRun::onResult);
+        connect(l, &FleetLane::givenBack, this, &FleetRun::onGivenBack);
+        connect(l, &FleetLane::elsewhere, this, &FleetRun::onElsewhere);
+        connect(l, &FleetLane::ended, this, [this, lane] { onLaneEnded(lane); });
+        worker.thread->start();
+        d_->workers.push_back(std::move(worker));
     }
     // A plan the report already holds whole has nothing left to do.
     QMetaObject::invokeMethod(this, [this] { checkFinished(); }, Qt::QueuedConnection);
@@ -165,12 +151,15 @@ FleetRun::FleetRun(QList<FleetJob> jobs, QStringList ports, QString dealerPasswo
 FleetRun::~FleetRun()
 {
     d_->source->stop();
+    // Each lane ends its thread once its radio in progress is done, and that radio's result is in
+    // the report by then, or a rerun would write the row to another radio. A lane never waits for
+    // this thread, which is blocked here meanwhile.
     for (auto &worker : d_->workers)
-        worker->stopWatching();
-    // Each waits for its radio in progress.
+        emit worker.control->finish();
+    for (auto &worker : d_->workers)
+        worker.thread->wait();
     d_->workers.clear();
-    // Their last results still go into the report, or a rerun would write those rows to other
-    // radios; nobody is told any more.
+    // What the lanes said last is still queued here: nobody is told any more.
     d_->dying = true;
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     if (d_->claims) {
@@ -230,6 +219,7 @@ void FleetRun::shareJob(SharedJob job)
         return;
     d_->claims = std::make_unique<SharedClaims>(std::move(job));
     d_->source->share(d_->claims.get());
+    d_->report->nameRecords(d_->claims->job().name);
     // A row this bench programmed before (or while the server was away) is done for every bench.
     for (qsizetype row = 0; row < d_->rows.size(); ++row)
         if (d_->rows.at(row).status == RowStatus::Done)
@@ -319,25 +309,7 @@ void FleetRun::onElsewhere(int row, bool done, const QString &holder)
 
 QStringList FleetRun::unreported() const
 {
-    std::lock_guard lock(d_->reportMutex);
-    return d_->unreported;
-}
-
-bool FleetRun::appendLine(const FleetReportLine &line, const QString &unreportedLabel)
-{
-    std::lock_guard lock(d_->reportMutex);
-    QString error;
-    if (d_->reportError.isEmpty() && AppendReportLine(d_->reportPath, line, &error))
-        return true;
-    if (d_->reportError.isEmpty()) {
-        // Without its line a rerun would program this radio again: nothing more is started.
-        d_->reportError = error.isEmpty() ? QStringLiteral("cannot append to %1").arg(d_->reportPath) : error;
-        d_->source->halt();
-        QMetaObject::invokeMethod(this, [this] { stop(); }, Qt::QueuedConnection);
-    }
-    if (!unreportedLabel.isEmpty())
-        d_->unreported.append(unreportedLabel);
-    return false;
+    return d_->report->unreported();
 }
 
 int FleetRun::laneCount() const
@@ -415,7 +387,7 @@ void FleetRun::setAutomatic(bool on)
         return;
     }
     for (auto &worker : d_->workers)
-        worker->stopWatching();
+        emit worker.control->stopWatching();
 }
 
 bool FleetRun::automatic() const
@@ -427,7 +399,7 @@ void FleetRun::setWaits(WaitMode waits)
 {
     d_->waits = waits;
     for (auto &worker : d_->workers)
-        worker->setWaits(waits);
+        emit worker.control->setWaits(waits);
 }
 
 WaitMode FleetRun::waits() const
@@ -446,7 +418,7 @@ bool FleetRun::startLane(int lane)
         l.active = true;
         l.state = LaneState::WaitingForRadio;
         l.text.clear();
-        d_->workers[size_t(lane)]->watch();
+        emit d_->workers[size_t(lane)].control->watch();
         emit laneChanged(lane);
         return true;
     }
@@ -455,7 +427,7 @@ bool FleetRun::startLane(int lane)
     l.active = true;
     l.state = LaneState::Writing;
     l.text.clear();
-    d_->workers[size_t(lane)]->programNext();
+    emit d_->workers[size_t(lane)].control->programNext();
     emit laneChanged(lane);
     return true;
 }
@@ -497,7 +469,7 @@ void FleetRun::stop()
     d_->stopping = true;
     d_->source->stop();
     for (auto &worker : d_->workers)
-        worker->stopWatching();
+        emit worker.control->stopWatching();
     for (int lane = 0; lane < laneCount(); ++lane) {
         if (!d_->lanes[lane].active && d_->lanes[lane].state == LaneState::Idle) {
             d_->lanes[lane].state = LaneState::Stopped;
@@ -520,10 +492,7 @@ bool FleetRun::busy() const
 
 bool FleetRun::reportHealthy(QString *error) const
 {
-    std::lock_guard lock(d_->reportMutex);
-    if (error)
-        *error = d_->reportError;
-    return d_->reportError.isEmpty();
+    return d_->report->healthy(error);
 }
 
 void FleetRun::onLaneState(int lane, LaneState state, const QString &text)
@@ -605,3 +574,5 @@ void FleetRun::checkFinished()
 }
 
 } // namespace xiema
+
+#include "fleet_run.moc"

@@ -13,14 +13,15 @@
 
 namespace xiema {
 
-struct FleetReportLine;
+class RecordKeeper;
 
 class FleetRun : public QObject {
     Q_OBJECT
 public:
     // Rows whose key the report already lists as done start as Done and are never written again.
+    // Each radio's record goes to `records`, which must outlive the run.
     FleetRun(QList<FleetJob> jobs, QStringList ports, QString dealerPassword, QString reportPath,
-             QObject *parent = nullptr);
+             RecordKeeper &records, QObject *parent = nullptr);
     // Stops, and waits for the radios in progress to finish or fail.
     ~FleetRun() override;
 
@@ -106,15 +107,13 @@ signals:
     void finished();
 
 private:
-    // Reports of the lanes, each posted from the lane's thread to this object's.
+    // The lanes' signals, queued from each lane's thread to this object's.
     void onLaneState(int lane, LaneState state, const QString &text);
     void onRowStarted(int lane, int row);
     void onResult(int row, const FleetResult &result);
     void onGivenBack(int row, const QString &why);
     void onElsewhere(int row, bool done, const QString &holder);
     void onFreedElsewhere(int row);
-    // On a lane's thread: the row's line into the report; false once the report failed.
-    bool appendLine(const FleetReportLine &line, const QString &unreportedLabel);
     void onLaneEnded(int lane);
     void checkFinished();
 

@@ -9,6 +9,11 @@ namespace xiema {
 // so rows inserted or moved between runs are still recognised.
 QString FleetRowKey(const QString &account, const QString &id);
 
+// The parts of the radio a row writes, in the order they are written.
+enum class Part { Main, Apn, Gps };
+// The part's word in the report's columns and in the records: "main", "apn", "gps".
+QString PartName(Part part);
+
 enum class RowStatus { Pending, Writing, Done, Failed };
 // Occupied: the radio on the port already holds a row of the run; the lane waits for it to go.
 enum class LaneState { Idle, WaitingForRadio, Occupied, Writing, Done, Failed, Stopped };

@@ -8,6 +8,7 @@ namespace xiema {
 // angle bracket, and stops the reading when either passes its bound. The reader would otherwise
 // gather a quarter of a gigabyte of blanks into one string before it could be asked.
 class WorkbookXml::Guard : public QIODevice {
+    Q_OBJECT
 public:
     Guard(QIODevice *source, const XmlBounds &bounds) : source_(source), bounds_(bounds) { open(QIODevice::ReadOnly); }
 
@@ -161,3 +162,5 @@ QString WorkbookXml::failureZh() const
 }
 
 } // namespace xiema
+
+#include "workbook_xml.moc"

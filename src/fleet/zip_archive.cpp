@@ -29,6 +29,7 @@ quint32 U32(const QByteArray &b, qint64 at)
 }
 
 class EntryDevice : public QIODevice {
+    Q_OBJECT
 public:
     EntryDevice(const char *packed, qint64 packedSize, const ZipEntry &entry)
         : packed_(packed), packedSize_(packedSize), entry_(entry)
@@ -255,3 +256,5 @@ QString ZipEntryError(const QIODevice &device)
 }
 
 } // namespace xiema
+
+#include "zip_archive.moc"

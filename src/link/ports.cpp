@@ -72,7 +72,7 @@ QString WindowsDeviceName(const QString &boxText)
 }
 
 PortWatcher::PortWatcher(QStringList known, QObject *parent)
-    : QObject(parent), events_(std::make_unique<DeviceEvents>(*this, [this] { debounce_.start(); })),
+    : QObject(parent), events_(std::make_unique<DeviceEvents>(*this)),
       last_(std::move(known))
 {
     debounce_.setSingleShot(true);
@@ -90,8 +90,7 @@ void PortWatcher::Rescan()
     if (now == last_)
         return;
     last_ = now;
-    if (OnChange)
-        OnChange();
+    emit changed();
 }
 
 } // namespace xiema

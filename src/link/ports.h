@@ -51,20 +51,25 @@ void ApplyPortName(SerialLink &comm, const QString &boxText);
 
 // Notices ports that come and go (a USB adapter, a virtual radio) and reports a changed list.
 class PortWatcher : public QObject {
+    Q_OBJECT
 public:
     // `known` is the list as the port box was last filled: only a change from it is reported.
     explicit PortWatcher(QStringList known, QObject *parent = nullptr);
     ~PortWatcher() override;
-    // Called with a fresh list when the set of ports has changed since the last look.
-    std::function<void()> OnChange;
     // Looks again now (also done on every device change the platform announces: a change seen in
     // /dev or the virtual radio folder, Windows' WM_DEVICECHANGE).
     void Rescan();
 
+signals:
+    // The set of ports has changed since the last look.
+    void changed();
+
 private:
-    // The platform's news of devices coming and going (ports_posix.cpp, ports_win.cpp); it starts
-    // the debounce, and is told of every look in case it must watch again.
+    // The platform's news of devices coming and going (ports_posix.cpp, ports_win.cpp); it calls
+    // deviceChanged(), and is told of every look in case it must watch again.
     class DeviceEvents;
+    // A device came or went: the ports are looked at once the news has settled.
+    void deviceChanged() { debounce_.start(); }
     std::unique_ptr<DeviceEvents> events_;
     QTimer debounce_;
     QStringList last_;

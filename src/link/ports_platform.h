@@ -6,8 +6,8 @@ namespace xiema {
 
 class PortWatcher::DeviceEvents {
 public:
-    // Calls `changed` on the watcher's thread whenever the platform announces a device change.
-    DeviceEvents(PortWatcher &watcher, std::function<void()> changed);
+    // Tells the watcher, on its thread, whenever the platform announces a device change.
+    explicit DeviceEvents(PortWatcher &watcher);
     ~DeviceEvents();
     // Before every look at the ports: watch again what may have appeared since.
     void looking();

@@ -165,11 +165,10 @@ struct PortWatcher::DeviceEvents::State {
     QFileSystemWatcher watcher;
 };
 
-PortWatcher::DeviceEvents::DeviceEvents(PortWatcher &watcher, std::function<void()> changed)
-    : state_(std::make_unique<State>())
+PortWatcher::DeviceEvents::DeviceEvents(PortWatcher &watcher) : state_(std::make_unique<State>())
 {
     QObject::connect(&state_->watcher, &QFileSystemWatcher::directoryChanged, &watcher,
-                     [changed = std::move(changed)] { changed(); });
+                     [&watcher] { watcher.deviceChanged(); });
     looking();
 }
 

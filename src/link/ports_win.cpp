@@ -109,7 +109,7 @@ QString PortIdentity(const QString &port)
 // Windows tells every top-level window of a device arriving or leaving; the filter sees those
 // messages for the program's windows.
 struct PortWatcher::DeviceEvents::State : QAbstractNativeEventFilter {
-    State(PortWatcher &w, std::function<void()> c) : watcher(w), changed(std::move(c)) {}
+    explicit State(PortWatcher &w) : watcher(w) {}
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
     {
         if (eventType != "windows_generic_MSG")
@@ -119,15 +119,14 @@ struct PortWatcher::DeviceEvents::State : QAbstractNativeEventFilter {
             return false;
         if (msg->wParam == DBT_DEVICEARRIVAL || msg->wParam == DBT_DEVICEREMOVECOMPLETE
             || msg->wParam == DBT_DEVNODES_CHANGED)
-            QMetaObject::invokeMethod(&watcher, changed, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &watcher, [w = &watcher] { w->deviceChanged(); }, Qt::QueuedConnection);
         return false;
     }
     PortWatcher &watcher;
-    std::function<void()> changed;
 };
 
-PortWatcher::DeviceEvents::DeviceEvents(PortWatcher &watcher, std::function<void()> changed)
-    : state_(std::make_unique<State>(watcher, std::move(changed)))
+PortWatcher::DeviceEvents::DeviceEvents(PortWatcher &watcher) : state_(std::make_unique<State>(watcher))
 {
     if (QCoreApplication::instance())
         QCoreApplication::instance()->installNativeEventFilter(state_.get());

@@ -59,15 +59,13 @@ void SerialLink::received(const QByteArray &bytes)
     while (pending_.size() >= MaxChunkBytes) {
         const QByteArray chunk = pending_.left(MaxChunkBytes);
         pending_.remove(0, MaxChunkBytes);
-        if (OnReceiveData)
-            OnReceiveData(chunk);
+        emit chunkReceived(chunk);
     }
     if (pending_.isEmpty())
         silence_.stop();
     else
         silence_.start();
-    if (OnBytes)
-        OnBytes();
+    emit bytesArrived();
 }
 
 void SerialLink::EndChunk()
@@ -82,8 +80,7 @@ void SerialLink::deliverChunk()
         return;
     const QByteArray chunk = pending_;
     pending_.clear();
-    if (OnReceiveData)
-        OnReceiveData(chunk);
+    emit chunkReceived(chunk);
 }
 
 void SerialLink::lost()
@@ -91,8 +88,7 @@ void SerialLink::lost()
     if (!port_->isOpen())
         return;
     ClosePort();
-    if (OnDeviceLost)
-        OnDeviceLost();
+    emit deviceLost();
 }
 
 } // namespace xiema

@@ -1,11 +1,10 @@
 #pragma once
 // The serial component: opens the port with the radio's line settings, sends frames, and hands
-// every received chunk (ended by 100 ms of silence or at 2048 bytes) to OnReceiveData.
+// every received chunk (ended by 100 ms of silence or at 2048 bytes) as chunkReceived().
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QTimer>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -33,6 +32,7 @@ private:
 };
 
 class SerialLink : public QObject {
+    Q_OBJECT
 public:
     explicit SerialLink(QObject *parent = nullptr);
     ~SerialLink() override;
@@ -53,18 +53,19 @@ public:
     // The device file DeviceName stands for.
     QString DevicePath() const;
 
-    // One call per received chunk, only while the event loop dispatches.
-    std::function<void(const QByteArray &chunk)> OnReceiveData;
-    // Called once when the device disappears while open (cable pulled); the port is closed by then.
-    std::function<void()> OnDeviceLost;
-    // Called whenever bytes arrive, before the chunk they belong to has ended: a wait that knows
-    // what reply it expects can end as soon as that reply is in.
-    std::function<void()> OnBytes;
-
     // The bytes received since the last chunk was handed over.
     QByteArray PendingBytes() const { return pending_; }
     // Hands the pending bytes over as a chunk now, without waiting for the silence that ends one.
     void EndChunk();
+
+signals:
+    // One per received chunk, only while the event loop dispatches.
+    void chunkReceived(const QByteArray &chunk);
+    // Once when the device disappears while open (cable pulled); the port is closed by then.
+    void deviceLost();
+    // Whenever bytes arrive, before the chunk they belong to has ended: a wait that knows what
+    // reply it expects can end as soon as that reply is in.
+    void bytesArrived();
 
 private:
     // The platform's port (serial_link_posix.cpp, serial_link_win.cpp): it hands received bytes to

@@ -11,8 +11,8 @@ namespace xiema {
 
 RadioLink::RadioLink()
 {
-    Serial.OnReceiveData = [this](const QByteArray &chunk) { ReceiveChunk(chunk); };
-    Serial.OnDeviceLost = [this] { DeviceLost = true; };
+    QObject::connect(&Serial, &SerialLink::chunkReceived, &Serial, [this](const QByteArray &chunk) { ReceiveChunk(chunk); });
+    QObject::connect(&Serial, &SerialLink::deviceLost, &Serial, [this] { DeviceLost = true; });
 }
 
 void RadioLink::ReceiveChunk(const QByteArray &chunk)
@@ -59,11 +59,11 @@ void RadioLink::waitFor(int fixedMs, int expectedBytes, bool ackOnly)
         if (complete)
             Serial.EndChunk();
     });
-    Serial.OnBytes = [&] { quiet.start(ReplySilenceMs); };
+    // The connection goes with the timer it starts.
+    QObject::connect(&Serial, &SerialLink::bytesArrived, &quiet, [&quiet] { quiet.start(ReplySilenceMs); });
     deadline.start(fixedMs);
     while (deadline.isActive() && !complete && Serial.IsOpen())
         loop.exec(QEventLoop::AllEvents);
-    Serial.OnBytes = nullptr;
     // A frame that got no whole reply in time: this radio does not keep up with the reply waits.
     if (!complete || ChunksReceived == before)
         FallBackToFixedWaits();

@@ -42,12 +42,6 @@ void RecordKeeper::openStoreAhead()
     opening_ = std::thread([store = store_.get()] { store->lastId(nullptr); });
 }
 
-void RecordKeeper::setTrouble(std::function<void(const RecordTrouble &)> tell)
-{
-    QMutexLocker lock(&mutex_);
-    tell_ = std::move(tell);
-}
-
 void RecordKeeper::setSource(const QString &source)
 {
     QMutexLocker lock(&mutex_);
@@ -56,8 +50,8 @@ void RecordKeeper::setSource(const QString &source)
 
 bool RecordKeeper::record(RadioRecord r, RadioRecord *kept)
 {
-    std::function<void(const RecordTrouble &)> tell;
-    RecordTrouble trouble;
+    bool tell = false;
+    RecordTrouble problem;
     bool spooled = false;
     {
         QMutexLocker lock(&mutex_);
@@ -84,17 +78,16 @@ bool RecordKeeper::record(RadioRecord r, RadioRecord *kept)
         }
         QString spoolError;
         spooled = spool_.append(r, &spoolError);
-        trouble = {store_->where(), error, spool_.path(), spooled};
+        problem = {store_->where(), error, spool_.path(), spooled};
         if (!spooled)
-            trouble.error += QStringLiteral("; ") + spool_.path() + QStringLiteral(": ") + spoolError;
+            problem.error += QStringLiteral("; ") + spool_.path() + QStringLiteral(": ") + spoolError;
         // A record lost is told every time; one that waits, once until the store works again.
-        if (!spooled || !told_)
-            tell = tell_;
+        tell = !spooled || !told_;
         told_ = told_ || spooled;
     }
     // Told without the lock: a window's box must not hold up the lanes that record meanwhile.
     if (tell)
-        tell(trouble);
+        emit trouble(problem);
     return spooled;
 }
 

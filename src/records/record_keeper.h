@@ -6,7 +6,7 @@
 #include "record_spool.h"
 
 #include <QMutex>
-#include <functional>
+#include <QObject>
 #include <memory>
 #include <thread>
 
@@ -22,7 +22,8 @@ struct RecordTrouble {
 // For the operator, in Chinese with an English gloss.
 QString TroubleText(const RecordTrouble &trouble);
 
-class RecordKeeper {
+class RecordKeeper : public QObject {
+    Q_OBJECT
 public:
     struct Identity {
         QString bench;
@@ -30,17 +31,12 @@ public:
         QString source; // the program: "window" or "cli"; a record naming its own keeps it
     };
     RecordKeeper(std::unique_ptr<RecordStore> store, QString spoolPath, Identity identity);
-    ~RecordKeeper();
-    RecordKeeper(const RecordKeeper &) = delete;
-    RecordKeeper &operator=(const RecordKeeper &) = delete;
+    ~RecordKeeper() override;
 
     // Opens the store on a thread of its own, so that it is open by the time the radio's waits
     // are over and the first record needs it, rather than before the first frame.
     void openStoreAhead();
 
-    // Called on the recording thread (a fleet lane's among them), once each time the store stops
-    // taking records; again only after it took one in between.
-    void setTrouble(std::function<void(const RecordTrouble &)> tell);
     void setSource(const QString &source);
 
     // Fills the time (now, UTC), uid, bench, operator and source, then stores the record, or
@@ -52,12 +48,17 @@ public:
     RecordStore &store() { return *store_; }
     RecordSpool &spool() { return spool_; }
 
+signals:
+    // Emitted on the recording thread (a fleet lane's among them), once each time the store stops
+    // taking records, again only after it took one in between; every time a record is lost. A
+    // receiver on another thread connects with a context object of its own thread.
+    void trouble(const xiema::RecordTrouble &trouble);
+
 private:
     QMutex mutex_;
     std::unique_ptr<RecordStore> store_;
     RecordSpool spool_;
     Identity identity_;
-    std::function<void(const RecordTrouble &)> tell_;
     bool told_ = false;
     std::thread opening_;
 };

@@ -59,7 +59,7 @@ FleetWindow::FleetWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     ListSerialPorts(listed);
     refreshPorts();
     watcher_ = new PortWatcher(listed, this);
-    watcher_->OnChange = [this] { refreshPorts(); };
+    connect(watcher_, &PortWatcher::changed, this, [this] { refreshPorts(); });
     resize(940, 720);
 }
 
@@ -474,7 +474,7 @@ bool FleetWindow::prepareRun()
     for (FleetJob &job : jobs)
         job.rowsFile = QFileInfo(csvPath_).fileName();
     run_ = std::make_unique<FleetRun>(jobs, ports, dealerPasswordEdit->text(),
-                                      QDir::fromNativeSeparators(reportEdit->text()));
+                                      QDir::fromNativeSeparators(reportEdit->text()), ProgramRecordKeeper());
     if (!run_->refusal().isEmpty()) {
         const QString why = run_->refusal();
         run_.reset();
@@ -637,8 +637,7 @@ void FleetWindow::closeEvent(QCloseEvent *event)
         // still show this run's results when it is opened again.
         if (run_)
             run_->releaseReport();
-        if (OnClosed)
-            OnClosed();
+        emit closed();
         return;
     }
     event->ignore();

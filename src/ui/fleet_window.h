@@ -9,7 +9,6 @@
 #include <QSet>
 #include <QWidget>
 #include <array>
-#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -25,6 +24,7 @@ namespace xiema {
 class PortWatcher;
 
 class FleetWindow : public QWidget {
+    Q_OBJECT
 public:
     explicit FleetWindow(QWidget *parent = nullptr);
     ~FleetWindow() override;
@@ -59,10 +59,11 @@ public:
     bool busy() const;
     // Closing was asked for while radios were being written: the window closes once they end.
     bool closing() const { return closeWhenFinished_; }
-    // Called each time the window has closed.
-    std::function<void()> OnClosed;
-
     static QString LaneStateText(LaneState state, const QString &text);
+
+signals:
+    // Each time the window has closed.
+    void closed();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -57,7 +57,7 @@ MainWindow::MainWindow()
 void MainWindow::watchPorts(const QStringList &listed)
 {
     watcher_ = new PortWatcher(listed, this);
-    watcher_->OnChange = [this] { refreshPorts(); };
+    connect(watcher_, &PortWatcher::changed, this, [this] { refreshPorts(); });
 }
 
 MainWindow::~MainWindow() = default;
@@ -334,8 +334,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
         fleetWindow_->show();
         fleetWindow_->raise();
         fleetWindow_->close();
-        if (fleetWindow_->closing())
-            fleetWindow_->OnClosed = [this] { QTimer::singleShot(0, this, &QWidget::close); };
+        if (fleetWindow_->closing()) {
+            disconnect(fleetWindow_, &FleetWindow::closed, this, nullptr);
+            connect(fleetWindow_, &FleetWindow::closed, this, [this] { QTimer::singleShot(0, this, &QWidget::close); });
+        }
         return;
     }
     QWidget::closeEvent(event);
@@ -345,7 +347,7 @@ void MainWindow::openFleetWindow()
 {
     if (!fleetWindow_)
         fleetWindow_ = new FleetWindow(this);
-    fleetWindow_->OnClosed = nullptr;
+    disconnect(fleetWindow_, &FleetWindow::closed, this, nullptr);
     if (!fleetWindow_->busy())
         fleetWindow_->setDealerPassword(dealerPasswordEdit->text());
     fleetWindow_->show();

@@ -14,16 +14,8 @@ RecordsNotice::RecordsNotice(QWidget *window)
     RecordKeeper &keeper = ProgramRecordKeeper();
     keeper.setSource(QStringLiteral("window"));
     // A fleet lane records on its own thread: the box opens on the window's, after the lane goes on.
-    keeper.setTrouble([window = QPointer<QWidget>(window)](const RecordTrouble &trouble) {
-        const QString text = TroubleText(trouble);
-        QMetaObject::invokeMethod(
-            window.data(),
-            [window, text] {
-                if (window)
-                    ui::ShowMessage(window, text);
-            },
-            Qt::AutoConnection);
-    });
+    told_ = QObject::connect(&keeper, &RecordKeeper::trouble, window,
+                             [window](const RecordTrouble &trouble) { ui::ShowMessage(window, TroubleText(trouble)); });
     // Said once a run, when the window has opened, so the box has a window to stand on.
     if (const QString notice = ServerNoticeOnce().chinese; !notice.isEmpty())
         QMetaObject::invokeMethod(
@@ -37,7 +29,7 @@ RecordsNotice::RecordsNotice(QWidget *window)
 
 RecordsNotice::~RecordsNotice()
 {
-    ProgramRecordKeeper().setTrouble({});
+    QObject::disconnect(told_);
 }
 
 } // namespace xiema

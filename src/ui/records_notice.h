@@ -1,6 +1,8 @@
 #pragma once
 // While the windows are open, their records are marked as the window's, and the operator is told
 // (once, in a box) when records cannot reach the store and wait in the spool.
+#include <QMetaObject>
+
 class QWidget;
 
 namespace xiema {
@@ -11,6 +13,9 @@ public:
     ~RecordsNotice();
     RecordsNotice(const RecordsNotice &) = delete;
     RecordsNotice &operator=(const RecordsNotice &) = delete;
+
+private:
+    QMetaObject::Connection told_;
 };
 
 } // namespace xiema

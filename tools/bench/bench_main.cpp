@@ -7,6 +7,7 @@
 #include "bench_swap.h"
 #include "fleet_plan.h"
 #include "fleet_run.h"
+#include "record_keeper.h"
 #include "plain_views.h"
 #include "zip_writing.h"
 
@@ -117,7 +118,7 @@ FleetFigure RunFleet(const QString &bin, int lanes, int rows)
     const double cpuBefore = ProcessCpuMs();
     clock.start();
     {
-        FleetRun run(jobs, ports, "580937", dir.filePath("report.csv"));
+        FleetRun run(jobs, ports, "580937", dir.filePath("report.csv"), ProgramRecordKeeper());
         QEventLoop loop;
         QObject::connect(&run, &FleetRun::finished, &loop, &QEventLoop::quit);
         QObject::connect(&run, &FleetRun::laneChanged, &run, [&run](int lane) {

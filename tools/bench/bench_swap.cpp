@@ -2,6 +2,7 @@
 
 #include "bench_operations.h"
 #include "fleet_run.h"
+#include "record_keeper.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -57,7 +58,7 @@ OperatorFigure SimulatedOperator(const QString &bin, WaitMode waits, int handlin
     OperatorFigure figure;
     QElapsedTimer clock;
     {
-        FleetRun run(jobs, {port}, "580937", dir.filePath("report.csv"));
+        FleetRun run(jobs, {port}, "580937", dir.filePath("report.csv"), ProgramRecordKeeper());
         run.setWaits(waits);
         QEventLoop loop;
         QObject::connect(&run, &FleetRun::finished, &loop, &QEventLoop::quit);

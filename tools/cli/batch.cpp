@@ -108,7 +108,7 @@ int CommandBatch(Context &c)
     QList<FleetJob> jobs = FleetJobs(*read.plan);
     for (FleetJob &job : jobs)
         job.rowsFile = QFileInfo(positional[2]).fileName();
-    FleetRun run(jobs, ports, c.session.dealerPassword, reportPath);
+    FleetRun run(jobs, ports, c.session.dealerPassword, reportPath, ProgramRecordKeeper());
     run.setWaits(c.waits());
     // Another run on this report would hand out the same rows: nothing is sent.
     if (!run.refusal().isEmpty())
@@ -157,20 +157,20 @@ int CommandBatch(Context &c)
                                    {"done", r.done},
                                    {"message", r.done ? QString() : Glossed(r.message)},
                                    {"cause", r.cause},
-                                   {"main", StateText(PartStep(r, "main", job.main.has_value()).state)},
-                                   {"apn", StateText(PartStep(r, "apn", job.apn.has_value()).state)},
-                                   {"gps", StateText(PartStep(r, "gps", job.gps.has_value()).state)}});
+                                   {"main", StateText(PartStep(r, Part::Main, job.main.has_value()).state)},
+                                   {"apn", StateText(PartStep(r, Part::Apn, job.apn.has_value()).state)},
+                                   {"gps", StateText(PartStep(r, Part::Gps, job.gps.has_value()).state)}});
     });
     QObject::connect(&run, &FleetRun::finished, &loop, &QEventLoop::quit);
 
     // Ctrl-C and SIGTERM end the batch the way the end of input does: through the event loop, so
     // that the radios in progress finish and are reported.
     OperatorInput input(c.io.inputFd);
-    input.OnStop = [&] {
+    QObject::connect(&input, &OperatorInput::stopAsked, &run, [&] {
         if (!run.stopping())
             c.note(QStringLiteral("停止中，等待正在写入的对讲机 (stopping: the radios in progress finish first)"));
         run.stop();
-    };
+    });
 
     // Manual: each line starts one radio on the next free lane; lines wait for a lane to be free.
     int waitingLines = 0;
@@ -243,18 +243,18 @@ int CommandBatch(Context &c)
         if (!run.laneBusy(lane))
             startWaiting();
     });
-    input.OnLine = [&] {
+    QObject::connect(&input, &OperatorInput::lineEntered, &run, [&] {
         ++waitingLines;
         startWaiting();
-    };
-    input.OnEnd = [&] {
+    });
+    QObject::connect(&input, &OperatorInput::inputEnded, &run, [&] {
         // Automatic runs unattended (from a script, a service): only Ctrl-D on a terminal, Ctrl-C
         // or SIGTERM ends it, or the last row done.
         if (automatic && !InputIsTerminal(c.io.inputFd))
             return;
         inputEnded = true;
         startWaiting();
-    };
+    });
 
     const FleetRun::Totals totals = run.totals();
     c.note(QStringLiteral("%1 台对讲机待写入，%2 已完成；串口 (%1 radios to program, %2 already done; ports): %3")

@@ -132,7 +132,8 @@ void PrepareRecords(Context &c)
     keeper.openStoreAhead();
     keeper.setSource(QStringLiteral("cli"));
     const QThread *main = QThread::currentThread();
-    keeper.setTrouble([&c, main](const RecordTrouble &trouble) {
+    // Without a context object: told on the thread that recorded.
+    QObject::connect(&keeper, &RecordKeeper::trouble, [&c, main](const RecordTrouble &trouble) {
         const QString line = QStringLiteral("xiema-cli: ") + TroubleText(trouble);
         if (QThread::currentThread() == main)
             c.io.err << line << Qt::endl;
@@ -359,7 +360,7 @@ int RunCli(const QStringList &arguments, Io &io)
     c.session.dealerPassword = *dealer;
     PrepareRecords(c);
     const int code = found->run(c);
-    ProgramRecordKeeper().setTrouble({});
+    QObject::disconnect(&ProgramRecordKeeper(), &RecordKeeper::trouble, nullptr, nullptr);
     return code;
 }
 

@@ -3,8 +3,8 @@
 // that shows Chinese, and a batch's input: one radio per line (Enter, or a line of piped input),
 // its end, and Ctrl-C.
 #include <QByteArray>
+#include <QObject>
 #include <QString>
-#include <functional>
 #include <memory>
 
 namespace xiema::cli {
@@ -22,18 +22,18 @@ bool InputIsTerminal(int fd);
 // The keys that end the input on this platform's terminal, for the operator's hint.
 QString EndOfInputKeys();
 
-// A batch's input, read without blocking the event loop; every callback comes on the thread that
+// A batch's input, read without blocking the event loop; every signal comes on the thread that
 // made the object, from its event loop.
-class OperatorInput {
+class OperatorInput : public QObject {
+    Q_OBJECT
 public:
     explicit OperatorInput(int fd);
-    ~OperatorInput();
-    OperatorInput(const OperatorInput &) = delete;
-    OperatorInput &operator=(const OperatorInput &) = delete;
+    ~OperatorInput() override;
 
-    std::function<void()> OnLine; // one line entered; a last line without its line end counts
-    std::function<void()> OnEnd;  // the end of input (Ctrl-D on a terminal, the pipe closed)
-    std::function<void()> OnStop; // Ctrl-C, or SIGTERM where there is one
+signals:
+    void lineEntered(); // one line entered; a last line without its line end counts
+    void inputEnded();  // the end of input (Ctrl-D on a terminal, the pipe closed)
+    void stopAsked();   // Ctrl-C, or SIGTERM where there is one
 
 private:
     struct State;

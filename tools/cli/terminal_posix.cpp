@@ -110,8 +110,7 @@ struct OperatorInput::State {
         if (stop.notifier())
             QObject::connect(stop.notifier(), &QSocketNotifier::activated, [this] {
                 stop.drain();
-                if (owner.OnStop)
-                    owner.OnStop();
+                emit owner.stopAsked();
             });
     }
 
@@ -123,19 +122,17 @@ struct OperatorInput::State {
             return;
         if (n <= 0) {
             notifier.setEnabled(false);
-            if (!partial.isEmpty() && owner.OnLine)
-                owner.OnLine(); // a last line without its line end still counts
+            if (!partial.isEmpty())
+                emit owner.lineEntered(); // a last line without its line end still counts
             partial.clear();
-            if (owner.OnEnd)
-                owner.OnEnd();
+            emit owner.inputEnded();
             return;
         }
         partial.append(buffer, n);
         qsizetype end;
         while ((end = partial.indexOf('\n')) >= 0) {
             partial.remove(0, end + 1);
-            if (owner.OnLine)
-                owner.OnLine();
+            emit owner.lineEntered();
         }
     }
 

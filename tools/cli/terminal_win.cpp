@@ -54,22 +54,21 @@ std::optional<QString> ReadConsoleLine(HANDLE console)
     return line;
 }
 
-// What the reader thread and the console's control handler hand to the event loop; `target` is
-// cleared (under the lock) before the object it names goes.
+// What the reader thread and the console's control handler hand to the event loop: a signal of
+// `target`, emitted on its thread; `target` is cleared (under the lock) before it goes.
 struct Relay {
+    using Signal = void (OperatorInput::*)();
     std::mutex mutex;
-    QObject *target = nullptr;
-    std::function<void()> onLine;
-    std::function<void()> onEnd;
-    std::function<void()> onStop;
+    OperatorInput *target = nullptr;
 
-    void post(std::function<void()> Relay::*which)
+    void post(Signal which)
     {
         std::lock_guard lock(mutex);
         if (!target)
             return;
+        // Posted with the target as the context: what is still queued when it goes is dropped.
         QMetaObject::invokeMethod(
-            target, [this, which] { if (this->*which) (this->*which)(); }, Qt::QueuedConnection);
+            target, [input = target, which] { emit (input->*which)(); }, Qt::QueuedConnection);
     }
 };
 
@@ -87,7 +86,7 @@ BOOL WINAPI OnConsoleControl(DWORD event)
     }
     if (!relay)
         return FALSE;
-    relay->post(&Relay::onStop);
+    relay->post(&OperatorInput::stopAsked);
     return TRUE;
 }
 
@@ -95,8 +94,8 @@ void ReadLines(HANDLE input, std::shared_ptr<Relay> relay)
 {
     if (IsConsole(input)) {
         while (ReadConsoleLine(input))
-            relay->post(&Relay::onLine);
-        relay->post(&Relay::onEnd);
+            relay->post(&OperatorInput::lineEntered);
+        relay->post(&OperatorInput::inputEnded);
         return;
     }
     bool partial = false;
@@ -107,7 +106,7 @@ void ReadLines(HANDLE input, std::shared_ptr<Relay> relay)
             break;
         for (DWORD i = 0; i < got; ++i) {
             if (buffer[i] == '\n') {
-                relay->post(&Relay::onLine);
+                relay->post(&OperatorInput::lineEntered);
                 partial = false;
             } else {
                 partial = true;
@@ -115,8 +114,8 @@ void ReadLines(HANDLE input, std::shared_ptr<Relay> relay)
         }
     }
     if (partial)
-        relay->post(&Relay::onLine); // a last line without its line end still counts
-    relay->post(&Relay::onEnd);
+        relay->post(&OperatorInput::lineEntered); // a last line without its line end still counts
+    relay->post(&OperatorInput::inputEnded);
 }
 
 } // namespace
@@ -164,17 +163,12 @@ std::optional<QString> PromptWithoutEcho(const QString &question)
 }
 
 struct OperatorInput::State {
-    QObject context; // the event loop's end of the relay
     std::shared_ptr<Relay> relay = std::make_shared<Relay>();
 };
 
 OperatorInput::OperatorInput(int fd) : state_(std::make_unique<State>())
 {
-    Relay &relay = *state_->relay;
-    relay.target = &state_->context;
-    relay.onLine = [this] { if (OnLine) OnLine(); };
-    relay.onEnd = [this] { if (OnEnd) OnEnd(); };
-    relay.onStop = [this] { if (OnStop) OnStop(); };
+    state_->relay->target = this;
     {
         std::lock_guard lock(relaysMutex);
         stopRelay = state_->relay;

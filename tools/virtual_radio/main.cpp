@@ -121,14 +121,14 @@ int main(int argc, char *argv[])
     radio.SetFaults(faults);
 
     const QString logFile = parser.value(logOpt);
-    radio.OnLog = [logFile](const QString &line) {
+    QObject::connect(&radio, &xiema::VirtualRadio::logged, [logFile](const QString &line) {
         QFile file(logFile);
         if (!logFile.isEmpty() && file.open(QIODevice::Append))
             file.write(line.toUtf8() + '\n');
         QTextStream(stderr) << "xiema-radio: " << line << '\n';
-    };
+    });
     if (!memoryFile.isEmpty())
-        radio.OnWrite = [&radio, memoryFile] { radio.SaveMemory(memoryFile); };
+        QObject::connect(&radio, &xiema::VirtualRadio::wrote, [&radio, memoryFile] { radio.SaveMemory(memoryFile); });
 
     QString error;
     if (!radio.Start(&error)) {

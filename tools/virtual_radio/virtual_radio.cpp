@@ -286,8 +286,7 @@ void VirtualRadio::handleFrame(const QByteArray &frame)
             memory_.replace(address, std::min(int(frame.size() - 4), room), frame.mid(4, room));
         }
     }
-    if (OnLog)
-        OnLog(busy ? describe(frame) + QStringLiteral(" (busy: dropped)") : describe(frame));
+    emit logged(busy ? describe(frame) + QStringLiteral(" (busy: dropped)") : describe(frame));
     if (busy)
         return;
     if (f.hangUpAfterFrames >= 0 && framesSoFar > f.hangUpAfterFrames) {
@@ -334,8 +333,7 @@ void VirtualRadio::handleFrame(const QByteArray &frame)
             const int room = MemorySize - address;
             memory_.replace(address, std::min(int(data.size()), room), data.left(room));
         }
-        if (OnWrite)
-            OnWrite();
+        emit wrote();
         if (!f.unansweredWriteAt.count(address))
             answer(ack);
         return;

@@ -4,11 +4,11 @@
 // benchmark drive the tool against it.
 #include <QByteArray>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -36,7 +36,8 @@ struct RadioFaults {
                                               // (it is still committing what it took)
 };
 
-class VirtualRadio {
+class VirtualRadio : public QObject {
+    Q_OBJECT
 public:
     static constexpr int MemorySize = 256;
     // How long the line must stay quiet to end a frame: frames have no delimiters.
@@ -45,9 +46,7 @@ public:
     // The dealer password is stored in the memory; an erased memory accepts it as the factory one.
     explicit VirtualRadio(QString folder, QString name = QString(),
                           QByteArray dealerPassword = QByteArrayLiteral("580937"));
-    ~VirtualRadio();
-    VirtualRadio(const VirtualRadio &) = delete;
-    VirtualRadio &operator=(const VirtualRadio &) = delete;
+    ~VirtualRadio() override;
 
     // Creates the pseudo-terminal and its link in the folder, and starts answering.
     bool Start(QString *error = nullptr);
@@ -75,10 +74,13 @@ public:
 
     bool LoadMemory(const QString &path, QString *error = nullptr);
     bool SaveMemory(const QString &path) const;
-    // Called from the radio's thread for every frame, with the login password masked.
-    std::function<void(const QString &line)> OnLog;
-    // Called from the radio's thread after every accepted write.
-    std::function<void()> OnWrite;
+
+signals:
+    // Emitted on the radio's own thread (not a Qt one): receivers connect directly.
+    // Every frame, with the login password masked.
+    void logged(const QString &line);
+    // After every accepted write.
+    void wrote();
 
 private:
     void serve();

@@ -1,0 +1,102 @@
+#include "fleet_report_writer.h"
+
+#include "fleet_record.h"
+#include "fleet_report.h"
+#include "fleet_row_source.h"
+#include "record_keeper.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+namespace xiema {
+
+namespace {
+
+QString Label(const FleetJob &job, const QString &port)
+{
+    return QStringLiteral("%1 %2 (%3)").arg(job.account, job.terminalId, port).simplified();
+}
+
+} // namespace
+
+FleetReportWriter::FleetReportWriter(QString reportPath, FleetRowSource &rows, RecordKeeper &records)
+    : reportPath_(std::move(reportPath)), rows_(rows), records_(records),
+      jobName_(QFileInfo(reportPath_).completeBaseName())
+{
+}
+
+void FleetReportWriter::nameRecords(const QString &jobName)
+{
+    std::lock_guard lock(mutex_);
+    jobName_ = jobName;
+}
+
+bool FleetReportWriter::begin(const FleetJob &job, const QString &port)
+{
+    FleetReportLine line;
+    line.time = QDateTime::currentDateTime();
+    line.account = job.account;
+    line.id = job.terminalId;
+    line.writing = true;
+    line.note = QStringLiteral("正在 %1 上写入").arg(port);
+    return append(line, QString());
+}
+
+void FleetReportWriter::end(const FleetJob &job, const FleetResult &result)
+{
+    FleetReportLine line;
+    line.time = QDateTime::currentDateTime();
+    line.account = job.account;
+    line.id = job.terminalId;
+    line.main = PartStep(result, Part::Main, job.main.has_value());
+    line.apn = PartStep(result, Part::Apn, job.apn.has_value());
+    line.gps = PartStep(result, Part::Gps, job.gps.has_value());
+    const QString label =
+        Label(job, result.port) + (result.done ? QStringLiteral(": 完成 (done)") : QStringLiteral(": 失败 (failed)"));
+    append(line, label);
+    QString jobName;
+    {
+        std::lock_guard lock(mutex_);
+        jobName = jobName_;
+    }
+    // A shared job's radios are found by the job's name on every bench.
+    records_.record(FleetRecord(jobName, job, result));
+}
+
+bool FleetReportWriter::append(const FleetReportLine &line, const QString &unreportedLabel)
+{
+    bool first = false;
+    {
+        std::lock_guard lock(mutex_);
+        QString error;
+        if (error_.isEmpty() && AppendReportLine(reportPath_, line, &error))
+            return true;
+        if (error_.isEmpty()) {
+            // Without its line a rerun would program this radio again: nothing more is started.
+            error_ = error.isEmpty() ? QStringLiteral("cannot append to %1").arg(reportPath_) : error;
+            rows_.halt();
+            first = true;
+        }
+        if (!unreportedLabel.isEmpty())
+            unreported_.append(unreportedLabel);
+    }
+    if (first)
+        emit failed();
+    return false;
+}
+
+bool FleetReportWriter::healthy(QString *error) const
+{
+    std::lock_guard lock(mutex_);
+    if (error)
+        *error = error_;
+    return error_.isEmpty();
+}
+
+QStringList FleetReportWriter::unreported() const
+{
+    std::lock_guard lock(mutex_);
+    return unreported_;
+}
+
+} // namespace xiema

@@ -1,0 +1,89 @@
+#include "radio_probe.h"
+
+#include "delay.h"
+#include "frames.h"
+#include "gbk.h"
+#include "ports.h"
+#include "radio_link.h"
+
+#include <QElapsedTimer>
+
+namespace xiema {
+
+namespace {
+
+// A radio plugged in answers a login within a few hundred milliseconds; the serial component
+// hands the answer over after its 100 ms of silence.
+constexpr int ProbeSettleMs = 100;
+constexpr int ProbeAnswerMs = 600;
+
+// Opens the port and logs in; the port stays open when the login was acknowledged.
+ProbeAnswer LogIn(RadioLink &link, const QString &port, const QString &dealerPassword)
+{
+    const auto password = ToGbk(dealerPassword);
+    if (!password || !PortPresent(port))
+        return ProbeAnswer::NoPort;
+    ApplyPortName(link.Serial, port);
+    link.ReplyText.clear();
+    try {
+        link.Serial.OpenPort();
+    } catch (const PortOpenError &) {
+        // Held by another program, or gone between the look and the open: no radio to program now.
+        return ProbeAnswer::NoPort;
+    }
+    Delay(ProbeSettleMs);
+    link.ReplyText.clear();
+    link.Serial.SendBytes(LoginFrame(*password));
+    // Probes are not an operation: they always end with the reply.
+    link.Waits = WaitMode::Reply;
+    link.NextRadio();
+    QElapsedTimer clock;
+    clock.start();
+    link.WaitForAcknowledgement(ProbeAnswerMs);
+    // Any other answer (a refusal) is a chunk that ends after its silence.
+    while (link.ReplyText.isEmpty() && link.Serial.IsOpen()
+           && clock.elapsed() < ProbeAnswerMs + SerialLink::ReadIntervalTimeoutMs)
+        Delay(20);
+    if (link.ReplyText.isEmpty()) {
+        link.Serial.ClosePort();
+        return ProbeAnswer::Silent;
+    }
+    if (!link.Acknowledged()) {
+        link.Serial.ClosePort();
+        return ProbeAnswer::Refused;
+    }
+    return ProbeAnswer::Acknowledged;
+}
+
+} // namespace
+
+ProbeAnswer ProbeRadio(RadioLink &link, const QString &port, const QString &dealerPassword)
+{
+    const WaitMode waits = link.Waits;
+    const ProbeAnswer answer = LogIn(link, port, dealerPassword);
+    link.Serial.ClosePort();
+    link.Waits = waits;
+    return answer;
+}
+
+ProbeRead ProbeAndReadRadio(RadioLink &link, const QString &port, const QString &dealerPassword, mem::Block block,
+                            int waitAfterLoginMs)
+{
+    const WaitMode waits = link.Waits;
+    ProbeRead probe;
+    probe.answer = LogIn(link, port, dealerPassword);
+    if (probe.answer == ProbeAnswer::Acknowledged) {
+        if (waitAfterLoginMs > 0)
+            Delay(waitAfterLoginMs);
+        link.ReplyText.clear();
+        link.Serial.SendBytes(ReadFrame(block.address, block.count));
+        link.WaitForRead(ProbeAnswerMs, block.count);
+        if (link.ReplyText.size() == mem::ReplyLength(block.count))
+            probe.reply = link.ReplyText;
+    }
+    link.Serial.ClosePort();
+    link.Waits = waits;
+    return probe;
+}
+
+} // namespace xiema
