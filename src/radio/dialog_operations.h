@@ -18,7 +18,7 @@ Operation DialogReadOperation(const MainWindowLogin &login, const OperationUi &u
 // A write: every field must be filled and fit its radio field (`validate`); the body is the
 // operation's own.
 Operation DialogWriteOperation(const MainWindowLogin &login, const OperationUi &ui, std::vector<FieldText> fields,
-                               std::function<QString()> validate, int waitAfterLoginMs,
+                               std::function<Message()> validate, int waitAfterLoginMs,
                                std::function<bool(Attempt &)> body);
 
 } // namespace xiema

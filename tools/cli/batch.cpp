@@ -157,7 +157,7 @@ void ReportRadios(Context &c, FleetRun &run, bool automatic, BatchTally &tally)
         const FleetJob &job = run.job(row);
         r.done ? ++tally.done : ++tally.failed;
         QString line = QStringLiteral("%1: %2 %3: ").arg(r.port, job.account, job.terminalId);
-        line += r.done ? QStringLiteral("完成 (done)") : QStringLiteral("失败 (failed): ") + Glossed(r.message);
+        line += r.done ? QStringLiteral("完成 (done)") : QStringLiteral("失败 (failed): ") + Said(r.message, r.english);
         if (!r.done && !r.cause.isEmpty())
             line += QStringLiteral(" [%1]").arg(r.cause);
         // The lane waits for this radio to go before it writes the next one that comes.
@@ -169,7 +169,7 @@ void ReportRadios(Context &c, FleetRun &run, bool automatic, BatchTally &tally)
                                          {"id", job.terminalId},
                                          {"port", r.port},
                                          {"done", r.done},
-                                         {"message", r.done ? QString() : Glossed(r.message)},
+                                         {"message", r.done ? QString() : Said(r.message, r.english)},
                                          {"cause", r.cause},
                                          {"main", StateText(PartStep(r, "main", job.main.has_value()).state)},
                                          {"apn", StateText(PartStep(r, "apn", job.apn.has_value()).state)},
@@ -259,7 +259,7 @@ private:
         if (run_.rowStatus(row) == RowStatus::Pending && !run_.rowMessage(row).isEmpty())
             c_.io.err << QStringLiteral("%1: %2 %3: 未写入，仍待写 (not written, still waiting): %4\n")
                              .arg(run_.rowPort(row), run_.job(row).account, run_.job(row).terminalId,
-                                  Glossed(run_.rowMessage(row)));
+                                  run_.rowMessage(row));
         c_.io.err.flush();
     }
 
@@ -270,7 +270,7 @@ private:
             // would wait for nothing.
             QString line;
             if (run_.laneState(lane) == LaneState::Failed)
-                line = QStringLiteral("%1: 已停止 (stopped): %2").arg(run_.lanePort(lane), Glossed(run_.laneText(lane)));
+                line = QStringLiteral("%1: 已停止 (stopped): %2").arg(run_.lanePort(lane), run_.laneText(lane));
             else if (run_.laneState(lane) == LaneState::Occupied)
                 line = QStringLiteral("%1: %2").arg(run_.lanePort(lane), run_.laneText(lane));
             if (!line.isEmpty() && line != laneNotes_.value(lane))
@@ -287,11 +287,9 @@ private:
         if (!run_.laneBusy(lane) && !lanesWithRow_.contains(lane)) {
             // The line that started this lane programmed nothing: the operator must know why.
             if (run_.laneState(lane) == LaneState::Occupied || run_.laneState(lane) == LaneState::Failed) {
-                // The refusal carries its own English; a port's message takes its gloss.
-                const QString text = run_.laneState(lane) == LaneState::Occupied ? run_.laneText(lane)
-                                                                                  : Glossed(run_.laneText(lane));
+                // A lane's words carry their English.
                 c_.io.err << QStringLiteral("%1: %2; 这次回车未写入 (this Enter programmed nothing)\n")
-                                 .arg(run_.lanePort(lane), text);
+                                 .arg(run_.lanePort(lane), run_.laneText(lane));
                 c_.io.err.flush(); // the operator at the terminal reads it now, not when the batch ends
                 lanesWithRow_.insert(lane); // told once
             }
