@@ -3,7 +3,6 @@
 #include "csv_table.h"
 #include "field_limits.h"
 #include "fleet_report.h"
-#include "gbk.h"
 #include "rerun_check.h"
 #include "xlsx_reader.h"
 
@@ -12,7 +11,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
-#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 
