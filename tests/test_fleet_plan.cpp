@@ -5,6 +5,7 @@
 #include "fleet_plan.h"
 #include "fleet_report.h"
 #include "report_reading.h"
+#include "run_preparation.h"
 #include "sheet_cases.h"
 #include "text_decoding.h"
 #include "xlsx_reader.h"
@@ -424,6 +425,35 @@ private slots:
         ExpectProblem(problems, "rows.csv: row 3, account:", "1001 is on row 2 too");
         ExpectProblem(problems, "rows.csv: row 4, id:", "id (终端ID) is empty");
         QCOMPARE(problems.size(), 5);
+    }
+
+    // The window and the command line prepare their runs alike: a plan's problems, a shared job
+    // whose server is not set, and the jobs of a good plan, each naming the rows file.
+    void aRunIsPreparedFromItsPlanAndItsSharedJob()
+    {
+        Fixture f;
+        RunInputs inputs;
+        inputs.profilePath = f.Write("profile.ini", GoodProfile);
+        inputs.reportPath = f.Path("report.csv");
+        PreparedRun prepared = PrepareRun(inputs);
+        QVERIFY(!prepared.ready());
+        QCOMPARE(prepared.chinese(), QStringList{QStringLiteral("请先载入表格")});
+
+        inputs.rowsPath = f.Write("rows.csv", GoodRows);
+        prepared = PrepareRun(inputs);
+        QVERIFY(prepared.ready());
+        QCOMPARE(prepared.jobs.size(), 2);
+        for (const FleetJob &job : prepared.jobs)
+            QCOMPARE(job.rowsFile, QStringLiteral("rows.csv"));
+        QVERIFY(!prepared.shared.active());
+
+        // No [records] database= in this test's settings: the shared job cannot start.
+        inputs.sharedJobName = "job";
+        prepared = PrepareRun(inputs);
+        QVERIFY(!prepared.ready());
+        QCOMPARE(prepared.sharedTrouble, SharedJobTrouble::NoServer);
+        QCOMPARE(prepared.chinese(), QStringList{prepared.sharedError});
+        QVERIFY(prepared.sharedError.contains("[records] database="));
     }
 
     void reportThatCannotBeWrittenIsAProblem_data()

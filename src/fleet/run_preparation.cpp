@@ -44,7 +44,8 @@ PreparedRun PrepareRun(const RunInputs &inputs)
 {
     PreparedRun prepared;
     if (inputs.rowsPath.isEmpty()) {
-        prepared.checked.problems = CheckFleetProfile(inputs.profile);
+        prepared.checked.problems = inputs.profilePath.isEmpty() ? CheckFleetProfile(inputs.profile)
+                                                                 : LoadFleetProfile(inputs.profilePath).problems;
         prepared.checked.problems.append({{}, QStringLiteral("请先载入表格"), QStringLiteral("load the rows first")});
     } else {
         prepared.checked = inputs.profilePath.isEmpty()

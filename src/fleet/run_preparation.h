@@ -16,7 +16,7 @@ namespace xiema {
 class FleetRun;
 
 struct RunInputs {
-    // The profile as the window holds it; ignored when profilePath names a profile file.
+    // The profile as the window holds it; ignored when profilePath names the profile's file.
     FleetProfile profile;
     QString profilePath;
     // Empty: no rows are loaded yet, and only the profile is checked.
