@@ -685,6 +685,44 @@ private slots:
         QVERIFY(f.radio->Frames().isEmpty());
     }
 
+    // A field the radio cannot hold is told in English as specifically as in Chinese: the field,
+    // the limit, and the character GBK cannot carry, never a password's.
+    void fieldsTheRadioCannotHoldAreToldInEnglish_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("account of 16 bytes")
+            << "abcdefghijklmnop" << QByteArray("pw")
+            << "账号不能超过15个字节(一个汉字占两个字节)! (the account (账号) is longer than 15 bytes (a Chinese "
+               "character takes two))";
+        QTest::newRow("account beyond GBK")
+            << QString::fromUtf8("a\xF0\x9F\x98\x80") << QByteArray("pw")
+            << QString::fromUtf8("账号含有无法写入对讲机的字符(只能使用GBK字符)! (the account (账号) holds \"\xF0\x9F\x98\x80\" "
+                                 "(U+1f600), which the radio cannot take (only GBK characters))");
+        QTest::newRow("password beyond GBK")
+            << "acc1" << QByteArray("p\xF0\x9F\x98\x80")
+            << "密码含有无法写入对讲机的字符(只能使用GBK字符)! (the password (密码) holds a character the radio "
+               "cannot take (only GBK characters))";
+    }
+
+    void fieldsTheRadioCannotHoldAreToldInEnglish()
+    {
+        QFETCH(QString, account);
+        QFETCH(QByteArray, password);
+        QFETCH(QString, said);
+        RadioFixture f;
+        const QString passwordFile = WriteFile(f.dir, "account", password + "\n");
+        const QStringList args{"write-main", "--port", f.port(), "--ip", "1.2.3.4", "--account", account,
+                               "--account-password-file", passwordFile};
+        const CliRun run = Cli(args);
+        QCOMPARE(run.code, int(cli::ExitInputError));
+        QCOMPARE(run.out + run.err, "write-main: " + said + u'\n');
+        const CliRun json = Cli(args + QStringList{"--json"});
+        QCOMPARE(json.json().value("messages").toArray(), QJsonArray{said});
+        QVERIFY(f.radio->Frames().isEmpty());
+    }
+
     void aNewDealerPasswordMustBeOneTheWindowCanType_data()
     {
         QTest::addColumn<QString>("command");

@@ -5,6 +5,7 @@
 #include "fleet_plan.h"
 #include "fleet_report.h"
 #include "report_reading.h"
+#include "run_preparation.h"
 #include "sheet_cases.h"
 #include "text_decoding.h"
 #include "xlsx_reader.h"
@@ -245,7 +246,7 @@ private slots:
         QTest::newRow("ip of three parts") << QByteArray("[main]\nip=10.0.0\n") << QByteArray("account,password\n1,pw\n")
                                            << "profile.ini:2:4:" << "3 parts";
         QTest::newRow("ip part over 255") << "[main]\nip = 10.0.0.256\n" + apnGps << GoodRows << "profile.ini:2:6:"
-                                          << "IP地址第4段";
+                                          << "part 4 of the IP address must be 1 to 3 digits, at most 255";
         QTest::newRow("section in the wrong case") << "[Main]\nip = 10.0.0.1\n" + apnGps << GoodRows << "profile.ini:1:1:"
                                                    << "did you mean [main]?";
         QTest::newRow("section misspelt") << QByteArray("[main]\nip = 10.0.0.1\n[gsp]\naddress = a\nport = 1\n") << GoodRows
@@ -275,9 +276,9 @@ private slots:
         QTest::newRow("[gps] with empty address") << QByteArray("[gps]\naddress =\nport = 1\n") << apnOnlyRows
                                                   << "profile.ini:2:10:" << "address is empty";
         QTest::newRow("port not digits") << QByteArray("[gps]\naddress = a.cn\nport = 70a\n") << apnOnlyRows
-                                         << "profile.ini:3:8:" << "服务器端口";
+                                         << "profile.ini:3:8:" << "the server port must be 1 to 5 digits";
         QTest::newRow("address with a comma") << QByteArray("[gps]\naddress = a,b\nport = 70\n") << apnOnlyRows
-                                              << "profile.ini:2:11:" << "服务器地址";
+                                              << "profile.ini:2:11:" << "the server address must hold no comma";
         QTest::newRow("[apn] without name") << QByteArray("[gps]\naddress = a\nport = 1\n[apn]\npassword = x\n")
                                             << apnOnlyRows << "profile.ini:4:" << "[apn] has no name";
         QTest::newRow("[apn] without password") << QByteArray("[gps]\naddress = a\nport = 1\n[apn]\nname = x\n")
@@ -290,7 +291,7 @@ private slots:
                                                << apnOnlyRows << "profile.ini:6:17:" << "nowhere.txt cannot be read";
         QTest::newRow("APN name too long") << "[gps]\naddress = a\nport = 1\n[apn]\nname = " + QByteArray(32, 'n')
                                                   + "\npassword = x\n"
-                                           << apnOnlyRows << "profile.ini:5:8:" << "APN名称";
+                                           << apnOnlyRows << "profile.ini:5:8:" << "the APN name is longer than 31 bytes";
         // The radio takes no APN without a password: refused here, not on every radio after main and GPS.
         QTest::newRow("APN password empty") << QByteArray("[gps]\naddress = a\nport = 1\n[apn]\nname = x\npassword =\n")
                                             << apnOnlyRows << "profile.ini:6:11:" << "APN password is empty";
@@ -424,6 +425,35 @@ private slots:
         ExpectProblem(problems, "rows.csv: row 3, account:", "1001 is on row 2 too");
         ExpectProblem(problems, "rows.csv: row 4, id:", "id (终端ID) is empty");
         QCOMPARE(problems.size(), 5);
+    }
+
+    // The window and the command line prepare their runs alike: a plan's problems, a shared job
+    // whose server is not set, and the jobs of a good plan, each naming the rows file.
+    void aRunIsPreparedFromItsPlanAndItsSharedJob()
+    {
+        Fixture f;
+        RunInputs inputs;
+        inputs.profilePath = f.Write("profile.ini", GoodProfile);
+        inputs.reportPath = f.Path("report.csv");
+        PreparedRun prepared = PrepareRun(inputs);
+        QVERIFY(!prepared.ready());
+        QCOMPARE(prepared.chinese(), QStringList{QStringLiteral("请先载入表格")});
+
+        inputs.rowsPath = f.Write("rows.csv", GoodRows);
+        prepared = PrepareRun(inputs);
+        QVERIFY(prepared.ready());
+        QCOMPARE(prepared.jobs.size(), 2);
+        for (const FleetJob &job : prepared.jobs)
+            QCOMPARE(job.rowsFile, QStringLiteral("rows.csv"));
+        QVERIFY(!prepared.shared.active());
+
+        // No [records] database= in this test's settings: the shared job cannot start.
+        inputs.sharedJobName = "job";
+        prepared = PrepareRun(inputs);
+        QVERIFY(!prepared.ready());
+        QCOMPARE(prepared.sharedTrouble, SharedJobTrouble::NoServer);
+        QCOMPARE(prepared.chinese(), QStringList{prepared.sharedError});
+        QVERIFY(prepared.sharedError.contains("[records] database="));
     }
 
     void reportThatCannotBeWrittenIsAProblem_data()
@@ -1138,7 +1168,7 @@ private slots:
         const QString report = f.Path("report.csv");
         const FleetRow &row = good.plan->rows[0];
         FleetReportLine line = Line(row.account, row.id, StepState::Failed, StepState::Skipped);
-        line.main.message = ValidateMainSettings(good.plan->MainFor(row)) + "radio refused the login";
+        line.main.message = ValidateMainSettings(good.plan->MainFor(row)).zh + "radio refused the login";
         QVERIFY(AppendReportLine(report, line));
         QVERIFY(AppendReportLine(report, Line(row.account, row.id, StepState::Ok, StepState::Ok)));
         QFile file(report);

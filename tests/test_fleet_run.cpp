@@ -498,7 +498,7 @@ private slots:
         connect(&run, &FleetRun::resultReady, this, [&](const FleetResult &r) { results << r; });
         run.setAutomatic(true);
         QTRY_COMPARE_WITH_TIMEOUT(run.laneState(0), LaneState::Failed, 10000);
-        QCOMPARE(run.laneText(0), msg::LoginRefused);
+        QVERIFY2(run.laneText(0).startsWith(msg::LoginRefused), qPrintable(run.laneText(0)));
         QTRY_VERIFY(!run.laneBusy(0));
         QTest::qWait(1500); // stays stopped: no more logins, no row taken
         const QList<QByteArray> frames = bench.radios[0]->Frames();

@@ -31,7 +31,7 @@ struct ProbeOperation {
         op.show = recorder.sink();
         op.port = [this] { return port; };
         op.inputChecks = {[this] { return port; }, [this] { return extraField; }};
-        op.inputCheckMessage = msg::FillAllFields;
+        op.inputCheckMessage = said::FillAllFields;
         op.loginPassword = [this] { return password; };
         op.body = [this](Attempt &a) {
             ++bodies;
@@ -42,9 +42,9 @@ struct ProbeOperation {
             const bool ok = a.replyHasLength(24);
             a.close();
             if (ok)
-                a.succeeded(msg::ReadOk);
+                a.succeeded(said::ReadOk);
             else
-                a.failed(msg::ReadFailed);
+                a.failed(said::ReadFailed);
             return ok;
         };
         return op;
@@ -174,7 +174,7 @@ private slots:
         ProbeOperation op;
         op.port = f.port();
         Operation o = op.make();
-        o.validate = [] { return QStringLiteral("太长"); };
+        o.validate = [] { return Message{QStringLiteral("太长"), QStringLiteral("too long")}; };
         QCOMPARE(RunTransaction(op.link, o).outcome, Outcome::InputInvalid);
         QCOMPARE(op.recorder.texts(), QStringList{"太长"});
         Delay(200);

@@ -35,6 +35,7 @@ struct FleetPartResult {
     bool endedAtPort = false; // that message was about the port (its cause says why)
     bool framesSent = false;  // some frame reached the port
     bool loggedIn = false;    // some attempt's login was acknowledged: the part's own frames went out
+    QString english;          // the message's English, made with it
 };
 
 struct FleetResult {
@@ -44,6 +45,7 @@ struct FleetResult {
     bool done = false;
     QList<FleetPartResult> parts;
     QString message; // the operator's message for a failure
+    QString english; // the same in English, made with it (empty when the message is English already)
     bool messageAtPort = false;
     QString cause;   // why a port could not be opened or went away, when it did (English)
     PortCause portCause = PortCause::None;

@@ -49,10 +49,16 @@ const QString ServerAway = QStringLiteral("无法连接共享任务服务器,未
 const QString WaitingForServer = QStringLiteral("等待共享任务服务器,恢复后继续领取 (waiting for the shared job's server: "
                                                 "rows are taken again once it answers): ");
 
-// A port's message with its cause on the same line: a lane has one line to say why.
-QString PortText(const QString &message, PortCause cause)
+// A lane's words carry their English in brackets, as its own words above do.
+QString WithEnglish(const QString &text, const QString &english)
 {
-    return WithCauseLine(message, cause).replace(u'\n', u' ');
+    return english.isEmpty() ? text : text + QStringLiteral(" (") + english + u')';
+}
+
+// A port's message with its cause on the same line: a lane has one line to say why.
+QString PortText(const QString &message, const QString &english, PortCause cause)
+{
+    return WithEnglish(WithCauseLine(message, cause).replace(u'\n', u' '), english);
 }
 
 } // namespace
@@ -248,7 +254,7 @@ bool FleetLane::programOne(int row, const FleetJob &job, bool *done)
         // One radio: one that fell back to the fixed waits in a part keeps them for the next.
         op.sameRadio = named > 1;
         const TransactionResult r = RunTransaction(link, op);
-        result.parts.append({part, r.outcome, r.lastText(), r.endedAtPort(), r.framesSent, r.loggedIn});
+        result.parts.append({part, r.outcome, r.lastText(), r.endedAtPort(), r.framesSent, r.loggedIn, r.lastEnglish()});
         if (r.cause != PortCause::None && result.portCause == PortCause::None) {
             result.portCause = r.cause;
             result.cause = CauseGloss(r.cause);
@@ -282,7 +288,7 @@ bool FleetLane::programOne(int row, const FleetJob &job, bool *done)
     const FleetPartResult *first = result.parts.isEmpty() ? nullptr : &result.parts.first();
     if (first && first->outcome == Outcome::PortUnavailable && !first->framesSent
         && result.portCause != PortCause::Lost) {
-        const QString why = PortText(first->message, result.portCause);
+        const QString why = PortText(first->message, first->english, result.portCause);
         endClaim(job, nullptr);
         rows_.giveBack(row);
         emit givenBack(row, why);
@@ -298,10 +304,13 @@ bool FleetLane::programOne(int row, const FleetJob &job, bool *done)
         const auto failed = std::find_if(result.parts.begin(), result.parts.end(),
                                          [](const FleetPartResult &p) { return p.outcome != Outcome::Success; });
         const bool told = failed != result.parts.end() && !failed->message.isEmpty();
-        result.message = told ? failed->message : msg::WriteFailed;
+        result.message = told ? failed->message : said::WriteFailed.zh;
+        result.english = told ? failed->english : said::WriteFailed.en;
         result.messageAtPort = told && failed->endedAtPort;
-        if (named == 0)
+        if (named == 0) {
             result.message = QStringLiteral("no part to write");
+            result.english.clear();
+        }
     }
     if (done)
         *done = result.done;
@@ -316,7 +325,8 @@ bool FleetLane::programOne(int row, const FleetJob &job, bool *done)
                                   .arg(label));
     else
         tell(LaneState::Failed,
-                     result.messageAtPort ? PortText(result.message, result.portCause) : result.message);
+                     result.messageAtPort ? PortText(result.message, result.english, result.portCause)
+                                          : WithEnglish(result.message, result.english));
     return true;
 }
 
@@ -329,7 +339,7 @@ FleetLane::Check FleetLane::checkRadio(QString *why)
     tell(LaneState::Writing, ReadingRadio);
     const auto checked = [&](const TransactionResult &r, bool holds) {
         if (r.outcome == Outcome::PortUnavailable) {
-            *why = PortText(r.lastText(), r.cause);
+            *why = PortText(r.lastText(), r.lastEnglish(), r.cause);
             return Check::PortUnavailable;
         }
         // A radio that does not answer the read holds nothing known: the write tells what it is.
@@ -425,7 +435,7 @@ void FleetLane::watchPort()
                 continue;
             }
             // A wrong dealer password stays wrong: the operator has to look before it is tried again.
-            tell(LaneState::Failed, msg::LoginRefused);
+            tell(LaneState::Failed, WithEnglish(said::LoginRefused.zh, said::LoginRefused.en));
             watching_ = false;
             return;
         case ProbeAnswer::Acknowledged:

@@ -3,7 +3,6 @@
 #include "csv_table.h"
 #include "field_limits.h"
 #include "fleet_report.h"
-#include "gbk.h"
 #include "rerun_check.h"
 #include "xlsx_reader.h"
 
@@ -12,7 +11,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
-#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 
@@ -297,62 +295,6 @@ PlanProblem Doubt(const CsvCell &cell, const QString &column, bool secret)
             QStringLiteral("the %1 cell shows the error %2; correct its formula or type the value").arg(enName, cell.text.trimmed())};
 }
 
-// A field rule of the radio says its problem in Chinese alone (the windows' message boxes); the
-// command line hears it in English, with the character a radio cannot hold named, except in a password.
-QString FieldRuleEnglish(const QString &zh, const QString &value, bool secret)
-{
-    static const QList<std::pair<QString, QString>> fields{
-        {QStringLiteral("GPS服务器地址和端口"), QStringLiteral("the GPS server address and port")},
-        {QStringLiteral("服务器地址"), QStringLiteral("the server address")},
-        {QStringLiteral("服务器端口"), QStringLiteral("the server port")},
-        {QStringLiteral("终端手机号"), QStringLiteral("the terminal phone (终端手机号)")},
-        {QStringLiteral("终端ID"), QStringLiteral("the terminal ID (终端ID)")},
-        {QStringLiteral("经销商新密码"), QStringLiteral("the new dealer password")},
-        {QStringLiteral("经销商密码"), QStringLiteral("the dealer password")},
-        {QStringLiteral("账号"), QStringLiteral("the account (账号)")},
-        {QStringLiteral("密码"), QStringLiteral("the password (密码)")},
-    };
-    QString field;
-    QString rest;
-    for (const auto &[name, english] : fields) {
-        if (zh.startsWith(name)) {
-            field = english;
-            rest = zh.mid(name.size());
-            break;
-        }
-    }
-    static const QRegularExpression bytes(QStringLiteral("^不能超过(\\d+)个字节"));
-    static const QRegularExpression digits(QStringLiteral("^应为(\\d+)位数字"));
-    static const QRegularExpression digitRange(QStringLiteral("^应为(\\d+)到(\\d+)位数字"));
-    if (field.isEmpty())
-        return zh;
-    if (rest.startsWith(QStringLiteral("含有无法写入对讲机的字符"))) {
-        QString character;
-        for (qsizetype k = 0; k < value.size() && character.isEmpty() && !secret; ++k) {
-            const qsizetype width = value[k].isHighSurrogate() && k + 1 < value.size() ? 2 : 1;
-            if (!ToGbk(value.mid(k, width)))
-                character = value.mid(k, width);
-            k += width - 1;
-        }
-        return character.isEmpty()
-                   ? QStringLiteral("%1 holds a character the radio cannot take (only GBK characters)").arg(field)
-                   : QStringLiteral("%1 holds \"%2\" (U+%3), which the radio cannot take (only GBK characters)")
-                         .arg(field, character)
-                         .arg(character.toUcs4().value(0), 4, 16, QChar(u'0'));
-    }
-    if (const auto m = bytes.match(rest); m.hasMatch())
-        return QStringLiteral("%1 is longer than %2 bytes (a Chinese character takes two)").arg(field, m.captured(1));
-    if (const auto m = digitRange.match(rest); m.hasMatch())
-        return QStringLiteral("%1 must be %2 to %3 digits").arg(field, m.captured(1), m.captured(2));
-    if (const auto m = digits.match(rest); m.hasMatch())
-        return QStringLiteral("%1 must be %2 digits").arg(field, m.captured(1));
-    if (rest.startsWith(QStringLiteral("应在1~65535之间")))
-        return QStringLiteral("%1 must be from 1 to 65535").arg(field);
-    if (rest.startsWith(QStringLiteral("不能含有逗号、空格或双引号")))
-        return QStringLiteral("%1 must hold no comma, blank or double quote").arg(field);
-    return zh;
-}
-
 bool HasKnownColumn(const CsvRecord &header)
 {
     return std::any_of(header.cells.begin(), header.cells.end(), [](const CsvCell &c) { return !ColumnOf(c.text).isEmpty(); });
@@ -602,23 +544,23 @@ private:
         unique(Account, accountLines);
         unique(Id, idLines);
         if (complete && mainUsable) {
-            const QString why = ValidateMainSettings(plan.MainFor(row));
+            // The radio's field rule says it in both languages, naming a character the radio
+            // cannot hold, except in a password.
+            const Message why = ValidateMainSettings(plan.MainFor(row));
             if (!why.isEmpty()) {
                 FleetRow accountOnly = row;
                 accountOnly.password = QStringLiteral("0");
                 const bool accountAtFault = !ValidateMainSettings(plan.MainFor(accountOnly)).isEmpty();
-                problems.Add(cellPlace(accountAtFault ? Account : Password), why,
-                             FieldRuleEnglish(why, accountAtFault ? row.account : row.password, !accountAtFault));
+                problems.Add(cellPlace(accountAtFault ? Account : Password), why.zh, why.en);
             }
         }
         if (complete && gpsUsable) {
-            const QString why = ValidateGpsSettings(plan.GpsFor(row));
+            const Message why = ValidateGpsSettings(plan.GpsFor(row));
             if (!why.isEmpty()) {
                 FleetRow phoneOnly = row;
                 phoneOnly.id = QStringLiteral("0");
                 const bool phoneAtFault = !ValidateGpsSettings(plan.GpsFor(phoneOnly)).isEmpty();
-                problems.Add(cellPlace(phoneAtFault ? Phone : Id), why,
-                             FieldRuleEnglish(why, phoneAtFault ? row.phone : row.id, false));
+                problems.Add(cellPlace(phoneAtFault ? Phone : Id), why.zh, why.en);
             }
         }
         plan.rows.append(row);

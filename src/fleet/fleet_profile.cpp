@@ -327,9 +327,9 @@ QList<PlanProblem> CheckFleetProfile(const FleetProfile &profile, const ProfileO
         const auto &ip = profile.main->ip;
         const QString shown = QStringList(ip.begin(), ip.end()).join(u'.');
         for (int k = 0; k < 4; ++k) {
-            const QString why = CheckOctet(ip[size_t(k)], k + 1);
+            const Message why = CheckOctet(ip[size_t(k)], k + 1);
             if (!why.isEmpty())
-                problems.append({at("main", "ip"), why, QStringLiteral("ip %1: %2").arg(shown, why)});
+                problems.append({at("main", "ip"), why.zh, QStringLiteral("ip %1: %2").arg(shown, why.en)});
         }
     }
     if (profile.apn) {
@@ -344,10 +344,10 @@ QList<PlanProblem> CheckFleetProfile(const FleetProfile &profile, const ProfileO
                              QStringLiteral("the APN password is empty; the radio needs one")});
         if (!profile.apn->name.isEmpty() && !profile.apn->password.isEmpty()) {
             // The message names the field, never its value.
-            const QString why = ValidateApnSettings(*profile.apn);
+            const Message why = ValidateApnSettings(*profile.apn);
             if (!why.isEmpty()) {
                 const bool nameAtFault = !ValidateApnSettings({profile.apn->name, QStringLiteral("0")}).isEmpty();
-                problems.append({at("apn", nameAtFault ? QStringLiteral("name") : passwordKey), why, why});
+                problems.append({at("apn", nameAtFault ? QStringLiteral("name") : passwordKey), why.zh, why.en});
             }
         }
     }
@@ -359,10 +359,11 @@ QList<PlanProblem> CheckFleetProfile(const FleetProfile &profile, const ProfileO
             problems.append({at("gps", "port"), QStringLiteral("服务器端口不能为空"), QStringLiteral("port is empty")});
         if (!gps.address.isEmpty() && !gps.port.isEmpty()) {
             // Checked once here with a terminal that fits, so that rows are not blamed for the server.
-            const QString why = ValidateGpsSettings({gps.address, gps.port, "1", "1"});
+            const Message why = ValidateGpsSettings({gps.address, gps.port, "1", "1"});
             if (!why.isEmpty()) {
                 const bool portAtFault = ValidateGpsSettings({gps.address, "1", "1", "1"}).isEmpty();
-                problems.append({at("gps", portAtFault ? QStringLiteral("port") : QStringLiteral("address")), why, why});
+                problems.append({at("gps", portAtFault ? QStringLiteral("port") : QStringLiteral("address")), why.zh,
+                                 why.en});
             }
         }
     }

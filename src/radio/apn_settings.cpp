@@ -16,14 +16,16 @@ constexpr int ApnWaitAfterLoginMs = 500;
 constexpr int ApnWriteWaitMs = 500;
 constexpr int ApnReadBackWaitMs = 600;
 
-std::optional<QByteArray> NameBytes(const QString &text, QString *problem)
+std::optional<QByteArray> NameBytes(const QString &text, Message *problem)
 {
-    return FitText(text, QStringLiteral("APN名称"), mem::ApnName.longestText(), problem);
+    return FitText(text, {QStringLiteral("APN名称"), QStringLiteral("the APN name")}, mem::ApnName.longestText(),
+                   problem);
 }
 
-std::optional<QByteArray> PasswordBytes(const QString &text, QString *problem)
+std::optional<QByteArray> PasswordBytes(const QString &text, Message *problem)
 {
-    return FitText(text, QStringLiteral("APN密码"), mem::ApnPassword.longestText(), problem);
+    return FitText(text, {QStringLiteral("APN密码"), QStringLiteral("the APN password"), true},
+                   mem::ApnPassword.longestText(), problem);
 }
 
 std::optional<QByteArray> Decode(const QString &reply, mem::Field field)
@@ -65,9 +67,9 @@ void ShowApnSettings(ApnView &view, const QString &replyText)
     view.Show(DecodeApnSettings(replyText));
 }
 
-QString ValidateApnSettings(const ApnSettings &f)
+Message ValidateApnSettings(const ApnSettings &f)
 {
-    QString problem;
+    Message problem;
     if (NameBytes(f.name, &problem))
         PasswordBytes(f.password, &problem);
     return problem;
@@ -81,7 +83,7 @@ Operation ApnWriteOperation(ApnView &view, const OperationUi &ui)
         [&view](Attempt &a) {
             const auto fail = [&] {
                 a.close();
-                a.failed(msg::WriteFailed);
+                a.failed(said::WriteFailed);
                 return false;
             };
             // The answer to the name is not looked at: the password's answer and the read-back decide.

@@ -22,7 +22,7 @@ public:
 bool CheckApnSettings(const QString &replyText, const ApnSettings &fields);
 ApnSettings DecodeApnSettings(const QString &replyText);
 void ShowApnSettings(ApnView &view, const QString &replyText);
-QString ValidateApnSettings(const ApnSettings &fields);
+Message ValidateApnSettings(const ApnSettings &fields);
 
 Operation ApnWriteOperation(ApnView &view, const OperationUi &ui);
 Operation ApnReadOperation(ApnView &view, const OperationUi &ui);

@@ -65,9 +65,9 @@ std::optional<MainSettings> MainPart(const QJsonObject &m, BackupWhy *why)
                                "type any other to unlock the radio")};
         return std::nullopt;
     }
-    const QString problem = ValidateMainSettings(s);
+    const Message problem = ValidateMainSettings(s);
     if (!problem.isEmpty()) {
-        *why = {problem, QString()};
+        *why = {problem.zh, problem.en};
         return std::nullopt;
     }
     return s;
@@ -80,9 +80,9 @@ std::optional<ApnSettings> ApnPart(const QJsonObject &a, BackupWhy *why)
         return std::nullopt;
     }
     ApnSettings s{a.value("name").toString(), a.value("password").toString()};
-    const QString problem = ValidateApnSettings(s);
+    const Message problem = ValidateApnSettings(s);
     if (!problem.isEmpty()) {
-        *why = {problem, QString()};
+        *why = {problem.zh, problem.en};
         return std::nullopt;
     }
     return s;
@@ -96,9 +96,9 @@ std::optional<GpsSettings> GpsPart(const QJsonObject &g, BackupWhy *why)
     }
     GpsSettings s{g.value("address").toString(), g.value("port").toString(), g.value("phone").toString(),
                   g.value("id").toString()};
-    const QString problem = ValidateGpsSettings(s);
+    const Message problem = ValidateGpsSettings(s);
     if (!problem.isEmpty()) {
-        *why = {problem, QString()};
+        *why = {problem.zh, problem.en};
         return std::nullopt;
     }
     return s;
@@ -248,7 +248,7 @@ RestorePart Refused(const QString &name, const InputProblem &problem)
 {
     RestorePart part{name, {}};
     part.result.outcome = problem.outcome;
-    part.result.messages.append({problem.message, MessageKind::Input});
+    part.result.messages.append({problem.message.zh, MessageKind::Input, problem.message.en});
     return part;
 }
 

@@ -30,7 +30,7 @@ Operation BlockReadOperation(const DealerLogin &login, const OperationUi &ui, me
     Operation op = LoggingInWith(login, ui);
     op.disableBeforeChecks = false;
     op.inputChecks = {login.port, login.dealerPassword};
-    op.inputCheckMessage = msg::FillPortAndPassword;
+    op.inputCheckMessage = said::FillPortAndPassword;
     op.validate = [password = login.dealerPassword] { return CheckLoginPassword(password()); };
     op.waitAfterOpenMs = 200;
     op.waitAfterLoginMs = 500;
@@ -39,16 +39,16 @@ Operation BlockReadOperation(const DealerLogin &login, const OperationUi &ui, me
 }
 
 Operation BlockWriteOperation(const DealerLogin &login, const OperationUi &ui, std::vector<FieldText> fields,
-                              std::function<QString()> validate, int waitAfterLoginMs,
+                              std::function<Message()> validate, int waitAfterLoginMs,
                               std::function<bool(Attempt &)> body)
 {
     Operation op = LoggingInWith(login, ui);
     op.disableBeforeChecks = true;
     op.inputChecks = {login.port, login.dealerPassword};
     op.inputChecks.insert(op.inputChecks.end(), fields.begin(), fields.end());
-    op.inputCheckMessage = msg::FillAllFields;
+    op.inputCheckMessage = said::FillAllFields;
     op.validate = [password = login.dealerPassword, validate = std::move(validate)] {
-        const QString problem = CheckLoginPassword(password());
+        Message problem = CheckLoginPassword(password());
         return problem.isEmpty() ? validate() : problem;
     };
     op.waitAfterOpenMs = 100;

@@ -19,7 +19,7 @@ Operation BlockReadOperation(const DealerLogin &login, const OperationUi &ui, me
 // A write: every field must be filled and fit its radio field (`validate`); the body is the
 // operation's own.
 Operation BlockWriteOperation(const DealerLogin &login, const OperationUi &ui, std::vector<FieldText> fields,
-                              std::function<QString()> validate, int waitAfterLoginMs,
+                              std::function<Message()> validate, int waitAfterLoginMs,
                               std::function<bool(Attempt &)> body);
 
 } // namespace xiema

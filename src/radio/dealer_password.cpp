@@ -15,9 +15,10 @@ namespace {
 constexpr int ChangeWaitMs = 500;
 constexpr int NewPasswordMaxBytes = 6;
 
-std::optional<QByteArray> NewPasswordBytes(const QString &text, QString *problem)
+std::optional<QByteArray> NewPasswordBytes(const QString &text, Message *problem)
 {
-    return FitText(text, QStringLiteral("新密码"), NewPasswordMaxBytes, problem);
+    return FitText(text, {QStringLiteral("新密码"), QStringLiteral("the new password"), true}, NewPasswordMaxBytes,
+                   problem);
 }
 
 } // namespace
@@ -29,9 +30,9 @@ bool CheckDealerPassword(const QString &replyText, const QString &newPassword)
     return SameAsTyped(stored, newPassword);
 }
 
-QString ValidateDealerPasswordChange(const DealerPasswordChange &change)
+Message ValidateDealerPasswordChange(const DealerPasswordChange &change)
 {
-    QString problem = CheckLoginPassword(change.oldPassword);
+    Message problem = CheckLoginPassword(change.oldPassword);
     if (problem.isEmpty())
         NewPasswordBytes(change.newPassword, &problem);
     return problem;
@@ -47,7 +48,7 @@ Operation DealerPasswordOperation(DealerPasswordView &view, const OperationUi &u
     op.port = [&view] { return view.Port(); };
     // The port is not among the checks: an empty port box fails at the open.
     op.inputChecks = {[&view] { return view.Fields().oldPassword; }, [&view] { return view.Fields().newPassword; }};
-    op.inputCheckMessage = msg::DealerPasswordEmpty;
+    op.inputCheckMessage = said::DealerPasswordEmpty;
     op.validate = [&view] { return ValidateDealerPasswordChange(view.Fields()); };
     op.attempts = 1;
     // The change has one attempt on the fixed waits; an attempt made again after the reply waits
@@ -62,9 +63,9 @@ Operation DealerPasswordOperation(DealerPasswordView &view, const OperationUi &u
     op.body = [&view, changed](Attempt &a) {
         const auto finish = [&](bool ok) {
             if (ok)
-                a.succeeded(msg::ChangeOk);
+                a.succeeded(said::ChangeOk);
             else
-                a.failed(msg::ChangeFailed); // the change has a single attempt: always the last
+                a.failed(said::ChangeFailed); // the change has a single attempt: always the last
             a.close();
             return ok;
         };

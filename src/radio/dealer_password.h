@@ -21,7 +21,7 @@ public:
 };
 
 bool CheckDealerPassword(const QString &replyText, const QString &newPassword);
-QString ValidateDealerPasswordChange(const DealerPasswordChange &change);
+Message ValidateDealerPasswordChange(const DealerPasswordChange &change);
 Operation DealerPasswordOperation(DealerPasswordView &view, const OperationUi &ui);
 
 } // namespace xiema

@@ -2,16 +2,46 @@
 
 #include "gbk.h"
 
+#include <QList>
+
 namespace xiema {
 
-std::optional<QByteArray> FitText(const QString &text, const QString &fieldName, int maxBytes, QString *problem)
+namespace {
+
+// The first character of the text that GBK cannot carry (a pair of surrogates counts as one).
+QString FirstNonGbk(const QString &text)
+{
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        const qsizetype width = text[k].isHighSurrogate() && k + 1 < text.size() ? 2 : 1;
+        if (!ToGbk(text.mid(k, width)))
+            return text.mid(k, width);
+        k += width - 1;
+    }
+    return {};
+}
+
+Message NotGbk(const QString &text, const FieldName &field)
+{
+    const QString zh = QStringLiteral("%1含有无法写入对讲机的字符(只能使用GBK字符)!").arg(field.zh);
+    const QString character = field.secret ? QString() : FirstNonGbk(text);
+    if (character.isEmpty())
+        return {zh, QStringLiteral("%1 holds a character the radio cannot take (only GBK characters)").arg(field.en)};
+    return {zh, QStringLiteral("%1 holds \"%2\" (U+%3), which the radio cannot take (only GBK characters)")
+                    .arg(field.en, character)
+                    .arg(character.toUcs4().value(0), 4, 16, QChar(u'0'))};
+}
+
+} // namespace
+
+std::optional<QByteArray> FitText(const QString &text, const FieldName &field, int maxBytes, Message *problem)
 {
     const auto bytes = ToGbk(text);
-    QString why;
+    Message why;
     if (!bytes)
-        why = QStringLiteral("%1含有无法写入对讲机的字符(只能使用GBK字符)!").arg(fieldName);
+        why = NotGbk(text, field);
     else if (bytes->size() > maxBytes)
-        why = QStringLiteral("%1不能超过%2个字节(一个汉字占两个字节)!").arg(fieldName).arg(maxBytes);
+        why = {QStringLiteral("%1不能超过%2个字节(一个汉字占两个字节)!").arg(field.zh).arg(maxBytes),
+               QStringLiteral("%1 is longer than %2 bytes (a Chinese character takes two)").arg(field.en).arg(maxBytes)};
     if (problem)
         *problem = why;
     if (!why.isEmpty())
@@ -19,7 +49,7 @@ std::optional<QByteArray> FitText(const QString &text, const QString &fieldName,
     return bytes;
 }
 
-QString CheckDigits(const QString &text, const QString &fieldName, int minDigits, int maxDigits)
+Message CheckDigits(const QString &text, const FieldName &field, int minDigits, int maxDigits)
 {
     bool digits = text.size() >= minDigits && text.size() <= maxDigits;
     for (const QChar c : text)
@@ -27,23 +57,25 @@ QString CheckDigits(const QString &text, const QString &fieldName, int minDigits
     if (digits)
         return {};
     if (minDigits == maxDigits)
-        return QStringLiteral("%1应为%2位数字!").arg(fieldName).arg(maxDigits);
-    return QStringLiteral("%1应为%2到%3位数字!").arg(fieldName).arg(minDigits).arg(maxDigits);
+        return {QStringLiteral("%1应为%2位数字!").arg(field.zh).arg(maxDigits),
+                QStringLiteral("%1 must be %2 digits").arg(field.en).arg(maxDigits)};
+    return {QStringLiteral("%1应为%2到%3位数字!").arg(field.zh).arg(minDigits).arg(maxDigits),
+            QStringLiteral("%1 must be %2 to %3 digits").arg(field.en).arg(minDigits).arg(maxDigits)};
 }
 
-QString CheckLoginPassword(const QString &text)
+Message CheckLoginPassword(const QString &text)
 {
-    QString problem;
-    FitText(text, QStringLiteral("经销商密码"), 255 - 8, &problem);
+    Message problem;
+    FitText(text, {QStringLiteral("经销商密码"), QStringLiteral("the dealer password"), true}, 255 - 8, &problem);
     return problem;
 }
 
-QString CheckOctet(const QString &text, int part)
+Message CheckOctet(const QString &text, int part)
 {
-    const QString name = QStringLiteral("IP地址第%1段").arg(part);
-    const QString problem = QStringLiteral("%1应为1到3位数字,数值在0~255!").arg(name);
+    const FieldName name{QStringLiteral("IP地址第%1段").arg(part), QStringLiteral("part %1 of the IP address").arg(part)};
     if (!CheckDigits(text, name, 1, 3).isEmpty() || text.toInt() > 255)
-        return problem;
+        return {QStringLiteral("%1应为1到3位数字,数值在0~255!").arg(name.zh),
+                QStringLiteral("%1 must be 1 to 3 digits, at most 255").arg(name.en)};
     return {};
 }
 

@@ -17,23 +17,23 @@ constexpr int GpsWriteWaitMs = 300;
 constexpr int GpsReadBackWaitMs = 300;
 constexpr int PortDigits = 5;
 
-const QString ServerName = QStringLiteral("GPS服务器地址和端口");
-const QString AddressName = QStringLiteral("服务器地址");
-const QString PortName = QStringLiteral("服务器端口");
-const QString PhoneName = QStringLiteral("终端手机号");
-const QString IdName = QStringLiteral("终端ID");
+const FieldName ServerName{QStringLiteral("GPS服务器地址和端口"), QStringLiteral("the GPS server address and port")};
+const FieldName AddressName{QStringLiteral("服务器地址"), QStringLiteral("the server address")};
+const FieldName PortName{QStringLiteral("服务器端口"), QStringLiteral("the server port")};
+const FieldName PhoneName{QStringLiteral("终端手机号"), QStringLiteral("the terminal phone (终端手机号)")};
+const FieldName IdName{QStringLiteral("终端ID"), QStringLiteral("the terminal ID (终端ID)")};
 
 std::optional<QByteArray> Decode(const QString &reply, mem::Field field)
 {
     return DecodeField(reply, mem::GpsBlock.offsetOf(field), field.size, field.longestText());
 }
 
-std::optional<QByteArray> ServerBytes(const GpsSettings &f, QString *problem)
+std::optional<QByteArray> ServerBytes(const GpsSettings &f, Message *problem)
 {
     return FitText(f.address + u',' + f.port, ServerName, mem::GpsServer.longestText(), problem);
 }
 
-std::optional<QByteArray> IdBytes(const GpsSettings &f, QString *problem)
+std::optional<QByteArray> IdBytes(const GpsSettings &f, Message *problem)
 {
     return FitText(f.id, IdName, mem::TerminalId.longestText(), problem);
 }
@@ -127,13 +127,15 @@ void ShowGpsSettings(GpsView &view, const QString &replyText)
     view.Show(DecodeGpsSettings(replyText));
 }
 
-QString ValidateGpsSettings(const GpsSettings &f)
+Message ValidateGpsSettings(const GpsSettings &f)
 {
     if (AddressSplitsOnReadBack(f.address))
-        return QStringLiteral("%1不能含有逗号、空格或双引号!").arg(AddressName);
-    QString problem = CheckDigits(f.port, PortName, 1, PortDigits);
+        return {QStringLiteral("%1不能含有逗号、空格或双引号!").arg(AddressName.zh),
+                QStringLiteral("%1 must hold no comma, blank or double quote").arg(AddressName.en)};
+    Message problem = CheckDigits(f.port, PortName, 1, PortDigits);
     if (problem.isEmpty() && (f.port.toInt() < 1 || f.port.toInt() > 65535))
-        problem = QStringLiteral("%1应在1~65535之间!").arg(PortName);
+        problem = {QStringLiteral("%1应在1~65535之间!").arg(PortName.zh),
+                   QStringLiteral("%1 must be from 1 to 65535").arg(PortName.en)};
     if (problem.isEmpty())
         problem = CheckDigits(f.phone, PhoneName, 1, mem::PhoneDigits);
     if (problem.isEmpty() && ServerBytes(f, &problem))
@@ -163,7 +165,7 @@ Operation GpsWriteOperation(GpsView &view, const OperationUi &ui)
             }
             if (!sent || !a.acknowledged()) {
                 a.close();
-                a.failed(msg::WriteFailed);
+                a.failed(said::WriteFailed);
                 return false;
             }
             return ReadBackAndCheck(a, mem::GpsBlock, GpsReadBackWaitMs,

@@ -27,7 +27,7 @@ QByteArray PhoneDigits(const QString &phone);
 bool CheckGpsSettings(const QString &replyText, const GpsSettings &fields);
 GpsSettings DecodeGpsSettings(const QString &replyText);
 void ShowGpsSettings(GpsView &view, const QString &replyText);
-QString ValidateGpsSettings(const GpsSettings &fields);
+Message ValidateGpsSettings(const GpsSettings &fields);
 
 Operation GpsWriteOperation(GpsView &view, const OperationUi &ui);
 Operation GpsReadOperation(GpsView &view, const OperationUi &ui);

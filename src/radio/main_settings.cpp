@@ -19,10 +19,10 @@ constexpr int MainReadWaitMs = 600;
 // The dealer password fields of the window take 6 characters.
 constexpr int DealerFieldMaxBytes = 6;
 
-const QString IpName = QStringLiteral("IP地址");
-const QString AccountName = QStringLiteral("账号");
-const QString PasswordName = QStringLiteral("密码");
-const QString NewDealerName = QStringLiteral("经销商新密码");
+const FieldName IpName{QStringLiteral("IP地址"), QStringLiteral("the IP address")};
+const FieldName AccountName{QStringLiteral("账号"), QStringLiteral("the account (账号)")};
+const FieldName PasswordName{QStringLiteral("密码"), QStringLiteral("the password (密码)"), true};
+const FieldName NewDealerName{QStringLiteral("经销商新密码"), QStringLiteral("the new dealer password"), true};
 
 std::optional<QByteArray> Decode(const QString &reply, mem::Field field, int longest)
 {
@@ -39,7 +39,7 @@ QString IpText(const MainSettings &f)
     return f.ip[0] + u'.' + f.ip[1] + u'.' + f.ip[2] + u'.' + f.ip[3];
 }
 
-std::optional<QByteArray> NewDealerPasswordData(const MainSettings &f, QString *problem)
+std::optional<QByteArray> NewDealerPasswordData(const MainSettings &f, Message *problem)
 {
     return FitText(f.newDealerPassword, NewDealerName, DealerFieldMaxBytes, problem);
 }
@@ -94,9 +94,9 @@ void ShowMainSettings(MainSettingsView &view, const QString &replyText)
     view.Show(DecodeMainSettings(replyText));
 }
 
-std::optional<QByteArray> MainBlockData(const MainSettings &f, QString *problem)
+std::optional<QByteArray> MainBlockData(const MainSettings &f, Message *problem)
 {
-    QString why;
+    Message why;
     for (int k = 0; k < 4 && why.isEmpty(); ++k)
         why = CheckOctet(f.ip[k], k + 1);
     QByteArray data;
@@ -116,9 +116,9 @@ std::optional<QByteArray> MainBlockData(const MainSettings &f, QString *problem)
     return data;
 }
 
-QString ValidateMainSettings(const MainSettings &f)
+Message ValidateMainSettings(const MainSettings &f)
 {
-    QString problem = CheckLoginPassword(f.dealerPassword);
+    Message problem = CheckLoginPassword(f.dealerPassword);
     if (!problem.isEmpty())
         return problem;
     if (!MainBlockData(f, &problem))
@@ -167,7 +167,7 @@ Operation MainWriteOperation(MainSettingsView &view, const OperationUi &ui)
             return f.setNewDealerPassword ? f.newDealerPassword : QStringLiteral("-");
         },
     };
-    op.inputCheckMessage = msg::FillAllFields;
+    op.inputCheckMessage = said::FillAllFields;
     op.validate = [&view] { return ValidateMainSettings(view.Fields()); };
     // Once the radio has taken a new dealer password it answers only to that one: the remaining
     // attempts log in with the password it is believed to keep. An acknowledgement or a silence
@@ -197,7 +197,7 @@ Operation MainWriteOperation(MainSettingsView &view, const OperationUi &ui)
         const auto giveUp = [&] {
             a.close();
             view.SetProgress(0);
-            a.failed(msg::WriteFailed);
+            a.failed(said::WriteFailed);
             return false;
         };
         view.SetProgress(1);
@@ -244,7 +244,7 @@ Operation MainReadOperation(MainSettingsView &view, const OperationUi &ui)
     Operation op = MainSettingsOperation(view, ui);
     op.disableBeforeChecks = false;
     op.inputChecks = {[&view] { return view.Port(); }, [&view] { return view.Fields().dealerPassword; }};
-    op.inputCheckMessage = msg::FillPortAndPassword;
+    op.inputCheckMessage = said::FillPortAndPassword;
     op.validate = [&view] { return CheckLoginPassword(view.Fields().dealerPassword); };
     op.loginPassword = [&view] { return view.Fields().dealerPassword; };
     op.preparation = [&view] { view.SetProgressMax(2); };

@@ -54,8 +54,8 @@ ReadMainSettingsResult DecodeMainSettings(const QString &replyText);
 void ShowMainSettings(MainSettingsView &view, const QString &replyText);
 
 // The 49 data bytes of the main settings frame, or a message naming the field that does not fit.
-std::optional<QByteArray> MainBlockData(const MainSettings &fields, QString *problem = nullptr);
-QString ValidateMainSettings(const MainSettings &fields);
+std::optional<QByteArray> MainBlockData(const MainSettings &fields, Message *problem = nullptr);
+Message ValidateMainSettings(const MainSettings &fields);
 
 Operation MainWriteOperation(MainSettingsView &view, const OperationUi &ui);
 Operation MainReadOperation(MainSettingsView &view, const OperationUi &ui);

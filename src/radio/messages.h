@@ -1,6 +1,17 @@
 #pragma once
-// The operator's messages, word for word as the radio dealers know them.
+// The operator's messages, word for word as the radio dealers know them, and each one made with
+// its English where it is made: the windows show the Chinese, the command line prints both.
 #include <QString>
+
+namespace xiema {
+
+struct Message {
+    QString zh; // as the dealers know it: what the windows show and the reports and records keep
+    QString en; // the same said for the command line
+    bool isEmpty() const { return zh.isEmpty(); }
+};
+
+} // namespace xiema
 
 namespace xiema::msg {
 
@@ -24,3 +35,28 @@ inline const QString InternalError = QStringLiteral("程序内部错误,操作�
 inline const QString OctetRange = QStringLiteral("数值应在0~255");
 
 } // namespace xiema::msg
+
+// The messages above that operations show, with their English.
+namespace xiema::said {
+
+inline const Message PortInUse{msg::PortInUse, QStringLiteral("the port cannot be opened")};
+inline const Message LoginRefused{msg::LoginRefused,
+                                  QStringLiteral("login refused: check the cable and the dealer password")};
+inline const Message FillAllFields{msg::FillAllFields, QStringLiteral("a port and every field are required")};
+inline const Message FillPortAndPassword{msg::FillPortAndPassword,
+                                         QStringLiteral("a port and the dealer password are required")};
+inline const Message DealerPasswordEmpty{msg::DealerPasswordEmpty,
+                                         QStringLiteral("the dealer passwords must not be empty")};
+inline const Message WriteOk{msg::WriteOk, QStringLiteral("written and verified")};
+inline const Message WriteFailed{msg::WriteFailed,
+                                 QStringLiteral("write failed: not acknowledged, or the read-back differs")};
+inline const Message ReadOk{msg::ReadOk, QStringLiteral("read")};
+inline const Message ReadFailed{msg::ReadFailed, QStringLiteral("read failed: no full reply")};
+inline const Message ChangeOk{msg::ChangeOk, QStringLiteral("dealer password changed")};
+inline const Message ChangeFailed{msg::ChangeFailed, QStringLiteral("change failed")};
+inline const Message DeviceLost{msg::DeviceLost, QStringLiteral("the port went away during the operation")};
+inline const Message PortMissing{msg::PortMissing, QStringLiteral("the port does not exist")};
+inline const Message InternalError{
+    msg::InternalError, QStringLiteral("internal error of xiema: the operation stopped and the port was closed")};
+
+} // namespace xiema::said

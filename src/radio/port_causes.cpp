@@ -85,12 +85,12 @@ QString CauseWordsOf(const QString &causeName)
     return {};
 }
 
-QString PortMessage(PortCause cause, const QString &portName)
+Message PortMessage(PortCause cause, const QString &portName)
 {
     // An empty port box names no port at all: the open fails as any other.
     if (cause == PortCause::Missing && !portName.isEmpty())
-        return msg::PortMissing;
-    return msg::PortInUse;
+        return said::PortMissing;
+    return said::PortInUse;
 }
 
 QString CauseName(PortCause cause)

@@ -17,7 +17,7 @@ QString CauseWords(PortCause cause);
 // The same for a cause kept by its stable name (a record's); empty for a name this build does not know.
 QString CauseWordsOf(const QString &causeName);
 // The first line of a port's message: a named port that is not there is not "in use".
-QString PortMessage(PortCause cause, const QString &portName);
+Message PortMessage(PortCause cause, const QString &portName);
 // A stable name for JSON and reports: "permission-denied", "busy", "missing", "not-serial", "lost".
 QString CauseName(PortCause cause);
 

@@ -24,13 +24,13 @@ bool ReadAndShow(Attempt &a, mem::Block block, int waitMs, const std::function<v
     if (!a.replyHasLength(mem::ReplyLength(block.count))) {
         a.close();
         Progress(progress, 0);
-        a.failed(msg::ReadFailed);
+        a.failed(said::ReadFailed);
         return false;
     }
     show(a.link.ReplyText);
     Progress(progress, 2);
     a.close();
-    a.succeeded(msg::ReadOk);
+    a.succeeded(said::ReadOk);
     Progress(progress, 0);
     return true;
 }
@@ -45,11 +45,11 @@ bool ReadBackAndCheck(Attempt &a, mem::Block block, int waitMs, const std::funct
     if (!match) {
         // Back to empty before the message, as a failed read does.
         Progress(progress, 0);
-        a.failed(msg::WriteFailed);
+        a.failed(said::WriteFailed);
         return false;
     }
     Progress(progress, 3);
-    a.succeeded(msg::WriteOk);
+    a.succeeded(said::WriteOk);
     Progress(progress, 0);
     return true;
 }

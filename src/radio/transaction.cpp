@@ -27,11 +27,13 @@ void SetButton(const Operation &op, bool enabled)
 // A fault of this program is no port problem: the operator is told so, and the port this run
 // opened does not stay open, or every later run would find it busy.
 Outcome InternalError(RadioLink &link, const QString &what,
-                      const std::function<void(const QString &, MessageKind)> &tell)
+                      const std::function<void(const Message &, MessageKind)> &tell)
 {
     if (link.Serial.IsOpen())
         link.Serial.ClosePort();
-    tell(what.isEmpty() ? msg::InternalError : msg::InternalError + u'\n' + what, MessageKind::Internal);
+    // What failed is in the Chinese text, which the command line prints beside the English.
+    tell(what.isEmpty() ? said::InternalError : Message{said::InternalError.zh + u'\n' + what, said::InternalError.en},
+         MessageKind::Internal);
     return Outcome::InternalError;
 }
 
@@ -44,7 +46,7 @@ std::optional<InputProblem> CheckInputs(const Operation &op)
             return InputProblem{Outcome::InputMissing, op.inputCheckMessage};
     }
     if (op.validate) {
-        const QString problem = op.validate();
+        const Message problem = op.validate();
         if (!problem.isEmpty())
             return InputProblem{Outcome::InputInvalid, problem};
     }
@@ -68,8 +70,9 @@ TransactionResult RunTransaction(RadioLink &link, const Operation &op)
         now.outcome = outcome;
         op.outcomeReached(now);
     };
-    const auto tell = [&](const QString &text, MessageKind kind) {
-        result.messages.append({text, kind});
+    const std::function<void(const Message &, MessageKind)> tell = [&](const Message &message, MessageKind kind) {
+        const QString &text = message.zh;
+        result.messages.append({text, kind, message.en});
         switch (kind) {
         case MessageKind::Input: break;
         case MessageKind::Success: reach(Outcome::Success); break;
@@ -112,14 +115,14 @@ TransactionResult RunTransaction(RadioLink &link, const Operation &op)
     // A device that vanished is what the operator must hear about, once, whatever failed after it;
     // a retry that got through after the device came back is a success to tell as such.
     bool lossReported = false;
-    const std::function<void(const QString &, MessageKind)> report = [&](const QString &text, MessageKind kind) {
+    const std::function<void(const Message &, MessageKind)> report = [&](const Message &message, MessageKind kind) {
         if (!link.DeviceLost || kind == MessageKind::Success) {
-            tell(text, kind);
+            tell(message, kind);
             return;
         }
         result.cause = PortCause::Lost;
         if (!lossReported)
-            tell(msg::DeviceLost, MessageKind::Port);
+            tell(said::DeviceLost, MessageKind::Port);
         lossReported = true;
     };
     ApplyPortName(link.Serial, op.port ? op.port() : QString());
@@ -154,7 +157,7 @@ TransactionResult RunTransaction(RadioLink &link, const Operation &op)
                 outcome = Outcome::LoginRefused;
                 if (last) {
                     failureMeaning = Outcome::LoginRefused;
-                    report(msg::LoginRefused, MessageKind::Failure);
+                    report(said::LoginRefused, MessageKind::Failure);
                     failureMeaning = Outcome::Failed;
                     Call(op.refusalExtra);
                 }

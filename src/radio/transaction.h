@@ -1,6 +1,7 @@
 #pragma once
 // The procedure every radio operation runs: check the inputs, then up to N attempts of
 // open, log in, the operation's own body, close; every outcome reaches the operator as a message.
+#include "messages.h"
 #include "radio_link.h"
 
 #include <QByteArray>
@@ -32,6 +33,7 @@ enum class MessageKind { Input, Success, Failure, Port, Internal };
 struct ShownMessage {
     QString text; // as the operator saw it, without the port's cause line
     MessageKind kind = MessageKind::Failure;
+    QString english; // the same, made with it, for the command line
 };
 
 // How an operation ended, as data: the windows, the command line, backups and fleets each tell it
@@ -50,13 +52,14 @@ struct TransactionResult {
     bool ok() const { return outcome == Outcome::Success; }
     // The message the operation ended with; empty when it showed none.
     QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }
+    QString lastEnglish() const { return messages.isEmpty() ? QString() : messages.last().english; }
     bool endedAtPort() const { return !messages.isEmpty() && messages.last().kind == MessageKind::Port; }
 };
 
 // What a body sees of the attempt it runs in.
 struct Attempt {
     RadioLink &link;
-    const std::function<void(const QString &, MessageKind)> &report;
+    const std::function<void(const Message &, MessageKind)> &report;
     bool last;
 
     void send(const QByteArray &frame) { link.Serial.SendBytes(frame); }
@@ -67,9 +70,9 @@ struct Attempt {
     bool acknowledged() const { return link.Acknowledged(); }
     int chunksReceived() const { return link.ChunksReceived; }
     bool replyHasLength(int characters) const { return link.ReplyText.size() == characters; }
-    void succeeded(const QString &successMessage) const { report(successMessage, MessageKind::Success); }
+    void succeeded(const Message &successMessage) const { report(successMessage, MessageKind::Success); }
     // Shows the failure message when this is the last attempt.
-    void failed(const QString &failureMessage) const
+    void failed(const Message &failureMessage) const
     {
         if (last)
             report(failureMessage, MessageKind::Failure);
@@ -85,9 +88,9 @@ struct Operation {
     FieldText port;
     // Each must hold at least one character; a field listed as empty is skipped.
     std::vector<FieldText> inputChecks;
-    QString inputCheckMessage;
+    Message inputCheckMessage;
     // Checks that every field fits its radio field; returns the message for the first that does not.
-    std::function<QString()> validate;
+    std::function<Message()> validate;
     int attempts = 3;
     FieldText loginPassword;
     std::function<void()> preparation;
@@ -114,7 +117,7 @@ struct Operation {
 
 struct InputProblem {
     Outcome outcome; // InputMissing or InputInvalid
-    QString message;
+    Message message;
 };
 
 // The operation's input checks, as RunTransaction makes them before anything is sent: every

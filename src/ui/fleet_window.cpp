@@ -7,14 +7,13 @@
 #include "ports.h"
 #include "prompts.h"
 #include "record_keeper.h"
+#include "run_preparation.h"
 #include "settings.h"
-#include "shared_job_server.h"
 #include "window_text.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -442,49 +441,32 @@ bool FleetWindow::prepareRun()
         problems << QStringLiteral("经销商密码不能为空");
     if (ports.isEmpty())
         problems << QStringLiteral("请选择至少一个通讯端口");
-    FleetPlanResult checked;
-    if (csvPath_.isEmpty()) {
-        problems << ChineseTexts(CheckFleetProfile(shared->profile()));
-        problems << QStringLiteral("请先载入表格");
-    } else {
-        checked = CheckFleetPlan(shared->profile(), csvPath_, QDir::fromNativeSeparators(reportEdit->text()));
-        problems << checked.chinese();
-        showNotes(checked.notes);
-    }
-    SharedJob sharedJob;
-    sharedJob.name = sharedJobEdit->text().trimmed();
-    if (!sharedJob.name.isEmpty()) {
-        QString error;
-        sharedJob.store = OpenSharedJobServer(&error);
-        sharedJob.bench = BenchName();
-        // A server away from the start is said before any radio is touched.
-        const auto held = sharedJob.store ? sharedJob.store->held(sharedJob.name, &error) : std::nullopt;
-        if (!held)
-            problems << error;
-        heldAtStart_ = held.value_or(QList<HeldRow>());
-    } else {
-        heldAtStart_.clear();
-    }
-    if (!problems.isEmpty() || !checked.plan) {
+    const QString reportPath = QDir::fromNativeSeparators(reportEdit->text());
+    RunInputs inputs;
+    inputs.profile = shared->profile();
+    inputs.rowsPath = csvPath_;
+    inputs.reportPath = reportPath;
+    inputs.sharedJobName = sharedJobEdit->text().trimmed();
+    const PreparedRun prepared = PrepareRun(inputs);
+    problems << prepared.chinese();
+    if (!csvPath_.isEmpty())
+        showNotes(prepared.checked.notes);
+    heldAtStart_ = prepared.heldAtStart;
+    if (!problems.isEmpty() || !prepared.ready()) {
         ui::ShowMessage(this, QStringLiteral("无法开始, 请先改正:\n") + problems.join(u'\n'));
         return false;
     }
     run_.reset();
-    QList<FleetJob> jobs = FleetJobs(*checked.plan);
-    for (FleetJob &job : jobs)
-        job.rowsFile = QFileInfo(csvPath_).fileName();
-    run_ = std::make_unique<FleetRun>(jobs, ports, dealerPasswordEdit->text(),
-                                      QDir::fromNativeSeparators(reportEdit->text()), ProgramRecordKeeper());
-    if (!run_->refusal().isEmpty()) {
-        const QString why = run_->refusal();
+    run_ = std::make_unique<FleetRun>(prepared.jobs, ports, dealerPasswordEdit->text(), reportPath,
+                                      ProgramRecordKeeper());
+    if (const QString why = AdoptPreparation(*run_, prepared); !why.isEmpty()) {
         run_.reset();
         ui::ShowMessage(this, QStringLiteral("无法开始: ") + ui::ChineseOnly(why));
         return false;
     }
-    run_->shareJob(sharedJob);
     run_->setWaits(fastCheck->isChecked() ? WaitMode::Reply : WaitMode::Fixed);
     changedSinceRun_ = false;
-    rows_ = checked.plan->rows;
+    rows_ = prepared.checked.plan->rows;
     FleetRun *run = run_.get();
     showHeldRows();
     rowsModel->follow(rows_, run);

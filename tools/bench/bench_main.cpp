@@ -1,6 +1,7 @@
 // xiema-bench: what each radio operation costs against a virtual radio in another process (wall
 // time against the sum of its fixed waits, CPU share, memory), start-up time against a bare Qt
 // window, a soak of write-and-read cycles, and fleet runs over several ports. Prints Markdown tables.
+#include "bench_jobs.h"
 #include "bench_operations.h"
 #include "bench_records.h"
 #include "bench_shared_job.h"
@@ -71,22 +72,6 @@ double StartupMs(const QString &program, int runs)
     return times[times.size() / 2];
 }
 
-FleetJob FleetBenchJob(int n)
-{
-    FleetJob job;
-    job.account = QStringLiteral("acc%1").arg(n);
-    job.terminalId = QString::number(1000 + n);
-    job.key = FleetRowKey(job.account, job.terminalId);
-    MainSettings main;
-    main.ip = {"10", "0", "0", "1"};
-    main.account = job.account;
-    main.password = "pw";
-    job.main = main;
-    job.apn = ApnSettings{"cmnet", "pw"};
-    job.gps = GpsSettings{"gps.example", "9000", "13800001111", job.terminalId};
-    return job;
-}
-
 struct FleetFigure {
     double wallMs = 0;
     double cpuMs = 0;
@@ -112,7 +97,7 @@ FleetFigure RunFleet(const QString &bin, int lanes, int rows)
     }
     QList<FleetJob> jobs;
     for (int n = 0; n < rows; ++n)
-        jobs << FleetBenchJob(n);
+        jobs << WholeRadioJob(QStringLiteral("acc%1").arg(n), QString::number(1000 + n));
     FleetFigure figure;
     QElapsedTimer clock;
     const double cpuBefore = ProcessCpuMs();

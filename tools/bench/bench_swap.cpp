@@ -1,5 +1,6 @@
 #include "bench_swap.h"
 
+#include "bench_jobs.h"
 #include "bench_operations.h"
 #include "fleet_run.h"
 #include "record_keeper.h"
@@ -15,23 +16,6 @@
 namespace xiema {
 
 namespace {
-
-// Main, APN and GPS read back: the profile of a whole fleet radio.
-FleetJob WholeRadio(int n)
-{
-    FleetJob job;
-    job.account = QStringLiteral("op%1").arg(n, 3, 10, QLatin1Char('0'));
-    job.terminalId = QString::number(5000 + n);
-    job.key = FleetRowKey(job.account, job.terminalId);
-    MainSettings main;
-    main.ip = {"10", "0", "0", "1"};
-    main.account = job.account;
-    main.password = "pw";
-    job.main = main;
-    job.apn = ApnSettings{"cmnet", "pw"};
-    job.gps = GpsSettings{"gps.example", "9000", "13800001111", job.terminalId};
-    return job;
-}
 
 struct OperatorFigure {
     double secondsPerRadio = 0;
@@ -54,7 +38,7 @@ OperatorFigure SimulatedOperator(const QString &bin, WaitMode waits, int handlin
     const QString port = QString::fromUtf8(radio.readLine()).trimmed();
     QList<FleetJob> jobs;
     for (int n = 0; n < radios; ++n)
-        jobs << WholeRadio(n);
+        jobs << WholeRadioJob(QStringLiteral("op%1").arg(n, 3, 10, QLatin1Char('0')), QString::number(5000 + n));
     OperatorFigure figure;
     QElapsedTimer clock;
     {

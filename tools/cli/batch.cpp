@@ -1,19 +1,15 @@
 // batch: a fleet plan programmed over one or more ports at once, each radio reported as it ends,
 // started by the operator's Enter or, automatically, by radios appearing on the ports.
 #include "cli_internal.h"
-#include "fleet_plan.h"
-#include "fleet_profile.h"
 #include "fleet_report.h"
 #include "fleet_run.h"
 #include "ports.h"
-#include "record_keeper.h"
-#include "shared_job_server.h"
+#include "run_preparation.h"
 #include "terminal.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -26,94 +22,112 @@ QString BatchUsage()
                           "[--retry-unfinished] [--shared-job NAME] [--json]");
 }
 
-int CommandBatch(Context &c)
+namespace {
+
+struct BatchArguments {
+    QString profilePath;
+    QString rowsPath;
+    QString reportPath;
+    QStringList ports;
+    bool automatic = false;
+};
+
+// What the batch counted of its radios, and each one's result for --json.
+struct BatchTally {
+    int skipped = 0; // done by an earlier run on this report
+    int done = 0;
+    int failed = 0;
+    QJsonArray results;
+};
+
+// The files and ports named, or the exit code of what is wrong with them.
+std::optional<int> ReadArguments(Context &c, BatchArguments &args)
 {
     const QStringList positional = c.options.positionalArguments();
-    const QString reportPath = c.options.value("report");
-    if (positional.size() != 3 || reportPath.isEmpty())
+    args.reportPath = c.options.value("report");
+    if (positional.size() != 3 || args.reportPath.isEmpty())
         return c.inputError(BatchUsage());
-    QStringList ports = c.options.isSet("ports") ? c.options.value("ports").split(u',', Qt::SkipEmptyParts)
-                                                 : QStringList{c.session.port};
-    for (QString &p : ports)
+    args.profilePath = positional[1];
+    args.rowsPath = positional[2];
+    args.automatic = c.options.isSet("auto");
+    args.ports = c.options.isSet("ports") ? c.options.value("ports").split(u',', Qt::SkipEmptyParts)
+                                          : QStringList{c.session.port};
+    for (QString &p : args.ports)
         p = p.trimmed();
-    if (ports.isEmpty() || ports.removeDuplicates() > 0)
+    if (args.ports.isEmpty() || args.ports.removeDuplicates() > 0)
         return c.inputError(QStringLiteral("--ports 应列出不同的串口 (list each port once: --ports P1,P2)"));
-
-    for (const QString &path : {positional[1], positional[2]}) {
+    for (const QString &path : {args.profilePath, args.rowsPath}) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return c.fileError(QStringLiteral("无法读取 (cannot read) %1: %2").arg(path, file.errorString()));
     }
-    // Every problem of the plan is listed before any radio is touched.
-    const FleetPlanResult read = ReadFleetPlan(positional[1], positional[2], reportPath);
-    if (!read.plan) {
-        if (c.json) {
-            c.io.out << QJsonDocument(QJsonObject{{"ok", false},
-                                                  {"outcome", "input-error"},
-                                                  {"exitCode", ExitInputError},
-                                                  {"problems", QJsonArray::fromStringList(read.english())}})
-                            .toJson(QJsonDocument::Compact)
-                     << '\n';
-        } else {
-            for (const QString &problem : read.english())
-                c.io.err << problem << '\n';
-            c.io.err << QStringLiteral("xiema-cli: %1 个问题，未写入任何对讲机 (%1 problems; no radio was touched)\n")
-                            .arg(read.problems.size());
-        }
-        return ExitInputError;
-    }
+    return std::nullopt;
+}
 
-    // Columns left out of the plan, said once before the first radio.
-    for (const PlanProblem &note : read.notes)
-        c.note(QStringLiteral("注意 (note): %1").arg(note.english()));
+// Every problem of the plan, listed before any radio is touched.
+int PlanProblems(Context &c, const FleetPlanResult &read)
+{
+    if (c.json) {
+        c.io.out << QJsonDocument(QJsonObject{{"ok", false},
+                                              {"outcome", "input-error"},
+                                              {"exitCode", ExitInputError},
+                                              {"problems", QJsonArray::fromStringList(read.english())}})
+                        .toJson(QJsonDocument::Compact)
+                 << '\n';
+    } else {
+        for (const QString &problem : read.english())
+            c.io.err << problem << '\n';
+        c.io.err << QStringLiteral("xiema-cli: %1 个问题，未写入任何对讲机 (%1 problems; no radio was touched)\n")
+                        .arg(read.problems.size());
+    }
+    return ExitInputError;
+}
 
-    const bool automatic = c.options.isSet("auto");
-    // Without automatic mode each port must be there now: a mistyped name would spend every row.
-    if (!automatic) {
-        QStringList missing;
-        for (const QString &port : ports)
-            if (!PortPresent(port))
-                missing << port;
-        if (!missing.isEmpty()) {
-            const QString message =
-                QStringLiteral("没有这个串口 (no such port): %1; see `xiema-cli ports`").arg(missing.join(", "));
-            if (c.json)
-                c.io.out << QJsonDocument(QJsonObject{{"ok", false},
-                                                      {"outcome", "port-unavailable"},
-                                                      {"exitCode", ExitPortUnavailable},
-                                                      {"cause", "missing"},
-                                                      {"messages", QJsonArray{message}}})
-                                .toJson(QJsonDocument::Compact)
-                         << '\n';
-            else
-                c.io.err << "xiema-cli: " << message << '\n';
-            return ExitPortUnavailable;
-        }
+// Without automatic mode each port must be there now: a mistyped name would spend every row.
+std::optional<int> CheckPortsPresent(Context &c, const BatchArguments &args)
+{
+    if (args.automatic)
+        return std::nullopt;
+    QStringList missing;
+    for (const QString &port : args.ports)
+        if (!PortPresent(port))
+            missing << port;
+    if (missing.isEmpty())
+        return std::nullopt;
+    const QString message =
+        QStringLiteral("没有这个串口 (no such port): %1; see `xiema-cli ports`").arg(missing.join(", "));
+    if (c.json)
+        c.io.out << QJsonDocument(QJsonObject{{"ok", false},
+                                              {"outcome", "port-unavailable"},
+                                              {"exitCode", ExitPortUnavailable},
+                                              {"cause", "missing"},
+                                              {"messages", QJsonArray{message}}})
+                        .toJson(QJsonDocument::Compact)
+                 << '\n';
+    else
+        c.io.err << "xiema-cli: " << message << '\n';
+    return ExitPortUnavailable;
+}
+
+// A job shared with other benches: its name given, its server there before any radio is touched.
+std::optional<int> CheckSharedJob(Context &c, const PreparedRun &prepared)
+{
+    if (c.options.isSet("shared-job") && prepared.shared.name.isEmpty())
+        return c.inputError(QStringLiteral("--shared-job 需要任务名 (--shared-job needs the job's name)"));
+    switch (prepared.sharedTrouble) {
+    case SharedJobTrouble::None:
+        break;
+    case SharedJobTrouble::NoServer:
+        return c.inputError(prepared.sharedError);
+    case SharedJobTrouble::ServerAway:
+        return c.fileError(prepared.sharedError + QStringLiteral("; 未写入任何对讲机 (no radio was touched)"));
     }
-    // A job shared with other benches: every row is claimed on the server before its radio is written.
-    SharedJob shared;
-    if (c.options.isSet("shared-job")) {
-        shared.name = c.options.value("shared-job").trimmed();
-        if (shared.name.isEmpty())
-            return c.inputError(QStringLiteral("--shared-job 需要任务名 (--shared-job needs the job's name)"));
-        QString error;
-        shared.store = OpenSharedJobServer(&error);
-        if (!shared.store)
-            return c.inputError(error);
-        shared.bench = BenchName();
-        // A server away from the start is said before any radio is touched.
-        if (!shared.store->held(shared.name, &error))
-            return c.fileError(error + QStringLiteral("; 未写入任何对讲机 (no radio was touched)"));
-    }
-    QList<FleetJob> jobs = FleetJobs(*read.plan);
-    for (FleetJob &job : jobs)
-        job.rowsFile = QFileInfo(positional[2]).fileName();
-    FleetRun run(jobs, ports, c.session.dealerPassword, reportPath, ProgramRecordKeeper());
-    run.setWaits(c.waits());
-    // Another run on this report would hand out the same rows: nothing is sent.
-    if (!run.refusal().isEmpty())
-        return c.fileError(run.refusal());
-    run.shareJob(shared);
+    return std::nullopt;
+}
+
+// Rows an earlier run was writing when it ended are written again only when the operator says so.
+std::optional<int> CheckUnfinished(Context &c, FleetRun &run)
+{
     if (!run.unfinishedRows().isEmpty() && !c.options.isSet("retry-unfinished")) {
         QStringList lines;
         for (int row : run.unfinishedRows())
@@ -125,153 +139,180 @@ int CommandBatch(Context &c)
                              "with --retry-unfinished to write these rows again)"));
     }
     run.retryUnfinished();
-    const int skipped = run.totals().done;
-    int done = 0;
-    int failed = 0;
-    QJsonArray results;
-    QEventLoop loop;
+    return std::nullopt;
+}
 
-    QObject::connect(&run, &FleetRun::rowChanged, &run, [&](int row) {
+// Each radio said as it is written and as it ends, and counted.
+void ReportRadios(Context &c, FleetRun &run, bool automatic, BatchTally &tally)
+{
+    QObject::connect(&run, &FleetRun::rowChanged, &run, [&c, &run](int row) {
         if (run.rowStatus(row) == RowStatus::Writing)
             c.note(QStringLiteral("%1: %2 %3: 写入中 (writing)")
                        .arg(run.rowPort(row), run.job(row).account, run.job(row).terminalId));
     });
-    QObject::connect(&run, &FleetRun::resultReady, &run, [&](const FleetResult &r) {
+    QObject::connect(&run, &FleetRun::resultReady, &run, [&c, &run, automatic, &tally](const FleetResult &r) {
         int row = 0;
         while (row < run.rowCount() && run.job(row).key != r.key)
             ++row;
         const FleetJob &job = run.job(row);
-        r.done ? ++done : ++failed;
+        r.done ? ++tally.done : ++tally.failed;
         QString line = QStringLiteral("%1: %2 %3: ").arg(r.port, job.account, job.terminalId);
-        line += r.done ? QStringLiteral("完成 (done)") : QStringLiteral("失败 (failed): ") + Glossed(r.message);
+        line += r.done ? QStringLiteral("完成 (done)") : QStringLiteral("失败 (failed): ") + Said(r.message, r.english);
         if (!r.done && !r.cause.isEmpty())
             line += QStringLiteral(" [%1]").arg(r.cause);
         // The lane waits for this radio to go before it writes the next one that comes.
         if (automatic && run.totals().pending > 0)
             line += QStringLiteral(" — 请取下这台对讲机,换下一台 (take this radio off, put the next on)");
         c.note(line);
-        results.append(QJsonObject{{"line", job.line},
-                                   {"account", job.account},
-                                   {"id", job.terminalId},
-                                   {"port", r.port},
-                                   {"done", r.done},
-                                   {"message", r.done ? QString() : Glossed(r.message)},
-                                   {"cause", r.cause},
-                                   {"main", StateText(PartStep(r, Part::Main, job.main.has_value()).state)},
-                                   {"apn", StateText(PartStep(r, Part::Apn, job.apn.has_value()).state)},
-                                   {"gps", StateText(PartStep(r, Part::Gps, job.gps.has_value()).state)}});
+        tally.results.append(QJsonObject{{"line", job.line},
+                                         {"account", job.account},
+                                         {"id", job.terminalId},
+                                         {"port", r.port},
+                                         {"done", r.done},
+                                         {"message", r.done ? QString() : Said(r.message, r.english)},
+                                         {"cause", r.cause},
+                                         {"main", StateText(PartStep(r, Part::Main, job.main.has_value()).state)},
+                                         {"apn", StateText(PartStep(r, Part::Apn, job.apn.has_value()).state)},
+                                         {"gps", StateText(PartStep(r, Part::Gps, job.gps.has_value()).state)}});
     });
-    QObject::connect(&run, &FleetRun::finished, &loop, &QEventLoop::quit);
+}
 
-    // Ctrl-C and SIGTERM end the batch the way the end of input does: through the event loop, so
-    // that the radios in progress finish and are reported.
-    OperatorInput input(c.io.inputFd);
-    QObject::connect(&input, &OperatorInput::stopAsked, &run, [&] {
-        if (!run.stopping())
-            c.note(QStringLiteral("停止中，等待正在写入的对讲机 (stopping: the radios in progress finish first)"));
-        run.stop();
-    });
+// The operator's side of the run until it ends: Enter starts a radio (or, automatic, radios
+// appearing do), the end of input or Ctrl-C stops it. It listens to the run until it goes.
+class BatchOperator {
+public:
+    BatchOperator(Context &c, FleetRun &run, const BatchArguments &args)
+        : c_(c), run_(run), ports_(args.ports), automatic_(args.automatic), input_(c.io.inputFd)
+    {
+        QObject::connect(&run, &FleetRun::finished, &loop_, &QEventLoop::quit);
+        // Ctrl-C and SIGTERM end the batch the way the end of input does: through the event loop,
+        // so that the radios in progress finish and are reported.
+        QObject::connect(&input_, &OperatorInput::stopAsked, &loop_, [this] {
+            if (!run_.stopping())
+                c_.note(QStringLiteral("停止中，等待正在写入的对讲机 (stopping: the radios in progress finish first)"));
+            run_.stop();
+        });
+        QObject::connect(&run, &FleetRun::rowChanged, &loop_, [this](int row) { rowChanged(row); });
+        QObject::connect(&run, &FleetRun::laneChanged, &loop_, [this](int lane) { laneChanged(lane); });
+        QObject::connect(&input_, &OperatorInput::lineEntered, &loop_, [this] {
+            ++waitingLines_;
+            startWaiting();
+        });
+        QObject::connect(&input_, &OperatorInput::inputEnded, &loop_, [this] {
+            // Automatic runs unattended (from a script, a service): only Ctrl-D on a terminal,
+            // Ctrl-C or SIGTERM ends it, or the last row done.
+            if (automatic_ && !InputIsTerminal(c_.io.inputFd))
+                return;
+            inputEnded_ = true;
+            startWaiting();
+        });
+    }
 
+    void exec(int skipped)
+    {
+        c_.note(QStringLiteral("%1 台对讲机待写入，%2 已完成；串口 (%1 radios to program, %2 already done; ports): %3")
+                    .arg(run_.totals().pending)
+                    .arg(skipped)
+                    .arg(ports_.join(", ")));
+        if (automatic_) {
+            c_.note(QStringLiteral("自动模式：连接对讲机即开始写入，Ctrl-C 停止 (automatic: each radio connected is "
+                                   "programmed; Ctrl-C stops)"));
+            run_.setAutomatic(true);
+        } else if (InputIsTerminal(c_.io.inputFd)) {
+            c_.note(QStringLiteral("连接对讲机后按回车，每次一台；%1 结束 (connect a radio, press Enter for each; "
+                                   "%1 ends)")
+                        .arg(EndOfInputKeys()));
+        }
+        loop_.exec();
+    }
+
+private:
     // Manual: each line starts one radio on the next free lane; lines wait for a lane to be free.
-    int waitingLines = 0;
-    bool inputEnded = false;
-    const auto startWaiting = [&] {
-        while (!automatic && waitingLines > 0 && !run.stopping()) {
-            const int lane = run.idleLane();
+    void startWaiting()
+    {
+        while (!automatic_ && waitingLines_ > 0 && !run_.stopping()) {
+            const int lane = run_.idleLane();
             if (lane < 0)
                 break;
-            if (!run.startLane(lane)) {
+            if (!run_.startLane(lane)) {
                 // Every row left is promised to a lane reading its radio: the line waits for it.
-                if (!run.busy())
-                    waitingLines = 0; // no row is left
+                if (!run_.busy())
+                    waitingLines_ = 0; // no row is left
                 break;
             }
-            --waitingLines;
+            --waitingLines_;
         }
-        if (inputEnded && (automatic || waitingLines == 0))
-            run.stop();
-    };
-    QMap<int, QString> laneNotes; // the last state line printed for each lane
-    QSet<int> lanesWithRow;       // manual: the lanes whose last start took a row
-    QObject::connect(&run, &FleetRun::rowChanged, &run, [&](int row) {
-        const int lane = int(ports.indexOf(run.rowPort(row)));
-        if (run.rowStatus(row) == RowStatus::Writing)
-            lanesWithRow.insert(lane);
-        if (run.rowElsewhere(row)) {
-            c.note(QStringLiteral("%1 %2: %3").arg(run.job(row).account, run.job(row).terminalId, run.rowMessage(row)));
+        if (inputEnded_ && (automatic_ || waitingLines_ == 0))
+            run_.stop();
+    }
+
+    void rowChanged(int row)
+    {
+        const int lane = int(ports_.indexOf(run_.rowPort(row)));
+        if (run_.rowStatus(row) == RowStatus::Writing)
+            lanesWithRow_.insert(lane);
+        if (run_.rowElsewhere(row)) {
+            c_.note(QStringLiteral("%1 %2: %3").arg(run_.job(row).account, run_.job(row).terminalId, run_.rowMessage(row)));
             return;
         }
         // Taken, then not written: its port could not be opened.
-        if (run.rowStatus(row) == RowStatus::Pending && !run.rowMessage(row).isEmpty())
-            c.io.err << QStringLiteral("%1: %2 %3: 未写入，仍待写 (not written, still waiting): %4\n")
-                            .arg(run.rowPort(row), run.job(row).account, run.job(row).terminalId,
-                                 Glossed(run.rowMessage(row)));
-        c.io.err.flush();
-    });
-    QObject::connect(&run, &FleetRun::laneChanged, &run, [&](int lane) {
-        if (automatic) {
+        if (run_.rowStatus(row) == RowStatus::Pending && !run_.rowMessage(row).isEmpty())
+            c_.io.err << QStringLiteral("%1: %2 %3: 未写入，仍待写 (not written, still waiting): %4\n")
+                             .arg(run_.rowPort(row), run_.job(row).account, run_.job(row).terminalId,
+                                  run_.rowMessage(row));
+        c_.io.err.flush();
+    }
+
+    void laneChanged(int lane)
+    {
+        if (automatic_) {
             // A lane that gave up (a refused login) says so; with none left watching the batch
             // would wait for nothing.
             QString line;
-            if (run.laneState(lane) == LaneState::Failed)
-                line = QStringLiteral("%1: 已停止 (stopped): %2").arg(run.lanePort(lane), Glossed(run.laneText(lane)));
-            else if (run.laneState(lane) == LaneState::Occupied)
-                line = QStringLiteral("%1: %2").arg(run.lanePort(lane), run.laneText(lane));
-            if (!line.isEmpty() && line != laneNotes.value(lane))
-                c.note(line);
-            laneNotes[lane] = line;
-            if (!run.busy() && !run.stopping() && run.totals().pending > run.heldElsewhere().size()) {
-                c.note(QStringLiteral("没有串口在等待对讲机 (no port is waiting for a radio any more)"));
-                run.stop();
+            if (run_.laneState(lane) == LaneState::Failed)
+                line = QStringLiteral("%1: 已停止 (stopped): %2").arg(run_.lanePort(lane), run_.laneText(lane));
+            else if (run_.laneState(lane) == LaneState::Occupied)
+                line = QStringLiteral("%1: %2").arg(run_.lanePort(lane), run_.laneText(lane));
+            if (!line.isEmpty() && line != laneNotes_.value(lane))
+                c_.note(line);
+            laneNotes_[lane] = line;
+            if (!run_.busy() && !run_.stopping() && run_.totals().pending > run_.heldElsewhere().size()) {
+                c_.note(QStringLiteral("没有串口在等待对讲机 (no port is waiting for a radio any more)"));
+                run_.stop();
             }
             return;
         }
-        if (run.laneBusy(lane) && run.laneState(lane) == LaneState::Writing && run.laneText(lane).isEmpty())
-            lanesWithRow.remove(lane); // just started
-        if (!run.laneBusy(lane) && !lanesWithRow.contains(lane)) {
+        if (run_.laneBusy(lane) && run_.laneState(lane) == LaneState::Writing && run_.laneText(lane).isEmpty())
+            lanesWithRow_.remove(lane); // just started
+        if (!run_.laneBusy(lane) && !lanesWithRow_.contains(lane)) {
             // The line that started this lane programmed nothing: the operator must know why.
-            if (run.laneState(lane) == LaneState::Occupied || run.laneState(lane) == LaneState::Failed) {
-                // The refusal carries its own English; a port's message takes its gloss.
-                const QString text = run.laneState(lane) == LaneState::Occupied ? run.laneText(lane)
-                                                                                 : Glossed(run.laneText(lane));
-                c.io.err << QStringLiteral("%1: %2; 这次回车未写入 (this Enter programmed nothing)\n")
-                                .arg(run.lanePort(lane), text);
-                c.io.err.flush(); // the operator at the terminal reads it now, not when the batch ends
-                lanesWithRow.insert(lane); // told once
+            if (run_.laneState(lane) == LaneState::Occupied || run_.laneState(lane) == LaneState::Failed) {
+                // A lane's words carry their English.
+                c_.io.err << QStringLiteral("%1: %2; 这次回车未写入 (this Enter programmed nothing)\n")
+                                 .arg(run_.lanePort(lane), run_.laneText(lane));
+                c_.io.err.flush(); // the operator at the terminal reads it now, not when the batch ends
+                lanesWithRow_.insert(lane); // told once
             }
         }
-        if (!run.laneBusy(lane))
+        if (!run_.laneBusy(lane))
             startWaiting();
-    });
-    QObject::connect(&input, &OperatorInput::lineEntered, &run, [&] {
-        ++waitingLines;
-        startWaiting();
-    });
-    QObject::connect(&input, &OperatorInput::inputEnded, &run, [&] {
-        // Automatic runs unattended (from a script, a service): only Ctrl-D on a terminal, Ctrl-C
-        // or SIGTERM ends it, or the last row done.
-        if (automatic && !InputIsTerminal(c.io.inputFd))
-            return;
-        inputEnded = true;
-        startWaiting();
-    });
-
-    const FleetRun::Totals totals = run.totals();
-    c.note(QStringLiteral("%1 台对讲机待写入，%2 已完成；串口 (%1 radios to program, %2 already done; ports): %3")
-               .arg(totals.pending)
-               .arg(skipped)
-               .arg(ports.join(", ")));
-    if (automatic) {
-        c.note(QStringLiteral("自动模式：连接对讲机即开始写入，Ctrl-C 停止 (automatic: each radio connected is "
-                              "programmed; Ctrl-C stops)"));
-        run.setAutomatic(true);
-    } else if (InputIsTerminal(c.io.inputFd)) {
-        c.note(QStringLiteral("连接对讲机后按回车，每次一台；%1 结束 (connect a radio, press Enter for each; "
-                              "%1 ends)")
-                   .arg(EndOfInputKeys()));
     }
-    loop.exec();
 
+    Context &c_;
+    FleetRun &run_;
+    const QStringList ports_;
+    const bool automatic_;
+    OperatorInput input_;
+    QEventLoop loop_;
+    int waitingLines_ = 0;
+    bool inputEnded_ = false;
+    QMap<int, QString> laneNotes_; // the last state line printed for each lane
+    QSet<int> lanesWithRow_;       // manual: the lanes whose last start took a row
+};
+
+// How the batch ended: the report's health, the counts, the shared job's rows; the exit code.
+int Summarize(Context &c, FleetRun &run, const BatchTally &tally)
+{
     // A row another bench was writing a moment ago may be done by now.
     run.recheckElsewhere();
     const FleetRun::Totals end = run.totals();
@@ -288,19 +329,19 @@ int CommandBatch(Context &c)
                      << unreported.join(QStringLiteral("; ")) << '\n';
     }
     QString summary = QStringLiteral("%1 done, %2 failed, %3 skipped (already done), %4 not started")
-                          .arg(done)
-                          .arg(failed)
-                          .arg(skipped)
+                          .arg(tally.done)
+                          .arg(tally.failed)
+                          .arg(tally.skipped)
                           .arg(notStarted);
-    if (shared.active()) {
+    if (const SharedJob *shared = run.sharedJob()) {
         summary += QStringLiteral("; shared job %1: %2 done by other benches, %3 held by other benches")
-                       .arg(shared.name)
+                       .arg(shared->name)
                        .arg(run.doneElsewhere())
                        .arg(heldElsewhere);
         if (heldElsewhere > 0)
             c.io.err << QStringLiteral("xiema-cli: 其他工作台占用的行需检查对讲机后释放 (rows held by another bench are "
                                        "released with `xiema-cli jobs %1 --release ROW` once their radio is checked)\n")
-                            .arg(shared.name);
+                            .arg(shared->name);
         const QStringList unsent = run.unsentEnds();
         if (!unsent.isEmpty())
             c.io.err << QStringLiteral("xiema-cli: 服务器尚未记录这些行的结果 (the server has not heard how these rows "
@@ -311,18 +352,57 @@ int CommandBatch(Context &c)
     const bool allDone = end.done == run.rowCount();
     if (c.json)
         c.io.out << QJsonDocument(QJsonObject{{"ok", allDone && reportOk},
-                                              {"done", done},
-                                              {"failed", failed},
-                                              {"skipped", skipped},
+                                              {"done", tally.done},
+                                              {"failed", tally.failed},
+                                              {"skipped", tally.skipped},
                                               {"notStarted", notStarted},
                                               {"doneElsewhere", run.doneElsewhere()},
                                               {"heldElsewhere", heldElsewhere},
-                                              {"rows", results}})
+                                              {"rows", tally.results}})
                         .toJson(QJsonDocument::Compact)
                  << '\n';
     if (!reportOk)
         return ExitOther;
     return allDone ? ExitOk : ExitVerifyFailed;
+}
+
+} // namespace
+
+int CommandBatch(Context &c)
+{
+    BatchArguments args;
+    if (const auto code = ReadArguments(c, args))
+        return *code;
+    RunInputs inputs;
+    inputs.profilePath = args.profilePath;
+    inputs.rowsPath = args.rowsPath;
+    inputs.reportPath = args.reportPath;
+    inputs.sharedJobName = c.options.value("shared-job").trimmed();
+    const PreparedRun prepared = PrepareRun(inputs);
+    if (!prepared.checked.plan)
+        return PlanProblems(c, prepared.checked);
+    // Columns left out of the plan, said once before the first radio.
+    for (const PlanProblem &note : prepared.checked.notes)
+        c.note(QStringLiteral("注意 (note): %1").arg(note.english()));
+    if (const auto code = CheckPortsPresent(c, args))
+        return *code;
+    if (const auto code = CheckSharedJob(c, prepared))
+        return *code;
+
+    FleetRun run(prepared.jobs, args.ports, c.session.dealerPassword, args.reportPath, ProgramRecordKeeper());
+    run.setWaits(c.waits());
+    // Another run on this report would hand out the same rows: nothing is sent.
+    if (const QString refusal = AdoptPreparation(run, prepared); !refusal.isEmpty())
+        return c.fileError(refusal);
+    if (const auto code = CheckUnfinished(c, run))
+        return *code;
+
+    BatchTally tally;
+    tally.skipped = run.totals().done;
+    ReportRadios(c, run, args.automatic, tally);
+    BatchOperator operatorSide(c, run, args);
+    operatorSide.exec(tally.skipped);
+    return Summarize(c, run, tally);
 }
 
 } // namespace xiema::cli

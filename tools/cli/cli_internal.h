@@ -14,7 +14,7 @@ struct Context {
     QCommandLineParser &options;
     bool json = false;
     Session session;
-    // Every message the operations showed, in order.
+    // Every message the operations showed, in order, each with its English.
     QStringList messages;
     // Why the port could not be used, when an operation found it so.
     PortCause cause = PortCause::None;
@@ -34,8 +34,9 @@ struct Context {
     void note(const QString &line);
 };
 
-// The operator's message with a short English gloss.
-QString Glossed(const QString &message);
+// The operator's message with the English it was made with: "写入成功! (written and verified)".
+QString Said(const QString &text, const QString &english);
+QString Said(const ShownMessage &message);
 int ExitCodeOf(Outcome outcome);
 QString OutcomeName(Outcome outcome);
 // The JSON of one operation's result: outcome, messages, exit code, and the port's cause when

@@ -1,39 +1,21 @@
-// How outcomes reach the operator of the command line: the system's texts with an English gloss.
+// How outcomes reach the operator of the command line: the system's texts with the English each
+// message was made with.
 #include "cli_internal.h"
-#include "messages.h"
 #include "port_causes.h"
 #include "transaction.h"
 
 #include <QJsonArray>
-#include <QRegularExpression>
 
 namespace xiema::cli {
 
-QString Glossed(const QString &message)
+QString Said(const QString &text, const QString &english)
 {
-    static const QMap<QString, QString> glosses{
-        {msg::WriteOk, "written and verified"},
-        {msg::WriteFailed, "write failed: not acknowledged, or the read-back differs"},
-        {msg::ReadOk, "read"},
-        {msg::ReadFailed, "read failed: no full reply"},
-        {msg::ChangeOk, "dealer password changed"},
-        {msg::ChangeFailed, "change failed"},
-        {msg::PortInUse, "the port cannot be opened"},
-        {msg::PortMissing, "the port does not exist"},
-        {msg::DeviceLost, "the port went away during the operation"},
-        {msg::InternalError, "internal error of xiema: the operation stopped and the port was closed"},
-        {msg::LoginRefused, "login refused: check the cable and the dealer password"},
-        {msg::FillAllFields, "a port and every field are required"},
-        {msg::FillPortAndPassword, "a port and the dealer password are required"},
-        {msg::DealerPasswordEmpty, "the dealer passwords must not be empty"},
-    };
-    const auto gloss = glosses.constFind(message);
-    // A message that carries its own English (a lane's word about the shared job's server) keeps it.
-    static const QRegularExpression ownEnglish(QStringLiteral("\\([A-Za-z][^()]*\\)"));
-    if (gloss == glosses.constEnd() && ownEnglish.match(message).hasMatch())
-        return message;
-    return message + " (" + (gloss != glosses.constEnd() ? *gloss : QStringLiteral("input the radio cannot hold"))
-           + ")";
+    return english.isEmpty() ? text : text + QStringLiteral(" (") + english + u')';
+}
+
+QString Said(const ShownMessage &message)
+{
+    return Said(message.text, message.english);
 }
 
 int ExitCodeOf(Outcome outcome)
@@ -80,7 +62,7 @@ QJsonObject ResultJson(Outcome outcome, const QStringList &messages, PortCause c
 {
     QJsonArray shown;
     for (const QString &m : messages)
-        shown.append(Glossed(m));
+        shown.append(m);
     QJsonObject json{{"ok", outcome == Outcome::Success},
                      {"outcome", OutcomeName(outcome)},
                      {"exitCode", ExitCodeOf(outcome)},
@@ -104,8 +86,8 @@ TransactionResult RunAndReport(Context &c, const Operation &op, const QString &w
 void Report(Context &c, const TransactionResult &result, const QString &what)
 {
     for (const ShownMessage &m : result.messages) {
-        c.messages << m.text;
-        QString line = what + ": " + Glossed(m.text);
+        c.messages << Said(m);
+        QString line = what + ": " + Said(m);
         if (m.kind == MessageKind::Port && !CauseGloss(result.cause).isEmpty())
             line += QStringLiteral("\n    ") + CauseGloss(result.cause);
         c.note(line);

@@ -1,39 +1,24 @@
-#pragma once
-// Zip archives made for tests and benchmarks: entries stored or deflated with zlib, and, for the
-// reader's refusals, entries that state another size or CRC than their data has.
-#include <QByteArray>
-#include <QList>
-#include <QString>
-#include <optional>
+#include "zip_writing.h"
+
 #include <zlib.h>
 
 namespace xiema::zip_writing {
 
-struct Entry {
-    Entry() = default;
-    Entry(const QString &entryName, const QByteArray &entryData) : name(entryName), data(entryData) {}
+namespace {
 
-    QString name;
-    QByteArray data;
-    bool deflate = true;
-    std::optional<quint32> statedSize; // a lie about the unpacked size
-    std::optional<quint32> statedCrc;   // a lie about the CRC
-    std::optional<quint16> statedMethod; // a way of packing the reader does not know
-};
-
-inline void Put16(QByteArray &out, quint32 value)
+void Put16(QByteArray &out, quint32 value)
 {
     out += char(value & 0xFF);
     out += char((value >> 8) & 0xFF);
 }
 
-inline void Put32(QByteArray &out, quint32 value)
+void Put32(QByteArray &out, quint32 value)
 {
     Put16(out, value & 0xFFFF);
     Put16(out, value >> 16);
 }
 
-inline QByteArray RawDeflate(const QByteArray &data)
+QByteArray RawDeflate(const QByteArray &data)
 {
     z_stream stream{};
     deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
@@ -48,7 +33,9 @@ inline QByteArray RawDeflate(const QByteArray &data)
     return out;
 }
 
-inline QByteArray Archive(const QList<Entry> &entries)
+} // namespace
+
+QByteArray Archive(const QList<Entry> &entries)
 {
     QByteArray out;
     QByteArray directory;

@@ -1,0 +1,73 @@
+#include "run_preparation.h"
+
+#include "fleet_run.h"
+#include "record_keeper.h"
+#include "shared_job_server.h"
+
+#include <QFileInfo>
+
+namespace xiema {
+
+namespace {
+
+// Opens the shared job's server and asks it which rows other benches hold: a server away from
+// the start is said before any radio is touched.
+void PrepareSharedJob(const QString &name, PreparedRun &prepared)
+{
+    SharedJob &shared = prepared.shared;
+    shared.name = name;
+    shared.store = OpenSharedJobServer(&prepared.sharedError);
+    shared.bench = BenchName();
+    if (!shared.store) {
+        prepared.sharedTrouble = SharedJobTrouble::NoServer;
+        return;
+    }
+    const auto held = shared.store->held(shared.name, &prepared.sharedError);
+    if (!held) {
+        prepared.sharedTrouble = SharedJobTrouble::ServerAway;
+        return;
+    }
+    prepared.heldAtStart = *held;
+}
+
+} // namespace
+
+QStringList PreparedRun::chinese() const
+{
+    QStringList problems = checked.chinese();
+    if (sharedTrouble != SharedJobTrouble::None)
+        problems << sharedError;
+    return problems;
+}
+
+PreparedRun PrepareRun(const RunInputs &inputs)
+{
+    PreparedRun prepared;
+    if (inputs.rowsPath.isEmpty()) {
+        prepared.checked.problems = inputs.profilePath.isEmpty() ? CheckFleetProfile(inputs.profile)
+                                                                 : LoadFleetProfile(inputs.profilePath).problems;
+        prepared.checked.problems.append({{}, QStringLiteral("请先载入表格"), QStringLiteral("load the rows first")});
+    } else {
+        prepared.checked = inputs.profilePath.isEmpty()
+                               ? CheckFleetPlan(inputs.profile, inputs.rowsPath, inputs.reportPath)
+                               : ReadFleetPlan(inputs.profilePath, inputs.rowsPath, inputs.reportPath);
+    }
+    if (!inputs.sharedJobName.isEmpty())
+        PrepareSharedJob(inputs.sharedJobName, prepared);
+    if (prepared.checked.plan) {
+        prepared.jobs = FleetJobs(*prepared.checked.plan);
+        for (FleetJob &job : prepared.jobs)
+            job.rowsFile = QFileInfo(inputs.rowsPath).fileName();
+    }
+    return prepared;
+}
+
+QString AdoptPreparation(FleetRun &run, const PreparedRun &prepared)
+{
+    if (!run.refusal().isEmpty())
+        return run.refusal();
+    run.shareJob(prepared.shared);
+    return {};
+}
+
+} // namespace xiema

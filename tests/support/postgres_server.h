@@ -1,0 +1,69 @@
+#pragma once
+// A real PostgreSQL server of the test's own: initdb into a temporary folder, a Unix socket
+// there and a free TCP port on 127.0.0.1, a password asked over TCP. PostgreSQL refuses to run
+// as root, so as root the server runs as the `postgres` user (`runuser`) in a folder it owns.
+// With TLS on, the server's certificate (for 127.0.0.1) comes from a CA the test makes, and a
+// second CA that signed nothing stands for the wrong one.
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace xiema::test {
+
+class PostgresServer {
+public:
+    static constexpr char User[] = "xiema";
+    static constexpr char Database[] = "xiema";
+    static constexpr char Password[] = "s3cret-xiema-pg";
+
+    // Where the server's programs are; XIEMA_PG_BIN names another place.
+    static QString binDir();
+    // The server's programs are installed (scripts/setup.sh installs postgresql-15).
+    static bool available();
+    static QString absence();
+
+    ~PostgresServer() { stop(); }
+
+    // Before the first start: TLS on, with certificates made by the openssl program.
+    void useTls() { tls_ = true; }
+    QString caFile() const { return dir_.filePath("ca.pem"); }
+    QString wrongCaFile() const { return dir_.filePath("wrong-ca.pem"); }
+
+    // Makes the cluster the first time, then starts the server on the same port.
+    bool start(QString *error);
+    bool stop();
+    bool running() const { return running_; }
+
+    int port() const { return port_; }
+    QString socketDir() const { return dir_.path(); }
+    // For [records] database=: no password, it is in passwordFile().
+    QString url(const QString &user = User) const;
+    // The password, alone on the first line, readable by this process's user only.
+    QString passwordFile() const { return dir_.filePath("client-password"); }
+    QString log() const;
+    // Runs SQL as the cluster's owner through the socket (no password asked there).
+    bool sql(const QString &statement, QString *output = nullptr, QString *error = nullptr);
+
+private:
+    QString dataDir() const { return dir_.filePath("data"); }
+
+    bool make(QString *error);
+    bool makeCertificates(QString *error);
+    bool createDatabase(QString *error);
+
+    // The server's programs as the user that owns the folder.
+    bool run(const QString &program, const QStringList &arguments, QString *error);
+
+    static bool fail(QString *error, const QString &why);
+
+    // A port nobody listens on now: the kernel's pick for a socket bound to port 0.
+    static int freePort();
+
+    QTemporaryDir dir_;
+    int port_ = 0;
+    bool made_ = false;
+    bool running_ = false;
+    bool tls_ = false;
+};
+
+} // namespace xiema::test
