@@ -4,6 +4,7 @@
 #include "fleet_report.h"
 #include "fleet_run.h"
 #include "ports.h"
+#include "record_keeper.h"
 #include "run_preparation.h"
 #include "terminal.h"
 
