@@ -385,8 +385,12 @@ private slots:
         QVERIFY(w.fromDateEdit->isEnabled() == !from.isNull());
         QTRY_COMPARE_WITH_TIMEOUT(w.recordsModel->query().text, search.trimmed(), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(w.recordsModel->query().since.isValid(), !from.isNull(), 5000);
-        if (!from.isNull())
+        // Both ends: a from date equal to the box's default (30 days back) changes nothing by itself.
+        if (!from.isNull()) {
             QTRY_COMPARE_WITH_TIMEOUT(w.recordsModel->query().since.toLocalTime().date(), std::min(from, to), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(w.recordsModel->query().until.toLocalTime().date(),
+                                      std::max(from, to).addDays(1), 5000);
+        }
         QCOMPARE(ShownColumn(w), accounts);
         QCOMPARE(w.countLabel->text(), QStringLiteral("共 %1 条记录").arg(accounts.size()));
         QVERIFY(p.messages.isEmpty());
