@@ -232,7 +232,6 @@ public:
     // restarted or a disk that has room again is then used as it is.
     void drop()
     {
-        insert_.reset();
         if (QSqlDatabase::contains(name_))
             QSqlDatabase::database(name_, false).close();
         open_ = false;
@@ -256,18 +255,16 @@ public:
         return q.value(0).toInt();
     }
 
-    // What the first record would wait for, done while the radio's waits run: the connection, the
-    // insert prepared and, for SQLite, the log. Programs before this one kept their records in the
-    // log (they do not copy it in at close): it is copied into the file now. Then a write that
-    // changes nothing makes this connection's first commit now, with the syncs SQLite gives only
-    // the first (the log's folder, the log's header when it starts over), so that a record waits
-    // for one sync of the log alone. Failures are left for add() to find.
+    // What the first record would wait for, done while the radio's waits run: the connection and,
+    // for SQLite, the log. Programs before this one kept their records in the log (they do not
+    // copy it in at close): it is copied into the file now. Then a write that changes nothing
+    // makes this connection's first commit now, with the syncs SQLite gives only the first (the
+    // log's folder, the log's header when it starts over), so that a record waits for one sync of
+    // the log alone. Failures are left for add() to find.
     void prepareToAdd()
     {
         QString ignored;
-        if (!open(&ignored) || !insert(&ignored))
-            return;
-        if (!dialect_.writeAheadLog)
+        if (!open(&ignored) || !dialect_.writeAheadLog)
             return;
         QSqlQuery q(database());
         q.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
@@ -285,12 +282,16 @@ public:
         QSqlDatabase db = database();
         if (record.uid.isEmpty())
             record.uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        QSqlQuery *prepared = insert(error);
-        if (!prepared)
-            return false;
+        QStringList marks;
+        for (qsizetype k = 0; k < ValueColumns().size() + 1; ++k)
+            marks << QStringLiteral("?");
+        const QString sql = QStringLiteral("INSERT INTO records (uid, %1) VALUES (%2) ON CONFLICT (uid) DO NOTHING "
+                                           "RETURNING id")
+                                .arg(ValueColumns().join(QStringLiteral(", ")), marks.join(u','));
         if (!db.transaction())
             return fail(db.lastError(), error);
-        QSqlQuery &q = *prepared;
+        QSqlQuery q(db);
+        q.prepare(sql);
         q.addBindValue(record.uid);
         for (const QVariant &value : Values(record))
             q.addBindValue(value);
@@ -378,25 +379,6 @@ public:
 private:
     QSqlDatabase database() const { return QSqlDatabase::database(name_, false); }
 
-    // The record's insert, prepared once per connection.
-    QSqlQuery *insert(QString *error)
-    {
-        if (insert_)
-            return &*insert_;
-        QStringList marks;
-        for (qsizetype k = 0; k < ValueColumns().size() + 1; ++k)
-            marks << QStringLiteral("?");
-        QSqlQuery q(database());
-        if (!q.prepare(QStringLiteral("INSERT INTO records (uid, %1) VALUES (%2) ON CONFLICT (uid) DO NOTHING "
-                                      "RETURNING id")
-                           .arg(ValueColumns().join(QStringLiteral(", ")), marks.join(u',')))) {
-            fail(q.lastError(), error);
-            return nullptr;
-        }
-        insert_ = std::move(q);
-        return &*insert_;
-    }
-
     bool fail(const QSqlError &failure, QString *error)
     {
         *error = ErrorText(failure);
@@ -462,7 +444,6 @@ private:
     std::function<void(QSqlDatabase &)> configure_;
     QString name_;
     bool open_ = false;
-    std::optional<QSqlQuery> insert_;
 };
 
 SqlRecordStore::SqlRecordStore(SqlDialect dialect, std::function<void(QSqlDatabase &)> configure, QString where)
