@@ -4,7 +4,8 @@
 # 10,000 and 100,000 rows (CSV and .xlsx) alone; --records N for the records alone (one durable record,
 # searches over N records); --records-window for the records window over 1,000,000 records alone;
 # --shared-job for 3 benches × 4 lanes on one shared job of 48 rows
-# against a PostgreSQL server it starts (and the same with one bench killed).
+# against a PostgreSQL server it starts (and the same with one bench killed); --radios-per-hour for
+# fast mode against the fixed waits; --cli-processes for whole xiema-cli processes against their floor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

@@ -3,6 +3,8 @@
 #include "operation_records.h"
 #include "sql_record_store.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -211,7 +213,7 @@ private slots:
         QString error;
         QCOMPARE(*store->count({}, &error), threads * each);
         // A second program (another store on the same file) sees them all.
-        QCOMPARE(*SqlRecordStore::Sqlite(file_)->count({}, &error), threads * each);
+        QCOMPARE(SqlRecordStore::Sqlite(file_)->count({}, &error), threads * each);
     }
 
     // A file made by the first version of the schema keeps its records and takes new ones.
@@ -330,6 +332,42 @@ private slots:
         QCOMPARE(r.ip, QString("1.2.3.4"));
         QCOMPARE(r.phoneSwitch, QString("off"));
         QVERIFY(!r.passwordWritten);
+    }
+
+    // A program that ends leaves its records in the file's log, not copied in at close (that
+    // would wait for the disk again after the outcome was told); the log alone bears them out
+    // after a crash, and the next program to prepare a record copies them into the file.
+    void recordsLeftInTheLogAreCopiedInByTheNextProgram()
+    {
+        const auto copyWithout = [this](const QString &folder, bool withLog) {
+            QDir().mkpath(dir_.filePath(folder));
+            const QString copy = dir_.filePath(folder + "/records.sqlite");
+            for (const QString &suffix : withLog ? QStringList{"", "-wal"} : QStringList{""})
+                QVERIFY(QFile::copy(file_ + suffix, copy + suffix));
+        };
+        QString error;
+        {
+            auto first = SqlRecordStore::Sqlite(file_);
+            first->prepareToAdd();
+            for (const QString account : {"a", "b"}) {
+                RadioRecord r = Sample(account, "1", 0);
+                QVERIFY2(first->add(r, &error), qPrintable(error));
+            }
+        }
+        QVERIFY(QFileInfo(file_ + "-wal").size() > 0);
+        copyWithout("crashed", true);
+        QCOMPARE(SqlRecordStore::Sqlite(dir_.filePath("crashed/records.sqlite"))->count({}, &error).value_or(-1), 2);
+
+        auto next = SqlRecordStore::Sqlite(file_);
+        next->prepareToAdd();
+        copyWithout("file-alone", false);
+        QCOMPARE(SqlRecordStore::Sqlite(dir_.filePath("file-alone/records.sqlite"))->count({}, &error).value_or(-1), 2);
+        RadioRecord third = Sample("c", "1", 0);
+        QVERIFY2(next->add(third, &error), qPrintable(error));
+        next.reset();
+        const auto found = SqlRecordStore::Sqlite(file_)->find({}, 0, 10, &error);
+        QVERIFY2(found, qPrintable(error));
+        QCOMPARE(Accounts(*found), (QStringList{"c", "b", "a"}));
     }
 
     void aFolderThatCannotHoldTheFileSaysWhy()

@@ -37,9 +37,9 @@ void RecordKeeper::openStoreAhead()
 {
     if (opening_.joinable())
         return;
-    // Any question opens a store that is not open; the last id is the cheapest. The store runs
-    // its work one piece at a time: a record kept meanwhile waits for the open in progress.
-    opening_ = std::thread([store = store_.get()] { store->lastId(nullptr); });
+    // The store runs its work one piece at a time: a record kept meanwhile waits for the open in
+    // progress.
+    opening_ = std::thread([store = store_.get()] { store->prepareToAdd(); });
 }
 
 void RecordKeeper::setSource(const QString &source)

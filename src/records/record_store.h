@@ -21,6 +21,9 @@ public:
     // The id of the record stored last (0 when none), for a snapshot that records stored later,
     // whatever their time, leave alone; nothing when the store cannot tell.
     virtual std::optional<qint64> lastId(QString * /*error*/) { return std::nullopt; }
+    // Opens the store and does now what the first record would otherwise wait for; what fails
+    // here is left for the record to find and tell.
+    virtual void prepareToAdd() { lastId(nullptr); }
 };
 
 } // namespace xiema

@@ -1,5 +1,7 @@
 #include "sql_record_store.h"
 
+#include "sqlite_log.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -139,12 +141,14 @@ QString ErrorText(const QSqlError &error)
 
 SqlDialect SqliteDialect()
 {
-    // WAL lets the records window read while a lane writes; FULL makes a commit wait for the disk,
-    // so a record is kept through a crash or a pulled plug once add() returns. A writer of another
-    // program (a second bench process) holds the file only briefly: wait for it rather than fail.
+    // WAL lets the records window read while a lane writes; FULL makes a commit wait for the disk
+    // (the log's sync), so a record is kept through a crash or a pulled plug once add() returns. A
+    // writer of another program (a second bench process) holds the file only briefly: wait for it
+    // rather than fail.
     return {QStringLiteral("QSQLITE"), QStringLiteral("id INTEGER PRIMARY KEY AUTOINCREMENT"),
             {QStringLiteral("PRAGMA busy_timeout = 2000"), QStringLiteral("PRAGMA journal_mode = WAL"),
-             QStringLiteral("PRAGMA synchronous = FULL")}};
+             QStringLiteral("PRAGMA synchronous = FULL")},
+            true};
 }
 
 SqlDialect PostgresDialect()
@@ -214,6 +218,8 @@ public:
                 return false;
             }
         }
+        if (dialect_.writeAheadLog)
+            KeepLogAtClose(db);
         if (!migrate(db, error)) {
             db.close();
             return false;
@@ -247,6 +253,26 @@ public:
             return -1;
         }
         return q.value(0).toInt();
+    }
+
+    // What the first record would wait for, done while the radio's waits run: the connection and,
+    // for SQLite, the log. Programs before this one kept their records in the log (they do not
+    // copy it in at close): it is copied into the file now. Then a write that changes nothing
+    // makes this connection's first commit now, with the syncs SQLite gives only the first (the
+    // log's folder, the log's header when it starts over), so that a record waits for one sync of
+    // the log alone. Failures are left for add() to find.
+    void prepareToAdd()
+    {
+        QString ignored;
+        if (!open(&ignored) || !dialect_.writeAheadLog)
+            return;
+        QSqlQuery q(database());
+        q.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+        if (q.exec(QStringLiteral("PRAGMA user_version")) && q.next()) {
+            const int version = q.value(0).toInt();
+            q.finish();
+            q.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+        }
     }
 
     bool add(RadioRecord &record, QString *error)
@@ -505,6 +531,11 @@ std::optional<qint64> SqlRecordStore::lastId(QString *error)
     if (!last && error)
         *error = why;
     return last;
+}
+
+void SqlRecordStore::prepareToAdd()
+{
+    run([](Connection &c) { c.prepareToAdd(); });
 }
 
 std::optional<QList<RadioRecord>> SqlRecordStore::find(const RecordQuery &query, qint64 offset, int limit,

@@ -20,6 +20,7 @@ struct SqlDialect {
     QString driver;            // "QSQLITE", "QPSQL"
     QString idColumn;          // the records' own number, given by the database
     QStringList afterOpen;     // statements each new connection runs first
+    bool writeAheadLog = false; // SQLite's: kept at close, copied into the file before records
 };
 
 SqlDialect SqliteDialect();
@@ -53,6 +54,7 @@ public:
     std::optional<QList<RadioRecord>> find(const RecordQuery &query, qint64 offset, int limit,
                                            QString *error) override;
     std::optional<qint64> lastId(QString *error) override;
+    void prepareToAdd() override;
 
 private:
     class Connection;

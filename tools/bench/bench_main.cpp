@@ -269,10 +269,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption radiosPerHourOpt(
         "radios-per-hour", "Only radios per hour: a simulated operator swapping radios on one cable in automatic mode "
                            "(0 s and 3 s handling), and whole xiema-cli processes; fixed waits against fast mode.");
+    const QCommandLineOption cliOpt("cli-processes", "Only whole xiema-cli processes: each single operation, on the "
+                                                     "fixed waits and with --fast, against its floor (--reps runs).");
     QCommandLineOption planCheckOpt("plan-check", "Checks one plan: PROFILE ROWS REPORT (used by --plans).");
     planCheckOpt.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOptions({repsOpt, soakOpt, startsOpt, fleetOpt, plansOpt, recordsOpt, recordsWindowOpt, sharedOpt,
-                       radiosPerHourOpt, planCheckOpt});
+                       radiosPerHourOpt, cliOpt, planCheckOpt});
     parser.process(app);
     if (parser.isSet(planCheckOpt) && parser.positionalArguments().size() == 3) {
         const QStringList files = parser.positionalArguments();
@@ -294,6 +296,12 @@ int main(int argc, char *argv[])
             << QThread::idealThreadCount() << " cores\n\n";
         out.flush();
         return RadiosPerHourBench(QCoreApplication::applicationDirPath(), out) ? 0 : 1;
+    }
+    if (parser.isSet(cliOpt)) {
+        out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "
+            << QThread::idealThreadCount() << " cores\n\n";
+        out.flush();
+        return CliProcessBench(QCoreApplication::applicationDirPath(), parser.value(repsOpt).toInt(), out) ? 0 : 1;
     }
     if (parser.isSet(plansOpt)) {
         out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "

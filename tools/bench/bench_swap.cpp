@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -79,6 +80,9 @@ ProcessFigure CliProcess(const QString &bin, const QString &port, const QStringL
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XIEMA_DEALER_PASSWORD", "580937");
         env.insert("XIEMA_ACCOUNT_PASSWORD", "pw");
+        env.insert("XIEMA_APN_PASSWORD", "pw");
+        // The dealer password changed to itself: every run finds the radio as the first did.
+        env.insert("XIEMA_NEW_DEALER_PASSWORD", "580937");
         env.insert("XIEMA_RECORDS_FILE", records);
         cli.setProcessEnvironment(env);
         cli.setStandardOutputFile(QProcess::nullDevice());
@@ -94,7 +98,67 @@ ProcessFigure CliProcess(const QString &bin, const QString &port, const QStringL
     return {times[times.size() / 2], ok};
 }
 
+// The machine's load while the figures were taken: other programs share the cores.
+QString LoadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readLine()).section(u' ', 0, 2);
+}
+
 } // namespace
+
+bool CliProcessBench(const QString &bin, int runs, QTextStream &out)
+{
+    // From the process's start to its end: start-up, the operation, the records store and the
+    // record kept, the process's exit. The records file is the same for every run, as a bench's is.
+    QTemporaryDir dir;
+    QProcess radio;
+    radio.setStandardErrorFile(QProcess::nullDevice());
+    radio.start(bin + "/xiema-radio", {"--dir", dir.path(), "--name", "cli"});
+    if (!radio.waitForReadyRead(5000))
+        return false;
+    const QString port = QString::fromUtf8(radio.readLine()).trimmed();
+    const QString records = dir.filePath("records.sqlite");
+    struct Case {
+        QString name;
+        int floorMs;
+        QStringList arguments;
+    };
+    const QStringList gps{"write-gps", "--address", "gps.example", "--server-port", "9000", "--phone-number",
+                          "13800001111", "--terminal-id", "42"};
+    const QList<Case> cases{
+        {"read-main", 1200, {"read-main"}},
+        {"write-main", 1600, {"write-main", "--ip", "10.0.0.1", "--account", "bench"}},
+        {"write-main --set-dealer-password", 2100,
+         {"write-main", "--ip", "10.0.0.1", "--account", "bench", "--set-dealer-password"}},
+        {"change-password", 2000, {"change-password"}},
+        {"write-apn", 2200, {"write-apn", "--apn-name", "cmnet"}},
+        {"read-apn", 1300, {"read-apn"}},
+        {"write-gps", 1600, gps},
+        {"read-gps", 1300, {"read-gps"}},
+    };
+    bool ok = true;
+    out << "Load average before: " << LoadAverage() << "\n\n"
+        << "| xiema-cli process (median of " << runs
+        << ") | floor (ms) | fixed waits (ms) | over floor | --fast (ms) | against floor |\n"
+           "|---|---:|---:|---:|---:|---:|\n";
+    for (const Case &c : cases) {
+        const ProcessFigure fixed = CliProcess(bin, port, c.arguments, records, runs);
+        const ProcessFigure fast = CliProcess(bin, port, QStringList(c.arguments) << "--fast", records, runs);
+        ok = ok && fixed.ok && fast.ok;
+        out << "| " << c.name << " | " << c.floorMs << " | " << QString::number(fixed.wallMs, 'f', 1) << " | "
+            << QString::number(100.0 * (fixed.wallMs - c.floorMs) / c.floorMs, 'f', 2) << " % | "
+            << QString::number(fast.wallMs, 'f', 1) << " | " << QString::number(fast.wallMs / c.floorMs, 'f', 3)
+            << " × |" << (fixed.ok && fast.ok ? "" : " (failed)") << "\n";
+        out.flush();
+    }
+    out << "\nLoad average after: " << LoadAverage() << "\n\n";
+    radio.terminate();
+    radio.waitForFinished(3000);
+    return ok;
+}
 
 bool RadiosPerHourBench(const QString &bin, QTextStream &out)
 {
@@ -114,41 +178,8 @@ bool RadiosPerHourBench(const QString &bin, QTextStream &out)
         radio.terminate();
         radio.waitForFinished(3000);
     }
-    // Whole processes: start-up, the operation, the records store and the record kept.
-    {
-        QTemporaryDir dir;
-        QProcess radio;
-        radio.setStandardErrorFile(QProcess::nullDevice());
-        radio.start(bin + "/xiema-radio", {"--dir", dir.path(), "--name", "cli"});
-        if (!radio.waitForReadyRead(5000))
-            return false;
-        const QString port = QString::fromUtf8(radio.readLine()).trimmed();
-        const QString records = dir.filePath("records.sqlite");
-        struct Case {
-            QString name;
-            int floorMs;
-            QStringList arguments;
-        };
-        const QList<Case> cases{
-            {"read-main", 1200, {"read-main"}},
-            {"write-main", 1600, {"write-main", "--ip", "10.0.0.1", "--account", "bench"}},
-        };
-        out << "| xiema-cli process (median of 5) | floor (ms) | fixed waits (ms) | against floor | --fast (ms) "
-               "| against floor |\n|---|---:|---:|---:|---:|---:|\n";
-        for (const Case &c : cases) {
-            const ProcessFigure fixed = CliProcess(bin, port, c.arguments, records, 5);
-            const ProcessFigure fast = CliProcess(bin, port, QStringList(c.arguments) << "--fast", records, 5);
-            ok = ok && fixed.ok && fast.ok;
-            out << "| " << c.name << " | " << c.floorMs << " | " << QString::number(fixed.wallMs, 'f', 1) << " | "
-                << QString::number(fixed.wallMs / c.floorMs, 'f', 3) << " × | " << QString::number(fast.wallMs, 'f', 1)
-                << " | " << QString::number(fast.wallMs / c.floorMs, 'f', 3) << " × |"
-                << (fixed.ok && fast.ok ? "" : " (failed)") << "\n";
-            out.flush();
-        }
-        out << "\n";
-        radio.terminate();
-        radio.waitForFinished(3000);
-    }
+    // Whole processes, each operation of the command line.
+    ok = CliProcessBench(bin, 5, out) && ok;
 
     // The simulated operator: one cable, radios swapped in automatic mode.
     constexpr int radios = 6;

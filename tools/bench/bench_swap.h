@@ -8,5 +8,8 @@ namespace xiema {
 
 // bin: the folder of xiema-radio and xiema-cli. False when a radio failed or a figure is missing.
 bool RadiosPerHourBench(const QString &bin, QTextStream &out);
+// Whole xiema-cli processes, each single operation on the fixed waits and with --fast, against
+// its floor: the median of `runs`. False when a run failed.
+bool CliProcessBench(const QString &bin, int runs, QTextStream &out);
 
 } // namespace xiema

@@ -1,5 +1,6 @@
 // xiema-cli: the radio operations of xiema from the command line; needs no display.
 #include "cli.h"
+#include "record_keeper.h"
 #include "terminal.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,9 @@ int main(int argc, char *argv[])
         code = xiema::cli::RunCli(app.arguments().mid(1), io);
         out.flush();
         err.flush();
-    } // the application's end also ends the program's record keeper and its thread
+        // Before the application's end: Qt SQL closes the connections it still knows of then, from
+        // this thread, even one the store's thread is opening for a command that stopped at once.
+        xiema::SetProgramRecordKeeper(nullptr);
+    }
     return xiema::cli::EndProcess(code);
 }
