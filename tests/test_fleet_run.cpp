@@ -698,7 +698,9 @@ private slots:
         QString why;
         QVERIFY(!run.reportHealthy(&why));
         QVERIFY(!why.isEmpty());
-        QCOMPARE(run.unreported(), QStringList{QStringLiteral("acc00 100 (%1): 完成 (done)").arg(bench.ports[0])});
+        QCOMPARE(run.unreported().size(), 1);
+        QCOMPARE(run.unreported().first().label, QStringLiteral("acc00 100 (%1)").arg(bench.ports[0]));
+        QVERIFY(run.unreported().first().done);
         QVERIFY(run.stopping());
         QVERIFY(!run.startLane(0));
         QCOMPARE(run.totals().pending, 2);

@@ -705,7 +705,8 @@ private slots:
         QTest::mouseClick(Controls(f).startAllButton, Qt::LeftButton);
         QVERIFY2(g.shown.isEmpty(), qPrintable(g.texts().join('\n')));
         QTRY_VERIFY_WITH_TIMEOUT(Status(f, 1) == "成功" && !f.busy(), 60000);
-        QVERIFY2(Status(f, 0).contains("held by bench-x (writing on ttyUSB9)"), qPrintable(Status(f, 0)));
+        QVERIFY2(Status(f, 0).contains("bench-x 占用 (writing on ttyUSB9)") && !Status(f, 0).contains("held by"),
+                 qPrintable(Status(f, 0)));
         QVERIFY(Controls(f).heldRowsLabel->isVisible());
         QVERIFY2(Controls(f).heldRowsLabel->text().contains("acc1 1001")
                      && Controls(f).heldRowsLabel->text().contains("bench-x")

@@ -132,7 +132,7 @@ private slots:
         QVERIFY(!WritesSeen(*loser.radios.radios.front()));
         QVERIFY(loser.taken.isEmpty());
         // The loser asked while the winner wrote, or after: held by it, or done.
-        QVERIFY2(loser.out.contains(QStringLiteral("held by %1").arg(winner.name_))
+        QVERIFY2(loser.out.contains(QStringLiteral("%1 占用").arg(winner.name_))
                      || loser.out.contains("done by another bench"),
                  qPrintable(loser.out + loser.err));
         QCOMPARE(shared->state("last-row", Key(rows), nullptr, &error), SharedRowState::Done);
@@ -157,7 +157,7 @@ private slots:
         int code = -1;
         QString listed = b.cli({"jobs", "killed"}, &code);
         QCOMPARE(code, 0);
-        QVERIFY2(listed.contains(Key(1)) && listed.contains("bench-a") && listed.contains("writing on"), qPrintable(listed));
+        QVERIFY2(listed.contains(Key(1)) && listed.contains("bench-a") && listed.contains("正在 "), qPrintable(listed));
         QVERIFY(!listed.contains(Key(2)));
 
         QVERIFY(b.start("killed"));
@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(b.done, 1);
         QCOMPARE(RowHeld(b.taken.first()), Key(2));
         QVERIFY2(b.exitCode() == int(cli::ExitVerifyFailed), qPrintable(b.err.right(3000)));
-        QVERIFY2(b.out.contains("held by bench-a"), qPrintable(b.out));
+        QVERIFY2(b.out.contains("bench-a 占用"), qPrintable(b.out));
         QVERIFY2(b.err.contains("jobs killed --release"), qPrintable(b.err));
 
         // The operator checked bench-a's radio: the row is freed and this bench writes it.
@@ -209,7 +209,7 @@ private slots:
         a.radios.fresh(0);
         QVERIFY(a.start("retried", {"--retry-unfinished"}));
         QVERIFY(RunBenches({&a}));
-        QVERIFY2(a.out.contains("held by bench-b"), qPrintable(a.out + a.err.right(3000)));
+        QVERIFY2(a.out.contains("bench-b 占用"), qPrintable(a.out + a.err.right(3000)));
         QCOMPARE(a.done, 0);
         QVERIFY(!WritesSeen(*a.radios.radios.front()));
         HeldRow holder;

@@ -51,4 +51,10 @@ struct FleetResult {
     PortCause portCause = PortCause::None;
 };
 
+// A radio whose result the report could not take: "acc002 502 (ttyUSB1)", and how it ended.
+struct UnreportedRadio {
+    QString label;
+    bool done = false;
+};
+
 } // namespace xiema

@@ -39,7 +39,7 @@ bool FleetReportWriter::begin(const FleetJob &job, const QString &port)
     line.id = job.terminalId;
     line.writing = true;
     line.note = QStringLiteral("正在 %1 上写入").arg(port);
-    return append(line, QString());
+    return append(line, nullptr);
 }
 
 void FleetReportWriter::end(const FleetJob &job, const FleetResult &result)
@@ -51,9 +51,8 @@ void FleetReportWriter::end(const FleetJob &job, const FleetResult &result)
     line.main = PartStep(result, Part::Main, job.main.has_value());
     line.apn = PartStep(result, Part::Apn, job.apn.has_value());
     line.gps = PartStep(result, Part::Gps, job.gps.has_value());
-    const QString label =
-        Label(job, result.port) + (result.done ? QStringLiteral(": 完成 (done)") : QStringLiteral(": 失败 (failed)"));
-    append(line, label);
+    const UnreportedRadio radio{Label(job, result.port), result.done};
+    append(line, &radio);
     QString jobName;
     {
         std::lock_guard lock(mutex_);
@@ -63,7 +62,7 @@ void FleetReportWriter::end(const FleetJob &job, const FleetResult &result)
     records_.record(FleetRecord(jobName, job, result));
 }
 
-bool FleetReportWriter::append(const FleetReportLine &line, const QString &unreportedLabel)
+bool FleetReportWriter::append(const FleetReportLine &line, const UnreportedRadio *radio)
 {
     bool first = false;
     {
@@ -77,8 +76,8 @@ bool FleetReportWriter::append(const FleetReportLine &line, const QString &unrep
             rows_.halt();
             first = true;
         }
-        if (!unreportedLabel.isEmpty())
-            unreported_.append(unreportedLabel);
+        if (radio)
+            unreported_.append(*radio);
     }
     if (first)
         emit failed();
@@ -93,7 +92,7 @@ bool FleetReportWriter::healthy(QString *error) const
     return error_.isEmpty();
 }
 
-QStringList FleetReportWriter::unreported() const
+QList<UnreportedRadio> FleetReportWriter::unreported() const
 {
     std::lock_guard lock(mutex_);
     return unreported_;

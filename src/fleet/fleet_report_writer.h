@@ -32,15 +32,15 @@ public:
 
     // False with the reason once the report could not be appended to.
     bool healthy(QString *error = nullptr) const;
-    // The radios whose results could not go into the report ("acc002 502 (ttyUSB1): 完成 (done)").
-    QStringList unreported() const;
+    // The radios whose results could not go into the report.
+    QList<UnreportedRadio> unreported() const;
 
 signals:
     // The first line the report did not take; emitted on the lane's thread.
     void failed();
 
 private:
-    bool append(const FleetReportLine &line, const QString &unreportedLabel);
+    bool append(const FleetReportLine &line, const UnreportedRadio *radio);
 
     const QString reportPath_;
     FleetRowSource &rows_;
@@ -48,7 +48,7 @@ private:
     mutable std::mutex mutex_;
     QString jobName_;
     QString error_;
-    QStringList unreported_;
+    QList<UnreportedRadio> unreported_;
 };
 
 } // namespace xiema

@@ -19,7 +19,8 @@ namespace {
 
 const QString AlreadyDone = QStringLiteral("报告中已完成 (already done in the report)");
 const QString DoneElsewhere = QStringLiteral("已由其他工作台完成 (done by another bench)");
-const QString HeldElsewhere = QStringLiteral("其他工作台占用 (%1)");
+// The holder stays in both languages: the windows drop the English sentence, the command line keeps it.
+const QString HeldElsewhere = QStringLiteral("%1 (held by another bench)");
 
 } // namespace
 
@@ -307,7 +308,7 @@ void FleetRun::onElsewhere(int row, bool done, const QString &holder)
     emit rowChanged(row);
 }
 
-QStringList FleetRun::unreported() const
+QList<UnreportedRadio> FleetRun::unreported() const
 {
     return d_->report->unreported();
 }

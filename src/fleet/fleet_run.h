@@ -97,7 +97,7 @@ public:
     // radio missing from the report would be programmed again by a rerun.
     bool reportHealthy(QString *error = nullptr) const;
     // The radios whose results could not go into the report ("acc002 502 on ttyUSB1: done").
-    QStringList unreported() const;
+    QList<UnreportedRadio> unreported() const;
 
 signals:
     void rowChanged(int row);

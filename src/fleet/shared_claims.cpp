@@ -4,13 +4,32 @@ namespace xiema {
 
 SharedClaims::SharedClaims(SharedJob job) : job_(std::move(job)) {}
 
+namespace {
+
+QString LocalTime(const QDateTime &time)
+{
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace
+
 QString HolderText(const HeldRow &holder)
+{
+    QString text = QStringLiteral("%1 占用").arg(holder.bench);
+    if (!holder.note.isEmpty())
+        text += QStringLiteral(" (%1)").arg(holder.note);
+    if (holder.since.isValid())
+        text += QStringLiteral(", %1 起").arg(LocalTime(holder.since));
+    return text;
+}
+
+QString HolderTextInEnglish(const HeldRow &holder)
 {
     QString text = QStringLiteral("held by %1").arg(holder.bench);
     if (!holder.note.isEmpty())
         text += QStringLiteral(" (%1)").arg(holder.note);
     if (holder.since.isValid())
-        text += QStringLiteral(" since %1").arg(holder.since.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        text += QStringLiteral(" since %1").arg(LocalTime(holder.since));
     return text;
 }
 
@@ -19,14 +38,14 @@ ClaimAnswer SharedClaims::claim(const QString &row, const QString &port, QString
     if (!flush(why))
         return ClaimAnswer::Unreachable;
     const ClaimAnswer answer =
-        job_.store->claim(job_.name, row, job_.bench, QStringLiteral("writing on %1").arg(port), why);
+        job_.store->claim(job_.name, row, job_.bench, QStringLiteral("正在 %1 上写入").arg(port), why);
     if (answer == ClaimAnswer::Held && holder) {
         HeldRow held;
         QString ignored;
         if (job_.store->state(job_.name, row, &held, &ignored) == SharedRowState::Held)
             *holder = HolderText(held);
         else
-            *holder = QStringLiteral("held by another bench");
+            *holder = QStringLiteral("其他工作台占用");
     }
     return answer;
 }

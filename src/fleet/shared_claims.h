@@ -50,7 +50,10 @@ private:
     QList<End> waiting_;
 };
 
-// "held by bench-2 (writing on ttyUSB1) since 2026-12-16 10:02:11"
+// For the windows: "bench-2 占用 (正在 ttyUSB1 上写入), 2026-12-16 10:02:11 起"; the note is the
+// holding bench's own words.
 QString HolderText(const HeldRow &holder);
+// For the command line: "held by bench-2 (正在 ttyUSB1 上写入) since 2026-12-16 10:02:11".
+QString HolderTextInEnglish(const HeldRow &holder);
 
 } // namespace xiema

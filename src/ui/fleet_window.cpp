@@ -599,7 +599,9 @@ void FleetWindow::runFinished()
     lockWhileBusy();
     QString why;
     if (run_ && !run_->reportHealthy(&why)) {
-        const QStringList unreported = run_->unreported();
+        QStringList unreported;
+        for (const UnreportedRadio &radio : run_->unreported())
+            unreported << radio.label + (radio.done ? QStringLiteral(": 完成") : QStringLiteral(": 失败"));
         ui::ShowMessage(this, QStringLiteral("报告无法写入: %1").arg(why)
                                   + (unreported.isEmpty() ? QString()
                                                           : QStringLiteral("\n结果不在报告中的对讲机: ")

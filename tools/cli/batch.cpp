@@ -323,7 +323,9 @@ int Summarize(Context &c, FleetRun &run, const BatchTally &tally)
     const bool reportOk = run.reportHealthy(&reportError);
     if (!reportOk) {
         c.io.err << "xiema-cli: " << QStringLiteral("无法写入报告 (cannot write the report) ") << reportError << '\n';
-        const QStringList unreported = run.unreported();
+        QStringList unreported;
+        for (const UnreportedRadio &radio : run.unreported())
+            unreported << radio.label + (radio.done ? QStringLiteral(": 完成 (done)") : QStringLiteral(": 失败 (failed)"));
         if (!unreported.isEmpty())
             c.io.err << "xiema-cli: "
                      << QStringLiteral("这些对讲机的结果不在报告中 (these radios' results are not in the report): ")

@@ -74,7 +74,7 @@ int CommandJobs(Context &c)
                             .toJson(QJsonDocument::Compact)
                      << '\n';
         else
-            c.io.out << QStringLiteral("已释放 (released) %1 (%2), %3\n").arg(row.row, RowLabel(row.row), HolderText(row));
+            c.io.out << QStringLiteral("已释放 (released) %1 (%2), %3\n").arg(row.row, RowLabel(row.row), HolderTextInEnglish(row));
         return ExitOk;
     }
 
