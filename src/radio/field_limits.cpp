@@ -40,11 +40,16 @@ QString CheckLoginPassword(const QString &text)
 
 QString CheckOctet(const QString &text, int part)
 {
-    const QString name = QStringLiteral("IP地址第%1段").arg(part);
-    const QString problem = QStringLiteral("%1应为1到3位数字,数值在0~255!").arg(name);
-    if (!CheckDigits(text, name, 1, 3).isEmpty() || text.toInt() > 255)
-        return problem;
-    return {};
+    // Checked for every row of a fleet: the message is made only for an octet that is wrong.
+    bool digits = text.size() >= 1 && text.size() <= 3;
+    int value = 0;
+    for (const QChar c : text) {
+        digits = digits && c >= u'0' && c <= u'9';
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    if (digits && value <= 255)
+        return {};
+    return QStringLiteral("%1应为1到3位数字,数值在0~255!").arg(QStringLiteral("IP地址第%1段").arg(part));
 }
 
 } // namespace xiema
