@@ -90,7 +90,7 @@ QString ReadRichText(WorkbookXml &xml)
     QString text;
     int depth = 1;
     while (depth > 0 && xml.next()) {
-        if (xml.token() == QXmlStreamReader::StartElement) {
+        if (xml.token() == WorkbookXml::StartElement) {
             if (xml.isStart(u"rPh")) {
                 xml.skip();
             } else if (xml.isStart(u"t")) {
@@ -103,7 +103,7 @@ QString ReadRichText(WorkbookXml &xml)
             } else {
                 ++depth;
             }
-        } else if (xml.token() == QXmlStreamReader::EndElement) {
+        } else if (xml.token() == WorkbookXml::EndElement) {
             --depth;
         }
     }
@@ -283,6 +283,9 @@ bool ReadSharedStrings(const Workbook &book, SharedStrings *strings, Failure *fa
         strings->ends.append(strings->text.size());
         xml->progress();
     }
+    // Held while the whole sheet is read: without the room the growing left.
+    strings->text.squeeze();
+    strings->ends.squeeze();
     if (xml->failed()) {
         *failure = PartFailure(*xml);
         return false;
@@ -360,6 +363,8 @@ private:
         CsvRecord record;
         record.line = row;
         record.hidden = hidden;
+        // Rows are about as wide as the one before: one allocation per row.
+        record.cells.reserve(width_);
         int column = 0;
         bool any = false;
         while (xml.next()) {
@@ -398,6 +403,7 @@ private:
             *failure = PartFailure(xml);
             return false;
         }
+        width_ = std::max<qsizetype>(width_, record.cells.size());
         if (any && sink_)
             (*sink_)(table_, std::move(record));
         else if (any)
@@ -427,11 +433,11 @@ private:
         bool formula = false;
         int depth = 1;
         while (depth > 0 && xml.next()) {
-            if (xml.token() == QXmlStreamReader::EndElement) {
+            if (xml.token() == WorkbookXml::EndElement) {
                 --depth;
                 continue;
             }
-            if (xml.token() != QXmlStreamReader::StartElement)
+            if (xml.token() != WorkbookXml::StartElement)
                 continue;
             if (xml.isStart(u"v")) {
                 value = xml.text();
@@ -499,6 +505,7 @@ private:
     bool date1904_;
     const CsvRecordSink *sink_;
     qint64 cells_ = 0;
+    qsizetype width_ = 0;
 };
 
 } // namespace

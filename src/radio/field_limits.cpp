@@ -2,6 +2,8 @@
 
 #include "gbk.h"
 
+#include <algorithm>
+
 namespace xiema {
 
 std::optional<QByteArray> FitText(const QString &text, const QString &fieldName, int maxBytes, QString *problem)
@@ -19,6 +21,16 @@ std::optional<QByteArray> FitText(const QString &text, const QString &fieldName,
     return bytes;
 }
 
+QString FitProblem(const QString &text, const QString &fieldName, int maxBytes)
+{
+    // GBK keeps ASCII as one byte a character.
+    if (text.size() <= maxBytes && std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() < 0x80; }))
+        return {};
+    QString problem;
+    FitText(text, fieldName, maxBytes, &problem);
+    return problem;
+}
+
 QString CheckDigits(const QString &text, const QString &fieldName, int minDigits, int maxDigits)
 {
     bool digits = text.size() >= minDigits && text.size() <= maxDigits;
@@ -33,9 +45,7 @@ QString CheckDigits(const QString &text, const QString &fieldName, int minDigits
 
 QString CheckLoginPassword(const QString &text)
 {
-    QString problem;
-    FitText(text, QStringLiteral("经销商密码"), 255 - 8, &problem);
-    return problem;
+    return FitProblem(text, QStringLiteral("经销商密码"), 255 - 8);
 }
 
 QString CheckOctet(const QString &text, int part)

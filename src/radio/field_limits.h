@@ -11,6 +11,10 @@ namespace xiema {
 std::optional<QByteArray> FitText(const QString &text, const QString &fieldName, int maxBytes,
                                   QString *problem = nullptr);
 
+// Why the text does not fit in maxBytes, as FitText says it; empty when it fits. Checked for every
+// row of a fleet: an ASCII text is measured without being converted.
+QString FitProblem(const QString &text, const QString &fieldName, int maxBytes);
+
 // A problem message when the text is not minDigits..maxDigits ASCII digits; empty when it is.
 QString CheckDigits(const QString &text, const QString &fieldName, int minDigits, int maxDigits);
 

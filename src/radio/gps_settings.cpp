@@ -136,8 +136,11 @@ QString ValidateGpsSettings(const GpsSettings &f)
         problem = QStringLiteral("%1应在1~65535之间!").arg(PortName);
     if (problem.isEmpty())
         problem = CheckDigits(f.phone, PhoneName, 1, mem::PhoneDigits);
-    if (problem.isEmpty() && ServerBytes(f, &problem))
-        IdBytes(f, &problem);
+    // ServerBytes' and IdBytes' checks, without building the bytes: a fleet checks every row.
+    if (problem.isEmpty())
+        problem = FitProblem(f.address + u',' + f.port, ServerName, mem::GpsServer.longestText());
+    if (problem.isEmpty())
+        problem = FitProblem(f.id, IdName, mem::TerminalId.longestText());
     return problem;
 }
 

@@ -119,13 +119,18 @@ std::optional<QByteArray> MainBlockData(const MainSettings &f, QString *problem)
 QString ValidateMainSettings(const MainSettings &f)
 {
     QString problem = CheckLoginPassword(f.dealerPassword);
-    if (!problem.isEmpty())
-        return problem;
-    if (!MainBlockData(f, &problem))
-        return problem;
-    if (f.setNewDealerPassword && !NewDealerPasswordData(f, &problem))
-        return problem;
-    return {};
+    // MainBlockData's checks in its order, without building the block: a fleet checks every row.
+    for (int k = 0; k < 4 && problem.isEmpty(); ++k)
+        problem = CheckOctet(f.ip[k], k + 1);
+    if (problem.isEmpty())
+        problem = FitProblem(IpText(f), IpName, 15);
+    if (problem.isEmpty())
+        problem = FitProblem(f.account, AccountName, 15);
+    if (problem.isEmpty())
+        problem = FitProblem(f.password, PasswordName, 15);
+    if (problem.isEmpty() && f.setNewDealerPassword)
+        problem = FitProblem(f.newDealerPassword, NewDealerName, DealerFieldMaxBytes);
+    return problem;
 }
 
 namespace {
