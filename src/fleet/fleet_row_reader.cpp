@@ -195,6 +195,9 @@ public:
             table_.otherSheets = about.otherSheets;
             table_.hiddenColumns = about.hiddenColumns;
             table_.header = std::move(record);
+            // A sheet that states its size gets room for that many rows, never more than its bytes
+            // could hold.
+            Reserve(about.statedRows > 0 ? std::min<qsizetype>(about.statedRows, mostRows_) : mostRows_);
             Header();
             return;
         }
@@ -284,6 +287,10 @@ public:
     }
 
     const CsvTable &table() const { return table_; }
+    // At most how many rows the file can hold, for the room made once its header is read.
+    void MostRows(qsizetype rows) { mostRows_ = rows; }
+
+private:
     void Reserve(qsizetype rows)
     {
         plan_.rows.reserve(rows);
@@ -291,7 +298,6 @@ public:
         idLines_.reserve(rows);
     }
 
-private:
     enum Field { Account, Password, Phone, Id };
 
     void Header()
@@ -467,6 +473,7 @@ private:
     QHash<QString, int> accountLines_;
     QHash<QString, int> idLines_;
     int rowCount_ = 0;
+    qsizetype mostRows_ = 0;
     Problems rowProblems_;
 };
 
@@ -492,7 +499,7 @@ void ReadPlanRows(const QString &path, QByteArray bytes, const FleetProfile &par
     // About a row per line end (or per row of a sheet): room made once, not doubled as rows come.
     // A workbook's rows are not counted before it is unpacked: a packed row of a few cells takes
     // some twenty bytes or more.
-    reader.Reserve(LooksLikeXlsx(bytes) ? bytes.size() / 20 : bytes.count('\n'));
+    reader.MostRows(LooksLikeXlsx(bytes) ? bytes.size() / 20 : bytes.count('\n'));
     const CsvRecordSink sink = [&reader](const CsvTable &about, CsvRecord &&record) {
         reader.Take(about, std::move(record));
     };

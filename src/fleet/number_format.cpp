@@ -148,7 +148,8 @@ ShownNumber ShowNumber(const QString &value, const QString &code, bool date1904)
     const bool asDigits = plainInteger && !value.startsWith(u'-') && (value.size() == 1 || value.front() != u'0');
     const QString digits = !integer ? QString() : asDigits ? value : QString::number(qint64(number));
     static const QRegularExpression zeros(QStringLiteral("^0+$"));
-    if (code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 || code.isEmpty() || code == u"@" || code == u"0")
+    if (code == QLatin1String("General") || code.isEmpty() || code == u"@" || code == u"0"
+        || code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
         return integer ? ShownNumber{true, digits} : ShownNumber{false, QString::number(number, 'g', 10)};
     if (zeros.match(code).hasMatch()) {
         if (!integer)

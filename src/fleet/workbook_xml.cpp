@@ -25,8 +25,16 @@ bool EndsName(char ch)
 
 QByteArrayView LocalOf(QByteArrayView name)
 {
-    const qsizetype colon = name.lastIndexOf(':');
-    return colon < 0 ? name : name.sliced(colon + 1);
+    for (qsizetype k = name.size(); k > 0; --k) {
+        if (name[k - 1] == ':')
+            return name.sliced(k);
+    }
+    return name;
+}
+
+bool Holds(QByteArrayView bytes, char ch)
+{
+    return !bytes.isEmpty() && std::memchr(bytes.data(), ch, size_t(bytes.size())) != nullptr;
 }
 
 // A character a character reference may stand for, as XML 1.0 allows them.
@@ -70,7 +78,7 @@ void WorkbookXml::syntaxError(const QString &why)
         syntax_ = why;
 }
 
-bool WorkbookXml::fill(qsizetype size)
+bool WorkbookXml::readMore(qsizetype size)
 {
     while (end_ - pos_ < size) {
         if (exhausted_ || failed())
@@ -179,137 +187,157 @@ bool WorkbookXml::next()
 
 bool WorkbookXml::readStartTag()
 {
-    // The tag's end, past any '>' inside a quoted value.
-    qsizetype k = 1;
-    char quote = 0;
-    for (bool found = false; !found;) {
-        if (k >= end_ - pos_) {
-            if (k > bounds_.stretch) {
-                limit(QStringLiteral("holds more than %1 MB of text or blanks in one place").arg(bounds_.stretch >> 20),
-                      QStringLiteral("一处有超过 %1 MB 的文字或空白").arg(bounds_.stretch >> 20));
-                return false;
-            }
-            if (!fill(k + 1)) {
-                syntaxError(QStringLiteral("Premature end of document."));
-                return false;
-            }
+    // Read from the bytes held; a tag that runs past them is read again once more are held.
+    for (;;) {
+        const int read = parseStartTag();
+        if (read > 0)
+            return true;
+        if (read < 0)
+            return false;
+        const qsizetype held = end_ - pos_;
+        if (held > bounds_.stretch) {
+            limit(QStringLiteral("holds more than %1 MB of text or blanks in one place").arg(bounds_.stretch >> 20),
+                  QStringLiteral("一处有超过 %1 MB 的文字或空白").arg(bounds_.stretch >> 20));
+            return false;
         }
-        const char *held = buffer_.constData() + pos_;
-        for (const qsizetype stop = end_ - pos_; k < stop; ++k) {
-            const char ch = held[k];
-            if (quote) {
-                quote = ch == quote ? 0 : quote;
-            } else if (ch == '"' || ch == '\'') {
-                quote = ch;
-            } else if (ch == '>') {
-                found = true;
-                break;
-            } else if (ch == '<') {
-                syntaxError(QStringLiteral("Unexpected character '<' in a tag."));
-                return false;
-            }
+        if (!fill(held + 1)) {
+            syntaxError(QStringLiteral("Premature end of document."));
+            return false;
         }
     }
-    const qsizetype start = pos_;
-    const qsizetype tagEnd = pos_ + k; // at '>'
+}
+
+int WorkbookXml::parseStartTag()
+{
     const char *b = buffer_.constData();
-    const bool empty = b[tagEnd - 1] == '/';
-    const qsizetype last = empty ? tagEnd - 1 : tagEnd;
-    qsizetype at = start + 1;
-    while (at < last && !EndsName(b[at]))
+    const qsizetype stop = end_;
+    qsizetype at = pos_ + 1;
+    qsizetype localStart = at;
+    while (at < stop && !EndsName(b[at])) {
+        if (b[at] == ':')
+            localStart = at + 1;
         ++at;
-    const Span name{start + 1, at - start - 1};
+    }
+    if (at == stop)
+        return 0;
+    const Span name{pos_ + 1, at - pos_ - 1};
     if (name.size == 0) {
         syntaxError(QStringLiteral("Expected a name in a tag."));
-        return false;
-    }
-    if (rootClosed_) {
-        syntaxError(QStringLiteral("Extra content at end of document."));
-        return false;
+        return -1;
     }
     attributes_.clear();
-    while (at < last) {
-        if (IsSpace(b[at])) {
+    bool empty = false;
+    bool separated = true; // a blank since the name or the last value
+    qsizetype tagEnd = 0;
+    for (;;) {
+        while (at < stop && IsSpace(b[at])) {
             ++at;
-            continue;
+            separated = true;
+        }
+        if (at == stop)
+            return 0;
+        if (b[at] == '>') {
+            tagEnd = at;
+            break;
+        }
+        if (b[at] == '/') {
+            if (at + 1 == stop)
+                return 0;
+            if (b[at + 1] != '>') {
+                syntaxError(QStringLiteral("Expected '>' after '/' in a tag."));
+                return -1;
+            }
+            empty = true;
+            tagEnd = at + 1;
+            break;
+        }
+        if (!separated) {
+            syntaxError(QStringLiteral("Expected a blank between attributes."));
+            return -1;
         }
         const qsizetype nameStart = at;
-        qsizetype localStart = at;
-        while (at < last && !EndsName(b[at])) {
+        qsizetype attributeLocal = at;
+        while (at < stop && !EndsName(b[at])) {
             if (b[at] == ':')
-                localStart = at + 1;
+                attributeLocal = at + 1;
             ++at;
         }
+        if (at == stop)
+            return 0;
         if (at == nameStart) {
             syntaxError(QStringLiteral("Expected an attribute name."));
-            return false;
+            return -1;
         }
         const Span attributeName{nameStart, at - nameStart};
-        const Span attributeLocal{localStart, at - localStart};
-        while (at < last && IsSpace(b[at]))
+        const Span local{attributeLocal, at - attributeLocal};
+        while (at < stop && IsSpace(b[at]))
             ++at;
-        if (at >= last || b[at] != '=') {
+        if (at == stop)
+            return 0;
+        if (b[at] != '=') {
             syntaxError(QStringLiteral("Expected '=' after an attribute name."));
-            return false;
+            return -1;
         }
         ++at;
-        while (at < last && IsSpace(b[at]))
+        while (at < stop && IsSpace(b[at]))
             ++at;
-        if (at >= last || (b[at] != '"' && b[at] != '\'')) {
+        if (at == stop)
+            return 0;
+        if (b[at] != '"' && b[at] != '\'') {
             syntaxError(QStringLiteral("Expected a quoted attribute value."));
-            return false;
+            return -1;
         }
-        const char q = b[at++];
-        const qsizetype valueStart = at;
-        while (at < last && b[at] != q)
-            ++at;
-        if (at >= last) {
-            syntaxError(QStringLiteral("An attribute value is not closed."));
-            return false;
-        }
-        const Span value{valueStart, at - valueStart};
-        ++at;
-        if (at < last && !IsSpace(b[at])) {
-            syntaxError(QStringLiteral("Expected a blank between attributes."));
-            return false;
+        const char quote = b[at++];
+        const void *close = std::memchr(b + at, quote, size_t(stop - at));
+        if (!close)
+            return 0;
+        const Span value{at, static_cast<const char *>(close) - b - at};
+        at = value.at + value.size + 1;
+        separated = false;
+        if (Holds(bytes(value), '<')) {
+            syntaxError(QStringLiteral("Unexpected character '<' in an attribute value."));
+            return -1;
         }
         for (const Attribute &other : attributes_) {
             if (bytes(other.name) == bytes(attributeName)) {
                 syntaxError(QStringLiteral("Attribute '%1' redefined.").arg(QString::fromUtf8(bytes(attributeName))));
-                return false;
+                return -1;
             }
         }
-        if (bytes(value).contains('<')) {
-            syntaxError(QStringLiteral("Unexpected character '<' in an attribute value."));
-            return false;
+        if (Holds(bytes(value), '&')) {
+            scratch_.resize(0);
+            if (!appendDecoded(bytes(value), scratch_, true))
+                return -1;
         }
-        scratch_.resize(0);
-        if (bytes(value).contains('&') && !appendDecoded(bytes(value), scratch_, true))
-            return false;
-        attributes_.push_back({attributeName, attributeLocal, value});
+        attributes_.push_back({attributeName, local, value});
+    }
+    if (rootClosed_) {
+        syntaxError(QStringLiteral("Extra content at end of document."));
+        return -1;
     }
     if (attributes_.size() > values_.size())
         values_.resize(attributes_.size());
-    decoded_.assign(attributes_.size(), false);
+    if (attributes_.size() > decodedAt_.size())
+        decodedAt_.resize(attributes_.size(), 0);
+    ++element_;
     pos_ = tagEnd + 1;
     token_ = StartElement;
-    const QByteArrayView local = LocalOf(bytes(name));
-    localName_ = {name.at + name.size - local.size(), local.size()};
+    localName_ = {localStart, name.at + name.size - localStart};
     rootSeen_ = true;
     if (++depth_ > bounds_.depth) {
         fail(QStringLiteral("elements nested more than %1 deep").arg(bounds_.depth),
              QStringLiteral("元素嵌套超过 %1 层").arg(bounds_.depth));
-        return false;
+        return -1;
     }
     if (++quiet_ > bounds_.quiet) {
         fail(QStringLiteral("more than %1 elements in a row that hold no value").arg(bounds_.quiet),
              QStringLiteral("连续超过 %1 个没有值的元素").arg(bounds_.quiet));
-        return false;
+        return -1;
     }
     openStarts_.push_back(qsizetype(openNames_.size()));
-    openNames_.append(buffer_.constData() + name.at, size_t(name.size));
+    openNames_.append(b + name.at, size_t(name.size));
     pendingEnd_ = empty;
-    return true;
+    return 1;
 }
 
 bool WorkbookXml::readEndTag()
@@ -431,7 +459,7 @@ bool WorkbookXml::readText()
     }
     cdata_ = false;
     // An entity the part does not define refuses it, whether or not its text is used.
-    if (bytes(text).contains('&')) {
+    if (Holds(bytes(text), '&')) {
         scratch_.resize(0);
         if (!appendDecoded(bytes(text), scratch_, false))
             return false;
@@ -449,11 +477,16 @@ bool WorkbookXml::appendDecoded(QByteArrayView raw, QString &out, bool attribute
         if (piece.isEmpty())
             return true;
         bool ascii = true;
+        bool lineBreaks = false; // what XML turns into other characters
         for (const char ch : piece) {
             const uchar u = uchar(ch);
-            if (u >= 0x80)
+            if (u >= 0x20 && u < 0x80)
+                continue;
+            if (u >= 0x80) {
                 ascii = false;
-            else if (u < 0x20 && u != '\t' && u != '\n' && u != '\r') {
+            } else if (u == '\r' || (attribute && (u == '\n' || u == '\t'))) {
+                lineBreaks = true;
+            } else if (u != '\t' && u != '\n') {
                 syntaxError(QStringLiteral("Invalid XML character."));
                 return false;
             }
@@ -476,7 +509,7 @@ bool WorkbookXml::appendDecoded(QByteArrayView raw, QString &out, bool attribute
             else
                 out.append(decoded);
         }
-        if (!piece.contains('\r') && !(attribute && (piece.contains('\n') || piece.contains('\t'))))
+        if (!lineBreaks)
             return true;
         QString tail = out.sliced(start);
         tail.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
@@ -541,13 +574,26 @@ QStringView WorkbookXml::attribute(QStringView name) const
     for (size_t k = 0; k < attributes_.size(); ++k) {
         if (!SameName(bytes(attributes_[k].local), name))
             continue;
-        if (!decoded_[k]) {
-            // Each value has a string of its own, reused from element to element.
-            values_[k].resize(0);
-            auto *self = const_cast<WorkbookXml *>(this);
-            if (!self->appendDecoded(bytes(attributes_[k].value), values_[k], true))
-                values_[k].resize(0);
-            decoded_[k] = true;
+        if (decodedAt_[k] != element_) {
+            // Each value has a string of its own, reused from element to element; most values are
+            // plain ASCII, widened as they are.
+            QString &value = values_[k];
+            const QByteArrayView raw = bytes(attributes_[k].value);
+            value.resize(raw.size());
+            QChar *out = value.data();
+            bool plain = true;
+            for (qsizetype i = 0; i < raw.size() && plain; ++i) {
+                const uchar u = uchar(raw[i]);
+                plain = u >= 0x20 && u < 0x80 && u != '&';
+                out[i] = QChar(u);
+            }
+            if (!plain) {
+                value.resize(0);
+                auto *self = const_cast<WorkbookXml *>(this);
+                if (!self->appendDecoded(raw, value, true))
+                    value.resize(0);
+            }
+            decodedAt_[k] = element_;
         }
         return values_[k];
     }

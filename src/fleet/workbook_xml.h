@@ -75,10 +75,13 @@ private:
     QByteArrayView localName() const { return bytes(localName_); }
 
     // Makes the bytes from `pos_` up to `pos_ + size` present; false at the part's end or failure.
-    bool fill(qsizetype size);
+    bool fill(qsizetype size) { return end_ - pos_ >= size || readMore(size); }
+    bool readMore(qsizetype size);
     // Where `pattern` next occurs from pos_ + from, reading on as needed; -1 when never (failed).
     qsizetype find(QByteArrayView pattern, qsizetype from);
     bool readStartTag();
+    // The start tag at pos_ from the bytes held: 1 read, 0 it runs past them, -1 it is wrong.
+    int parseStartTag();
     bool readEndTag();
     bool readMarkup(); // a comment, CDATA section, processing instruction or declaration
     bool readText();
@@ -108,7 +111,8 @@ private:
     bool declarationAllowed_ = true;    // nothing read yet but a BOM
     std::vector<Attribute> attributes_; // of the element just started, kept for the next one
     mutable std::vector<QString> values_;
-    mutable std::vector<bool> decoded_;
+    mutable std::vector<quint64> decodedAt_; // the element whose value each holds
+    quint64 element_ = 0;                     // start tags read so far
     Span characters_; // a Characters token's bytes, resolved only when its text is asked for
     bool cdata_ = false;
     QString scratch_; // entities of text not asked for, resolved only to check them

@@ -122,8 +122,7 @@ QString ValidateMainSettings(const MainSettings &f)
     // MainBlockData's checks in its order, without building the block: a fleet checks every row.
     for (int k = 0; k < 4 && problem.isEmpty(); ++k)
         problem = CheckOctet(f.ip[k], k + 1);
-    if (problem.isEmpty())
-        problem = FitProblem(IpText(f), IpName, 15);
+    // Four octets of at most three digits make at most 15 bytes: the address itself always fits.
     if (problem.isEmpty())
         problem = FitProblem(f.account, AccountName, 15);
     if (problem.isEmpty())
