@@ -351,25 +351,29 @@ private:
                          QStringLiteral("this row has %1 cells, the header %2").arg(filled).arg(width));
             return;
         }
-        std::array<CsvCell, 4> cells;
+        // The four value cells, where the record holds them; no copies.
+        std::array<const CsvCell *, 4> cells{};
+        std::array<CsvCell, 4> missing;
         for (int f = 0; f < 4; ++f) {
             const qsizetype k = at[size_t(f)];
-            if (k >= 0 && k < record.cells.size())
-                cells[size_t(f)] = record.cells[k];
-            else // a row cut short (as Excel saves rows after the sixteenth) is empty there
-                cells[size_t(f)] = CsvCell{QString(), record.line, csv || k < 0 ? 0 : int(k + 1)};
+            if (k >= 0 && k < record.cells.size()) {
+                cells[size_t(f)] = &record.cells[k];
+            } else { // a row cut short (as Excel saves rows after the sixteenth) is empty there
+                missing[size_t(f)] = CsvCell{QString(), record.line, csv || k < 0 ? 0 : int(k + 1)};
+                cells[size_t(f)] = &missing[size_t(f)];
+            }
         }
         const auto cellPlace = [&](Field f) {
-            return csv ? CellPlace(path_, table_, record, at[size_t(f)]) : place(record.line, cells[size_t(f)].column);
+            return csv ? CellPlace(path_, table_, record, at[size_t(f)]) : place(record.line, cells[size_t(f)]->column);
         };
         const int rowNumber = csv ? record.row : record.line;
-        FleetRow row{record.line, cells[Account].text, cells[Password].text, cells[Phone].text, cells[Id].text};
+        FleetRow row{record.line, cells[Account]->text, cells[Password]->text, cells[Phone]->text, cells[Id]->text};
         bool complete = true;
         for (int f = 0; f < 4; ++f) {
             if (at[size_t(f)] < 0)
                 continue;
             const QString &column = fieldNames[size_t(f)];
-            const CsvCell &cell = cells[size_t(f)];
+            const CsvCell &cell = *cells[size_t(f)];
             const QString &text = cell.text;
             const bool digitsOnly = f == Phone || f == Id;
             if (cell.doubt != CellDoubt::None || IsErrorText(text)) {
@@ -411,7 +415,7 @@ private:
             }
         }
         const auto unique = [&](Field f, QHash<QString, int> &seen) {
-            const QString &value = cells[size_t(f)].text;
+            const QString &value = cells[size_t(f)]->text;
             if (value.isEmpty() || at[size_t(f)] < 0)
                 return;
             const auto it = seen.constFind(value);
@@ -446,7 +450,7 @@ private:
                              FieldRuleEnglish(why, phoneAtFault ? row.phone : row.id, false));
             }
         }
-        plan.rows.append(row);
+        plan.rows.append(std::move(row));
     }
 
     const QString &path_;
