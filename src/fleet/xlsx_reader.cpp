@@ -41,7 +41,11 @@ Failure PartFailure(const WorkbookXml &xml)
 // directly, anything else as Qt reads it.
 qint64 ToNumber(QStringView text, bool *ok)
 {
-    if (!text.isEmpty() && text.size() <= 18) {
+    if (text.isEmpty()) { // an attribute the element does not have
+        *ok = false;
+        return 0;
+    }
+    if (text.size() <= 18) {
         qint64 n = 0;
         bool digits = true;
         for (const QChar ch : text) {
