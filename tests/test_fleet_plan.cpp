@@ -756,6 +756,64 @@ private slots:
         QVERIFY(table.rows.isEmpty());
     }
 
+    // A sheet's XML as producers may write it: read the same whatever the spelling, and refused
+    // where it breaks XML's rules (tags that do not match, entities XML does not know).
+    void workbookXmlFollowsXmlRules_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<QList<QStringList>>("records");
+        QTest::addColumn<QString>("what");
+        const auto row2 = [](const QByteArray &cells) {
+            return "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>account</t></is></c></row>"
+                   "<row r=\"2\">" + cells + "</row></sheetData></worksheet>";
+        };
+        const QList<QStringList> none;
+        QTest::newRow("prefixed names, a declaration, a BOM and comments")
+            << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<!-- saved -->"
+                          "<x:worksheet xmlns:x=\"urn:x\"><x:sheetData><x:row r=\"1\"><x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>account"
+               "</x:t></x:is></x:c></x:row><x:row r=\"2\"><x:c r=\"A2\"><x:v>7</x:v></x:c></x:row></x:sheetData></x:worksheet>\n")
+            << QList<QStringList>{{"account"}, {"7"}} << QString();
+        QTest::newRow("entities, character references and CDATA")
+            << row2("<c r='A2' t='inlineStr'><is><t>a&amp;b&#x41;&#66;&lt;&gt;&quot;&apos;<![CDATA[&x;<y>]]></t></is></c>")
+            << QList<QStringList>{{"account"}, {"a&bAB<>\"'&x;<y>"}} << QString();
+        QTest::newRow("a '>' inside a value, blanks around '='")
+            << row2("<c r = \"A2\" t=\"inlineStr\" x=\"a>b\"><is><t>v</t></is></c>") << QList<QStringList>{{"account"}, {"v"}}
+            << QString();
+        QTest::newRow("line ends in a text") << row2("<c r=\"A2\" t=\"inlineStr\"><is><t>a\r\nb\rc</t></is></c>")
+                                             << QList<QStringList>{{"account"}, {"a\nb\nc"}} << QString();
+        QTest::newRow("an entity never declared, in a formula") << row2("<c r=\"A2\"><f>A1&xxe;</f><v>1</v></c>") << none
+                                                                << "Entity 'xxe' not declared";
+        QTest::newRow("tags that do not match") << row2("<c r=\"A2\"><v>1</c></v>") << none << "tag mismatch";
+        QTest::newRow("a part cut off") << QByteArray("<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v>") << none
+                                        << "Premature end of document";
+        QTest::newRow("two roots") << QByteArray("<worksheet/><worksheet/>") << none << "Extra content";
+        QTest::newRow("an attribute twice") << row2("<c r=\"A2\" r=\"B2\"><v>1</v></c>") << none << "redefined";
+        QTest::newRow("an unquoted attribute") << row2("<c r=A2><v>1</v></c>") << none << "quoted attribute value";
+        QTest::newRow("another encoding") << "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + row2(QByteArray()) << none
+                                          << "Encoding UTF-16 is unsupported";
+        QTest::newRow("a control character") << row2("<c r=\"A2\" t=\"inlineStr\"><is><t>a\x01</t></is></c>") << none
+                                             << "Invalid XML character";
+    }
+
+    void workbookXmlFollowsXmlRules()
+    {
+        QFETCH(QByteArray, sheet);
+        QFETCH(QList<QStringList>, records);
+        QFETCH(QString, what);
+        const CsvTable table = ReadXlsx(zip_writing::Archive(
+            {zip_writing::Entry(QStringLiteral("xl/workbook.xml"),
+                                "<workbook><sheets><sheet name=\"Sheet1\" sheetId=\"1\"/></sheets></workbook>"),
+             zip_writing::Entry(QStringLiteral("xl/worksheets/sheet1.xml"), sheet)}));
+        if (what.isEmpty()) {
+            QVERIFY2(table.problems.isEmpty(), qPrintable(table.problems.value(0).en));
+            QCOMPARE(csv_decoding_cases::Records(table), records);
+        } else {
+            QCOMPARE(table.problems.size(), 1);
+            QVERIFY2(table.problems[0].en.contains(what), qPrintable(table.problems[0].en));
+            QVERIFY(table.rows.isEmpty());
+        }
+    }
+
     void csvSeparatorIsTold_data()
     {
         QTest::addColumn<QByteArray>("rows");

@@ -68,8 +68,11 @@ public:
             table_.separator = separator_;
             separatorKnown_ = true;
         }
-        for (i_ = 0; i_ < text_.size(); ++i_)
-            Take(text_[i_]);
+        for (i_ = 0; i_ < text_.size(); ++i_) {
+            TakeRun();
+            if (i_ < text_.size())
+                Take(text_[i_]);
+        }
     }
 
     CsvTable Finish()
@@ -88,6 +91,44 @@ public:
 
 private:
     enum class State { Start, Plain, InQuotes, AfterQuotes };
+
+    // The characters of a cell up to the next that means something (a line end, a separator, a
+    // quote) go in at once: a cell of one run is one string of its own size.
+    void TakeRun()
+    {
+        if (state_ == State::Start) {
+            // A cell's first character that is text makes it plain, as Take would.
+            const QChar first = text_[i_];
+            if (first == u'"' || IsBlank(first) || first == separator_ || first == u'\n' || first == u'\r')
+                return;
+            state_ = State::Plain;
+        } else if (state_ != State::Plain && state_ != State::InQuotes) {
+            return;
+        }
+        if (cell_.line == 0) {
+            cell_.line = line_;
+            cell_.column = column_;
+            if (record_.cells.isEmpty())
+                record_.line = line_;
+        }
+        const qsizetype start = i_;
+        qsizetype columns = 0;
+        for (; i_ < text_.size(); ++i_) {
+            const QChar ch = text_[i_];
+            if (ch == u'\n' || ch == u'\r' || ch == u'"' || ch == separator_)
+                break;
+            if (!ch.isHighSurrogate())
+                ++columns;
+        }
+        if (i_ == start)
+            return;
+        const QStringView run = QStringView(text_).sliced(start, i_ - start);
+        if (cell_.text.isEmpty())
+            cell_.text = run.toString();
+        else
+            cell_.text.append(run);
+        column_ += int(columns);
+    }
 
     void Take(QChar ch)
     {

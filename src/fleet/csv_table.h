@@ -69,6 +69,9 @@ struct CsvTable {
     QStringList otherSheets;
     // The sheet's hidden columns (A = 1), known before its first row.
     QList<int> hiddenColumns;
+    // The last row the sheet's own dimension states, before its first row (0 when it states none):
+    // room for the rows is made once. Only a hint: the rows read are what counts.
+    int statedRows = 0;
     // The sheet's merged cells: known only once the whole sheet is read.
     QList<CellRange> merged;
 };

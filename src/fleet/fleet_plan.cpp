@@ -1,630 +1,27 @@
 #include "fleet_plan.h"
 
-#include "csv_table.h"
-#include "field_limits.h"
+#include "fleet_columns.h"
+#include "fleet_row_reader.h"
 #include "fleet_report.h"
 #include "rerun_check.h"
-#include "xlsx_reader.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QMap>
-#include <QSet>
-#include <algorithm>
 
 namespace xiema {
 
 namespace {
 
-QString ColumnTitle(const QString &column)
-{
-    static const QMap<QString, QString> titles{{"account", QStringLiteral("account (账号)")},
-                                               {"password", QStringLiteral("password (密码)")},
-                                               {"phone", QStringLiteral("phone (终端手机号)")},
-                                               {"id", QStringLiteral("id (终端ID)")}};
-    return titles.value(column, column);
-}
-
-QString ColumnZh(const QString &column)
-{
-    static const QMap<QString, QString> titles{{"account", QStringLiteral("账号")},
-                                               {"password", QStringLiteral("密码")},
-                                               {"phone", QStringLiteral("终端手机号")},
-                                               {"id", QStringLiteral("终端ID")}};
-    return titles.value(column, column);
-}
-
-class Problems {
-public:
-    void Add(const QString &where, const QString &zh, const QString &en) { list_.append({where, zh, en}); }
-    // A message the system has in one language only, such as a field rule's.
-    void Add(const QString &where, const QString &message) { list_.append({where, message, message}); }
-    QList<PlanProblem> List() const { return list_; }
-    qsizetype Size() const { return list_.size(); }
-    void Replace(qsizetype k, const QString &zh, const QString &en)
-    {
-        list_[k].zh = zh;
-        list_[k].en = en;
-    }
-
-private:
-    QList<PlanProblem> list_;
-};
-
-std::optional<QByteArray> ReadWholeFile(const QString &path, Problems &problems)
+std::optional<QByteArray> ReadWholeFile(const QString &path, QList<PlanProblem> &problems)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        problems.Add(FilePlace(path, 0, 0), QStringLiteral("无法读取 (%1)").arg(file.errorString()),
-                     QStringLiteral("cannot be read (%1)").arg(file.errorString()));
+        problems.append({FilePlace(path, 0, 0), QStringLiteral("无法读取 (%1)").arg(file.errorString()),
+                         QStringLiteral("cannot be read (%1)").arg(file.errorString())});
         return std::nullopt;
     }
     return file.readAll();
-}
-
-// The shared values the rows are checked against: a part whose own values are wrong is not
-// blamed on every row as well.
-bool MainUsable(const FleetProfile &profile)
-{
-    if (!profile.main)
-        return false;
-    for (int k = 0; k < 4; ++k) {
-        if (!CheckOctet(profile.main->ip[size_t(k)], k + 1).isEmpty())
-            return false;
-    }
-    return true;
-}
-
-bool GpsUsable(const FleetProfile &profile)
-{
-    return profile.gps && !profile.gps->address.isEmpty() && !profile.gps->port.isEmpty()
-           && ValidateGpsSettings({profile.gps->address, profile.gps->port, "1", "1"}).isEmpty();
-}
-
-// The rows file's cells: a workbook (a zip, or a file named .xlsx) by its first sheet, anything
-// else as CSV text.
-CsvTable ReadTable(const QString &path, QByteArray bytes, const CsvRecordSink *sink = nullptr)
-{
-    if (bytes.startsWith("\xD0\xCF\x11\xE0")) {
-        CsvTable table;
-        table.problems.append({0, 0, QStringLiteral("这是旧的 .xls 格式: 请在表格软件中另存为 .xlsx 或 CSV"),
-                               QStringLiteral("an old .xls workbook; save it again as .xlsx or CSV")});
-        return table;
-    }
-    if (LooksLikeXlsx(bytes) || path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
-        return ReadXlsx(bytes, {}, sink);
-    return ParseCsv(std::move(bytes), sink);
-}
-
-// The column a header cell names, by any of its names in any letter case; empty for none.
-QString ColumnOf(const QString &headerText)
-{
-    return FleetColumnNames().value(headerText.trimmed().toLower());
-}
-
-// The part of the profile a column's values are written by.
-QString PartOf(const QString &column)
-{
-    return column == u"account" || column == u"password" ? QStringLiteral("main") : QStringLiteral("gps");
-}
-
-bool PartNamed(const FleetProfile &parts, const QString &part)
-{
-    return part == u"main" ? parts.main.has_value() : parts.gps.has_value();
-}
-
-bool AllDigits(QStringView text)
-{
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; });
-}
-
-// How a spreadsheet shows a number it took the cell for: 1.2E+06 (any column), or 5001.0 where
-// only digits belong. Either way the digits the dealer typed are no longer there.
-bool SpreadsheetNumber(const QString &text, bool digitsExpected)
-{
-    QStringView v(text);
-    if (v.startsWith(u'+') || v.startsWith(u'-'))
-        v = v.sliced(1);
-    const qsizetype e = v.indexOf(u'E', 0, Qt::CaseInsensitive);
-    if (e > 0) {
-        QStringView exponent = v.sliced(e + 1);
-        if (exponent.startsWith(u'+') || exponent.startsWith(u'-'))
-            exponent = exponent.sliced(1);
-        QStringView mantissa = v.first(e);
-        const qsizetype dot = mantissa.indexOf(u'.');
-        const bool number = dot < 0 ? AllDigits(mantissa) : AllDigits(mantissa.first(dot)) && AllDigits(mantissa.sliced(dot + 1));
-        if (number && AllDigits(exponent))
-            return true;
-    }
-    const qsizetype dot = v.indexOf(u'.');
-    return digitsExpected && dot > 0 && AllDigits(v.first(dot)) && AllDigits(v.sliced(dot + 1));
-}
-
-// What the header says: the known columns by cell, the unknown ones that look like a needed column
-// misspelt (problems), and the rest that are left out (notes).
-struct HeaderRead {
-    QMap<QString, qsizetype> index; // column -> cell
-    bool valid = true;
-    QList<PlanProblem> problems;
-    QList<PlanProblem> notes;
-};
-
-// Where a cell of a record is: a workbook's cell as the spreadsheet names it, a CSV's by its row
-// and its column's header.
-QString CellPlace(const QString &path, const CsvTable &table, const CsvRecord &record, qsizetype k)
-{
-    if (!table.sheet.isEmpty())
-        return TablePlace(path, table, record.line, int(k + 1));
-    const QString header = k >= 0 && k < table.header.cells.size() ? table.header.cells[k].text.trimmed() : QString();
-    return CsvRowPlace(path, record.row, header.isEmpty() ? QStringLiteral("cell %1").arg(k + 1) : header);
-}
-
-QString RowPlace(const QString &path, const CsvTable &table, const CsvRecord &record)
-{
-    return table.sheet.isEmpty() ? CsvRowPlace(path, record.row) : TablePlace(path, table, record.line, 0);
-}
-
-HeaderRead ReadHeader(const QString &path, const CsvTable &table, const FleetProfile &parts)
-{
-    HeaderRead read;
-    const CsvRecord &header = table.header;
-    const auto place = [&](const CsvCell &c) {
-        return table.sheet.isEmpty() ? CsvRowPlace(path, header.row, c.text.trimmed()) : TablePlace(path, table, c.line, c.column);
-    };
-    const bool csv = table.sheet.isEmpty();
-    QList<qsizetype> unknown;
-    for (qsizetype k = 0; k < header.cells.size(); ++k) {
-        const CsvCell &cell = header.cells[k];
-        if (cell.text.trimmed().isEmpty())
-            continue; // an empty column, as a spreadsheet leaves after the last one used
-        const QString column = ColumnOf(cell.text);
-        if (column.isEmpty()) {
-            unknown << k;
-            continue;
-        }
-        if (read.index.contains(column)) {
-            const qsizetype first = read.index[column];
-            read.problems.append({place(cell),
-                                  QStringLiteral("%1 列与第 %2 列 (%3) 重复").arg(cell.text).arg(first + 1).arg(header.cells[first].text),
-                                  QStringLiteral("column %1 repeats column %2 (%3)").arg(cell.text).arg(first + 1).arg(header.cells[first].text)});
-            read.valid = false;
-            continue;
-        }
-        read.index.insert(column, k);
-    }
-    // A name close to a needed column that is missing is a typo; any other is the dealer's own column.
-    QSet<QString> suggested;
-    QStringList ignored;
-    for (const qsizetype k : unknown) {
-        const CsvCell &cell = header.cells[k];
-        const QString name = cell.text.trimmed();
-        QStringList candidates;
-        for (auto it = FleetColumnNames().begin(); it != FleetColumnNames().end(); ++it) {
-            if (PartNamed(parts, PartOf(*it)) && !read.index.contains(*it) && !suggested.contains(*it))
-                candidates << it.key();
-        }
-        const QString closest = Closest(name.toLower(), candidates);
-        if (closest.isEmpty()) {
-            ignored << name;
-            continue;
-        }
-        suggested.insert(FleetColumnNames()[closest]);
-        const QString suggestion = closest == QStringLiteral("终端id") ? QStringLiteral("终端ID") : closest;
-        read.problems.append({place(cell), QStringLiteral("未知的列 %1%2").arg(name, DidYouMeanZh(suggestion)),
-                              QStringLiteral("unknown column %1%2").arg(name, DidYouMean(suggestion))});
-        read.valid = false;
-    }
-    const QString headerPlace = RowPlace(path, table, header);
-    if (!ignored.isEmpty())
-        read.notes.append({headerPlace, QStringLiteral("忽略的列: %1").arg(ignored.join(QStringLiteral(", "))),
-                           QStringLiteral("ignored columns (not written to any radio): %1").arg(ignored.join(QStringLiteral(", ")))});
-    // Columns of a part the profile leaves out: a dealer may program only the main settings from a full sheet.
-    const std::pair<QString, QString> partNames[]{{"main", QStringLiteral("主要设置")}, {"gps", QStringLiteral("GPS设置")}};
-    for (const auto &[part, partZh] : partNames) {
-        if (PartNamed(parts, part))
-            continue;
-        QStringList given;
-        for (const QString &column : {QStringLiteral("account"), QStringLiteral("password"), QStringLiteral("phone"), QStringLiteral("id")}) {
-            if (PartOf(column) == part && read.index.contains(column))
-                given << header.cells[read.index.take(column)].text.trimmed();
-        }
-        if (!given.isEmpty()) {
-            const QString partShown = part == u"gps" ? QStringLiteral("GPS") : partZh;
-            read.notes.append({headerPlace,
-                               QStringLiteral("%1中有 %2 列,但未勾选 %3").arg(csv ? QStringLiteral("CSV ") : QStringLiteral("表格"), partShown, partZh),
-                               QStringLiteral("the rows have %1 columns (%2) but the profile has no [%3]; they are ignored")
-                                   .arg(part == u"gps" ? QStringLiteral("GPS") : QStringLiteral("main"), given.join(QStringLiteral(", ")), part)});
-        }
-    }
-    for (const QString &column : {QStringLiteral("account"), QStringLiteral("password"), QStringLiteral("phone"), QStringLiteral("id")}) {
-        const QString part = PartOf(column);
-        if (PartNamed(parts, part) && !read.index.contains(column) && !suggested.contains(column)) {
-            read.problems.append({headerPlace,
-                                  QStringLiteral("缺少%1列 (%2需要)").arg(ColumnZh(column), part == u"main" ? QStringLiteral("主要设置") : QStringLiteral("GPS设置")),
-                                  QStringLiteral("no %1 column, which [%2] needs").arg(ColumnTitle(column), part)});
-            read.valid = false;
-        }
-    }
-    return read;
-}
-
-// The separator as the dealer knows it.
-QString SeparatorName(QChar separator)
-{
-    return separator == u';' ? QStringLiteral("\";\"") : separator == u'\t' ? QStringLiteral("tab") : QStringLiteral("\",\"");
-}
-
-// What a spreadsheet shows in a cell whose formula failed; in a CSV the same text.
-bool IsErrorText(QStringView text)
-{
-    static const QStringList errors{"#N/A", "#VALUE!", "#REF!", "#DIV/0!", "#NUM!", "#NAME?", "#NULL!"};
-    return text.startsWith(u'#') && errors.contains(text.trimmed());
-}
-
-// Why a value column's cell cannot be written as it is: what it shows, what it holds, and the fix.
-// A password's value is never told, only the cell.
-PlanProblem Doubt(const CsvCell &cell, const QString &column, bool secret)
-{
-    const QString zhName = ColumnZh(column);
-    const QString enName = ColumnTitle(column);
-    switch (cell.doubt) {
-    case CellDoubt::NoResult:
-        return {QString(), QStringLiteral("%1的单元格是没有保存结果的公式: 请先在表格软件中打开并保存文件").arg(zhName),
-                QStringLiteral("the %1 cell holds a formula whose result was never saved; open and save the file in the "
-                               "spreadsheet program first")
-                    .arg(enName)};
-    case CellDoubt::Formatted: {
-        const QString fix = QStringLiteral("set the column to Text and type the value again");
-        const QString fixZh = QStringLiteral("请把该列设为文本格式后重新输入");
-        if (secret)
-            return {QString(), QStringLiteral("%1的单元格是格式为 \"%2\" 的数字, 显示的不是它保存的值: %3").arg(zhName, cell.format, fixZh),
-                    QStringLiteral("the %1 cell holds a number in the format \"%2\", which shows other than it holds; %3")
-                        .arg(enName, cell.format, fix)};
-        const QString shownEn = cell.shown.isEmpty() ? QStringLiteral("it in the format \"%1\"").arg(cell.format) : cell.shown;
-        const QString shownZh = cell.shown.isEmpty() ? QStringLiteral("格式 \"%1\" 的值").arg(cell.format) : cell.shown;
-        return {QString(), QStringLiteral("%1的单元格显示 %2, 保存的是 %3: %4").arg(zhName, shownZh, cell.text, fixZh),
-                QStringLiteral("the %1 cell shows %2, holds %3: %4").arg(enName, shownEn, cell.text, fix)};
-    }
-    case CellDoubt::Error:
-    case CellDoubt::None:
-        break;
-    }
-    return {QString(), QStringLiteral("%1的单元格是错误值 %2: 请改正公式或填入要写入的值").arg(zhName, cell.text.trimmed()),
-            QStringLiteral("the %1 cell shows the error %2; correct its formula or type the value").arg(enName, cell.text.trimmed())};
-}
-
-bool HasKnownColumn(const CsvRecord &header)
-{
-    return std::any_of(header.cells.begin(), header.cells.end(), [](const CsvCell &c) { return !ColumnOf(c.text).isEmpty(); });
-}
-
-// The rows as they are read, one record at a time: the header first, then each row checked and
-// kept as a FleetRow, so a large sheet is never held whole as cells.
-class RowReader {
-public:
-    RowReader(const QString &path, const FleetProfile &parts, FleetPlan &plan)
-        : path_(path), parts_(parts), plan_(plan), mainUsable_(parts.main && MainUsable(parts)),
-          gpsUsable_(parts.gps && GpsUsable(parts))
-    {
-    }
-
-    void Take(const CsvTable &about, CsvRecord &&record)
-    {
-        if (table_.header.line == 0) {
-            table_.sheet = about.sheet;
-            table_.separator = about.separator;
-            table_.otherSheets = about.otherSheets;
-            table_.hiddenColumns = about.hiddenColumns;
-            table_.header = std::move(record);
-            Header();
-            return;
-        }
-        ++rowCount_;
-        // A row the sheet hides is one the dealer does not see: it is never programmed unseen.
-        if (record.hidden) {
-            hiddenLines_ << record.line;
-            return;
-        }
-        if (usable_)
-            Row(record);
-    }
-
-    // What only the end of a sheet tells: an empty cell that is part of a merged one says so.
-    void Merged(const QList<CellRange> &merged)
-    {
-        for (const EmptyCell &empty : emptyCells_) {
-            for (const CellRange &range : merged) {
-                if (!range.contains(empty.line, empty.column) || (empty.line == range.top && empty.column == range.left))
-                    continue;
-                const QString first = SheetColumnName(range.left) + QString::number(range.top);
-                const QString whole = first + u':' + SheetColumnName(range.right) + QString::number(range.bottom);
-                rowProblems_.Replace(empty.problem,
-                                     QStringLiteral("%1的单元格属于合并单元格 %2, 值只在 %3 中: 请取消合并并在每一行填入值")
-                                         .arg(ColumnZh(empty.column_), whole, first),
-                                     QStringLiteral("the %1 cell is part of the merged cell %2, whose value is in %3 "
-                                                    "alone; unmerge the cells and fill in every row")
-                                         .arg(ColumnTitle(empty.column_), whole, first));
-                break;
-            }
-        }
-    }
-
-    // The header's and the rows' problems, in that order, and the notes.
-    void Finish(Problems &problems, QList<PlanProblem> &notes)
-    {
-        if (table_.header.line == 0) {
-            problems.Add(place(0, 0), QStringLiteral("文件是空的: 第一行应是标题, 如 账号,密码,终端手机号,终端ID"),
-                         QStringLiteral("the file is empty; it needs a header line such as account,password,phone,id"));
-            return;
-        }
-        if (!known_) {
-            // Without a header the first radio's cells would be shown as column names, password and all.
-            QString zh = QStringLiteral("第一行不是标题: 应写出各列的名称, 如 账号,密码,终端手机号,终端ID");
-            QString en = QStringLiteral("the first line is not a header; it should name the columns, such as "
-                                        "account,password,phone,id");
-            if (!table_.sheet.isEmpty()) {
-                const QString others = table_.otherSheets.join(QStringLiteral(", "));
-                zh += table_.otherSheets.isEmpty()
-                          ? QStringLiteral(" (只读取工作表 %1)").arg(table_.sheet)
-                          : QStringLiteral(" (只读取工作表 %1; 其他可见的工作表: %2)").arg(table_.sheet, others);
-                en += table_.otherSheets.isEmpty()
-                          ? QStringLiteral(" (only the sheet %1 is read)").arg(table_.sheet)
-                          : QStringLiteral(" (only the sheet %1 is read; the other visible sheets: %2)").arg(table_.sheet, others);
-            } else {
-                zh += QStringLiteral(" (按分隔符 %1 读取)").arg(SeparatorName(table_.separator));
-                en += QStringLiteral(" (read with %1 as the separator)").arg(SeparatorName(table_.separator));
-            }
-            problems.Add(RowPlace(path_, table_, table_.header), zh, en);
-            return;
-        }
-        for (const PlanProblem &p : columns_.problems)
-            problems.Add(p.where, p.zh, p.en);
-        notes << columns_.notes;
-        if (!hiddenLines_.isEmpty()) {
-            QStringList lines;
-            for (int line : hiddenLines_.first(std::min<qsizetype>(hiddenLines_.size(), 20)))
-                lines << QString::number(line);
-            if (hiddenLines_.size() > 20)
-                lines << QStringLiteral("…");
-            const QString list = lines.join(QStringLiteral(", "));
-            problems.Add(place(hiddenLines_.first(), 0),
-                         QStringLiteral("第 %1 行在表格中被隐藏 (手动或被筛选), 但有内容: 请取消隐藏并检查这些行, 或删除它们").arg(list),
-                         QStringLiteral("row%1 %2 %3 hidden in the sheet (by hand or by a filter) but hold%4 values; "
-                                        "unhide and check them, or delete them")
-                             .arg(hiddenLines_.size() > 1 ? QStringLiteral("s") : QString(), list,
-                                  hiddenLines_.size() > 1 ? QStringLiteral("are") : QStringLiteral("is"),
-                                  hiddenLines_.size() > 1 ? QString() : QStringLiteral("s")));
-        }
-        if (rowCount_ == 0) {
-            problems.Add(RowPlace(path_, table_, table_.header), QStringLiteral("没有对讲机: 文件只有标题行, 没有数据行"),
-                         QStringLiteral("no radios: the file has a header but no rows"));
-            return;
-        }
-        for (const PlanProblem &p : rowProblems_.List())
-            problems.Add(p.where, p.zh, p.en);
-    }
-
-    const CsvTable &table() const { return table_; }
-    void Reserve(qsizetype rows)
-    {
-        plan_.rows.reserve(rows);
-        accountLines_.reserve(rows);
-        idLines_.reserve(rows);
-    }
-
-private:
-    enum Field { Account, Password, Phone, Id };
-
-    void Header()
-    {
-        known_ = HasKnownColumn(table_.header);
-        if (!known_)
-            return;
-        columns_ = ReadHeader(path_, table_, parts_);
-        width_ = table_.header.cells.size();
-        for (int f = 0; f < 4; ++f) {
-            at[size_t(f)] = columns_.index.value(fieldNames[size_t(f)], -1);
-            // A hidden column's values would reach radios without the dealer seeing them.
-            const qsizetype k = at[size_t(f)];
-            if (k >= 0 && table_.hiddenColumns.contains(int(k + 1))) {
-                const CsvCell &cell = table_.header.cells[k];
-                columns_.problems.append({place(cell.line, cell.column),
-                                          QStringLiteral("%1列在表格中被隐藏: 请取消隐藏并检查该列").arg(ColumnZh(fieldNames[size_t(f)])),
-                                          QStringLiteral("the %1 column is hidden in the sheet; unhide it and check its values")
-                                              .arg(ColumnTitle(fieldNames[size_t(f)]))});
-                columns_.valid = false;
-            }
-        }
-        usable_ = columns_.valid;
-    }
-
-    QString place(int line, int column) const { return TablePlace(path_, table_, line, column); }
-
-    void Row(const CsvRecord &record)
-    {
-        Problems &problems = rowProblems_;
-        const qsizetype width = width_;
-        const bool csv = table_.sheet.isEmpty();
-        const bool mainUsable = mainUsable_;
-        const bool gpsUsable = gpsUsable_;
-        FleetPlan &plan = plan_;
-        QHash<QString, int> &accountLines = accountLines_;
-        QHash<QString, int> &idLines = idLines_;
-        // Cells past the header's last column count only when they hold something: a spreadsheet
-        // writes empty trailing cells, while a shifted row would put wrong values into radios.
-        qsizetype filled = record.cells.size();
-        while (filled > width && record.cells[filled - 1].text.trimmed().isEmpty()
-               && record.cells[filled - 1].doubt == CellDoubt::None)
-            --filled;
-        if (filled > width) {
-            qsizetype first = width;
-            while (record.cells[first].text.trimmed().isEmpty() && record.cells[first].doubt == CellDoubt::None)
-                ++first;
-            const CsvCell &extra = record.cells[first];
-            problems.Add(csv ? CsvRowPlace(path_, record.row) : place(record.line, extra.column),
-                         QStringLiteral("这一行有 %1 格, 标题行只有 %2 格").arg(filled).arg(width),
-                         QStringLiteral("this row has %1 cells, the header %2").arg(filled).arg(width));
-            return;
-        }
-        std::array<CsvCell, 4> cells;
-        for (int f = 0; f < 4; ++f) {
-            const qsizetype k = at[size_t(f)];
-            if (k >= 0 && k < record.cells.size())
-                cells[size_t(f)] = record.cells[k];
-            else // a row cut short (as Excel saves rows after the sixteenth) is empty there
-                cells[size_t(f)] = CsvCell{QString(), record.line, csv || k < 0 ? 0 : int(k + 1)};
-        }
-        const auto cellPlace = [&](Field f) {
-            return csv ? CellPlace(path_, table_, record, at[size_t(f)]) : place(record.line, cells[size_t(f)].column);
-        };
-        const int rowNumber = csv ? record.row : record.line;
-        FleetRow row{record.line, cells[Account].text, cells[Password].text, cells[Phone].text, cells[Id].text};
-        bool complete = true;
-        for (int f = 0; f < 4; ++f) {
-            if (at[size_t(f)] < 0)
-                continue;
-            const QString &column = fieldNames[size_t(f)];
-            const CsvCell &cell = cells[size_t(f)];
-            const QString &text = cell.text;
-            const bool digitsOnly = f == Phone || f == Id;
-            if (cell.doubt != CellDoubt::None || IsErrorText(text)) {
-                const PlanProblem doubt = Doubt(cell, column, f == Password);
-                problems.Add(cellPlace(Field(f)), doubt.zh, doubt.en);
-                complete = false;
-            } else if (text.isEmpty()) {
-                if (!csv)
-                    emptyCells_.append({int(problems.Size()), record.line, cell.column, column});
-                problems.Add(cellPlace(Field(f)), QStringLiteral("%1为空").arg(ColumnZh(column)),
-                             QStringLiteral("%1 is empty").arg(ColumnTitle(column)));
-                complete = false;
-            } else if (text.contains(u'\n') || text.contains(u'\r')) {
-                // Alt+Enter in a spreadsheet: the radio's fields hold one line.
-                problems.Add(cellPlace(Field(f)),
-                             QStringLiteral("%1的单元格中有换行 (Alt+Enter): 写入对讲机的值只能是一行").arg(ColumnZh(column)),
-                             QStringLiteral("the %1 cell holds a line break (Alt+Enter); a value for the radio is one line")
-                                 .arg(ColumnTitle(column)));
-                complete = false;
-            } else if (f == Password && (text.front().isSpace() || text.back().isSpace())) {
-                // The same sheet saved as CSV or workbook gives one password: blanks are never guessed away.
-                problems.Add(cellPlace(Field(f)), QStringLiteral("密码前后有空白: 请删去空白"),
-                             QStringLiteral("password (密码) has blanks at its start or end; remove them"));
-                complete = false;
-            } else if (f == Password) {
-                continue; // a password may have any other character the radio takes
-            } else if (text.front().isSpace() || text.back().isSpace()) {
-                problems.Add(cellPlace(Field(f)), QStringLiteral("%1 \"%2\" 前后有空格: 请删去空格").arg(ColumnZh(column), text),
-                             QStringLiteral("%1 \"%2\" has blanks at its start or end; remove them").arg(ColumnTitle(column), text));
-                complete = false;
-            } else if (!(digitsOnly && AllDigits(text)) && SpreadsheetNumber(text, digitsOnly)) {
-                problems.Add(cellPlace(Field(f)),
-                             QStringLiteral("%1 %2: Excel 把 5001 显示成了 5001.0 / 1.2E+06: 请把该列设为文本后重新保存")
-                                 .arg(ColumnZh(column), text),
-                             QStringLiteral("%1 %2 is a spreadsheet's way of showing a number (5001 as 5001.0 or 1.2E+06); "
-                                            "set the column's format to Text, type the values again and save")
-                                 .arg(ColumnTitle(column), text));
-                complete = false;
-            }
-        }
-        const auto unique = [&](Field f, QHash<QString, int> &seen) {
-            const QString &value = cells[size_t(f)].text;
-            if (value.isEmpty() || at[size_t(f)] < 0)
-                return;
-            const auto it = seen.constFind(value);
-            if (it == seen.constEnd()) {
-                seen.insert(value, rowNumber);
-                return;
-            }
-            const QString &column = fieldNames[size_t(f)];
-            problems.Add(cellPlace(f),
-                         QStringLiteral("%1 %2 与第 %3 行重复: 每台对讲机要有自己的%1").arg(ColumnZh(column), value).arg(*it),
-                         QStringLiteral("%1 %2 is on row %3 too; each radio needs its own").arg(ColumnTitle(column), value).arg(*it));
-        };
-        unique(Account, accountLines);
-        unique(Id, idLines);
-        if (complete && mainUsable) {
-            // The radio's field rule says it in both languages, naming a character the radio
-            // cannot hold, except in a password.
-            const Message why = ValidateMainSettings(plan.MainFor(row));
-            if (!why.isEmpty()) {
-                FleetRow accountOnly = row;
-                accountOnly.password = QStringLiteral("0");
-                const bool accountAtFault = !ValidateMainSettings(plan.MainFor(accountOnly)).isEmpty();
-                problems.Add(cellPlace(accountAtFault ? Account : Password), why.zh, why.en);
-            }
-        }
-        if (complete && gpsUsable) {
-            const Message why = ValidateGpsSettings(plan.GpsFor(row));
-            if (!why.isEmpty()) {
-                FleetRow phoneOnly = row;
-                phoneOnly.id = QStringLiteral("0");
-                const bool phoneAtFault = !ValidateGpsSettings(plan.GpsFor(phoneOnly)).isEmpty();
-                problems.Add(cellPlace(phoneAtFault ? Phone : Id), why.zh, why.en);
-            }
-        }
-        plan.rows.append(row);
-    }
-
-    const QString &path_;
-    const FleetProfile &parts_;
-    FleetPlan &plan_;
-    const bool mainUsable_;
-    const bool gpsUsable_;
-    CsvTable table_; // the header alone, and the sheet's name
-    bool known_ = false;
-    bool usable_ = false;
-    HeaderRead columns_;
-    qsizetype width_ = 0;
-    const std::array<QString, 4> fieldNames{QStringLiteral("account"), QStringLiteral("password"),
-                                            QStringLiteral("phone"), QStringLiteral("id")};
-    std::array<qsizetype, 4> at{};
-    struct EmptyCell {
-        int problem;
-        int line;
-        int column;
-        QString column_;
-    };
-    QList<EmptyCell> emptyCells_;
-    QList<int> hiddenLines_;
-    QHash<QString, int> accountLines_;
-    QHash<QString, int> idLines_;
-    int rowCount_ = 0;
-    Problems rowProblems_;
-};
-
-// What the summary tells of the rows file besides its rows.
-struct TableRead {
-    QString sheet;
-    QStringList otherSheets;
-    QChar separator;
-};
-
-void ReadRows(const QString &path, QByteArray bytes, const FleetProfile &parts, FleetPlan &plan,
-              Problems &problems, QList<PlanProblem> &notes, TableRead &read)
-{
-    RowReader reader(path, parts, plan);
-    // About a row per line end (or per row of a sheet): room made once, not doubled as rows come.
-    // A workbook's rows are not counted before it is unpacked: a packed row of a few cells takes
-    // some twenty bytes or more.
-    reader.Reserve(LooksLikeXlsx(bytes) ? bytes.size() / 20 : bytes.count('\n'));
-    const CsvRecordSink sink = [&reader](const CsvTable &about, CsvRecord &&record) {
-        reader.Take(about, std::move(record));
-    };
-    CsvTable table = ReadTable(path, std::move(bytes), &sink);
-    read.sheet = table.sheet;
-    read.otherSheets = table.otherSheets;
-    if (table.sheet.isEmpty() && table.problems.isEmpty())
-        read.separator = table.separator;
-    if (!table.problems.isEmpty()) {
-        // Cells after a broken quote are not where the dealer thinks they are: only the break is told.
-        for (const CsvProblem &p : table.problems)
-            problems.Add(TablePlace(path, table, p.line, p.column), p.zh, p.en);
-        plan.rows.clear();
-        return;
-    }
-    reader.Merged(table.merged);
-    reader.Finish(problems, notes);
 }
 
 bool SameFile(const QString &a, const QString &b)
@@ -637,22 +34,22 @@ bool SameFile(const QString &a, const QString &b)
 FleetPlanResult CheckPlan(const FleetProfile &profile, const QList<PlanProblem> &profileProblems,
                           const QString &rowsPath, const QString &reportPath, const ProfileOrigin *origin)
 {
-    Problems problems;
+    QList<PlanProblem> problems;
     QList<PlanProblem> notes;
     FleetPlan plan;
     plan.main = profile.main;
     plan.apn = profile.apn;
     plan.gps = profile.gps;
     const bool named = profile.main || profile.apn || profile.gps;
-    TableRead read;
+    RowsFileRead read;
     if (auto bytes = ReadWholeFile(rowsPath, problems); bytes && named)
-        ReadRows(rowsPath, std::move(*bytes), profile, plan, problems, notes, read);
+        ReadPlanRows(rowsPath, std::move(*bytes), profile, plan, problems, notes, read);
 
     if (SameFile(reportPath, rowsPath) || (origin && SameFile(reportPath, origin->path)))
-        problems.Add(QDir::toNativeSeparators(reportPath), QStringLiteral("报告文件必须是单独的文件, 不能是配置文件或表格"),
-                     QStringLiteral("the report must be a file of its own, not the profile or the rows"));
+        problems.append({QDir::toNativeSeparators(reportPath), QStringLiteral("报告文件必须是单独的文件, 不能是配置文件或表格"),
+                         QStringLiteral("the report must be a file of its own, not the profile or the rows")});
     else if (QString zh, why = ReportProblem(reportPath, &zh); !why.isEmpty())
-        problems.Add(QString(), QStringLiteral("报告文件不能使用: %1").arg(zh), why);
+        problems.append({QString(), QStringLiteral("报告文件不能使用: %1").arg(zh), why});
 
     FleetPlanResult result;
     result.sheet = read.sheet;
@@ -660,7 +57,7 @@ FleetPlanResult CheckPlan(const FleetProfile &profile, const QList<PlanProblem> 
     if (!read.separator.isNull())
         result.separator = read.separator;
     result.notes = notes;
-    result.problems = profileProblems + problems.List() + ChangedRowProblems(plan.rows, rowsPath, reportPath);
+    result.problems = profileProblems + problems + ChangedRowProblems(plan.rows, rowsPath, reportPath);
     if (result.problems.isEmpty())
         result.plan = plan;
     return result;
@@ -710,26 +107,6 @@ FleetPlanResult ReadFleetPlan(const QString &profilePath, const QString &rowsPat
     return CheckPlan(read.profile, read.problems, rowsPath, reportPath, &read.origin);
 }
 
-const QMap<QString, QString> &FleetColumnNames()
-{
-    // Keys in lower case: a header is matched whatever its letter case.
-    static const QMap<QString, QString> names{
-        {"account", "account"},
-        {"password", "password"},
-        {"account_password", "password"},
-        {"phone", "phone"},
-        {"terminal_phone", "phone"},
-        {"id", "id"},
-        {"terminal_id", "id"},
-        {QStringLiteral("账号"), "account"},
-        {QStringLiteral("密码"), "password"},
-        {QStringLiteral("账号密码"), "password"},
-        {QStringLiteral("手机号"), "phone"},
-        {QStringLiteral("终端手机号"), "phone"},
-        {QStringLiteral("终端id"), "id"},
-    };
-    return names;
-}
 
 QList<FleetJob> FleetJobs(const FleetPlan &plan)
 {
@@ -759,7 +136,7 @@ QList<FleetRow> PreviewFleetRows(const QString &rowsPath, QString *error, const 
         *error = QStringLiteral("%1: 无法读取 (%2)").arg(shown, file.errorString());
         return {};
     }
-    const CsvTable table = ReadTable(rowsPath, file.readAll());
+    const CsvTable table = ReadRowsTable(rowsPath, file.readAll());
     if (!table.problems.isEmpty()) {
         const CsvProblem &p = table.problems.first();
         *error = TablePlace(rowsPath, table, p.line, p.column) + QStringLiteral(": ") + p.zh;

@@ -76,10 +76,6 @@ QList<FleetRow> PreviewFleetRows(const QString &rowsPath, QString *error, const 
 // Where the report goes unless the operator says otherwise: beside the rows, "<name>-报告.csv".
 QString DefaultReportPath(const QString &rowsPath);
 
-// The rows' columns, by every name a dealer may give them (in lower case, English or Chinese), to
-// the column each stands for: account, password, phone or id.
-const QMap<QString, QString> &FleetColumnNames();
-
 } // namespace xiema
 
 // A sheet's rows are moved as bytes when the list of them grows.

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace xiema {
@@ -125,15 +126,30 @@ QString BuiltinNumberFormat(int id)
 
 ShownNumber ShowNumber(const QString &value, const QString &code, bool date1904)
 {
-    bool ok = false;
-    const double number = value.trimmed().toDouble(&ok);
+    // Most numbers of a sheet are plain integers (phones, IDs): read without the general parser.
+    const QStringView unsigned_ = value.startsWith(u'-') ? QStringView(value).sliced(1) : QStringView(value);
+    const bool plainInteger = !unsigned_.isEmpty() && unsigned_.size() <= 15
+                              && std::all_of(unsigned_.begin(), unsigned_.end(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; });
+    bool ok = plainInteger;
+    double number = 0;
+    if (plainInteger) {
+        qint64 magnitude = 0;
+        for (const QChar ch : unsigned_)
+            magnitude = magnitude * 10 + (ch.unicode() - u'0');
+        number = value.startsWith(u'-') ? -double(magnitude) : double(magnitude);
+    } else {
+        number = value.trimmed().toDouble(&ok);
+    }
     if (!ok || !std::isfinite(number))
         return {false, value};
     // Integers up to 15 digits are held exactly; beyond, a spreadsheet rounds what it shows.
     const bool integer = std::fabs(number) < 1e15 && number == std::floor(number);
-    const QString digits = integer ? QString::number(qint64(number)) : QString();
+    // The value's own text when it is already the integer's digits: no copy is made.
+    const bool asDigits = plainInteger && !value.startsWith(u'-') && (value.size() == 1 || value.front() != u'0');
+    const QString digits = !integer ? QString() : asDigits ? value : QString::number(qint64(number));
     static const QRegularExpression zeros(QStringLiteral("^0+$"));
-    if (code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 || code.isEmpty() || code == u"@" || code == u"0")
+    if (code == QLatin1String("General") || code.isEmpty() || code == u"@" || code == u"0"
+        || code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
         return integer ? ShownNumber{true, digits} : ShownNumber{false, QString::number(number, 'g', 10)};
     if (zeros.match(code).hasMatch()) {
         if (!integer)

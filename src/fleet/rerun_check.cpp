@@ -40,6 +40,8 @@ constexpr ChangedCase ChangedCases[] = {
 QList<PlanProblem> ChangedRowProblems(const QList<FleetRow> &rows, const QString &rowsPath, const QString &reportPath)
 {
     const QList<ReportRecord> done = DoneLines(reportPath);
+    if (done.isEmpty())
+        return {}; // a new report: no row can have been written before
     QSet<QString> doneKeys;
     for (const ReportRecord &record : done)
         doneKeys.insert(FleetRowKey(record.account, record.id));

@@ -3,10 +3,17 @@
 // crafted part of a few hundred kilobytes is refused in a moment instead of costing gigabytes: no
 // document type declaration (and so no entity of its own), a bounded nesting depth and length of
 // text between two tags, and no more bytes than the part may unpack to.
+//
+// The reader is the project's own: a workbook's parts are UTF-8 XML of a few element kinds, and a
+// sheet of 100,000 rows is read in a fraction of what a general XML reader takes. It still holds a
+// part to XML's rules (tags that match, one root, quoted attributes, known entities only), so a
+// broken part is refused rather than read some way.
+#include <QByteArray>
 #include <QIODevice>
 #include <QString>
-#include <QXmlStreamReader>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace xiema {
 
@@ -20,22 +27,22 @@ struct XmlBounds {
 
 class WorkbookXml {
 public:
+    enum TokenType { NoToken, StartElement, EndElement, Characters };
+
     // `part`: its unpacked bytes; `name` for the messages.
     WorkbookXml(std::unique_ptr<QIODevice> part, const QString &name, const XmlBounds &bounds);
     ~WorkbookXml();
 
-    // The next token; false at the end of the part or once it failed.
+    // The next token; false at the end of the part or once it failed. An empty element (<c/>) is
+    // a start and an end.
     bool next();
-    QXmlStreamReader::TokenType token() const { return xml_.tokenType(); }
+    TokenType token() const { return token_; }
     // Names without their prefix ("x:row" is a row): the parts are read without resolving
-    // namespaces, which costs more than the rest of the reading.
-    bool isStart(QStringView name) const { return xml_.isStartElement() && LocalName(xml_.name()) == name; }
-    bool isEnd(QStringView name) const { return xml_.isEndElement() && LocalName(xml_.name()) == name; }
-    static QStringView LocalName(QStringView name)
-    {
-        const qsizetype colon = name.lastIndexOf(u':');
-        return colon < 0 ? name : name.sliced(colon + 1);
-    }
+    // namespaces.
+    bool isStart(QStringView name) const { return token_ == StartElement && SameName(localName(), name); }
+    bool isEnd(QStringView name) const { return token_ == EndElement && SameName(localName(), name); }
+    // The attribute of the element just started, by its name without prefix; empty when it has
+    // none. The view stays valid until the next token.
     QStringView attribute(QStringView name) const;
     // The text inside the element just started, its child elements' too; at its end element then.
     QString text();
@@ -45,7 +52,7 @@ public:
     // that hold nothing starts again.
     void progress() { quiet_ = 0; }
 
-    bool failed() const { return !failureEn_.isEmpty() || xml_.hasError(); }
+    bool failed() const { return !failureEn_.isEmpty() || !limitEn_.isEmpty() || !syntax_.isEmpty(); }
     // Why the part could not be read, in English and Chinese; empty while it reads well.
     QString failureEn() const;
     QString failureZh() const;
@@ -53,16 +60,70 @@ public:
     void fail(const QString &en, const QString &zh);
 
 private:
-    class Guard;
+    struct Span {
+        qsizetype at = 0;
+        qsizetype size = 0;
+    };
+    struct Attribute {
+        Span name;  // with its prefix
+        Span local; // without
+        Span value;
+    };
+
+    static bool SameName(QByteArrayView bytes, QStringView name);
+    QByteArrayView bytes(Span span) const { return QByteArrayView(buffer_.constData() + span.at, span.size); }
+    QByteArrayView localName() const { return bytes(localName_); }
+
+    // Makes the bytes from `pos_` up to `pos_ + size` present; false at the part's end or failure.
+    bool fill(qsizetype size) { return end_ - pos_ >= size || readMore(size); }
+    bool readMore(qsizetype size);
+    // Where `pattern` next occurs from pos_ + from, reading on as needed; -1 when never (failed).
+    qsizetype find(QByteArrayView pattern, qsizetype from);
+    bool readStartTag();
+    // The start tag at pos_ from the bytes held: 1 read, 0 it runs past them, -1 it is wrong.
+    int parseStartTag();
+    bool readEndTag();
+    bool readMarkup(); // a comment, CDATA section, processing instruction or declaration
+    bool readText();
+    // `raw` with its entities and line ends resolved, appended to `out`; false for an entity XML
+    // does not know.
+    bool appendDecoded(QByteArrayView raw, QString &out, bool attribute);
+    void syntaxError(const QString &why);
+    void limit(const QString &en, const QString &zh);
+
     std::unique_ptr<QIODevice> part_;
-    std::unique_ptr<Guard> guard_;
-    QXmlStreamReader xml_;
     QString name_;
     XmlBounds bounds_;
+    QByteArray buffer_;
+    qsizetype pos_ = 0;  // the first byte not yet read as a token
+    qsizetype end_ = 0;  // the bytes held
+    qint64 total_ = 0;   // bytes the part has unpacked to so far
+    bool exhausted_ = false;
+    bool begun_ = false;
+    bool rootSeen_ = false;
+    bool rootClosed_ = false;
+
+    TokenType token_ = NoToken;
+    Span localName_;
+    bool pendingEnd_ = false; // after <c/>: the end element comes next
+    std::string openNames_;             // the names of the elements open, outermost first, one after another
+    std::vector<qsizetype> openStarts_; // where each begins in openNames_
+    bool declarationAllowed_ = true;    // nothing read yet but a BOM
+    std::vector<Attribute> attributes_; // of the element just started, kept for the next one
+    mutable std::vector<QString> values_;
+    mutable std::vector<quint64> decodedAt_; // the element whose value each holds
+    quint64 element_ = 0;                     // start tags read so far
+    Span characters_; // a Characters token's bytes, resolved only when its text is asked for
+    bool cdata_ = false;
+    QString scratch_; // entities of text not asked for, resolved only to check them
+
     int depth_ = 0;
     qint64 quiet_ = 0;
     QString failureEn_;
     QString failureZh_;
+    QString limitEn_;
+    QString limitZh_;
+    QString syntax_;
 };
 
 } // namespace xiema

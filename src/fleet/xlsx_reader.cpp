@@ -5,6 +5,7 @@
 #include "zip_archive.h"
 
 #include <QHash>
+#include <climits>
 #include <memory>
 
 namespace xiema {
@@ -34,6 +35,29 @@ Failure PartFailure(const WorkbookXml &xml)
         return {xml.failureZh(), en};
     return {QStringLiteral("不是可以读取的 .xlsx 表格 (%1): 请在表格软件中另存为 .xlsx 或 CSV").arg(xml.failureZh()),
             QStringLiteral("not a readable .xlsx workbook (%1); save it again as .xlsx or CSV").arg(en)};
+}
+
+// A number of the sheet's own (a row, a style, a shared string's index): plain digits are read
+// directly, anything else as Qt reads it.
+qint64 ToNumber(QStringView text, bool *ok)
+{
+    if (text.isEmpty()) { // an attribute the element does not have
+        *ok = false;
+        return 0;
+    }
+    if (text.size() <= 18) {
+        qint64 n = 0;
+        bool digits = true;
+        for (const QChar ch : text) {
+            digits = digits && ch >= u'0' && ch <= u'9';
+            n = n * 10 + (ch.unicode() - u'0');
+        }
+        if (digits) {
+            *ok = true;
+            return n;
+        }
+    }
+    return text.toLongLong(ok);
 }
 
 bool IsTrue(QStringView value)
@@ -90,7 +114,7 @@ QString ReadRichText(WorkbookXml &xml)
     QString text;
     int depth = 1;
     while (depth > 0 && xml.next()) {
-        if (xml.token() == QXmlStreamReader::StartElement) {
+        if (xml.token() == WorkbookXml::StartElement) {
             if (xml.isStart(u"rPh")) {
                 xml.skip();
             } else if (xml.isStart(u"t")) {
@@ -103,7 +127,7 @@ QString ReadRichText(WorkbookXml &xml)
             } else {
                 ++depth;
             }
-        } else if (xml.token() == QXmlStreamReader::EndElement) {
+        } else if (xml.token() == WorkbookXml::EndElement) {
             --depth;
         }
     }
@@ -283,6 +307,9 @@ bool ReadSharedStrings(const Workbook &book, SharedStrings *strings, Failure *fa
         strings->ends.append(strings->text.size());
         xml->progress();
     }
+    // Held while the whole sheet is read: without the room the growing left.
+    strings->text.squeeze();
+    strings->ends.squeeze();
     if (xml->failed()) {
         *failure = PartFailure(*xml);
         return false;
@@ -325,7 +352,9 @@ public:
         while (xml.next()) {
             if (xml.isStart(u"row")) {
                 bool ok = false;
-                const int given = xml.attribute(u"r").toInt(&ok);
+                const qint64 number = ToNumber(xml.attribute(u"r"), &ok);
+                ok = ok && number >= INT_MIN && number <= INT_MAX;
+                const int given = ok ? int(number) : 0;
                 row = ok && given > row && given <= MaxRow ? given : row + 1;
                 if (row > MaxRow) {
                     *failure = NotAWorkbook(QStringLiteral("a row beyond row %1").arg(MaxRow));
@@ -339,6 +368,12 @@ public:
                 // Only the columns up to the last a sheet could use for a radio are kept.
                 for (int c = min; c <= max && c <= 1024; ++c)
                     table_.hiddenColumns.append(c);
+            } else if (xml.isStart(u"dimension")) {
+                const QStringView ref = xml.attribute(u"ref");
+                CellRange range;
+                const qsizetype colon = ref.indexOf(u':');
+                if (colon > 0 && ParseReference(ref.sliced(colon + 1), &range.right, &range.bottom))
+                    table_.statedRows = range.bottom;
             } else if (xml.isStart(u"mergeCell")) {
                 const QStringList corners = xml.attribute(u"ref").toString().split(u':');
                 CellRange range;
@@ -360,6 +395,8 @@ private:
         CsvRecord record;
         record.line = row;
         record.hidden = hidden;
+        // Rows are about as wide as the one before: one allocation per row.
+        record.cells.reserve(width_);
         int column = 0;
         bool any = false;
         while (xml.next()) {
@@ -398,6 +435,7 @@ private:
             *failure = PartFailure(xml);
             return false;
         }
+        width_ = std::max<qsizetype>(width_, record.cells.size());
         if (any && sink_)
             (*sink_)(table_, std::move(record));
         else if (any)
@@ -419,7 +457,7 @@ private:
                           : typeView == u"d" ? Type::Date
                                              : Type::Number;
         bool styled = false;
-        const qsizetype style = xml.attribute(u"s").toLongLong(&styled);
+        const qsizetype style = ToNumber(xml.attribute(u"s"), &styled);
         static const QString general = QStringLiteral("General");
         const QString &format = styled && style >= 0 && style < formats_.size() ? formats_[style] : general;
         QString value;
@@ -427,11 +465,11 @@ private:
         bool formula = false;
         int depth = 1;
         while (depth > 0 && xml.next()) {
-            if (xml.token() == QXmlStreamReader::EndElement) {
+            if (xml.token() == WorkbookXml::EndElement) {
                 --depth;
                 continue;
             }
-            if (xml.token() != QXmlStreamReader::StartElement)
+            if (xml.token() != WorkbookXml::StartElement)
                 continue;
             if (xml.isStart(u"v")) {
                 value = xml.text();
@@ -453,7 +491,7 @@ private:
         }
         if (type == Type::Shared) {
             bool ok = false;
-            const qsizetype index = value.toLongLong(&ok);
+            const qsizetype index = ToNumber(value, &ok);
             cell.text = ok && index >= 0 && index < strings_.size() ? strings_.at(index) : QString();
         } else if (type == Type::Text) {
             cell.text = value;
@@ -499,6 +537,7 @@ private:
     bool date1904_;
     const CsvRecordSink *sink_;
     qint64 cells_ = 0;
+    qsizetype width_ = 0;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "gbk.h"
 
 #include <QList>
+#include <algorithm>
 
 namespace xiema {
 
@@ -49,6 +50,16 @@ std::optional<QByteArray> FitText(const QString &text, const FieldName &field, i
     return bytes;
 }
 
+Message FitProblem(const QString &text, const FieldName &field, int maxBytes)
+{
+    // GBK keeps ASCII as one byte a character.
+    if (text.size() <= maxBytes && std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() < 0x80; }))
+        return {};
+    Message problem;
+    FitText(text, field, maxBytes, &problem);
+    return problem;
+}
+
 Message CheckDigits(const QString &text, const FieldName &field, int minDigits, int maxDigits)
 {
     bool digits = text.size() >= minDigits && text.size() <= maxDigits;
@@ -65,18 +76,22 @@ Message CheckDigits(const QString &text, const FieldName &field, int minDigits, 
 
 Message CheckLoginPassword(const QString &text)
 {
-    Message problem;
-    FitText(text, {QStringLiteral("经销商密码"), QStringLiteral("the dealer password"), true}, 255 - 8, &problem);
-    return problem;
+    return FitProblem(text, {QStringLiteral("经销商密码"), QStringLiteral("the dealer password"), true}, 255 - 8);
 }
 
 Message CheckOctet(const QString &text, int part)
 {
-    const FieldName name{QStringLiteral("IP地址第%1段").arg(part), QStringLiteral("part %1 of the IP address").arg(part)};
-    if (!CheckDigits(text, name, 1, 3).isEmpty() || text.toInt() > 255)
-        return {QStringLiteral("%1应为1到3位数字,数值在0~255!").arg(name.zh),
-                QStringLiteral("%1 must be 1 to 3 digits, at most 255").arg(name.en)};
-    return {};
+    // Checked for every row of a fleet: the message is made only for an octet that is wrong.
+    bool digits = text.size() >= 1 && text.size() <= 3;
+    int value = 0;
+    for (const QChar c : text) {
+        digits = digits && c >= u'0' && c <= u'9';
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    if (digits && value <= 255)
+        return {};
+    return {QStringLiteral("IP地址第%1段应为1到3位数字,数值在0~255!").arg(part),
+            QStringLiteral("part %1 of the IP address must be 1 to 3 digits, at most 255").arg(part)};
 }
 
 } // namespace xiema

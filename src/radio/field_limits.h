@@ -21,6 +21,10 @@ struct FieldName {
 std::optional<QByteArray> FitText(const QString &text, const FieldName &field, int maxBytes,
                                   Message *problem = nullptr);
 
+// Why the text does not fit in maxBytes, as FitText says it; empty when it fits. Checked for every
+// row of a fleet: an ASCII text is measured without being converted.
+Message FitProblem(const QString &text, const FieldName &field, int maxBytes);
+
 // A problem message when the text is not minDigits..maxDigits ASCII digits; empty when it is.
 Message CheckDigits(const QString &text, const FieldName &field, int minDigits, int maxDigits);
 

@@ -8,6 +8,8 @@
 #include "memory_map.h"
 #include "messages.h"
 
+#include <algorithm>
+
 namespace xiema {
 
 namespace {
@@ -138,8 +140,17 @@ Message ValidateGpsSettings(const GpsSettings &f)
                    QStringLiteral("%1 must be from 1 to 65535").arg(PortName.en)};
     if (problem.isEmpty())
         problem = CheckDigits(f.phone, PhoneName, 1, mem::PhoneDigits);
-    if (problem.isEmpty() && ServerBytes(f, &problem))
-        IdBytes(f, &problem);
+    // ServerBytes' and IdBytes' checks, without building the bytes: a fleet checks every row.
+    const auto ascii = [](const QString &text) {
+        return std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() < 0x80; });
+    };
+    // ASCII takes a byte a character: the pair is measured without being joined.
+    const bool serverFits = ascii(f.address) && ascii(f.port)
+                            && f.address.size() + 1 + f.port.size() <= mem::GpsServer.longestText();
+    if (problem.isEmpty() && !serverFits)
+        problem = FitProblem(f.address + u',' + f.port, ServerName, mem::GpsServer.longestText());
+    if (problem.isEmpty())
+        problem = FitProblem(f.id, IdName, mem::TerminalId.longestText());
     return problem;
 }
 

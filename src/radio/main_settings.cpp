@@ -119,13 +119,17 @@ std::optional<QByteArray> MainBlockData(const MainSettings &f, Message *problem)
 Message ValidateMainSettings(const MainSettings &f)
 {
     Message problem = CheckLoginPassword(f.dealerPassword);
-    if (!problem.isEmpty())
-        return problem;
-    if (!MainBlockData(f, &problem))
-        return problem;
-    if (f.setNewDealerPassword && !NewDealerPasswordData(f, &problem))
-        return problem;
-    return {};
+    // MainBlockData's checks in its order, without building the block: a fleet checks every row.
+    for (int k = 0; k < 4 && problem.isEmpty(); ++k)
+        problem = CheckOctet(f.ip[k], k + 1);
+    // Four octets of at most three digits make at most 15 bytes: the address itself always fits.
+    if (problem.isEmpty())
+        problem = FitProblem(f.account, AccountName, 15);
+    if (problem.isEmpty())
+        problem = FitProblem(f.password, PasswordName, 15);
+    if (problem.isEmpty() && f.setNewDealerPassword)
+        problem = FitProblem(f.newDealerPassword, NewDealerName, DealerFieldMaxBytes);
+    return problem;
 }
 
 namespace {

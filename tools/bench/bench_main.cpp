@@ -14,6 +14,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <memory>
@@ -151,40 +152,48 @@ void FleetTable(const QString &bin)
 }
 
 // A rows file of `rows` radios in the form a dealer's spreadsheet saves: "utf8" and "gbk" CSV with
-// Chinese headers and a note column, or an .xlsx with text accounts and number phones and IDs.
+// Chinese headers and a note column, or a workbook with text accounts and number phones and IDs,
+// its texts as shared strings ("xlsx") or in the cells ("xlsx-inline"), its size stated as
+// spreadsheets state it.
 bool WriteRows(const QString &path, const QString &form, int rows)
 {
-    if (form == u"xlsx") {
+    if (form.startsWith(u"xlsx")) {
+        const bool inlineStrings = form == u"xlsx-inline";
         QByteArray strings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/"
-                             "spreadsheetml/2006/main\"><si><t>账号</t></si><si><t>密码</t></si><si><t>终端手机号</t></si>"
-                             "<si><t>终端ID</t></si><si><t>备注</t></si>";
+                             "spreadsheetml/2006/main\">";
+        int stringCount = 0;
+        const auto text = [&](const QString &cell, const QString &value) {
+            if (inlineStrings)
+                return QStringLiteral("<c r=\"%1\" t=\"inlineStr\"><is><t>%2</t></is></c>").arg(cell, value).toUtf8();
+            strings += QStringLiteral("<si><t>%1</t></si>").arg(value).toUtf8();
+            return QStringLiteral("<c r=\"%1\" t=\"s\"><v>%2</v></c>").arg(cell).arg(stringCount++).toUtf8();
+        };
         QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/"
-                           "spreadsheetml/2006/main\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" "
-                           "t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c><c r=\"D1\" t=\"s\"><v>3</v></c><c r=\"E1\" "
-                           "t=\"s\"><v>4</v></c></row>";
+                           "spreadsheetml/2006/main\"><dimension ref=\"A1:E"
+                           + QByteArray::number(rows + 1) + "\"/><sheetData><row r=\"1\">" + text("A1", QStringLiteral("账号"))
+                           + text("B1", QStringLiteral("密码")) + text("C1", QStringLiteral("终端手机号"))
+                           + text("D1", QStringLiteral("终端ID")) + text("E1", QStringLiteral("备注")) + "</row>";
         for (int n = 0; n < rows; ++n) {
-            const int r = n + 2;
-            strings += QStringLiteral("<si><t>acc%1</t></si><si><t>pw%1</t></si>").arg(n, 6, 10, QChar(u'0')).toUtf8();
-            sheet += QStringLiteral("<row r=\"%1\"><c r=\"A%1\" t=\"s\"><v>%2</v></c><c r=\"B%1\" t=\"s\"><v>%3</v></c>"
-                                    "<c r=\"C%1\"><v>%4</v></c><c r=\"D%1\"><v>%5</v></c></row>")
-                         .arg(r)
-                         .arg(5 + 2 * n)
-                         .arg(6 + 2 * n)
-                         .arg(13800000000LL + n)
-                         .arg(1000000 + n)
-                         .toUtf8();
+            const QString r = QString::number(n + 2);
+            sheet += "<row r=\"" + r.toUtf8() + "\">" + text(u'A' + r, QStringLiteral("acc%1").arg(n, 6, 10, QChar(u'0')))
+                     + text(u'B' + r, QStringLiteral("pw%1").arg(n, 6, 10, QChar(u'0')))
+                     + QStringLiteral("<c r=\"C%1\"><v>%2</v></c><c r=\"D%1\"><v>%3</v></c></row>")
+                           .arg(r)
+                           .arg(13800000000LL + n)
+                           .arg(1000000 + n)
+                           .toUtf8();
         }
         strings += "</sst>";
         sheet += "</sheetData></worksheet>";
+        QList<zip_writing::Entry> entries{
+            zip_writing::Entry("[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>"),
+            zip_writing::Entry("xl/workbook.xml", "<?xml version=\"1.0\"?><workbook><sheets><sheet "
+                                                  "name=\"Sheet1\" sheetId=\"1\"/></sheets></workbook>"),
+            zip_writing::Entry("xl/worksheets/sheet1.xml", sheet)};
+        if (!inlineStrings)
+            entries << zip_writing::Entry("xl/sharedStrings.xml", strings);
         QFile book(path);
-        return book.open(QIODevice::WriteOnly)
-               && book.write(zip_writing::Archive(
-                      {zip_writing::Entry("[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>"),
-                       zip_writing::Entry("xl/workbook.xml", "<?xml version=\"1.0\"?><workbook><sheets><sheet "
-                                                             "name=\"Sheet1\" sheetId=\"1\"/></sheets></workbook>"),
-                       zip_writing::Entry("xl/sharedStrings.xml", strings),
-                       zip_writing::Entry("xl/worksheets/sheet1.xml", sheet)}))
-                      > 0;
+        return book.open(QIODevice::WriteOnly) && book.write(zip_writing::Archive(entries)) > 0;
     }
     QString text = QStringLiteral("账号,密码,终端手机号,终端ID,备注\r\n");
     for (int n = 0; n < rows; ++n)
@@ -197,6 +206,30 @@ bool WriteRows(const QString &path, const QString &form, int rows)
         return file.write(gbk.encode(text)) > 0;
     }
     return file.write(text.toUtf8()) > 0;
+}
+
+// The profile every benchmark plan shares: main, APN and GPS.
+bool WritePlanProfile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly)
+           && file.write("[main]\nip = 10.1.2.3\nphone = on\n[apn]\nname = cmnet\npassword = apnpw\n[gps]\naddress = "
+                         "gps.example.com\nport = 7018\n")
+                  > 0;
+}
+
+// The files to time `xiema-cli check` with as a dealer runs it: the profile and 100,000 rows in
+// each form.
+int WritePlanFiles(const QString &folder)
+{
+    QDir().mkpath(folder);
+    const QDir dir(folder);
+    bool written = WritePlanProfile(dir.filePath("profile.ini"));
+    for (const auto &[form, name] : {std::pair{"utf8", "rows-utf8.csv"}, {"gbk", "rows-gbk.csv"},
+                                      {"xlsx", "rows-shared.xlsx"}, {"xlsx-inline", "rows-inline.xlsx"}})
+        written = written && WriteRows(dir.filePath(name), form, 100000);
+    out << (written ? "written: " : "cannot write: ") << QDir::toNativeSeparators(folder) << '\n';
+    return written ? 0 : 1;
 }
 
 // Run in a process of its own, so that its peak memory is the plan check's alone.
@@ -216,16 +249,14 @@ void PlanTable(const QString &self)
 {
     QTemporaryDir dir;
     const QString profile = dir.filePath("profile.ini");
-    QFile file(profile);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!WritePlanProfile(profile))
         return;
-    file.write("[main]\nip = 10.1.2.3\nphone = on\n[apn]\nname = cmnet\npassword = apnpw\n[gps]\naddress = gps.example.com\nport = 7018\n");
-    file.close();
     // CPU time beside the wall time: on a machine shared with other work the wall time waits for the CPU.
     out << "| rows | file | size (MiB) | plan check, wall (s) | CPU (s) | peak memory (MiB) |\n|---:|---|---:|---:|---:|---:|\n";
     for (const int rows : {10000, 100000}) {
-        for (const QString form : {"utf8", "gbk", "xlsx"}) {
-            const QString path = dir.filePath(QStringLiteral("rows-%1-%2.%3").arg(form).arg(rows).arg(form == u"xlsx" ? "xlsx" : "csv"));
+        for (const QString form : {"utf8", "gbk", "xlsx", "xlsx-inline"}) {
+            const QString path =
+                dir.filePath(QStringLiteral("rows-%1-%2.%3").arg(form).arg(rows).arg(form.startsWith(u"xlsx") ? "xlsx" : "csv"));
             if (!WriteRows(path, form, rows))
                 return;
             QProcess child;
@@ -236,7 +267,7 @@ void PlanTable(const QString &self)
                 out << "| " << rows << " | " << form << " | plan check failed |\n";
                 continue;
             }
-            out << "| " << rows << " | " << (form == u"xlsx" ? "xlsx" : "CSV " + form.toUpper()) << " | "
+            out << "| " << rows << " | " << (form.startsWith(u"xlsx") ? form : "CSV " + form.toUpper()) << " | "
                 << QString::number(double(QFileInfo(path).size()) / 1048576.0, 'f', 1) << " | "
                 << QString::number(figures[0].toDouble() / 1000, 'f', 2) << " | "
                 << QString::number(figures[3].toDouble() / 1000, 'f', 2) << " | "
@@ -271,15 +302,21 @@ int main(int argc, char *argv[])
                            "(0 s and 3 s handling), and whole xiema-cli processes; fixed waits against fast mode.");
     const QCommandLineOption cliOpt("cli-processes", "Only whole xiema-cli processes: each single operation, on the "
                                                      "fixed waits and with --fast, against its floor (--reps runs).");
+    const QCommandLineOption writePlanOpt("write-plan-files",
+                                          "Only writes a profile and 100,000 rows as UTF-8 and GBK CSV and as workbooks with "
+                                          "shared and inline strings into the folder, to time `xiema-cli check` with.",
+                                          "folder");
     QCommandLineOption planCheckOpt("plan-check", "Checks one plan: PROFILE ROWS REPORT (used by --plans).");
     planCheckOpt.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOptions({repsOpt, soakOpt, startsOpt, fleetOpt, plansOpt, recordsOpt, recordsWindowOpt, sharedOpt,
-                       radiosPerHourOpt, cliOpt, planCheckOpt});
+                       radiosPerHourOpt, cliOpt, writePlanOpt, planCheckOpt});
     parser.process(app);
     if (parser.isSet(planCheckOpt) && parser.positionalArguments().size() == 3) {
         const QStringList files = parser.positionalArguments();
         return PlanCheckChild(files[0], files[1], files[2]);
     }
+    if (parser.isSet(writePlanOpt))
+        return WritePlanFiles(parser.value(writePlanOpt));
     if (parser.isSet(recordsOpt)) {
         out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "
             << QThread::idealThreadCount() << " cores\n\n";

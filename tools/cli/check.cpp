@@ -90,14 +90,28 @@ int CommandCheck(Context &c)
         if (plan.gps)
             columns << QStringLiteral("phone") << QStringLiteral("id");
         out << columns.join(u'\t') << '\n';
+        // Lines gathered a few thousand at a time: the stream's own number formatting costs more
+        // than reading the rows.
+        QString lines;
         for (const FleetRow &row : plan.rows) {
-            out << row.line;
-            if (plan.main)
-                out << '\t' << row.account;
-            if (plan.gps)
-                out << '\t' << row.phone << '\t' << row.id;
-            out << '\n';
+            lines += QString::number(row.line);
+            if (plan.main) {
+                lines += u'\t';
+                lines += row.account;
+            }
+            if (plan.gps) {
+                lines += u'\t';
+                lines += row.phone;
+                lines += u'\t';
+                lines += row.id;
+            }
+            lines += u'\n';
+            if (lines.size() > 1 << 16) {
+                out << lines;
+                lines.resize(0);
+            }
         }
+        out << lines;
         out << QStringLiteral("plan sound: %1 radio%2\n").arg(plan.rows.size()).arg(plan.rows.size() == 1 ? "" : "s");
         return code;
     }

@@ -1,0 +1,164 @@
+#include "fleet_columns.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace xiema {
+
+const QMap<QString, QString> &FleetColumnNames()
+{
+    // Keys in lower case: a header is matched whatever its letter case.
+    static const QMap<QString, QString> names{
+        {"account", "account"},
+        {"password", "password"},
+        {"account_password", "password"},
+        {"phone", "phone"},
+        {"terminal_phone", "phone"},
+        {"id", "id"},
+        {"terminal_id", "id"},
+        {QStringLiteral("账号"), "account"},
+        {QStringLiteral("密码"), "password"},
+        {QStringLiteral("账号密码"), "password"},
+        {QStringLiteral("手机号"), "phone"},
+        {QStringLiteral("终端手机号"), "phone"},
+        {QStringLiteral("终端id"), "id"},
+    };
+    return names;
+}
+
+QString ColumnTitle(const QString &column)
+{
+    static const QMap<QString, QString> titles{{"account", QStringLiteral("account (账号)")},
+                                               {"password", QStringLiteral("password (密码)")},
+                                               {"phone", QStringLiteral("phone (终端手机号)")},
+                                               {"id", QStringLiteral("id (终端ID)")}};
+    return titles.value(column, column);
+}
+
+QString ColumnZh(const QString &column)
+{
+    static const QMap<QString, QString> titles{{"account", QStringLiteral("账号")},
+                                               {"password", QStringLiteral("密码")},
+                                               {"phone", QStringLiteral("终端手机号")},
+                                               {"id", QStringLiteral("终端ID")}};
+    return titles.value(column, column);
+}
+
+QString ColumnOf(const QString &headerText)
+{
+    return FleetColumnNames().value(headerText.trimmed().toLower());
+}
+
+QString PartOf(const QString &column)
+{
+    return column == u"account" || column == u"password" ? QStringLiteral("main") : QStringLiteral("gps");
+}
+
+bool PartNamed(const FleetProfile &parts, const QString &part)
+{
+    return part == u"main" ? parts.main.has_value() : parts.gps.has_value();
+}
+
+bool HasKnownColumn(const CsvRecord &header)
+{
+    return std::any_of(header.cells.begin(), header.cells.end(), [](const CsvCell &c) { return !ColumnOf(c.text).isEmpty(); });
+}
+
+QString CellPlace(const QString &path, const CsvTable &table, const CsvRecord &record, qsizetype k)
+{
+    if (!table.sheet.isEmpty())
+        return TablePlace(path, table, record.line, int(k + 1));
+    const QString header = k >= 0 && k < table.header.cells.size() ? table.header.cells[k].text.trimmed() : QString();
+    return CsvRowPlace(path, record.row, header.isEmpty() ? QStringLiteral("cell %1").arg(k + 1) : header);
+}
+
+QString RowPlace(const QString &path, const CsvTable &table, const CsvRecord &record)
+{
+    return table.sheet.isEmpty() ? CsvRowPlace(path, record.row) : TablePlace(path, table, record.line, 0);
+}
+
+HeaderRead ReadHeader(const QString &path, const CsvTable &table, const FleetProfile &parts)
+{
+    HeaderRead read;
+    const CsvRecord &header = table.header;
+    const auto place = [&](const CsvCell &c) {
+        return table.sheet.isEmpty() ? CsvRowPlace(path, header.row, c.text.trimmed()) : TablePlace(path, table, c.line, c.column);
+    };
+    const bool csv = table.sheet.isEmpty();
+    QList<qsizetype> unknown;
+    for (qsizetype k = 0; k < header.cells.size(); ++k) {
+        const CsvCell &cell = header.cells[k];
+        if (cell.text.trimmed().isEmpty())
+            continue; // an empty column, as a spreadsheet leaves after the last one used
+        const QString column = ColumnOf(cell.text);
+        if (column.isEmpty()) {
+            unknown << k;
+            continue;
+        }
+        if (read.index.contains(column)) {
+            const qsizetype first = read.index[column];
+            read.problems.append({place(cell),
+                                  QStringLiteral("%1 列与第 %2 列 (%3) 重复").arg(cell.text).arg(first + 1).arg(header.cells[first].text),
+                                  QStringLiteral("column %1 repeats column %2 (%3)").arg(cell.text).arg(first + 1).arg(header.cells[first].text)});
+            read.valid = false;
+            continue;
+        }
+        read.index.insert(column, k);
+    }
+    // A name close to a needed column that is missing is a typo; any other is the dealer's own column.
+    QSet<QString> suggested;
+    QStringList ignored;
+    for (const qsizetype k : unknown) {
+        const CsvCell &cell = header.cells[k];
+        const QString name = cell.text.trimmed();
+        QStringList candidates;
+        for (auto it = FleetColumnNames().begin(); it != FleetColumnNames().end(); ++it) {
+            if (PartNamed(parts, PartOf(*it)) && !read.index.contains(*it) && !suggested.contains(*it))
+                candidates << it.key();
+        }
+        const QString closest = Closest(name.toLower(), candidates);
+        if (closest.isEmpty()) {
+            ignored << name;
+            continue;
+        }
+        suggested.insert(FleetColumnNames()[closest]);
+        const QString suggestion = closest == QStringLiteral("终端id") ? QStringLiteral("终端ID") : closest;
+        read.problems.append({place(cell), QStringLiteral("未知的列 %1%2").arg(name, DidYouMeanZh(suggestion)),
+                              QStringLiteral("unknown column %1%2").arg(name, DidYouMean(suggestion))});
+        read.valid = false;
+    }
+    const QString headerPlace = RowPlace(path, table, header);
+    if (!ignored.isEmpty())
+        read.notes.append({headerPlace, QStringLiteral("忽略的列: %1").arg(ignored.join(QStringLiteral(", "))),
+                           QStringLiteral("ignored columns (not written to any radio): %1").arg(ignored.join(QStringLiteral(", ")))});
+    // Columns of a part the profile leaves out: a dealer may program only the main settings from a full sheet.
+    const std::pair<QString, QString> partNames[]{{"main", QStringLiteral("主要设置")}, {"gps", QStringLiteral("GPS设置")}};
+    for (const auto &[part, partZh] : partNames) {
+        if (PartNamed(parts, part))
+            continue;
+        QStringList given;
+        for (const QString &column : {QStringLiteral("account"), QStringLiteral("password"), QStringLiteral("phone"), QStringLiteral("id")}) {
+            if (PartOf(column) == part && read.index.contains(column))
+                given << header.cells[read.index.take(column)].text.trimmed();
+        }
+        if (!given.isEmpty()) {
+            const QString partShown = part == u"gps" ? QStringLiteral("GPS") : partZh;
+            read.notes.append({headerPlace,
+                               QStringLiteral("%1中有 %2 列,但未勾选 %3").arg(csv ? QStringLiteral("CSV ") : QStringLiteral("表格"), partShown, partZh),
+                               QStringLiteral("the rows have %1 columns (%2) but the profile has no [%3]; they are ignored")
+                                   .arg(part == u"gps" ? QStringLiteral("GPS") : QStringLiteral("main"), given.join(QStringLiteral(", ")), part)});
+        }
+    }
+    for (const QString &column : {QStringLiteral("account"), QStringLiteral("password"), QStringLiteral("phone"), QStringLiteral("id")}) {
+        const QString part = PartOf(column);
+        if (PartNamed(parts, part) && !read.index.contains(column) && !suggested.contains(column)) {
+            read.problems.append({headerPlace,
+                                  QStringLiteral("缺少%1列 (%2需要)").arg(ColumnZh(column), part == u"main" ? QStringLiteral("主要设置") : QStringLiteral("GPS设置")),
+                                  QStringLiteral("no %1 column, which [%2] needs").arg(ColumnTitle(column), part)});
+            read.valid = false;
+        }
+    }
+    return read;
+}
+
+} // namespace xiema

@@ -1,0 +1,47 @@
+#pragma once
+// The rows' columns as a dealer names them in a header (English or Chinese, any letter case), and
+// the header of a rows file read against a profile: which cell holds which column, the names that
+// look like a needed column misspelt, and the columns that are left out.
+#include "csv_table.h"
+#include "fleet_profile.h"
+#include "plan_problem.h"
+
+#include <QMap>
+#include <QString>
+
+namespace xiema {
+
+// The rows' columns, by every name a dealer may give them (in lower case, English or Chinese), to
+// the column each stands for: account, password, phone or id.
+const QMap<QString, QString> &FleetColumnNames();
+
+// A column as messages name it: "account (账号)", and in Chinese alone: "账号".
+QString ColumnTitle(const QString &column);
+QString ColumnZh(const QString &column);
+
+// The column a header cell names, by any of its names in any letter case; empty for none.
+QString ColumnOf(const QString &headerText);
+// The part of the profile a column's values are written by ("main" or "gps"), and whether the
+// profile has that part.
+QString PartOf(const QString &column);
+bool PartNamed(const FleetProfile &parts, const QString &part);
+
+// Whether any cell of the header names a known column.
+bool HasKnownColumn(const CsvRecord &header);
+
+// What the header says: the known columns by cell, the unknown ones that look like a needed column
+// misspelt (problems), and the rest that are left out (notes).
+struct HeaderRead {
+    QMap<QString, qsizetype> index; // column -> cell
+    bool valid = true;
+    QList<PlanProblem> problems;
+    QList<PlanProblem> notes;
+};
+HeaderRead ReadHeader(const QString &path, const CsvTable &table, const FleetProfile &parts);
+
+// Where a cell (k, 0-based) of a record is: a workbook's cell as the spreadsheet names it, a CSV's
+// by its row and its column's header; and where the whole record is.
+QString CellPlace(const QString &path, const CsvTable &table, const CsvRecord &record, qsizetype k);
+QString RowPlace(const QString &path, const CsvTable &table, const CsvRecord &record);
+
+} // namespace xiema

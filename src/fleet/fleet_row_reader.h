@@ -1,0 +1,28 @@
+#pragma once
+// The row reader: a rows file (a CSV or a workbook's sheet) read a record at a time, each row
+// checked against the radio's field rules and kept as a FleetRow, every problem at its cell.
+#include "csv_table.h"
+#include "fleet_plan.h"
+
+#include <QByteArray>
+
+namespace xiema {
+
+// The rows file's cells: a workbook (a zip, or a file named .xlsx) by its first visible sheet,
+// anything else as CSV text; with `sink`, each record as it is read.
+CsvTable ReadRowsTable(const QString &path, QByteArray bytes, const CsvRecordSink *sink = nullptr);
+
+// What the summary tells of the rows file besides its rows.
+struct RowsFileRead {
+    QString sheet;
+    QStringList otherSheets;
+    QChar separator;
+};
+
+// The rows of `bytes` (the file at `path`) checked for the parts the profile names and appended to
+// `plan.rows`; the header's and the rows' problems to `problems`, the ignored columns to `notes`.
+// A table that cannot be read leaves no rows.
+void ReadPlanRows(const QString &path, QByteArray bytes, const FleetProfile &parts, FleetPlan &plan,
+                  QList<PlanProblem> &problems, QList<PlanProblem> &notes, RowsFileRead &read);
+
+} // namespace xiema
