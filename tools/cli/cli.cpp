@@ -152,7 +152,7 @@ std::optional<QString> Context::secret(const SecretSource &source, QString *erro
         QString why;
         auto value = ReadSecretFile(options.value(source.fileOption), &why);
         if (!value && error)
-            *error = QStringLiteral("无法读取 %1 的文件 (cannot read the %1 file): %2").arg(source.what, why);
+            *error = QStringLiteral("无法读取%1的文件 (cannot read the %2 file): %3").arg(source.whatZh, source.what, why);
         return value;
     }
     if (qEnvironmentVariableIsSet(source.envVariable.toLatin1().constData()))
@@ -162,8 +162,8 @@ std::optional<QString> Context::secret(const SecretSource &source, QString *erro
             return value;
     }
     if (error)
-        *error = QStringLiteral("缺少%1 (no %1): give it with --%2 FILE, the variable %3, or at the prompt on a terminal")
-                     .arg(source.what, source.fileOption, source.envVariable);
+        *error = QStringLiteral("缺少%1 (no %2): give it with --%3 FILE, the variable %4, or at the prompt on a terminal")
+                     .arg(source.whatZh, source.what, source.fileOption, source.envVariable);
     return std::nullopt;
 }
 
@@ -224,7 +224,7 @@ QString UsageText()
         "  batch PROFILE.ini ROWS.csv --report REPORT.csv [--ports P1,P2,...] [--auto]\n"
         "                                program one radio per row, several ports at once; each\n"
         "                                Enter (or line of input) starts a radio on a free port, or\n"
-        "                                with --auto each radio connected starts (see README)\n"
+        "                                with --auto each radio connected starts (see man xiema-cli)\n"
         "        [--shared-job NAME]     share the rows with other benches: each row is claimed on\n"
         "                                the server of [records] database= before it is written\n"
         "  check PROFILE.ini ROWS.csv [--report REPORT.csv] [--json]\n"
