@@ -140,7 +140,7 @@ private slots:
         int expected = 0;
         for (const Step &step : steps) {
             const CliRun run = Cli(step.args + QStringList{"--port", port});
-            QCOMPARE(run.code == 0, step.done);
+            QVERIFY2((run.code == 0) == step.done, qPrintable(step.args.join(u' ') + ": " + run.err));
             ++expected;
             const auto records = SqlRecordStore::Sqlite(file_)->find({}, 0, 100, nullptr);
             QVERIFY(records);
@@ -410,7 +410,7 @@ private slots:
         qputenv("LOGNAME", savedLogname);
         qputenv("HOME", savedHome);
         QCOMPARE(name, QString::fromLocal8Bit(account->pw_name));
-        QCOMPARE(run.code, 0);
+        QVERIFY2(run.code == 0, qPrintable(run.err));
         const auto records = SqlRecordStore::Sqlite(file_)->find({}, 0, 10, nullptr);
         QVERIFY(records && records->size() == 1);
         QCOMPARE(records->first().operatorName, name);
