@@ -3,6 +3,7 @@
 #include "program_windows.h"
 #include "message_box.h"
 #include "radio_fixture.h"
+#include "record_keeper.h"
 #include "recorder.h"
 
 #include <QLineEdit>
@@ -21,7 +22,7 @@ struct GuiFixture : RadioFixture {
             if (onMessage)
                 onMessage(text);
         });
-        windows = std::make_unique<Windows>();
+        windows = std::make_unique<Windows>(ProgramRecordKeeper());
     }
     ~GuiFixture() { ui::SetMessageHandler(nullptr); }
 

@@ -1,4 +1,5 @@
 // The fleet window and the main window's 批量写码, 备份 and 恢复, against virtual radios.
+#include "record_keeper.h"
 #include "controls_for_test.h"
 #include "backup.h"
 #include "fleet_report.h"
@@ -343,7 +344,7 @@ private slots:
         QCOMPARE(Mode(path), 0600);
 
         // Loaded into a fresh window, the same settings come back.
-        FleetWindow other;
+        FleetWindow other(ProgramRecordKeeper());
         QVERIFY(other.loadProfileFrom(path));
         QCOMPARE(Controls(other).shared.profile().main->ip, (std::array<QString, 4>{"10", "0", "0", "1"}));
         QVERIFY(Controls(other).shared.phoneOnButton->isChecked());

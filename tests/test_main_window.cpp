@@ -1,5 +1,6 @@
 // The main window: start-up, its small handlers, and the main settings write and read against
 // the virtual radio.
+#include "record_keeper.h"
 #include "controls_for_test.h"
 #include "frames.h"
 #include "gui_fixture.h"
@@ -284,7 +285,7 @@ private slots:
         QVERIFY(g.radio->Frames().isEmpty() && third->Frames().isEmpty());
 
         // The next start picks it again, ahead of the others.
-        g.windows = std::make_unique<Windows>();
+        g.windows = std::make_unique<Windows>(ProgramRecordKeeper());
         QCOMPARE(g.mainWindow().Port(), QString("a-first"));
     }
 
@@ -338,7 +339,7 @@ private slots:
         QFETCH(QString, picked);
         GuiFixture g;
         SetPortSource([ports] { return std::optional<QStringList>(ports); });
-        g.windows = std::make_unique<Windows>();
+        g.windows = std::make_unique<Windows>(ProgramRecordKeeper());
         ResetPortSource();
         QCOMPARE(g.mainWindow().Port(), picked);
         QCOMPARE(Controls(g.mainWindow()).portBox->count(), ports.size());

@@ -135,7 +135,10 @@ struct TextFixture : GuiFixture {
     {
         qputenv("XIEMA_RECORDS_FILE", dir.filePath("records.sqlite").toLocal8Bit());
         qputenv("XIEMA_RECORDS_SPOOL", dir.filePath("records-spool.jsonl").toLocal8Bit());
+        // The windows record with the keeper of this test's records, made afresh.
+        windows.reset();
         SetProgramRecordKeeper(nullptr);
+        windows = std::make_unique<Windows>(ProgramRecordKeeper());
         ui::SetFileDialogHandler([this](QWidget *, ui::FileDialogKind, const QString &, const QString &,
                                         const QString &) { return nextFile; });
         ui::SetQuestionHandler([this](QWidget *, const QString &text) {
@@ -148,6 +151,7 @@ struct TextFixture : GuiFixture {
     }
     ~TextFixture()
     {
+        windows.reset();
         SetProgramRecordKeeper(nullptr);
         ui::SetFileDialogHandler(nullptr);
         ui::SetQuestionHandler(nullptr);
@@ -372,8 +376,7 @@ private slots:
         fleet.portCause = QStringLiteral("lost");
         fleet.job = QStringLiteral("订单-报告");
         fleet.row = QStringLiteral("订单.csv 第 3 行");
-        KeepRecord(fleet);
-        SetProgramRecordKeeper(nullptr);
+        ProgramRecordKeeper().record(fleet);
 
         auto store = SqlRecordStore::Sqlite(g.dir.filePath("records.sqlite"));
         m.setRecordStore(store.get());

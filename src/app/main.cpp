@@ -31,9 +31,9 @@ int main(int argc, char *argv[])
     // No display name: the platform would append it to every window's title.
     xiema::ui::InstallChineseTranslations(app);
     xiema::ui::InstallFontSubstitutes();
-    xiema::Windows windows;
+    xiema::Windows windows(xiema::ProgramRecordKeeper());
     // The records window reads the store every operation of this program records into.
-    windows.mainWindow.setRecordStore(&xiema::ProgramRecordKeeper().store());
+    windows.mainWindow.setRecordStore(&windows.mainWindow.records().store());
     windows.mainWindow.show();
     // xiema-bench measures start-up to the window shown; the package check reads the title shown.
     if (qEnvironmentVariableIsSet("XIEMA_QUIT_WHEN_SHOWN")) {

@@ -157,9 +157,11 @@ RadioRecord RestoreRecord(const QString &port, const RadioBackup &written, const
     return r;
 }
 
-Operation Recorded(Operation op, std::function<RadioRecord(const TransactionResult &)> build)
+Operation Recorded(Operation op, RecordKeeper &records, std::function<RadioRecord(const TransactionResult &)> build)
 {
-    op.outcomeReached = [build = std::move(build)](const TransactionResult &result) { KeepRecord(build(result)); };
+    op.outcomeReached = [&records, build = std::move(build)](const TransactionResult &result) {
+        records.record(build(result));
+    };
     return op;
 }
 

@@ -9,6 +9,9 @@
 
 namespace xiema {
 
+class RecordKeeper;
+
+
 RadioRecord MainWriteRecord(const QString &port, const MainSettings &written, const TransactionResult &result);
 RadioRecord MainReadRecord(const QString &port, const ReadMainSettingsResult &read, const TransactionResult &result);
 RadioRecord DealerPasswordRecord(const QString &port, const TransactionResult &result);
@@ -23,7 +26,7 @@ RadioRecord BackupRecord(const QString &port, const RadioBackup &read, const Tra
 OperationRunner NotingStep(OperationRunner run, QString &step);
 RadioRecord RestoreRecord(const QString &port, const RadioBackup &written, const QList<RestorePart> &parts);
 
-// The operation, its outcome kept on the program's record keeper before the operator is told it.
-Operation Recorded(Operation op, std::function<RadioRecord(const TransactionResult &)> build);
+// The operation, its outcome kept by `records` before the operator is told it.
+Operation Recorded(Operation op, RecordKeeper &records, std::function<RadioRecord(const TransactionResult &)> build);
 
 } // namespace xiema

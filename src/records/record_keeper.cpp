@@ -157,9 +157,4 @@ void SetProgramRecordKeeper(std::unique_ptr<RecordKeeper> keeper)
     programRecordKeeper = std::move(keeper);
 }
 
-bool KeepRecord(const RadioRecord &record)
-{
-    return ProgramRecordKeeper().record(record);
-}
-
 } // namespace xiema

@@ -78,10 +78,8 @@ QString DefaultSpoolFile();
 std::unique_ptr<RecordStore> DefaultRecordStore();
 
 // The record keeper of this program, made at first use on the user's records file and ended with
-// the application. Tests and programs may set up their own.
+// the application; the programs hand it to what records. Tests and programs may set up their own.
 RecordKeeper &ProgramRecordKeeper();
 void SetProgramRecordKeeper(std::unique_ptr<RecordKeeper> keeper);
-// Records on the program's record keeper; what the operations call.
-bool KeepRecord(const RadioRecord &record);
 
 } // namespace xiema

@@ -54,7 +54,7 @@ QWidget *ApnDialog::FirstField() const
 void ApnDialog::writeSettings()
 {
     RunOperation(writeButton, [this](const OperationUi &u) {
-        return Recorded(ApnWriteOperation(*this, u),
+        return Recorded(ApnWriteOperation(*this, u), main_.records(),
                         [this](const TransactionResult &r) { return ApnWriteRecord(Port(), Fields(), r); });
     });
 }
@@ -63,7 +63,7 @@ void ApnDialog::readSettings()
 {
     RunOperation(readButton, [this](const OperationUi &u) {
         return ui::TellingWhenNothingHeld(
-            Recorded(ApnReadOperation(*this, u),
+            Recorded(ApnReadOperation(*this, u), main_.records(),
                      [this](const TransactionResult &r) { return ApnReadRecord(Port(), Fields(), r); }),
             [this] { return nameEdit->text().isEmpty() && passwordEdit->text().isEmpty(); });
     });

@@ -51,7 +51,7 @@ QWidget *DealerPasswordDialog::FirstField() const
 void DealerPasswordDialog::changePassword()
 {
     RunOperation(changeButton, [this](const OperationUi &u) {
-        return Recorded(DealerPasswordOperation(*this, u),
+        return Recorded(DealerPasswordOperation(*this, u), main_.records(),
                         [this](const TransactionResult &r) { return DealerPasswordRecord(Port(), r); });
     });
 }

@@ -47,7 +47,7 @@ const QString LaneStartText = QStringLiteral("开始");
 
 } // namespace
 
-FleetWindow::FleetWindow(QWidget *parent) : QWidget(parent, Qt::Window)
+FleetWindow::FleetWindow(RecordKeeper &records, QWidget *parent) : QWidget(parent, Qt::Window), records_(records)
 {
     setWindowTitle(QStringLiteral("批量写码"));
     setFont(ui::SongTi(16));
@@ -457,8 +457,7 @@ bool FleetWindow::prepareRun()
         return false;
     }
     run_.reset();
-    run_ = std::make_unique<FleetRun>(prepared.jobs, ports, dealerPasswordEdit->text(), reportPath,
-                                      ProgramRecordKeeper());
+    run_ = std::make_unique<FleetRun>(prepared.jobs, ports, dealerPasswordEdit->text(), reportPath, records_);
     if (const QString why = AdoptPreparation(*run_, prepared); !why.isEmpty()) {
         run_.reset();
         ui::ShowMessage(this, QStringLiteral("无法开始: ") + ui::ChineseOnly(why));

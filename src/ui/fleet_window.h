@@ -22,11 +22,13 @@ class QTableWidget;
 namespace xiema {
 
 class PortWatcher;
+class RecordKeeper;
 
 class FleetWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit FleetWindow(QWidget *parent = nullptr);
+    // Each radio of a run leaves its record with `records`.
+    explicit FleetWindow(RecordKeeper &records, QWidget *parent = nullptr);
     ~FleetWindow() override;
 
     // The columns of the lanes' table.
@@ -72,6 +74,7 @@ private:
     // Tests and benchmarks type and click through it (controls_for_test.h).
     friend struct FleetWindowControls;
 
+    RecordKeeper &records_;
     QLineEdit *dealerPasswordEdit;
     QPushButton *loadProfileButton, *saveProfileButton;
     SharedSettingsForm *shared;

@@ -63,7 +63,7 @@ QWidget *GpsDialog::FirstField() const
 void GpsDialog::writeSettings()
 {
     RunOperation(writeButton, [this](const OperationUi &u) {
-        return Recorded(GpsWriteOperation(*this, u),
+        return Recorded(GpsWriteOperation(*this, u), main_.records(),
                         [this](const TransactionResult &r) { return GpsWriteRecord(Port(), Fields(), r); });
     });
 }
@@ -72,7 +72,7 @@ void GpsDialog::readSettings()
 {
     RunOperation(readButton, [this](const OperationUi &u) {
         return ui::TellingWhenNothingHeld(
-            Recorded(GpsReadOperation(*this, u),
+            Recorded(GpsReadOperation(*this, u), main_.records(),
                      [this](const TransactionResult &r) { return GpsReadRecord(Port(), Fields(), r); }),
             [this] {
                 const auto fields = {serverAddressEdit, serverPortEdit, terminalPhoneEdit, terminalIdEdit};

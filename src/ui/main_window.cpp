@@ -38,7 +38,7 @@ namespace xiema {
 using ui::MakeLabel;
 using ui::Place;
 
-MainWindow::MainWindow()
+MainWindow::MainWindow(RecordKeeper &records) : records_(records)
 {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
@@ -268,7 +268,7 @@ void MainWindow::writeSettings()
     const QString port = Port();
     // The fields stay editable through the write's waits, and the write sends and checks them as
     // they are then: the record takes them as they are when the outcome is known.
-    const Operation write = Recorded(MainWriteOperation(*this, operationUi(writeButton)),
+    const Operation write = Recorded(MainWriteOperation(*this, operationUi(writeButton)), records_,
                                      [&](const TransactionResult &r) { return MainWriteRecord(port, Fields(), r); });
     if (!RunTransaction(radio_, write).ok())
         SetProgress(0);
@@ -287,7 +287,7 @@ void MainWindow::readSettings()
 {
     const QString port = Port();
     lastRead_ = {};
-    const Operation read = Recorded(MainReadOperation(*this, operationUi(readButton)),
+    const Operation read = Recorded(MainReadOperation(*this, operationUi(readButton)), records_,
                                     [&](const TransactionResult &r) { return MainReadRecord(port, lastRead_, r); });
     RunTransaction(radio_, ui::TellingWhenNothingHeld(read, [this] { return HoldsNothing(lastRead_); }));
 }
@@ -346,7 +346,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 void MainWindow::openFleetWindow()
 {
     if (!fleetWindow_)
-        fleetWindow_ = new FleetWindow(this);
+        fleetWindow_ = new FleetWindow(records_, this);
     disconnect(fleetWindow_, &FleetWindow::closed, this, nullptr);
     if (!fleetWindow_->busy())
         fleetWindow_->setDealerPassword(dealerPasswordEdit->text());

@@ -18,6 +18,8 @@ class QRadioButton;
 
 namespace xiema {
 
+class RecordKeeper;
+
 class FleetWindow;
 class PortWatcher;
 class RecordStore;
@@ -31,7 +33,8 @@ struct Login {
 
 class MainWindow : public QWidget, public MainSettingsView {
 public:
-    MainWindow();
+    // Every operation of the window and its dialogs leaves its record with `records`.
+    explicit MainWindow(RecordKeeper &records);
     ~MainWindow() override;
 
     // The dialogs the buttons open; created after the main window, as at start-up.
@@ -39,6 +42,7 @@ public:
 
     // The serial component and reply text every operation of every window uses.
     RadioLink &radio() { return radio_; }
+    RecordKeeper &records() const { return records_; }
     Login login() const;
 
     void startUp();
@@ -117,6 +121,7 @@ private:
     // Keeps the port box current from the list it was filled with.
     void watchPorts(const QStringList &listed);
 
+    RecordKeeper &records_;
     QDialog *dealerPasswordDialog_ = nullptr;
     QDialog *apnDialog_ = nullptr;
     QDialog *gpsDialog_ = nullptr;

@@ -84,7 +84,7 @@ void MainWindow::backupRadio()
         RadioBackup backup;
         QString step;
         const TransactionResult result = ReadBackup(session, OperationUi{}, NotingStep(RunOn(radio_), step), backup);
-        KeepRecord(BackupRecord(session.port, backup, result, step));
+        records_.record(BackupRecord(session.port, backup, result, step));
         QString error;
         if (!result.ok())
             text = QStringLiteral("备份失败: %1").arg(result.lastText().isEmpty() ? msg::ReadFailed : EndingMessage(result));
@@ -127,7 +127,7 @@ void MainWindow::restoreRadio()
         return;
     QString kept;
     const QList<RestorePart> parts = RestoreBackup(session, *backup, OperationUi{}, RunOn(radio_), &kept);
-    KeepRecord(RestoreRecord(session.port, *backup, parts));
+    records_.record(RestoreRecord(session.port, *backup, parts));
     // The radio keeps the backup's dealer password once it has taken it, even when a later step
     // failed: later operations must log in with it.
     if (!kept.isEmpty())

@@ -9,12 +9,15 @@
 namespace xiema {
 
 struct Windows {
-    Windows() { mainWindow.setDialogs(&dealerPasswordDialog, &apnDialog, &gpsDialog); }
+    explicit Windows(RecordKeeper &records) : mainWindow(records), recordsNotice(&mainWindow, records)
+    {
+        mainWindow.setDialogs(&dealerPasswordDialog, &apnDialog, &gpsDialog);
+    }
     MainWindow mainWindow;
     DealerPasswordDialog dealerPasswordDialog{mainWindow};
     ApnDialog apnDialog{mainWindow};
     GpsDialog gpsDialog{mainWindow};
-    RecordsNotice recordsNotice{&mainWindow};
+    RecordsNotice recordsNotice;
 };
 
 } // namespace xiema

@@ -9,9 +9,8 @@
 
 namespace xiema {
 
-RecordsNotice::RecordsNotice(QWidget *window)
+RecordsNotice::RecordsNotice(QWidget *window, RecordKeeper &keeper)
 {
-    RecordKeeper &keeper = ProgramRecordKeeper();
     keeper.setSource(QStringLiteral("window"));
     // A fleet lane records on its own thread: the box opens on the window's, after the lane goes on.
     told_ = QObject::connect(&keeper, &RecordKeeper::trouble, window,

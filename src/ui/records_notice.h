@@ -7,9 +7,11 @@ class QWidget;
 
 namespace xiema {
 
+class RecordKeeper;
+
 class RecordsNotice {
 public:
-    explicit RecordsNotice(QWidget *window);
+    RecordsNotice(QWidget *window, RecordKeeper &records);
     ~RecordsNotice();
     RecordsNotice(const RecordsNotice &) = delete;
     RecordsNotice &operator=(const RecordsNotice &) = delete;

@@ -392,7 +392,7 @@ int CommandBatch(Context &c)
     if (const auto code = CheckSharedJob(c, prepared))
         return *code;
 
-    FleetRun run(prepared.jobs, args.ports, c.session.dealerPassword, args.reportPath, ProgramRecordKeeper());
+    FleetRun run(prepared.jobs, args.ports, c.session.dealerPassword, args.reportPath, c.records());
     run.setWaits(c.waits());
     // Another run on this report would hand out the same rows: nothing is sent.
     if (const QString refusal = AdoptPreparation(run, prepared); !refusal.isEmpty())

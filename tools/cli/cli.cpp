@@ -128,7 +128,7 @@ QString ParseErrorText(const QCommandLineParser &parser)
 // thread writes the line to the standard error itself.
 void PrepareRecords(Context &c)
 {
-    RecordKeeper &keeper = ProgramRecordKeeper();
+    RecordKeeper &keeper = c.records();
     keeper.openStoreAhead();
     keeper.setSource(QStringLiteral("cli"));
     const QThread *main = QThread::currentThread();
@@ -189,6 +189,11 @@ int Context::fileError(const QString &message)
     else
         io.err << "xiema-cli: " << message << '\n';
     return ExitOther;
+}
+
+RecordKeeper &Context::records()
+{
+    return ProgramRecordKeeper();
 }
 
 WaitMode Context::waits() const
@@ -360,7 +365,7 @@ int RunCli(const QStringList &arguments, Io &io)
     c.session.dealerPassword = *dealer;
     PrepareRecords(c);
     const int code = found->run(c);
-    QObject::disconnect(&ProgramRecordKeeper(), &RecordKeeper::trouble, nullptr, nullptr);
+    QObject::disconnect(&c.records(), &RecordKeeper::trouble, nullptr, nullptr);
     return code;
 }
 

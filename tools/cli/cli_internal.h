@@ -7,6 +7,10 @@
 #include <QJsonObject>
 #include <QTextStream>
 
+namespace xiema {
+class RecordKeeper;
+}
+
 namespace xiema::cli {
 
 struct Context {
@@ -21,6 +25,9 @@ struct Context {
 
     // The operations run silently: RunAndReport tells their results.
     OperationUi ui() { return {}; }
+    // Where every operation that reaches a radio leaves its record: the program's keeper, made
+    // when a command first needs it.
+    RecordKeeper &records();
     // --fast, else [link] waits= of the settings file.
     WaitMode waits() const;
 

@@ -67,7 +67,7 @@ int CommandDump(Context &c)
     QString step;
     HeldReports reports(c.waits());
     const TransactionResult result = ReadBackup(c.session, c.ui(), NotingStep(reports.runner(), step), backup);
-    KeepRecord(BackupRecord(c.session.port, backup, result, step));
+    c.records().record(BackupRecord(c.session.port, backup, result, step));
     reports.tell(c);
     const Outcome outcome = result.outcome;
     if (outcome != Outcome::Success)
@@ -104,7 +104,7 @@ int CommandRestore(Context &c)
     QJsonObject parts;
     HeldReports reports(c.waits());
     const QList<RestorePart> restored = RestoreBackup(c.session, *backup, c.ui(), reports.runner());
-    KeepRecord(RestoreRecord(c.session.port, *backup, restored));
+    c.records().record(RestoreRecord(c.session.port, *backup, restored));
     reports.tell(c);
     for (const RestorePart &part : restored) {
         parts.insert(part.name, OutcomeName(part.result.outcome));

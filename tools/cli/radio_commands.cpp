@@ -82,7 +82,7 @@ int ReadCommand(Context &c, Operation (*operation)(Base &, const OperationUi &),
                 const std::function<RadioRecord(const View &, const TransactionResult &)> &record)
 {
     View view(c.session);
-    const Operation op = Recorded(operation(view, c.ui()), [&](const TransactionResult &r) { return record(view, r); });
+    const Operation op = Recorded(operation(view, c.ui()), c.records(), [&](const TransactionResult &r) { return record(view, r); });
     const Outcome outcome = RunAndReport(c, op, command).outcome;
     PrintRead(c, outcome, section, found(view));
     return ExitCodeOf(outcome);
@@ -125,7 +125,7 @@ int CommandWriteMain(Context &c)
         view.fields.setNewDealerPassword = true;
         view.fields.newDealerPassword = *fresh;
     }
-    const Operation op = Recorded(MainWriteOperation(view, c.ui()), [&](const TransactionResult &r) {
+    const Operation op = Recorded(MainWriteOperation(view, c.ui()), c.records(), [&](const TransactionResult &r) {
         return MainWriteRecord(c.session.port, view.fields, r);
     });
     return Finish(c, RunAndReport(c, op, "write-main"));
@@ -141,7 +141,7 @@ int CommandChangePassword(Context &c)
     if (!Typable(rules::NewDealerPassword, *fresh))
         return c.inputError(NotTypableDealerPassword());
     view.change = {c.session.dealerPassword, *fresh};
-    const Operation op = Recorded(DealerPasswordOperation(view, c.ui()), [&](const TransactionResult &r) {
+    const Operation op = Recorded(DealerPasswordOperation(view, c.ui()), c.records(), [&](const TransactionResult &r) {
         return DealerPasswordRecord(c.session.port, r);
     });
     return Finish(c, RunAndReport(c, op, "change-password"));
@@ -165,7 +165,7 @@ int CommandWriteApn(Context &c)
     if (!password)
         return c.inputError(error);
     view.fields.password = *password;
-    const Operation op = Recorded(ApnWriteOperation(view, c.ui()), [&](const TransactionResult &r) {
+    const Operation op = Recorded(ApnWriteOperation(view, c.ui()), c.records(), [&](const TransactionResult &r) {
         return ApnWriteRecord(c.session.port, view.fields, r);
     });
     return Finish(c, RunAndReport(c, op, "write-apn"));
@@ -186,7 +186,7 @@ int CommandWriteGps(Context &c)
     PlainGpsView view(c.session);
     view.fields = {c.options.value("address"), c.options.value("server-port"), c.options.value("phone-number"),
                    c.options.value("terminal-id")};
-    const Operation op = Recorded(GpsWriteOperation(view, c.ui()), [&](const TransactionResult &r) {
+    const Operation op = Recorded(GpsWriteOperation(view, c.ui()), c.records(), [&](const TransactionResult &r) {
         return GpsWriteRecord(c.session.port, view.fields, r);
     });
     return Finish(c, RunAndReport(c, op, "write-gps"));

@@ -84,7 +84,7 @@ int CommandRecords(Context &c)
     if (csv && c.json)
         return c.inputError(QStringLiteral("--json 与 --csv 只能选一个 (choose --json or --csv)"));
 
-    RecordKeeper &keeper = ProgramRecordKeeper();
+    RecordKeeper &keeper = c.records();
     QString error;
     // Records that waited in the spool are shown with the others once the store takes them.
     if (!keeper.mergeSpool(&error))
