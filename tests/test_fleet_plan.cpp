@@ -247,6 +247,9 @@ private slots:
                                            << "profile.ini:2:4:" << "3 parts";
         QTest::newRow("ip part over 255") << "[main]\nip = 10.0.0.256\n" + apnGps << GoodRows << "profile.ini:2:6:"
                                           << "part 4 of the IP address must be 1 to 3 digits, at most 255";
+        QTest::newRow("ip part of many digits") << "[main]\nip = 10.0.0.1001803114999\n" + apnGps << GoodRows
+                                                << "profile.ini:2:6:"
+                                                << "part 4 of the IP address must be 1 to 3 digits, at most 255";
         QTest::newRow("section in the wrong case") << "[Main]\nip = 10.0.0.1\n" + apnGps << GoodRows << "profile.ini:1:1:"
                                                    << "did you mean [main]?";
         QTest::newRow("section misspelt") << QByteArray("[main]\nip = 10.0.0.1\n[gsp]\naddress = a\nport = 1\n") << GoodRows

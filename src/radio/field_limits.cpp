@@ -84,9 +84,10 @@ Message CheckOctet(const QString &text, int part)
     // Checked for every row of a fleet: the message is made only for an octet that is wrong.
     bool digits = text.size() >= 1 && text.size() <= 3;
     int value = 0;
-    for (const QChar c : text) {
-        digits = digits && c >= u'0' && c <= u'9';
-        value = value * 10 + (c.unicode() - u'0');
+    // Three digits at the most are added up: a long text cannot overflow the value.
+    for (qsizetype k = 0; digits && k < text.size(); ++k) {
+        digits = text[k] >= u'0' && text[k] <= u'9';
+        value = value * 10 + (text[k].unicode() - u'0');
     }
     if (digits && value <= 255)
         return {};
