@@ -9,7 +9,7 @@ namespace xiema::test {
 // The keys of the radios whose last line in the report says done. No report, none.
 inline QSet<QString> DoneKeys(const QString &reportPath)
 {
-    const QHash<QString, QSet<QString>> parts = DoneParts(reportPath);
+    const QHash<QString, PartSet> parts = DoneParts(reportPath);
     return QSet<QString>(parts.keyBegin(), parts.keyEnd());
 }
 

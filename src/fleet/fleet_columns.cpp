@@ -49,14 +49,14 @@ QString ColumnOf(const QString &headerText)
     return FleetColumnNames().value(headerText.trimmed().toLower());
 }
 
-QString PartOf(const QString &column)
+Part PartOf(const QString &column)
 {
-    return column == u"account" || column == u"password" ? QStringLiteral("main") : QStringLiteral("gps");
+    return column == u"account" || column == u"password" ? Part::Main : Part::Gps;
 }
 
-bool PartNamed(const FleetProfile &parts, const QString &part)
+bool PartNamed(const FleetProfile &parts, Part part)
 {
-    return part == u"main" ? parts.main.has_value() : parts.gps.has_value();
+    return part == Part::Main ? parts.main.has_value() : parts.gps.has_value();
 }
 
 bool HasKnownColumn(const CsvRecord &header)
@@ -132,7 +132,7 @@ HeaderRead ReadHeader(const QString &path, const CsvTable &table, const FleetPro
         read.notes.append({headerPlace, QStringLiteral("忽略的列: %1").arg(ignored.join(QStringLiteral(", "))),
                            QStringLiteral("ignored columns (not written to any radio): %1").arg(ignored.join(QStringLiteral(", ")))});
     // Columns of a part the profile leaves out: a dealer may program only the main settings from a full sheet.
-    const std::pair<QString, QString> partNames[]{{"main", QStringLiteral("主要设置")}, {"gps", QStringLiteral("GPS设置")}};
+    const std::pair<Part, QString> partNames[]{{Part::Main, QStringLiteral("主要设置")}, {Part::Gps, QStringLiteral("GPS设置")}};
     for (const auto &[part, partZh] : partNames) {
         if (PartNamed(parts, part))
             continue;
@@ -142,19 +142,20 @@ HeaderRead ReadHeader(const QString &path, const CsvTable &table, const FleetPro
                 given << header.cells[read.index.take(column)].text.trimmed();
         }
         if (!given.isEmpty()) {
-            const QString partShown = part == u"gps" ? QStringLiteral("GPS") : partZh;
+            const QString partShown = part == Part::Gps ? QStringLiteral("GPS") : partZh;
             read.notes.append({headerPlace,
                                QStringLiteral("%1中有 %2 列,但未勾选 %3").arg(csv ? QStringLiteral("CSV ") : QStringLiteral("表格"), partShown, partZh),
                                QStringLiteral("the rows have %1 columns (%2) but the profile has no [%3]; they are ignored")
-                                   .arg(part == u"gps" ? QStringLiteral("GPS") : QStringLiteral("main"), given.join(QStringLiteral(", ")), part)});
+                                   .arg(part == Part::Gps ? QStringLiteral("GPS") : QStringLiteral("main"), given.join(QStringLiteral(", ")),
+                                        PartName(part))});
         }
     }
     for (const QString &column : {QStringLiteral("account"), QStringLiteral("password"), QStringLiteral("phone"), QStringLiteral("id")}) {
-        const QString part = PartOf(column);
+        const Part part = PartOf(column);
         if (PartNamed(parts, part) && !read.index.contains(column) && !suggested.contains(column)) {
             read.problems.append({headerPlace,
-                                  QStringLiteral("缺少%1列 (%2需要)").arg(ColumnZh(column), part == u"main" ? QStringLiteral("主要设置") : QStringLiteral("GPS设置")),
-                                  QStringLiteral("no %1 column, which [%2] needs").arg(ColumnTitle(column), part)});
+                                  QStringLiteral("缺少%1列 (%2需要)").arg(ColumnZh(column), part == Part::Main ? QStringLiteral("主要设置") : QStringLiteral("GPS设置")),
+                                  QStringLiteral("no %1 column, which [%2] needs").arg(ColumnTitle(column), PartName(part))});
             read.valid = false;
         }
     }

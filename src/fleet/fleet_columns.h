@@ -4,6 +4,7 @@
 // look like a needed column misspelt, and the columns that are left out.
 #include "csv_table.h"
 #include "fleet_profile.h"
+#include "fleet_types.h"
 #include "plan_problem.h"
 
 #include <QMap>
@@ -23,8 +24,8 @@ QString ColumnZh(const QString &column);
 QString ColumnOf(const QString &headerText);
 // The part of the profile a column's values are written by ("main" or "gps"), and whether the
 // profile has that part.
-QString PartOf(const QString &column);
-bool PartNamed(const FleetProfile &parts, const QString &part);
+Part PartOf(const QString &column);
+bool PartNamed(const FleetProfile &parts, Part part);
 
 // Whether any cell of the header names a known column.
 bool HasKnownColumn(const CsvRecord &header);

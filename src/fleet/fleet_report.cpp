@@ -193,10 +193,10 @@ QList<ReportRecord> ReadRecords(const QString &reportPath)
         ReportRecord record{cells[Time], cells[Account], cells[Id], cells[Result], cells[Message], {}, false};
         // The result alone is not trusted: a radio is done when some part was written and none failed.
         bool anyNotOk = false;
-        const std::pair<int, const char *> parts[]{{Main, "main"}, {Apn, "apn"}, {Gps, "gps"}};
-        for (const auto &[column, name] : parts) {
+        const std::pair<int, Part> parts[]{{Main, Part::Main}, {Apn, Part::Apn}, {Gps, Part::Gps}};
+        for (const auto &[column, part] : parts) {
             if (cells[column] == QLatin1String("ok"))
-                record.ok.insert(QLatin1String(name));
+                record.ok.insert(part);
             else if (cells[column] != QLatin1String("-"))
                 anyNotOk = true;
         }
@@ -213,9 +213,9 @@ bool Writing(const ReportRecord &record)
 
 } // namespace
 
-QHash<QString, QSet<QString>> DoneParts(const QString &reportPath)
+QHash<QString, PartSet> DoneParts(const QString &reportPath)
 {
-    QHash<QString, QSet<QString>> done;
+    QHash<QString, PartSet> done;
     for (const ReportRecord &record : ReadRecords(reportPath)) {
         // A "being written" line says nothing of what the radio holds.
         if (Writing(record))
@@ -261,11 +261,11 @@ QList<ReportRecord> DoneLines(const QString &reportPath)
     return done;
 }
 
-bool DoneBefore(const QHash<QString, QSet<QString>> &doneParts, const QString &key, bool main, bool apn, bool gps)
+bool DoneBefore(const QHash<QString, PartSet> &doneParts, const QString &key, bool main, bool apn, bool gps)
 {
-    const QSet<QString> written = doneParts.value(key);
-    return !written.isEmpty() && (!main || written.contains(QStringLiteral("main")))
-           && (!apn || written.contains(QStringLiteral("apn"))) && (!gps || written.contains(QStringLiteral("gps")));
+    const PartSet written = doneParts.value(key);
+    return !written.isEmpty() && (!main || written.contains(Part::Main)) && (!apn || written.contains(Part::Apn))
+           && (!gps || written.contains(Part::Gps));
 }
 
 QString ReportProblem(const QString &reportPath, QString *zh)

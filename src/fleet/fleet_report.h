@@ -43,7 +43,7 @@ struct ReportRecord {
     QString id;
     QString result;  // "done", "failed" or "writing"
     QString message;
-    QSet<QString> ok; // the parts written and verified
+    PartSet ok; // the parts written and verified
     bool done = false; // some part written, none failed or left untried
 };
 
@@ -62,11 +62,11 @@ bool IsDone(const FleetReportLine &line);
 bool AppendReportLine(const QString &reportPath, const FleetReportLine &line, QString *error = nullptr);
 
 // The keys (FleetRowKey) of the radios whose last line in the report says done, with the parts
-// ("main", "apn", "gps") each had written and verified: a plan that now names another part must
-// still write it. No report, none.
-QHash<QString, QSet<QString>> DoneParts(const QString &reportPath);
+// each had written and verified: a plan that now names another part must still write it. No
+// report, none.
+QHash<QString, PartSet> DoneParts(const QString &reportPath);
 // Whether a row was done by an earlier run for a plan that names these parts.
-bool DoneBefore(const QHash<QString, QSet<QString>> &doneParts, const QString &key, bool main, bool apn, bool gps);
+bool DoneBefore(const QHash<QString, PartSet> &doneParts, const QString &key, bool main, bool apn, bool gps);
 
 // The radios whose last line says "writing": the run that wrote it ended (a crash, a power
 // cut) before their result, so nobody knows what they hold. By key (FleetRowKey).

@@ -90,7 +90,7 @@ FleetRun::FleetRun(QList<FleetJob> jobs, QStringList ports, QString dealerPasswo
         d_->refusal = QStringLiteral("报告正被另一次批量写码使用 (the report is in use by another run): %1, held by %2")
                           .arg(QDir::toNativeSeparators(d_->reportPath), holder);
     // Done in an earlier run only when every part this plan names was written then.
-    const QHash<QString, QSet<QString>> done = DoneParts(d_->reportPath);
+    const QHash<QString, PartSet> done = DoneParts(d_->reportPath);
     const QHash<QString, ReportRecord> unfinished = UnfinishedLines(d_->reportPath);
     QList<bool> taken;
     for (const FleetJob &job : d_->jobs) {

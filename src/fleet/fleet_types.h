@@ -14,6 +14,19 @@ enum class Part { Main, Apn, Gps };
 // The part's word in the report's columns and in the records: "main", "apn", "gps".
 QString PartName(Part part);
 
+// Some of the parts: those a radio had written and verified.
+class PartSet {
+public:
+    void insert(Part part) { bits_ |= Bit(part); }
+    bool contains(Part part) const { return (bits_ & Bit(part)) != 0; }
+    bool isEmpty() const { return bits_ == 0; }
+    bool operator==(const PartSet &) const = default;
+
+private:
+    static unsigned Bit(Part part) { return 1u << unsigned(part); }
+    unsigned bits_ = 0;
+};
+
 enum class RowStatus { Pending, Writing, Done, Failed };
 // Occupied: the radio on the port already holds a row of the run; the lane waits for it to go.
 enum class LaneState { Idle, WaitingForRadio, Occupied, Writing, Done, Failed, Stopped };

@@ -8,7 +8,7 @@ namespace xiema {
 
 FleetRowsModel::FleetRowsModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-void FleetRowsModel::showPlanned(const QList<FleetRow> &rows, const QHash<QString, QSet<QString>> &doneParts,
+void FleetRowsModel::showPlanned(const QList<FleetRow> &rows, const QHash<QString, PartSet> &doneParts,
                                  bool main, bool apn, bool gps)
 {
     beginResetModel();

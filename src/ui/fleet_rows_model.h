@@ -19,7 +19,7 @@ public:
 
     // The rows before a run: a row the report already lists as done (every part `named` written)
     // shows as done, since it will not be written again.
-    void showPlanned(const QList<FleetRow> &rows, const QHash<QString, QSet<QString>> &doneParts, bool main, bool apn,
+    void showPlanned(const QList<FleetRow> &rows, const QHash<QString, PartSet> &doneParts, bool main, bool apn,
                      bool gps);
     // The rows of a run: their states are the run's from now on, until rows are planned again.
     void follow(const QList<FleetRow> &rows, const FleetRun *run);
