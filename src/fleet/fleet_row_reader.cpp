@@ -56,6 +56,9 @@ bool AllDigits(QStringView text)
 // only digits belong. Either way the digits the dealer typed are no longer there.
 bool SpreadsheetNumber(const QString &text, bool digitsExpected)
 {
+    // Most values have neither an exponent nor a point: told at a glance.
+    if (std::none_of(text.begin(), text.end(), [](QChar ch) { return ch == u'.' || ch == u'e' || ch == u'E'; }))
+        return false;
     QStringView v(text);
     if (v.startsWith(u'+') || v.startsWith(u'-'))
         v = v.sliced(1);
@@ -328,7 +331,7 @@ private:
                 problems.Add(cellPlace(Field(f)), QStringLiteral("%1为空").arg(ColumnZh(column)),
                              QStringLiteral("%1 is empty").arg(ColumnTitle(column)));
                 complete = false;
-            } else if (text.contains(u'\n') || text.contains(u'\r')) {
+            } else if (std::any_of(text.begin(), text.end(), [](QChar ch) { return ch == u'\n' || ch == u'\r'; })) {
                 // Alt+Enter in a spreadsheet: the radio's fields hold one line.
                 problems.Add(cellPlace(Field(f)),
                              QStringLiteral("%1的单元格中有换行 (Alt+Enter): 写入对讲机的值只能是一行").arg(ColumnZh(column)),

@@ -342,6 +342,17 @@ int WorkbookXml::parseStartTag()
 
 bool WorkbookXml::readEndTag()
 {
+    // Most end tags close the element open in the fewest bytes: </name> right after the "</".
+    if (!openStarts_.empty()) {
+        const qsizetype nameAt = openStarts_.back();
+        const qsizetype nameSize = qsizetype(openNames_.size()) - nameAt;
+        const char *b = buffer_.constData() + pos_;
+        if (end_ - pos_ >= nameSize + 3 && b[nameSize + 2] == '>'
+            && std::memcmp(b + 2, openNames_.data() + nameAt, size_t(nameSize)) == 0) {
+            closeOpenElement(pos_);
+            return true;
+        }
+    }
     const qsizetype close = find(">", 2);
     if (close < 0) {
         syntaxError(QStringLiteral("Premature end of document."));
@@ -600,8 +611,66 @@ QStringView WorkbookXml::attribute(QStringView name) const
     return {};
 }
 
+bool WorkbookXml::plainText(QByteArrayView *raw)
+{
+    if (token_ != StartElement || pendingEnd_ || failed())
+        return false;
+    const char *b = buffer_.constData();
+    const void *found = std::memchr(b + pos_, '<', size_t(end_ - pos_));
+    if (!found)
+        return false;
+    const qsizetype close = static_cast<const char *>(found) - b;
+    const qsizetype nameAt = openStarts_.back();
+    const qsizetype nameSize = qsizetype(openNames_.size()) - nameAt;
+    if (close + 3 + nameSize > end_ || b[close + 1] != '/' || b[close + 2 + nameSize] != '>'
+        || std::memcmp(b + close + 2, openNames_.data() + nameAt, size_t(nameSize)) != 0)
+        return false;
+    const QByteArrayView text(b + pos_, close - pos_);
+    if (text.size() > bounds_.text
+        || !std::all_of(text.begin(), text.end(), [](char ch) { return uchar(ch) >= 0x20 && uchar(ch) < 0x80 && ch != '&'; }))
+        return false;
+    *raw = text;
+    closeOpenElement(close);
+    declarationAllowed_ = false;
+    return true;
+}
+
+void WorkbookXml::closeOpenElement(qsizetype tag)
+{
+    const qsizetype nameAt = openStarts_.back();
+    const qsizetype nameSize = qsizetype(openNames_.size()) - nameAt;
+    const QByteArrayView local = LocalOf(QByteArrayView(buffer_.constData() + tag + 2, nameSize));
+    localName_ = {tag + 2 + nameSize - local.size(), local.size()};
+    openNames_.resize(size_t(nameAt));
+    openStarts_.pop_back();
+    rootClosed_ = openStarts_.empty();
+    --depth_;
+    pos_ = tag + nameSize + 3;
+    token_ = EndElement;
+}
+
+QByteArrayView WorkbookXml::asciiAttribute(QStringView name) const
+{
+    if (token_ != StartElement)
+        return {};
+    for (size_t k = 0; k < attributes_.size(); ++k) {
+        if (!SameName(bytes(attributes_[k].local), name))
+            continue;
+        const QByteArrayView raw = bytes(attributes_[k].value);
+        if (!Holds(raw, '&') && std::all_of(raw.begin(), raw.end(), [](char ch) { return ch >= 0x20; }))
+            return raw;
+        if (asciiValues_.size() <= k)
+            asciiValues_.resize(k + 1);
+        asciiValues_[k] = attribute(name).toString().toLatin1();
+        return asciiValues_[k];
+    }
+    return {};
+}
+
 QString WorkbookXml::text()
 {
+    if (QByteArrayView raw; plainText(&raw))
+        return raw.isEmpty() ? QString() : QString::fromLatin1(raw);
     QString text;
     const int end = depth_ - 1;
     while (depth_ > end && next()) {

@@ -44,8 +44,15 @@ public:
     // The attribute of the element just started, by its name without prefix; empty when it has
     // none. The view stays valid until the next token.
     QStringView attribute(QStringView name) const;
+    // The same as one byte a character, for values of plain ASCII (a reference, a type, an index):
+    // the part's own bytes when no entity stands in them. A character beyond Latin-1 is a '?'.
+    QByteArrayView asciiAttribute(QStringView name) const;
     // The text inside the element just started, its child elements' too; at its end element then.
     QString text();
+    // The text of the element just started when it is printable ASCII alone, with no markup, entity
+    // or line end to resolve (a cell's <v>17</v>): its bytes, valid until the next token, and the
+    // reader at its end element. False, with nothing read, for any other element.
+    bool plainText(QByteArrayView *raw);
     // On to the end of the element just started.
     void skip();
     // The reader found something it uses (a cell's value, a shared string): the run of elements
@@ -83,6 +90,8 @@ private:
     // The start tag at pos_ from the bytes held: 1 read, 0 it runs past them, -1 it is wrong.
     int parseStartTag();
     bool readEndTag();
+    // The end tag at `tag` that closes the innermost open element, checked by the caller, read.
+    void closeOpenElement(qsizetype tag);
     bool readMarkup(); // a comment, CDATA section, processing instruction or declaration
     bool readText();
     // `raw` with its entities and line ends resolved, appended to `out`; false for an entity XML
@@ -111,6 +120,7 @@ private:
     bool declarationAllowed_ = true;    // nothing read yet but a BOM
     std::vector<Attribute> attributes_; // of the element just started, kept for the next one
     mutable std::vector<QString> values_;
+    mutable std::vector<QByteArray> asciiValues_; // values with entities, as one byte a character
     mutable std::vector<quint64> decodedAt_; // the element whose value each holds
     quint64 element_ = 0;                     // start tags read so far
     Span characters_; // a Characters token's bytes, resolved only when its text is asked for

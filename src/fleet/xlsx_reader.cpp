@@ -5,8 +5,10 @@
 #include "zip_archive.h"
 
 #include <QHash>
+#include <algorithm>
 #include <climits>
 #include <memory>
+#include <vector>
 
 namespace xiema {
 
@@ -37,9 +39,20 @@ Failure PartFailure(const WorkbookXml &xml)
             QStringLiteral("not a readable .xlsx workbook (%1); save it again as .xlsx or CSV").arg(en)};
 }
 
+char16_t Unit(QChar ch)
+{
+    return ch.unicode();
+}
+
+char16_t Unit(char ch)
+{
+    return uchar(ch);
+}
+
 // A number of the sheet's own (a row, a style, a shared string's index): plain digits are read
 // directly, anything else as Qt reads it.
-qint64 ToNumber(QStringView text, bool *ok)
+template <typename View>
+qint64 ToNumber(View text, bool *ok)
 {
     if (text.isEmpty()) { // an attribute the element does not have
         *ok = false;
@@ -48,9 +61,9 @@ qint64 ToNumber(QStringView text, bool *ok)
     if (text.size() <= 18) {
         qint64 n = 0;
         bool digits = true;
-        for (const QChar ch : text) {
-            digits = digits && ch >= u'0' && ch <= u'9';
-            n = n * 10 + (ch.unicode() - u'0');
+        for (const auto ch : text) {
+            digits = digits && Unit(ch) >= u'0' && Unit(ch) <= u'9';
+            n = n * 10 + (Unit(ch) - u'0');
         }
         if (digits) {
             *ok = true;
@@ -60,9 +73,28 @@ qint64 ToNumber(QStringView text, bool *ok)
     return text.toLongLong(ok);
 }
 
+// Plain digits as a number; -1 for anything else.
+qint64 DigitsValue(QByteArrayView raw)
+{
+    if (raw.isEmpty() || raw.size() > 18)
+        return -1;
+    qint64 n = 0;
+    for (const char ch : raw) {
+        if (ch < '0' || ch > '9')
+            return -1;
+        n = n * 10 + (ch - '0');
+    }
+    return n;
+}
+
 bool IsTrue(QStringView value)
 {
     return value == u"1" || value == u"true";
+}
+
+bool IsTrue(QByteArrayView value)
+{
+    return value == "1" || value == "true";
 }
 
 class Workbook {
@@ -108,21 +140,26 @@ private:
     XlsxLimits limits_;
 };
 
-// The text of an <si> or <is>: its own <t> or its runs' <t>, without the phonetic guides (<rPh>).
-QString ReadRichText(WorkbookXml &xml)
+// The text of an <si> or <is>, appended to `out`: its own <t> or its runs' <t>, without the
+// phonetic guides (<rPh>).
+void AppendRichText(WorkbookXml &xml, QString &out)
 {
-    QString text;
+    const qsizetype start = out.size();
     int depth = 1;
     while (depth > 0 && xml.next()) {
         if (xml.token() == WorkbookXml::StartElement) {
             if (xml.isStart(u"rPh")) {
                 xml.skip();
             } else if (xml.isStart(u"t")) {
-                text += xml.text();
-                if (text.size() > 32767) {
+                if (QByteArrayView raw; xml.plainText(&raw))
+                    out.append(QLatin1StringView(raw));
+                else
+                    out += xml.text();
+                if (out.size() - start > 32767) {
                     xml.fail(QStringLiteral("a cell's text longer than 32767 characters"),
                              QStringLiteral("单元格的文字超过 32767 个字符"));
-                    return {};
+                    out.truncate(start);
+                    return;
                 }
             } else {
                 ++depth;
@@ -131,20 +168,27 @@ QString ReadRichText(WorkbookXml &xml)
             --depth;
         }
     }
+}
+
+QString ReadRichText(WorkbookXml &xml)
+{
+    QString text;
+    AppendRichText(xml, text);
     return text;
 }
 
 // "C5" to column 3 and row 5; false for anything else.
-bool ParseReference(QStringView ref, int *column, int *row)
+template <typename View>
+bool ParseReference(View ref, int *column, int *row)
 {
     qsizetype k = 0;
     qint64 c = 0;
-    while (k < ref.size() && ref[k] >= u'A' && ref[k] <= u'Z' && c <= MaxColumn)
-        c = c * 26 + (ref[k++].unicode() - u'A' + 1);
+    while (k < ref.size() && Unit(ref[k]) >= u'A' && Unit(ref[k]) <= u'Z' && c <= MaxColumn)
+        c = c * 26 + (Unit(ref[k++]) - u'A' + 1);
     qint64 r = 0;
     const qsizetype digits = k;
-    while (k < ref.size() && ref[k] >= u'0' && ref[k] <= u'9' && r <= MaxRow)
-        r = r * 10 + (ref[k++].unicode() - u'0');
+    while (k < ref.size() && Unit(ref[k]) >= u'0' && Unit(ref[k]) <= u'9' && r <= MaxRow)
+        r = r * 10 + (Unit(ref[k++]) - u'0');
     if (k != ref.size() || digits == 0 || digits == ref.size() || c < 1 || c > MaxColumn || r < 1 || r > MaxRow)
         return false;
     *column = int(c);
@@ -298,7 +342,7 @@ bool ReadSharedStrings(const Workbook &book, SharedStrings *strings, Failure *fa
                       QStringLiteral("表格太大: 超过 %1 个共享字符串").arg(limits.sharedStrings));
             break;
         }
-        strings->text += ReadRichText(*xml);
+        AppendRichText(*xml, strings->text);
         if (strings->text.size() > limits.sharedText) {
             xml->fail(QStringLiteral("the workbook is too large: more than %1 characters of text").arg(limits.sharedText),
                       QStringLiteral("表格太大: 文字超过 %1 个字符").arg(limits.sharedText));
@@ -344,6 +388,8 @@ public:
                 bool date1904, const CsvRecordSink *sink)
         : strings_(strings), formats_(formats), limits_(limits), table_(table), date1904_(date1904), sink_(sink)
     {
+        for (const QString &format : formats)
+            addsToText_.push_back(format.contains(u'@') && format != u"@");
     }
 
     bool Read(WorkbookXml &xml, QList<CsvRecord> *records, Failure *failure)
@@ -352,7 +398,7 @@ public:
         while (xml.next()) {
             if (xml.isStart(u"row")) {
                 bool ok = false;
-                const qint64 number = ToNumber(xml.attribute(u"r"), &ok);
+                const qint64 number = ToNumber(xml.asciiAttribute(u"r"), &ok);
                 ok = ok && number >= INT_MIN && number <= INT_MAX;
                 const int given = ok ? int(number) : 0;
                 row = ok && given > row && given <= MaxRow ? given : row + 1;
@@ -360,7 +406,7 @@ public:
                     *failure = NotAWorkbook(QStringLiteral("a row beyond row %1").arg(MaxRow));
                     return false;
                 }
-                if (!ReadRow(xml, row, IsTrue(xml.attribute(u"hidden")), records, failure))
+                if (!ReadRow(xml, row, IsTrue(xml.asciiAttribute(u"hidden")), records, failure))
                     return false;
             } else if (xml.isStart(u"col") && IsTrue(xml.attribute(u"hidden"))) {
                 const int min = std::max(1, xml.attribute(u"min").toInt());
@@ -406,7 +452,7 @@ private:
                 continue;
             int refColumn = 0;
             int refRow = 0;
-            column = ParseReference(xml.attribute(u"r"), &refColumn, &refRow) && refColumn > column ? refColumn
+            column = ParseReference(xml.asciiAttribute(u"r"), &refColumn, &refRow) && refColumn > column ? refColumn
                                                                                                    : column + 1;
             if (column > MaxColumn) {
                 *failure = NotAWorkbook(QStringLiteral("a cell beyond column XFD"));
@@ -449,20 +495,24 @@ private:
     CsvCell ReadCell(WorkbookXml &xml)
     {
         // The attributes are views into the reader: taken now, before the cell's children.
-        const QStringView typeView = xml.attribute(u"t");
-        const Type type = typeView == u"s" ? Type::Shared
-                          : typeView == u"inlineStr" || typeView == u"str" ? Type::Text
-                          : typeView == u"b" ? Type::Boolean
-                          : typeView == u"e" ? Type::Error
-                          : typeView == u"d" ? Type::Date
+        const QByteArrayView typeView = xml.asciiAttribute(u"t");
+        const Type type = typeView == "s" ? Type::Shared
+                          : typeView == "inlineStr" || typeView == "str" ? Type::Text
+                          : typeView == "b" ? Type::Boolean
+                          : typeView == "e" ? Type::Error
+                          : typeView == "d" ? Type::Date
                                              : Type::Number;
         bool styled = false;
-        const qsizetype style = ToNumber(xml.attribute(u"s"), &styled);
+        const qsizetype style = ToNumber(xml.asciiAttribute(u"s"), &styled);
         static const QString general = QStringLiteral("General");
-        const QString &format = styled && style >= 0 && style < formats_.size() ? formats_[style] : general;
+        const bool known = styled && style >= 0 && style < formats_.size();
+        const QString &format = known ? formats_[style] : general;
         QString value;
         bool hasValue = false;
         bool formula = false;
+        // A shared string's index read straight from the part's bytes, without a text of its own.
+        qint64 index = -1;
+        bool indexRead = false;
         int depth = 1;
         while (depth > 0 && xml.next()) {
             if (xml.token() == WorkbookXml::EndElement) {
@@ -472,7 +522,13 @@ private:
             if (xml.token() != WorkbookXml::StartElement)
                 continue;
             if (xml.isStart(u"v")) {
-                value = xml.text();
+                QByteArrayView raw;
+                if (type == Type::Shared && xml.plainText(&raw) && !raw.isEmpty()) {
+                    indexRead = true;
+                    index = DigitsValue(raw);
+                } else {
+                    value = xml.text();
+                }
                 hasValue = true;
             } else if (xml.isStart(u"is")) {
                 value = ReadRichText(xml);
@@ -484,14 +540,15 @@ private:
         }
         CsvCell cell;
         // A formula a program wrote without working it out (openpyxl) has no value, or an empty one.
-        if (!hasValue || (formula && value.isEmpty() && type != Type::Text)) {
+        if (!hasValue || (formula && value.isEmpty() && !indexRead && type != Type::Text)) {
             if (formula)
                 cell.doubt = CellDoubt::NoResult;
             return cell;
         }
         if (type == Type::Shared) {
-            bool ok = false;
-            const qsizetype index = ToNumber(value, &ok);
+            bool ok = indexRead && index >= 0;
+            if (!indexRead)
+                index = ToNumber(value, &ok);
             cell.text = ok && index >= 0 && index < strings_.size() ? strings_.at(index) : QString();
         } else if (type == Type::Text) {
             cell.text = value;
@@ -522,7 +579,7 @@ private:
             return cell;
         }
         // Text in a format of its own that adds to it: what shows is not the text alone.
-        if (format.contains(u'@') && format != u"@") {
+        if (known && addsToText_[size_t(style)]) {
             cell.doubt = CellDoubt::Formatted;
             cell.shown = ShowTextFormat(cell.text, format);
             cell.format = format;
@@ -538,6 +595,7 @@ private:
     const CsvRecordSink *sink_;
     qint64 cells_ = 0;
     qsizetype width_ = 0;
+    std::vector<bool> addsToText_; // by style: a text format with more than the text ("ID-"@)
 };
 
 } // namespace
