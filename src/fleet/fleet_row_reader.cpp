@@ -375,23 +375,20 @@ private:
         };
         unique(Account, accountLines);
         unique(Id, idLines);
+        // The shared parts are sound (checked once): only the row's own values are checked here.
         if (complete && mainUsable) {
             // The radio's field rule says it in both languages, naming a character the radio
             // cannot hold, except in a password.
-            const Message why = ValidateMainSettings(plan.MainFor(row));
+            const Message why = ValidateMainAccount(row.account, row.password);
             if (!why.isEmpty()) {
-                FleetRow accountOnly = row;
-                accountOnly.password = QStringLiteral("0");
-                const bool accountAtFault = !ValidateMainSettings(plan.MainFor(accountOnly)).isEmpty();
+                const bool accountAtFault = !ValidateMainAccount(row.account, QStringLiteral("0")).isEmpty();
                 problems.Add(cellPlace(accountAtFault ? Account : Password), why.zh, why.en);
             }
         }
         if (complete && gpsUsable) {
-            const Message why = ValidateGpsSettings(plan.GpsFor(row));
+            const Message why = ValidateGpsTerminal(row.phone, row.id);
             if (!why.isEmpty()) {
-                FleetRow phoneOnly = row;
-                phoneOnly.id = QStringLiteral("0");
-                const bool phoneAtFault = !ValidateGpsSettings(plan.GpsFor(phoneOnly)).isEmpty();
+                const bool phoneAtFault = !ValidateGpsTerminal(row.phone, QStringLiteral("0")).isEmpty();
                 problems.Add(cellPlace(phoneAtFault ? Phone : Id), why.zh, why.en);
             }
         }

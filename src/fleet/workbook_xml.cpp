@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace xiema {
@@ -17,10 +18,17 @@ bool IsSpace(char ch)
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r';
 }
 
-// A byte that cannot be part of a name.
+// The bytes that cannot be part of a name, as a table: a sheet's tags are most of its bytes.
+constexpr std::array<bool, 256> NameEnds = [] {
+    std::array<bool, 256> ends{};
+    for (const char ch : {' ', '\t', '\n', '\r', '/', '>', '=', '<', '"', '\'', '&'})
+        ends[uchar(ch)] = true;
+    return ends;
+}();
+
 bool EndsName(char ch)
 {
-    return IsSpace(ch) || ch == '/' || ch == '>' || ch == '=' || ch == '<' || ch == '"' || ch == '\'' || ch == '&';
+    return NameEnds[uchar(ch)];
 }
 
 QByteArrayView LocalOf(QByteArrayView name)
@@ -35,6 +43,12 @@ QByteArrayView LocalOf(QByteArrayView name)
 bool Holds(QByteArrayView bytes, char ch)
 {
     return !bytes.isEmpty() && std::memchr(bytes.data(), ch, size_t(bytes.size())) != nullptr;
+}
+
+// Text that stands for itself: printable ASCII without an entity.
+bool PlainAscii(QByteArrayView text)
+{
+    return std::all_of(text.begin(), text.end(), [](char ch) { return uchar(ch) >= 0x20 && uchar(ch) < 0x80 && ch != '&'; });
 }
 
 // A character a character reference may stand for, as XML 1.0 allows them.
@@ -294,9 +308,14 @@ int WorkbookXml::parseStartTag()
         const Span value{at, static_cast<const char *>(close) - b - at};
         at = value.at + value.size + 1;
         separated = false;
-        if (Holds(bytes(value), '<')) {
-            syntaxError(QStringLiteral("Unexpected character '<' in an attribute value."));
-            return -1;
+        // One pass over the value for what it may not hold and what needs resolving.
+        bool entity = false;
+        for (qsizetype k = value.at; k < value.at + value.size; ++k) {
+            if (b[k] == '<') {
+                syntaxError(QStringLiteral("Unexpected character '<' in an attribute value."));
+                return -1;
+            }
+            entity = entity || b[k] == '&';
         }
         for (const Attribute &other : attributes_) {
             if (bytes(other.name) == bytes(attributeName)) {
@@ -304,7 +323,7 @@ int WorkbookXml::parseStartTag()
                 return -1;
             }
         }
-        if (Holds(bytes(value), '&')) {
+        if (entity) {
             scratch_.resize(0);
             if (!appendDecoded(bytes(value), scratch_, true))
                 return -1;
@@ -343,15 +362,9 @@ int WorkbookXml::parseStartTag()
 bool WorkbookXml::readEndTag()
 {
     // Most end tags close the element open in the fewest bytes: </name> right after the "</".
-    if (!openStarts_.empty()) {
-        const qsizetype nameAt = openStarts_.back();
-        const qsizetype nameSize = qsizetype(openNames_.size()) - nameAt;
-        const char *b = buffer_.constData() + pos_;
-        if (end_ - pos_ >= nameSize + 3 && b[nameSize + 2] == '>'
-            && std::memcmp(b + 2, openNames_.data() + nameAt, size_t(nameSize)) == 0) {
-            closeOpenElement(pos_);
-            return true;
-        }
+    if (holdsOpenEndTag(pos_)) {
+        closeOpenElement(pos_);
+        return true;
     }
     const qsizetype close = find(">", 2);
     if (close < 0) {
@@ -620,19 +633,57 @@ bool WorkbookXml::plainText(QByteArrayView *raw)
     if (!found)
         return false;
     const qsizetype close = static_cast<const char *>(found) - b;
-    const qsizetype nameAt = openStarts_.back();
-    const qsizetype nameSize = qsizetype(openNames_.size()) - nameAt;
-    if (close + 3 + nameSize > end_ || b[close + 1] != '/' || b[close + 2 + nameSize] != '>'
-        || std::memcmp(b + close + 2, openNames_.data() + nameAt, size_t(nameSize)) != 0)
+    if (!holdsOpenEndTag(close))
         return false;
     const QByteArrayView text(b + pos_, close - pos_);
     if (text.size() > bounds_.text
-        || !std::all_of(text.begin(), text.end(), [](char ch) { return uchar(ch) >= 0x20 && uchar(ch) < 0x80 && ch != '&'; }))
+        || !PlainAscii(text))
         return false;
     *raw = text;
     closeOpenElement(close);
     declarationAllowed_ = false;
     return true;
+}
+
+bool WorkbookXml::plainChildText(QStringView child, QByteArrayView *raw)
+{
+    if (token_ != StartElement || pendingEnd_ || failed() || depth_ + 1 > bounds_.depth || quiet_ + 1 > bounds_.quiet)
+        return false;
+    const char *b = buffer_.constData();
+    // <child>text</child></element>
+    const qsizetype open = pos_;
+    const qsizetype size = child.size();
+    if (end_ - open < 2 * size + 5 || b[open] != '<' || !holdsName(open + 1, child) || b[open + 1 + size] != '>')
+        return false;
+    const qsizetype from = open + size + 2;
+    const void *found = std::memchr(b + from, '<', size_t(end_ - from));
+    if (!found)
+        return false;
+    const qsizetype close = static_cast<const char *>(found) - b;
+    if (end_ - close < size + 3 || b[close + 1] != '/' || !holdsName(close + 2, child) || b[close + 2 + size] != '>'
+        || !holdsOpenEndTag(close + size + 3))
+        return false;
+    const QByteArrayView text(b + from, close - from);
+    if (text.size() > bounds_.text
+        || !PlainAscii(text))
+        return false;
+    *raw = text;
+    ++element_;
+    ++quiet_;
+    closeOpenElement(close + size + 3);
+    declarationAllowed_ = false;
+    return true;
+}
+
+bool WorkbookXml::holdsOpenEndTag(qsizetype at) const
+{
+    if (openStarts_.empty())
+        return false;
+    const qsizetype nameAt = openStarts_.back();
+    const qsizetype nameSize = qsizetype(openNames_.size()) - nameAt;
+    const char *b = buffer_.constData() + at;
+    return end_ - at >= nameSize + 3 && b[0] == '<' && b[1] == '/' && b[nameSize + 2] == '>'
+           && std::memcmp(b + 2, openNames_.data() + nameAt, size_t(nameSize)) == 0;
 }
 
 void WorkbookXml::closeOpenElement(qsizetype tag)

@@ -53,6 +53,9 @@ public:
     // or line end to resolve (a cell's <v>17</v>): its bytes, valid until the next token, and the
     // reader at its end element. False, with nothing read, for any other element.
     bool plainText(QByteArrayView *raw);
+    // The same for an element just started whose one child is <child> of plain text, with nothing
+    // around it (a cell's <c …><v>17</v></c>): the child's text, and the reader at the element's end.
+    bool plainChildText(QStringView child, QByteArrayView *raw);
     // On to the end of the element just started.
     void skip();
     // The reader found something it uses (a cell's value, a shared string): the run of elements
@@ -90,6 +93,13 @@ private:
     // The start tag at pos_ from the bytes held: 1 read, 0 it runs past them, -1 it is wrong.
     int parseStartTag();
     bool readEndTag();
+    // Whether the bytes held at `at` are `name` (without a prefix).
+    bool holdsName(qsizetype at, QStringView name) const
+    {
+        return end_ - at >= name.size() && SameName(QByteArrayView(buffer_.constData() + at, name.size()), name);
+    }
+    // Whether the bytes held at `at` are the end tag of the innermost open element.
+    bool holdsOpenEndTag(qsizetype at) const;
     // The end tag at `tag` that closes the innermost open element, checked by the caller, read.
     void closeOpenElement(qsizetype tag);
     bool readMarkup(); // a comment, CDATA section, processing instruction or declaration

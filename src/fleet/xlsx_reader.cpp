@@ -144,6 +144,10 @@ private:
 // phonetic guides (<rPh>).
 void AppendRichText(WorkbookXml &xml, QString &out)
 {
+    if (QByteArrayView raw; xml.plainChildText(u"t", &raw)) {
+        out.append(QLatin1StringView(raw));
+        return;
+    }
     const qsizetype start = out.size();
     int depth = 1;
     while (depth > 0 && xml.next()) {
@@ -514,6 +518,17 @@ private:
         qint64 index = -1;
         bool indexRead = false;
         int depth = 1;
+        // Most cells are <c …><v>17</v></c>: read in one step.
+        if (QByteArrayView raw; xml.plainChildText(u"v", &raw)) {
+            hasValue = true;
+            depth = 0;
+            if (type == Type::Shared) {
+                indexRead = !raw.isEmpty();
+                index = DigitsValue(raw);
+            } else if (!raw.isEmpty()) {
+                value = QString::fromLatin1(raw);
+            }
+        }
         while (depth > 0 && xml.next()) {
             if (xml.token() == WorkbookXml::EndElement) {
                 --depth;

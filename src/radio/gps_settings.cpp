@@ -129,13 +129,22 @@ void ShowGpsSettings(GpsView &view, const QString &replyText)
     view.Show(DecodeGpsSettings(replyText));
 }
 
+Message ValidateGpsTerminal(const QString &phone, const QString &id)
+{
+    Message problem = CheckDigits(phone, PhoneName, 1, mem::PhoneDigits);
+    if (problem.isEmpty())
+        problem = FitProblem(id, IdName, mem::TerminalId.longestText());
+    return problem;
+}
+
 Message ValidateGpsSettings(const GpsSettings &f)
 {
     if (AddressSplitsOnReadBack(f.address))
         return {QStringLiteral("%1不能含有逗号、空格或双引号!").arg(AddressName.zh),
                 QStringLiteral("%1 must hold no comma, blank or double quote").arg(AddressName.en)};
     Message problem = CheckDigits(f.port, PortName, 1, PortDigits);
-    if (problem.isEmpty() && (f.port.toInt() < 1 || f.port.toInt() > 65535))
+    const int port = problem.isEmpty() ? f.port.toInt() : 0;
+    if (problem.isEmpty() && (port < 1 || port > 65535))
         problem = {QStringLiteral("%1应在1~65535之间!").arg(PortName.zh),
                    QStringLiteral("%1 must be from 1 to 65535").arg(PortName.en)};
     if (problem.isEmpty())

@@ -28,6 +28,9 @@ bool CheckGpsSettings(const QString &replyText, const GpsSettings &fields);
 GpsSettings DecodeGpsSettings(const QString &replyText);
 void ShowGpsSettings(GpsView &view, const QString &replyText);
 Message ValidateGpsSettings(const GpsSettings &fields);
+// The same for a radio's own phone and ID alone, where the server is known to be sound (a fleet's
+// rows share theirs): the first of them that is wrong.
+Message ValidateGpsTerminal(const QString &phone, const QString &id);
 
 Operation GpsWriteOperation(GpsView &view, const OperationUi &ui);
 Operation GpsReadOperation(GpsView &view, const OperationUi &ui);

@@ -116,6 +116,14 @@ std::optional<QByteArray> MainBlockData(const MainSettings &f, Message *problem)
     return data;
 }
 
+Message ValidateMainAccount(const QString &account, const QString &password)
+{
+    Message problem = FitProblem(account, AccountName, 15);
+    if (problem.isEmpty())
+        problem = FitProblem(password, PasswordName, 15);
+    return problem;
+}
+
 Message ValidateMainSettings(const MainSettings &f)
 {
     Message problem = CheckLoginPassword(f.dealerPassword);
@@ -124,9 +132,7 @@ Message ValidateMainSettings(const MainSettings &f)
         problem = CheckOctet(f.ip[k], k + 1);
     // Four octets of at most three digits make at most 15 bytes: the address itself always fits.
     if (problem.isEmpty())
-        problem = FitProblem(f.account, AccountName, 15);
-    if (problem.isEmpty())
-        problem = FitProblem(f.password, PasswordName, 15);
+        problem = ValidateMainAccount(f.account, f.password);
     if (problem.isEmpty() && f.setNewDealerPassword)
         problem = FitProblem(f.newDealerPassword, NewDealerName, DealerFieldMaxBytes);
     return problem;

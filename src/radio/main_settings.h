@@ -56,6 +56,9 @@ void ShowMainSettings(MainSettingsView &view, const QString &replyText);
 // The 49 data bytes of the main settings frame, or a message naming the field that does not fit.
 std::optional<QByteArray> MainBlockData(const MainSettings &fields, Message *problem = nullptr);
 Message ValidateMainSettings(const MainSettings &fields);
+// The same for a radio's own account and password alone, where the rest is known to be sound (a
+// fleet's rows share it): the first of them that is wrong.
+Message ValidateMainAccount(const QString &account, const QString &password);
 
 Operation MainWriteOperation(MainSettingsView &view, const OperationUi &ui);
 Operation MainReadOperation(MainSettingsView &view, const OperationUi &ui);
