@@ -787,6 +787,12 @@ private slots:
         QTest::newRow("an entity never declared, in a formula") << row2("<c r=\"A2\"><f>A1&xxe;</f><v>1</v></c>") << none
                                                                 << "Entity 'xxe' not declared";
         QTest::newRow("tags that do not match") << row2("<c r=\"A2\"><v>1</c></v>") << none << "tag mismatch";
+        // A cell of one plain value is read in one step: still only when its tags match.
+        QTest::newRow("a value closed by another name") << row2("<c r=\"A2\"><v>1</w></c>") << none << "tag mismatch";
+        QTest::newRow("a cell closed by another name") << row2("<c r=\"A2\"><v>1</v></x>") << none << "tag mismatch";
+        QTest::newRow("values, plain and not, one after another")
+            << row2("<c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>2</v> </c><c r=\"C2\"><v a=\"1\">3</v></c><c r=\"D2\"><v>&#52;</v></c>")
+            << QList<QStringList>{{"account"}, {"1", "2", "3", "4"}} << QString();
         QTest::newRow("a part cut off") << QByteArray("<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v>") << none
                                         << "Premature end of document";
         QTest::newRow("two roots") << QByteArray("<worksheet/><worksheet/>") << none << "Extra content";
