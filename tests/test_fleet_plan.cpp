@@ -854,6 +854,38 @@ private slots:
         QCOMPARE(csv_decoding_cases::Texts(table.header), (QStringList{"account", "password", "phone"}));
     }
 
+    // A sheet that states fewer rows than it holds: the repeats among many rows are still found,
+    // whatever room was made for them at first.
+    void repeatsAreFoundBeyondTheStatedRows()
+    {
+        QByteArray rows = "<row r=\"1\"><c t=\"inlineStr\"><is><t>account</t></is></c><c t=\"inlineStr\"><is><t>password</t></is></c>"
+                          "<c t=\"inlineStr\"><is><t>phone</t></is></c><c t=\"inlineStr\"><is><t>id</t></is></c></row>";
+        const auto row = [&rows](int r, int account, int id) {
+            rows += QStringLiteral("<row r=\"%1\"><c t=\"inlineStr\"><is><t>acc%2</t></is></c><c t=\"inlineStr\"><is><t>pw</t></is></c>"
+                                   "<c><v>138</v></c><c><v>%3</v></c></row>")
+                        .arg(r)
+                        .arg(account)
+                        .arg(id)
+                        .toUtf8();
+        };
+        for (int r = 2; r <= 600; ++r)
+            row(r, r, 5000 + r);
+        row(601, 2, 9999);  // row 2's account
+        row(602, 9998, 5300); // row 300's ID
+        Fixture f;
+        const QByteArray sheet = "<worksheet><dimension ref=\"A1:D3\"/><sheetData>" + rows + "</sheetData></worksheet>";
+        const FleetPlanResult result = ReadFleetPlan(
+            f.Write("profile.ini", GoodProfile),
+            f.Write("rows.xlsx", zip_writing::Archive({zip_writing::Entry(QStringLiteral("xl/workbook.xml"),
+                                                                          "<workbook><sheets><sheet name=\"Sheet1\" sheetId=\"1\"/></sheets></workbook>"),
+                                                      zip_writing::Entry(QStringLiteral("xl/worksheets/sheet1.xml"), sheet)})),
+            f.Path("report.csv"));
+        const QStringList problems = f.Problems(result);
+        QCOMPARE(problems.size(), 2);
+        ExpectProblem(problems, "rows.xlsx:Sheet1!A601:", "acc2 is on row 2 too");
+        ExpectProblem(problems, "rows.xlsx:Sheet1!D602:", "5300 is on row 300 too");
+    }
+
     // A sheet without a header names the sheet read and the others a dealer may have meant.
     void headerlessSheetNamesTheOthers()
     {
@@ -927,6 +959,47 @@ private slots:
         bomb[0].data = xml.chopped(int(qstrlen("</sheetData></worksheet>"))) + QByteArray(600'000, ' ')
                        + "</sheetData></worksheet>";
         QTest::newRow("unpacks beyond the limit") << bomb << "too large";
+    }
+
+    // A part of more than a megabyte is unpacked ahead of its reader: the same rows, and the same
+    // refusals where its data lies.
+    void largePartsReadOrRefused_data()
+    {
+        using zip_writing::Entry;
+        QTest::addColumn<QList<Entry>>("sheet");
+        QTest::addColumn<QString>("problem");
+        const QByteArray xml = "<worksheet><!--" + QByteArray(3'000'000, 'x') + "--><sheetData><row r=\"1\"><c r=\"A1\" "
+                               "t=\"inlineStr\"><is><t>账号</t></is></c></row><row r=\"2\"><c r=\"A2\"><v>501</v></c></row>"
+                               "</sheetData></worksheet>";
+        const auto sheet = [&](const auto &change) {
+            Entry e(QStringLiteral("xl/worksheets/sheet1.xml"), xml);
+            change(e);
+            return QList<Entry>{e};
+        };
+        QTest::newRow("read") << sheet([](Entry &) {}) << QString();
+        QTest::newRow("wrong CRC") << sheet([](Entry &e) { e.statedCrc = 0x12345678; }) << "broken data";
+        QTest::newRow("states fewer bytes") << sheet([&](Entry &e) { e.statedSize = quint32(xml.size() - 10); }) << "broken data";
+        QTest::newRow("states more bytes") << sheet([&](Entry &e) { e.statedSize = quint32(xml.size() + 10); }) << "broken data";
+        // Refused before its end: the reader stops while the part is still being unpacked ahead.
+        Entry early(QStringLiteral("xl/worksheets/sheet1.xml"), "<worksheet><sheetData></x>" + xml);
+        QTest::newRow("broken near its start") << QList<Entry>{early} << "tag mismatch";
+    }
+
+    void largePartsReadOrRefused()
+    {
+        QFETCH(QList<zip_writing::Entry>, sheet);
+        QFETCH(QString, problem);
+        const CsvTable table = ReadXlsx(zip_writing::Archive(
+            QList<zip_writing::Entry>{zip_writing::Entry(QStringLiteral("xl/workbook.xml"),
+                                                         "<workbook><sheets><sheet name=\"a\" sheetId=\"1\"/></sheets></workbook>")}
+            + sheet));
+        if (problem.isEmpty()) {
+            QVERIFY2(table.problems.isEmpty(), qPrintable(table.problems.value(0).en));
+            QCOMPARE(csv_decoding_cases::Records(table), (QList<QStringList>{{"账号"}, {"501"}}));
+        } else {
+            QCOMPARE(table.problems.size(), 1);
+            QVERIFY2(table.problems[0].en.contains(problem), qPrintable(table.problems[0].en));
+        }
     }
 
     void zipEntriesReadOrRefused()

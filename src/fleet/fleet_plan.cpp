@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace xiema {
 
@@ -21,7 +22,19 @@ std::optional<QByteArray> ReadWholeFile(const QString &path, QList<PlanProblem> 
                          QStringLiteral("cannot be read (%1)").arg(file.errorString())});
         return std::nullopt;
     }
-    return file.readAll();
+    // Read at its size in one allocation: a large sheet's bytes are held while it is read, and
+    // reading on to the end would double the room.
+    QByteArray bytes(std::max<qint64>(file.size(), 0), Qt::Uninitialized);
+    const qint64 got = file.read(bytes.data(), bytes.size());
+    if (got < 0) {
+        problems.append({FilePlace(path, 0, 0), QStringLiteral("无法读取 (%1)").arg(file.errorString()),
+                         QStringLiteral("cannot be read (%1)").arg(file.errorString())});
+        return std::nullopt;
+    }
+    bytes.truncate(got);
+    if (!file.atEnd())
+        bytes += file.readAll(); // a file that is not what its size says (a pipe, one still growing)
+    return bytes;
 }
 
 bool SameFile(const QString &a, const QString &b)

@@ -2,9 +2,9 @@
 
 #include "field_limits.h"
 #include "fleet_columns.h"
+#include "repeated_text.h"
 #include "xlsx_reader.h"
 
-#include <QHash>
 #include <algorithm>
 
 namespace xiema {
@@ -239,8 +239,8 @@ private:
     void Reserve(qsizetype rows)
     {
         plan_.rows.reserve(rows);
-        accountLines_.reserve(rows);
-        idLines_.reserve(rows);
+        accounts_.Reserve(rows);
+        ids_.Reserve(rows);
     }
 
     enum Field { Account, Password, Phone, Id };
@@ -278,8 +278,6 @@ private:
         const bool mainUsable = mainUsable_;
         const bool gpsUsable = gpsUsable_;
         FleetPlan &plan = plan_;
-        QHash<QString, int> &accountLines = accountLines_;
-        QHash<QString, int> &idLines = idLines_;
         // Cells past the header's last column count only when they hold something: a spreadsheet
         // writes empty trailing cells, while a shifted row would put wrong values into radios.
         qsizetype filled = record.cells.size();
@@ -359,22 +357,24 @@ private:
                 complete = false;
             }
         }
-        const auto unique = [&](Field f, QHash<QString, int> &seen) {
+        // The row is the plan's next: earlier rows' texts are found by their index.
+        const qsizetype index = plan.rows.size();
+        const auto unique = [&](Field f, RepeatedText &seen, QString FleetRow::*field) {
             const QString &value = cells[size_t(f)]->text;
             if (value.isEmpty() || at[size_t(f)] < 0)
                 return;
-            const auto it = seen.constFind(value);
-            if (it == seen.constEnd()) {
-                seen.insert(value, rowNumber);
+            const int earlier = seen.Earlier(value, index, rowNumber, [&plan, field](qsizetype k) -> const QString & {
+                return plan.rows[k].*field;
+            });
+            if (earlier < 0)
                 return;
-            }
             const QString &column = fieldNames[size_t(f)];
             problems.Add(cellPlace(f),
-                         QStringLiteral("%1 %2 与第 %3 行重复: 每台对讲机要有自己的%1").arg(ColumnZh(column), value).arg(*it),
-                         QStringLiteral("%1 %2 is on row %3 too; each radio needs its own").arg(ColumnTitle(column), value).arg(*it));
+                         QStringLiteral("%1 %2 与第 %3 行重复: 每台对讲机要有自己的%1").arg(ColumnZh(column), value).arg(earlier),
+                         QStringLiteral("%1 %2 is on row %3 too; each radio needs its own").arg(ColumnTitle(column), value).arg(earlier));
         };
-        unique(Account, accountLines);
-        unique(Id, idLines);
+        unique(Account, accounts_, &FleetRow::account);
+        unique(Id, ids_, &FleetRow::id);
         // The shared parts are sound (checked once): only the row's own values are checked here.
         if (complete && mainUsable) {
             // The radio's field rule says it in both languages, naming a character the radio
@@ -416,8 +416,8 @@ private:
     };
     QList<EmptyCell> emptyCells_;
     QList<int> hiddenLines_;
-    QHash<QString, int> accountLines_;
-    QHash<QString, int> idLines_;
+    RepeatedText accounts_;
+    RepeatedText ids_;
     int rowCount_ = 0;
     qsizetype mostRows_ = 0;
     Problems rowProblems_;

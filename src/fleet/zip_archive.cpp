@@ -1,6 +1,11 @@
 #include "zip_archive.h"
 
+#include <QSemaphore>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <vector>
 #include <zlib.h>
 
 namespace xiema {
@@ -28,6 +33,12 @@ quint32 U32(const QByteArray &b, qint64 at)
     return quint32(U16(b, at)) | quint32(U16(b, at + 2)) << 16;
 }
 
+// A large deflated part is unpacked on a thread of its own, a few pieces ahead of its reader:
+// unpacking is a good part of reading a large sheet, and the reader need not wait for it.
+constexpr qint64 AheadFrom = 1 << 20; // parts that unpack to less are unpacked as they are read
+constexpr int AheadPieces = 4;
+constexpr qint64 AheadPiece = 1 << 18;
+
 class EntryDevice : public QIODevice {
     Q_OBJECT
 public:
@@ -36,10 +47,17 @@ public:
     {
         if (entry_.method == Deflated)
             inflating_ = inflateInit2(&stream_, -MAX_WBITS) == Z_OK;
+        if (inflating_ && entry_.size >= AheadFrom)
+            StartAhead();
     }
 
     ~EntryDevice() override
     {
+        if (thread_) {
+            stopping_.store(true, std::memory_order_relaxed);
+            free_.release(AheadPieces);
+            thread_->wait();
+        }
         if (inflating_)
             inflateEnd(&stream_);
     }
@@ -48,7 +66,7 @@ public:
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override
     {
-        return QIODevice::bytesAvailable() + (broken_ ? 0 : entry_.size - produced_);
+        return QIODevice::bytesAvailable() + (broken_ ? 0 : entry_.size - delivered_);
     }
 
 protected:
@@ -56,27 +74,89 @@ protected:
     {
         if (broken_)
             return -1;
+        if (!thread_) {
+            const qint64 made = Unpack(data, maxSize);
+            if (made < 0)
+                return Broken();
+            delivered_ += made;
+            return made;
+        }
+        // The pieces come in order; an empty one is the end, a broken one the end too.
+        if (!current_) {
+            if (ended_)
+                return 0;
+            filled_.acquire();
+            current_ = &pieces_[size_t(taken_ % AheadPieces)];
+            offset_ = 0;
+        }
+        if (current_->made <= 0) {
+            ended_ = true;
+            const bool brokenPiece = current_->made < 0;
+            current_ = nullptr;
+            return brokenPiece ? Broken() : 0;
+        }
+        const qint64 n = std::min(maxSize, current_->made - offset_);
+        std::copy_n(current_->bytes.get() + offset_, n, data);
+        offset_ += n;
+        delivered_ += n;
+        if (offset_ == current_->made) {
+            current_ = nullptr;
+            ++taken_;
+            free_.release();
+        }
+        return n;
+    }
+
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    struct Piece {
+        std::unique_ptr<char[]> bytes;
+        qint64 made = 0; // bytes unpacked into it; 0 at the end, -1 where the data is broken
+    };
+
+    void StartAhead()
+    {
+        pieces_.resize(AheadPieces);
+        for (Piece &piece : pieces_)
+            piece.bytes = std::make_unique_for_overwrite<char[]>(size_t(AheadPiece));
+        thread_.reset(QThread::create([this] {
+            for (qint64 made = 1, k = 0; made > 0; ++k) {
+                free_.acquire();
+                if (stopping_.load(std::memory_order_relaxed))
+                    return;
+                Piece &piece = pieces_[size_t(k % AheadPieces)];
+                made = Unpack(piece.bytes.get(), AheadPiece);
+                piece.made = made;
+                filled_.release();
+            }
+        }));
+        thread_->start();
+    }
+
+    // The next bytes of the part, checked against its size and CRC once all are unpacked; -1
+    // where the data is broken. Touches the unpacking's state alone, so that it may run on the
+    // thread ahead.
+    qint64 Unpack(char *data, qint64 maxSize)
+    {
         const qint64 wanted = std::min(maxSize, entry_.size - produced_);
         qint64 made = 0;
         if (entry_.method == Stored) {
             made = wanted;
             std::copy_n(packed_ + produced_, made, data);
         } else if (!Inflate(data, wanted, &made)) {
-            return Broken();
+            return -1;
         }
         crc_ = crc32_z(crc_, reinterpret_cast<const Bytef *>(data), size_t(made));
         produced_ += made;
         if (produced_ == entry_.size && !checked_) {
             if (crc_ != entry_.crc || !Ended())
-                return Broken();
+                return -1;
             checked_ = true;
         }
         return made;
     }
 
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
     // More of the packed data for zlib once it has used what it was given; false when all is given.
     bool Feed()
     {
@@ -156,6 +236,17 @@ private:
     qint64 consumed_ = 0;
     qint64 produced_ = 0;
     uLong crc_ = crc32_z(0, nullptr, 0);
+
+    qint64 delivered_ = 0; // bytes the reader has had
+    std::unique_ptr<QThread> thread_;
+    std::vector<Piece> pieces_;
+    QSemaphore free_{AheadPieces}; // pieces the thread ahead may fill
+    QSemaphore filled_;            // pieces the reader may take
+    std::atomic<bool> stopping_{false};
+    qint64 taken_ = 0;
+    Piece *current_ = nullptr;
+    qint64 offset_ = 0;
+    bool ended_ = false;
 };
 
 } // namespace
