@@ -316,18 +316,14 @@ bool ReadStyles(const Workbook &book, QStringList *formats, Failure *failure)
     return true;
 }
 
-// All the shared strings in one string, each found by where it ends: a sheet of many short texts
-// costs one allocation, not one each.
+// The shared strings, each a string of its own: a cell that names one shares its text, so a
+// sheet's many cells cost no copy of it.
 struct SharedStrings {
-    QString text;
-    QList<qsizetype> ends;
+    QList<QString> texts;
+    qsizetype characters = 0;
 
-    qsizetype size() const { return ends.size(); }
-    QString at(qsizetype k) const
-    {
-        const qsizetype start = k == 0 ? 0 : ends[k - 1];
-        return text.sliced(start, ends[k] - start);
-    }
+    qsizetype size() const { return texts.size(); }
+    const QString &at(qsizetype k) const { return texts[k]; }
 };
 
 bool ReadSharedStrings(const Workbook &book, SharedStrings *strings, Failure *failure)
@@ -346,18 +342,22 @@ bool ReadSharedStrings(const Workbook &book, SharedStrings *strings, Failure *fa
                       QStringLiteral("表格太大: 超过 %1 个共享字符串").arg(limits.sharedStrings));
             break;
         }
-        AppendRichText(*xml, strings->text);
-        if (strings->text.size() > limits.sharedText) {
+        QString text;
+        if (QByteArrayView raw; xml->plainChildText(u"t", &raw))
+            text = QString::fromLatin1(raw); // of its own size: held while the whole sheet is read
+        else
+            AppendRichText(*xml, text);
+        strings->characters += text.size();
+        if (strings->characters > limits.sharedText) {
             xml->fail(QStringLiteral("the workbook is too large: more than %1 characters of text").arg(limits.sharedText),
                       QStringLiteral("表格太大: 文字超过 %1 个字符").arg(limits.sharedText));
             break;
         }
-        strings->ends.append(strings->text.size());
+        strings->texts.append(std::move(text));
         xml->progress();
     }
     // Held while the whole sheet is read: without the room the growing left.
-    strings->text.squeeze();
-    strings->ends.squeeze();
+    strings->texts.squeeze();
     if (xml->failed()) {
         *failure = PartFailure(*xml);
         return false;
