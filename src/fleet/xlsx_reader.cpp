@@ -145,7 +145,11 @@ private:
 void AppendRichText(WorkbookXml &xml, QString &out)
 {
     if (QByteArrayView raw; xml.plainChildText(u"t", &raw)) {
-        out.append(QLatin1StringView(raw));
+        // A text of its own size, not one with room to grow: a cell's text is held to the end.
+        if (out.isEmpty())
+            out = QString::fromLatin1(raw);
+        else
+            out.append(QLatin1StringView(raw));
         return;
     }
     const qsizetype start = out.size();
