@@ -823,6 +823,28 @@ private slots:
         }
     }
 
+    // Cells that name shared strings in the ways producers and hand edits write them: each read
+    // as the strings it names, and the cells after it as their own.
+    void sharedStringCellsAreTheirStrings()
+    {
+        const QByteArray sheet =
+            "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row><row r=\"2\">"
+            "<c r=\"A2\" t=\"s\"><v> 1</v></c>"              // a blank before the index
+            "<c r=\"B2\" t=\"s\"><f>A1</f><v>2</v></c>"      // a formula's saved text
+            "<c r=\"C2\" t=\"s\"><f>A1</f><v></v></c>"       // a formula without its result
+            "<c r=\"D2\" t=\"s\"><v>2</v></c>"
+            "<c r=\"E2\" t=\"s\"><v>9</v></c>"               // no such string
+            "<c r=\"F2\" t=\"s\"><v>1</v></c></row></sheetData></worksheet>";
+        const CsvTable table = ReadXlsx(zip_writing::Archive(
+            {zip_writing::Entry(QStringLiteral("xl/workbook.xml"), "<workbook><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>"),
+             zip_writing::Entry(QStringLiteral("xl/sharedStrings.xml"),
+                                "<sst><si><t>account</t></si><si><r><t>x</t></r></si><si><t>y</t><rPh><t>p</t></rPh></si></sst>"),
+             zip_writing::Entry(QStringLiteral("xl/worksheets/sheet1.xml"), sheet)}));
+        QVERIFY2(table.problems.isEmpty(), qPrintable(table.problems.value(0).en));
+        QCOMPARE(csv_decoding_cases::Records(table), (QList<QStringList>{{"account"}, {"x", "y", "", "y", "", "x"}}));
+        QCOMPARE(table.rows[0].cells[2].doubt, CellDoubt::NoResult);
+    }
+
     void csvSeparatorIsTold_data()
     {
         QTest::addColumn<QByteArray>("rows");

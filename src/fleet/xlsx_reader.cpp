@@ -522,16 +522,21 @@ private:
         qint64 index = -1;
         bool indexRead = false;
         int depth = 1;
+        // A value of plain text from the part's bytes: a shared string's digits are its index.
+        const auto take = [&](QByteArrayView raw) {
+            const qint64 digits = type == Type::Shared ? DigitsValue(raw) : -1;
+            if (digits >= 0) {
+                index = digits;
+                indexRead = true;
+            } else if (!raw.isEmpty()) {
+                value = QString::fromLatin1(raw);
+            }
+        };
         // Most cells are <c …><v>17</v></c>: read in one step.
         if (QByteArrayView raw; xml.plainChildText(u"v", &raw)) {
             hasValue = true;
             depth = 0;
-            if (type == Type::Shared) {
-                indexRead = !raw.isEmpty();
-                index = DigitsValue(raw);
-            } else if (!raw.isEmpty()) {
-                value = QString::fromLatin1(raw);
-            }
+            take(raw);
         }
         while (depth > 0 && xml.next()) {
             if (xml.token() == WorkbookXml::EndElement) {
@@ -541,13 +546,10 @@ private:
             if (xml.token() != WorkbookXml::StartElement)
                 continue;
             if (xml.isStart(u"v")) {
-                QByteArrayView raw;
-                if (type == Type::Shared && xml.plainText(&raw) && !raw.isEmpty()) {
-                    indexRead = true;
-                    index = DigitsValue(raw);
-                } else {
+                if (QByteArrayView raw; xml.plainText(&raw))
+                    take(raw);
+                else
                     value = xml.text();
-                }
                 hasValue = true;
             } else if (xml.isStart(u"is")) {
                 value = ReadRichText(xml);
