@@ -3,6 +3,7 @@
 #include "field_limits.h"
 #include "fleet_columns.h"
 #include "repeated_text.h"
+#include "threaded_record_sink.h"
 #include "xlsx_reader.h"
 
 #include <algorithm>
@@ -446,10 +447,11 @@ void ReadPlanRows(const QString &path, QByteArray bytes, const FleetProfile &par
     // A workbook's rows are not counted before it is unpacked: a packed row of a few cells takes
     // some twenty bytes or more.
     reader.MostRows(LooksLikeXlsx(bytes) ? bytes.size() / 20 : bytes.count('\n'));
-    const CsvRecordSink sink = [&reader](const CsvTable &about, CsvRecord &&record) {
-        reader.Take(about, std::move(record));
-    };
+    // The rows are checked on a thread of their own while the file is read on.
+    ThreadedRecordSink checking([&reader](const CsvTable &about, CsvRecord &&record) { reader.Take(about, std::move(record)); });
+    const CsvRecordSink sink = checking.input();
     CsvTable table = ReadRowsTable(path, std::move(bytes), &sink);
+    checking.finish();
     read.sheet = table.sheet;
     read.otherSheets = table.otherSheets;
     if (table.sheet.isEmpty() && table.problems.isEmpty())
