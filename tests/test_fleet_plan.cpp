@@ -8,6 +8,7 @@
 #include "run_preparation.h"
 #include "sheet_cases.h"
 #include "text_decoding.h"
+#include "threaded_record_sink.h"
 #include "xlsx_reader.h"
 #include "zip_writing.h"
 
@@ -874,6 +875,35 @@ private slots:
         const CsvTable table = ParseCsv("account;password;phone");
         QCOMPARE(table.separator, QChar(u';'));
         QCOMPARE(csv_decoding_cases::Texts(table.header), (QStringList{"account", "password", "phone"}));
+    }
+
+    // Records handed to the checking thread arrive in their order, each once, across many rounds of
+    // its batches, with the table as the header found it.
+    void recordsReachTheCheckingThreadInOrder()
+    {
+        QList<int> lines;
+        QString sheet;
+        {
+            ThreadedRecordSink checking([&](const CsvTable &about, CsvRecord &&record) {
+                lines << record.line;
+                sheet = about.sheet;
+            });
+            const CsvRecordSink input = checking.input();
+            CsvTable about;
+            about.sheet = QStringLiteral("header's");
+            for (int line = 1; line <= 5000; ++line) {
+                CsvRecord record;
+                record.line = line;
+                record.cells.append(CsvCell(QString::number(line), line, 1));
+                input(about, std::move(record));
+                about.sheet = QStringLiteral("later");
+            }
+            checking.finish();
+        }
+        QCOMPARE(lines.size(), 5000);
+        for (int k = 0; k < lines.size(); ++k)
+            QCOMPARE(lines[k], k + 1);
+        QCOMPARE(sheet, QStringLiteral("header's"));
     }
 
     // A sheet that states fewer rows than it holds: the repeats among many rows are still found,
