@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <charconv>
 
 namespace xiema::cli {
 
@@ -14,6 +15,29 @@ namespace {
 QString SeparatorShown(QChar separator)
 {
     return separator == u'\t' ? QStringLiteral("tab") : QString(separator);
+}
+
+void AppendNumber(QByteArray &out, int number)
+{
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.append(digits, end - digits);
+}
+
+// ASCII a byte a character, as most of a plan's values are; anything else as Qt converts it.
+void AppendUtf8(QByteArray &out, const QString &text)
+{
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char *to = out.data() + at;
+    for (const QChar ch : text) {
+        if (ch.unicode() >= 0x80) {
+            out.truncate(at);
+            out += text.toUtf8();
+            return;
+        }
+        *to++ = char(ch.unicode());
+    }
 }
 
 } // namespace
@@ -90,28 +114,34 @@ int CommandCheck(Context &c)
         if (plan.gps)
             columns << QStringLiteral("phone") << QStringLiteral("id");
         out << columns.join(u'\t') << '\n';
-        // Lines gathered a few thousand at a time: the stream's own number formatting costs more
-        // than reading the rows.
-        QString lines;
+        // The rows as UTF-8 made here, a few thousand lines at a time: the stream's own number
+        // formatting and conversion cost about as much as reading a sheet's rows.
+        QByteArray lines;
+        const auto flush = [&out, &lines] {
+            out.flush();
+            if (QIODevice *device = out.device())
+                device->write(lines);
+            else
+                out << QString::fromUtf8(lines);
+            lines.resize(0);
+        };
         for (const FleetRow &row : plan.rows) {
-            lines += QString::number(row.line);
+            AppendNumber(lines, row.line);
             if (plan.main) {
-                lines += u'\t';
-                lines += row.account;
+                lines += '\t';
+                AppendUtf8(lines, row.account);
             }
             if (plan.gps) {
-                lines += u'\t';
-                lines += row.phone;
-                lines += u'\t';
-                lines += row.id;
+                lines += '\t';
+                AppendUtf8(lines, row.phone);
+                lines += '\t';
+                AppendUtf8(lines, row.id);
             }
-            lines += u'\n';
-            if (lines.size() > 1 << 16) {
-                out << lines;
-                lines.resize(0);
-            }
+            lines += '\n';
+            if (lines.size() > 1 << 16)
+                flush();
         }
-        out << lines;
+        flush();
         out << QStringLiteral("plan sound: %1 radio%2\n").arg(plan.rows.size()).arg(plan.rows.size() == 1 ? "" : "s");
         return code;
     }
