@@ -87,6 +87,14 @@ qint64 DigitsValue(QByteArrayView raw)
     return n;
 }
 
+// The digits of an integer a spreadsheet holds exactly (15 at most), as it writes them: without
+// a sign or leading zero.
+bool PlainInteger(QStringView value)
+{
+    return !value.isEmpty() && value.size() <= 15 && (value.size() == 1 || value.front() != u'0')
+           && std::all_of(value.begin(), value.end(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; });
+}
+
 bool IsTrue(QStringView value)
 {
     return value == u"1" || value == u"true";
@@ -396,8 +404,11 @@ public:
                 bool date1904, const CsvRecordSink *sink)
         : strings_(strings), formats_(formats), limits_(limits), table_(table), date1904_(date1904), sink_(sink)
     {
-        for (const QString &format : formats)
+        for (const QString &format : formats) {
             addsToText_.push_back(format.contains(u'@') && format != u"@");
+            showsDigits_.push_back(format.isEmpty() || format == u"@" || format == u"0"
+                                   || format.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0);
+        }
     }
 
     bool Read(WorkbookXml &xml, QList<CsvRecord> *records, Failure *failure)
@@ -588,6 +599,11 @@ private:
             cell.format = format;
             return cell;
         } else {
+            // Most numbers are phones and IDs in the General format: shown as the digits they are.
+            if ((!known || showsDigits_[size_t(style)]) && PlainInteger(value)) {
+                cell.text = value;
+                return cell;
+            }
             const ShownNumber shown = ShowNumber(value, format, date1904_);
             if (shown.certain) {
                 cell.text = shown.text;
@@ -617,6 +633,7 @@ private:
     qint64 cells_ = 0;
     qsizetype width_ = 0;
     std::vector<bool> addsToText_; // by style: a text format with more than the text ("ID-"@)
+    std::vector<bool> showsDigits_; // by style: a format that shows an integer as its digits
 };
 
 } // namespace
