@@ -148,19 +148,13 @@ private:
     XlsxLimits limits_;
 };
 
-// The text of an <si> or <is>, appended to `out`: its own <t> or its runs' <t>, without the
-// phonetic guides (<rPh>).
-void AppendRichText(WorkbookXml &xml, QString &out)
+// The text of an <si> or <is>: its own <t> or its runs' <t>, without the phonetic guides (<rPh>).
+QString ReadRichText(WorkbookXml &xml)
 {
-    if (QByteArrayView raw; xml.plainChildText(u"t", &raw)) {
-        // A text of its own size, not one with room to grow: a cell's text is held to the end.
-        if (out.isEmpty())
-            out = QString::fromLatin1(raw);
-        else
-            out.append(QLatin1StringView(raw));
-        return;
-    }
-    const qsizetype start = out.size();
+    // A text of its own size, not one with room to grow: a cell's text is held to the end.
+    if (QByteArrayView raw; xml.plainChildText(u"t", &raw))
+        return QString::fromLatin1(raw);
+    QString text;
     int depth = 1;
     while (depth > 0 && xml.next()) {
         if (xml.token() == WorkbookXml::StartElement) {
@@ -168,14 +162,13 @@ void AppendRichText(WorkbookXml &xml, QString &out)
                 xml.skip();
             } else if (xml.isStart(u"t")) {
                 if (QByteArrayView raw; xml.plainText(&raw))
-                    out.append(QLatin1StringView(raw));
+                    text.append(QLatin1StringView(raw));
                 else
-                    out += xml.text();
-                if (out.size() - start > 32767) {
+                    text += xml.text();
+                if (text.size() > 32767) {
                     xml.fail(QStringLiteral("a cell's text longer than 32767 characters"),
                              QStringLiteral("单元格的文字超过 32767 个字符"));
-                    out.truncate(start);
-                    return;
+                    return {};
                 }
             } else {
                 ++depth;
@@ -184,12 +177,6 @@ void AppendRichText(WorkbookXml &xml, QString &out)
             --depth;
         }
     }
-}
-
-QString ReadRichText(WorkbookXml &xml)
-{
-    QString text;
-    AppendRichText(xml, text);
     return text;
 }
 
@@ -354,11 +341,7 @@ bool ReadSharedStrings(const Workbook &book, SharedStrings *strings, Failure *fa
                       QStringLiteral("表格太大: 超过 %1 个共享字符串").arg(limits.sharedStrings));
             break;
         }
-        QString text;
-        if (QByteArrayView raw; xml->plainChildText(u"t", &raw))
-            text = QString::fromLatin1(raw); // of its own size: held while the whole sheet is read
-        else
-            AppendRichText(*xml, text);
+        QString text = ReadRichText(*xml);
         strings->characters += text.size();
         if (strings->characters > limits.sharedText) {
             xml->fail(QStringLiteral("the workbook is too large: more than %1 characters of text").arg(limits.sharedText),
