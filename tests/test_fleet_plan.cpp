@@ -839,7 +839,9 @@ private slots:
         const CsvTable table = ReadXlsx(zip_writing::Archive(
             {zip_writing::Entry(QStringLiteral("xl/workbook.xml"), "<workbook><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>"),
              zip_writing::Entry(QStringLiteral("xl/sharedStrings.xml"),
-                                "<sst><si><t>account</t></si><si><r><t>x</t></r></si><si><t>y</t><rPh><t>p</t></rPh></si></sst>"),
+                                // a count far beyond what it holds: room for what it can hold
+                                "<sst uniqueCount=\"4000000000\"><si><t>account</t></si><si><r><t>x</t></r></si><si><t>y</t>"
+                                "<rPh><t>p</t></rPh></si></sst>"),
              zip_writing::Entry(QStringLiteral("xl/worksheets/sheet1.xml"), sheet)}));
         QVERIFY2(table.problems.isEmpty(), qPrintable(table.problems.value(0).en));
         QCOMPARE(csv_decoding_cases::Records(table), (QList<QStringList>{{"account"}, {"x", "y", "", "y", "", "x"}}));

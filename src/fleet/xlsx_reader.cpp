@@ -111,6 +111,7 @@ public:
     // Empty when the bytes are a zip archive; else why not.
     QString error() const { return zip_.error(); }
     bool has(const QString &name) const { return zip_.find(name) != nullptr; }
+    const ZipEntry *entry(const QString &name) const { return zip_.find(name); }
     const XlsxLimits &limits() const { return limits_; }
 
     // The part, opened for reading within its bounds; null with `failure` set when it is missing
@@ -333,7 +334,17 @@ bool ReadSharedStrings(const Workbook &book, SharedStrings *strings, Failure *fa
     if (!xml)
         return false;
     const XlsxLimits &limits = book.limits();
+    // As many as the part says it holds (spreadsheets write it), never more than the limit or
+    // its bytes could hold ("<si/>" is five): room made once, not doubled as they come.
+    const ZipEntry *entry = book.entry(QStringLiteral("xl/sharedStrings.xml"));
     while (xml->next()) {
+        if (xml->isStart(u"sst")) {
+            bool stated = false;
+            const qint64 count = ToNumber(xml->asciiAttribute(u"uniqueCount"), &stated);
+            if (stated)
+                strings->texts.reserve(qsizetype(std::min({count, limits.sharedStrings, entry->size / 5})));
+            continue;
+        }
         if (!xml->isStart(u"si"))
             continue;
         if (strings->size() >= limits.sharedStrings) {

@@ -159,8 +159,7 @@ bool WriteRows(const QString &path, const QString &form, int rows)
 {
     if (form.startsWith(u"xlsx")) {
         const bool inlineStrings = form == u"xlsx-inline";
-        QByteArray strings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/"
-                             "spreadsheetml/2006/main\">";
+        QByteArray strings;
         int stringCount = 0;
         const auto text = [&](const QString &cell, const QString &value) {
             if (inlineStrings)
@@ -183,7 +182,11 @@ bool WriteRows(const QString &path, const QString &form, int rows)
                            .arg(1000000 + n)
                            .toUtf8();
         }
-        strings += "</sst>";
+        // Counted in the head, as spreadsheets write it.
+        strings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/"
+                  "spreadsheetml/2006/main\" count=\""
+                  + QByteArray::number(stringCount) + "\" uniqueCount=\"" + QByteArray::number(stringCount) + "\">" + strings
+                  + "</sst>";
         sheet += "</sheetData></worksheet>";
         QList<zip_writing::Entry> entries{
             zip_writing::Entry("[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>"),
