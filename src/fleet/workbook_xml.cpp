@@ -636,8 +636,7 @@ bool WorkbookXml::plainText(QByteArrayView *raw)
     if (!holdsOpenEndTag(close))
         return false;
     const QByteArrayView text(b + pos_, close - pos_);
-    if (text.size() > bounds_.text
-        || !PlainAscii(text))
+    if (text.size() > bounds_.text || !PlainAscii(text))
         return false;
     *raw = text;
     closeOpenElement(close);
@@ -664,8 +663,7 @@ bool WorkbookXml::plainChildText(QStringView child, QByteArrayView *raw)
         || !holdsOpenEndTag(close + size + 3))
         return false;
     const QByteArrayView text(b + from, close - from);
-    if (text.size() > bounds_.text
-        || !PlainAscii(text))
+    if (text.size() > bounds_.text || !PlainAscii(text))
         return false;
     *raw = text;
     ++element_;
