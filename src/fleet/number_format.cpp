@@ -124,6 +124,17 @@ QString BuiltinNumberFormat(int id)
     }
 }
 
+bool ShowsIntegersAsDigits(const QString &code)
+{
+    return code.isEmpty() || code == u"@" || code == u"0" || code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0;
+}
+
+bool IsPlainInteger(QStringView value)
+{
+    return !value.isEmpty() && value.size() <= 15 && (value.size() == 1 || value.front() != u'0')
+           && std::all_of(value.begin(), value.end(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; });
+}
+
 ShownNumber ShowNumber(const QString &value, const QString &code, bool date1904)
 {
     // Most numbers of a sheet are plain integers (phones, IDs): read without the general parser.
@@ -145,11 +156,10 @@ ShownNumber ShowNumber(const QString &value, const QString &code, bool date1904)
     // Integers up to 15 digits are held exactly; beyond, a spreadsheet rounds what it shows.
     const bool integer = std::fabs(number) < 1e15 && number == std::floor(number);
     // The value's own text when it is already the integer's digits: no copy is made.
-    const bool asDigits = plainInteger && !value.startsWith(u'-') && (value.size() == 1 || value.front() != u'0');
+    const bool asDigits = IsPlainInteger(value);
     const QString digits = !integer ? QString() : asDigits ? value : QString::number(qint64(number));
     static const QRegularExpression zeros(QStringLiteral("^0+$"));
-    if (code == QLatin1String("General") || code.isEmpty() || code == u"@" || code == u"0"
-        || code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
+    if (ShowsIntegersAsDigits(code))
         return integer ? ShownNumber{true, digits} : ShownNumber{false, QString::number(number, 'g', 10)};
     if (zeros.match(code).hasMatch()) {
         if (!integer)

@@ -14,6 +14,12 @@ struct ShownNumber {
 // that is none.
 QString BuiltinNumberFormat(int id);
 
+// Formats that show an integer as its digits: General, "0" and "@" (and none at all).
+bool ShowsIntegersAsDigits(const QString &code);
+// The digits of an integer a spreadsheet holds exactly (15 at most), as it writes them: without a
+// sign or a leading zero. Such a value in such a format shows as itself.
+bool IsPlainInteger(QStringView value);
+
 // `value` as a cell holds it ("7", "45296", "1.5E-3") in the format `code`. Only General, "0", "@"
 // and integer formats padded with zeros ("000") are certain, for integers; dates, times,
 // percentages and decimals are told as shown but not certain; other formats are not told.

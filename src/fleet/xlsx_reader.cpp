@@ -87,14 +87,6 @@ qint64 DigitsValue(QByteArrayView raw)
     return n;
 }
 
-// The digits of an integer a spreadsheet holds exactly (15 at most), as it writes them: without
-// a sign or leading zero.
-bool PlainInteger(QStringView value)
-{
-    return !value.isEmpty() && value.size() <= 15 && (value.size() == 1 || value.front() != u'0')
-           && std::all_of(value.begin(), value.end(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; });
-}
-
 bool IsTrue(QStringView value)
 {
     return value == u"1" || value == u"true";
@@ -400,8 +392,7 @@ public:
     {
         for (const QString &format : formats) {
             addsToText_.push_back(format.contains(u'@') && format != u"@");
-            showsDigits_.push_back(format.isEmpty() || format == u"@" || format == u"0"
-                                   || format.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0);
+            showsDigits_.push_back(ShowsIntegersAsDigits(format));
         }
     }
 
@@ -594,7 +585,7 @@ private:
             return cell;
         } else {
             // Most numbers are phones and IDs in the General format: shown as the digits they are.
-            if ((!known || showsDigits_[size_t(style)]) && PlainInteger(value)) {
+            if ((!known || showsDigits_[size_t(style)]) && IsPlainInteger(value)) {
                 cell.text = value;
                 return cell;
             }
