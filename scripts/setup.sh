@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-serialport-dev
           clang libclang-rt-14-dev fonts-wqy-microhei qt6-translations-l10n zlib1g-dev
-          libqt6sql6-sqlite libqt6sql6-psql postgresql-15 openssl)
+          libqt6sql6-sqlite libqt6sql6-psql postgresql-15 openssl
+          libqrencode-dev poppler-utils zbar-tools)
 if [ "${1:-}" = --packaging ]; then
   packages+=(dpkg-dev file librsvg2-bin lintian desktop-file-utils appstream man-db)
 fi

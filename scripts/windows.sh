@@ -31,7 +31,7 @@ qt_options=(-release -shared -xplatform win32-g++ -qt-host-path /usr
             -sql-sqlite -system-sqlite -sql-psql -no-sql-odbc -no-sql-mysql -no-sql-ibase -no-sql-oci
             -no-sql-db2
             -no-feature-network -no-feature-accessibility -no-feature-tabletevent
-            -no-feature-testlib -no-feature-concurrent -no-feature-printsupport -no-feature-xml
+            -no-feature-testlib -no-feature-concurrent -no-feature-xml
             -qt-zlib -qt-pcre -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz)
 
 install_packages() {
