@@ -617,6 +617,24 @@ if "$wine" "$setup" /S >"$work/setup.out" 2>&1; then
   "$wine" "$setup" /S >/dev/null 2>&1 || true
   if grep -q 123456 "$installed/xiema.ini"; then pass "setup over an installation keeps xiema.ini"
   else fail "setup over an installation replaced xiema.ini"; fi
+  # The uninstaller leaves what it did not install, here in a folder the dealer chose.
+  tools="$WINEPREFIX/drive_c/Tools"
+  mkdir -p "$tools"
+  printf 'acc001,customer\r\n' >"$tools/客户名单.csv"
+  "$wine" "$setup" /S '/D=C:\Tools' >/dev/null 2>&1 || true
+  if [ -f "$tools/xiema.exe" ] && [ -f "$tools/uninstall.exe" ]; then
+    "$wine" "$tools/uninstall.exe" /S >/dev/null 2>&1 || true
+    "$wineserver" -w 2>/dev/null || true
+    left=$(cd "$tools" && find . -mindepth 1 | sort | paste -sd ' ' -)
+    if [ "$left" = "./客户名单.csv" ]; then pass "the uninstaller removed its own files and left the dealer's file in C:\Tools"
+    else fail "after uninstalling from C:\Tools the folder holds: ${left:-nothing}"; fi
+  else
+    fail "setup /S /D=C:\Tools did not install there"
+  fi
+  "$wine" "$installed/uninstall.exe" /S >/dev/null 2>&1 || true
+  "$wineserver" -w 2>/dev/null || true
+  if [ ! -e "$installed" ]; then pass "the uninstaller removed the Program Files folder it made, now empty"
+  else fail "after uninstalling, Program Files\\xiema holds: $(cd "$installed" && find . -mindepth 1 | head -5 | paste -sd ' ' -)"; fi
 else
   fail "setup /S failed: $(cat "$work/setup.out")"
 fi

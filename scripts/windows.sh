@@ -269,6 +269,19 @@ stage_release() {
     >"$out/说明.txt"
 }
 
+# The uninstaller's own list: every file of the release, then its folders deepest first, each
+# removed only when empty, so nothing the setup did not put there is deleted.
+write_uninstall_list() {
+  local staged=$1 list=$2 path
+  : >"$list"
+  while IFS= read -r path; do
+    printf '  Delete "$INSTDIR\\%s"\n' "${path//\//\\}" >>"$list"
+  done < <(cd "$staged" && find . -type f -printf '%P\n' | LC_ALL=C sort)
+  while IFS= read -r path; do
+    printf '  RMDir "$INSTDIR\\%s"\n' "${path//\//\\}" >>"$list"
+  done < <(cd "$staged" && find . -mindepth 1 -type d -printf '%P\n' | LC_ALL=C sort -r)
+}
+
 package() {
   local v
   v=$(version)
@@ -279,7 +292,9 @@ package() {
   mkdir -p "$root/dist"
   rm -f "$root/dist/xiema-$v-windows-x64.zip" "$root/dist/xiema-$v-setup.exe"
   (cd "$build/stage" && zip -q -r -X "$root/dist/xiema-$v-windows-x64.zip" "$folder")
+  write_uninstall_list "$staged" "$build/stage/uninstall-list.nsh"
   makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$v" -DSTAGE="$staged" \
+    -DFILE_LIST="$build/stage/uninstall-list.nsh" \
     -DOUTFILE="$root/dist/xiema-$v-setup.exe" "$root/packaging/windows/xiema.nsi"
   ls -l "$root/dist/xiema-$v-windows-x64.zip" "$root/dist/xiema-$v-setup.exe"
   stage_done

@@ -284,6 +284,30 @@ private slots:
         }
     }
 
+    // A window that opens by itself is on the screen whole: shrunk where the screen is smaller.
+    void aWindowOpensOnTheScreenWhole_data()
+    {
+        QTest::addColumn<QSize>("wanted");
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("placed");
+        QTest::newRow("fits: centred") << QSize(956, 759) << QRect(0, 0, 1920, 1040) << QRect(482, 140, 956, 759);
+        QTest::newRow("a 1280x800 laptop") << QSize(1136, 679) << QRect(0, 0, 1280, 760)
+                                           << QRect(72, 40, 1136, 679);
+        QTest::newRow("scale 1.5 on 1920x1080") << QSize(956, 759) << QRect(0, 0, 1280, 693)
+                                                << QRect(162, 0, 956, 693);
+        QTest::newRow("a second screen") << QSize(956, 759) << QRect(1920, 0, 1024, 728)
+                                         << QRect(1954, 0, 956, 728);
+    }
+
+    void aWindowOpensOnTheScreenWhole()
+    {
+        QFETCH(QSize, wanted);
+        QFETCH(QRect, screen);
+        QFETCH(QRect, placed);
+        QCOMPARE(ui::OnScreen(wanted, screen), placed);
+        QVERIFY(screen.contains(placed));
+    }
+
     // The date boxes show the whole date, the calendar button beside it.
     void theDateBoxesShowTheWholeDate()
     {

@@ -1,7 +1,11 @@
 ; The Windows setup program of xiema: installs into Program Files, with Start-menu and desktop
 ; shortcuts named 写码 and an uninstaller. An xiema.ini already installed is kept: the dealer
 ; may have set the dealer password in it.
-; makensis -INPUTCHARSET UTF8 -DVERSION=x.y.z -DSTAGE=<release folder> -DOUTFILE=<setup.exe> xiema.nsi
+; makensis -INPUTCHARSET UTF8 -DVERSION=x.y.z -DSTAGE=<release folder> -DOUTFILE=<setup.exe>
+;          -DFILE_LIST=<uninstall list> xiema.nsi
+; The uninstaller removes only the files the setup put there (FILE_LIST, made from the release
+; folder by windows.sh), then each folder only when it is empty: a dealer may have chosen a
+; folder that holds other files.
 ; (-DPUBLISHER=... names another publisher; it should match the programs' XIEMA_PUBLISHER.)
 ; A 64-bit setup program, like the programs it installs (and wine64 runs it without 32-bit wine).
 Target amd64-unicode
@@ -36,6 +40,7 @@ VIAddVersionKey /LANG=2052 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=2052 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=2052 "LegalCopyright" "© ${PUBLISHER}"
 
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE WarnOfForeignFiles
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN "$INSTDIR\xiema.exe"
@@ -43,6 +48,25 @@ VIAddVersionKey /LANG=2052 "LegalCopyright" "© ${PUBLISHER}"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "SimpChinese"
+
+; A folder that holds files and no earlier 写码 is someone else's: say so before installing there.
+Function WarnOfForeignFiles
+  IfFileExists "$INSTDIR\xiema.exe" done
+  FindFirst $0 $1 "$INSTDIR\*.*"
+  loop:
+    StrCmp $1 "" close
+    StrCmp $1 "." next
+    StrCmp $1 ".." next
+    FindClose $0
+    MessageBox MB_YESNO|MB_ICONEXCLAMATION "文件夹 $INSTDIR 里已有其他文件。$\r$\n写码仍可装在这里, 卸载时只删除写码自己的文件。$\r$\n$\r$\n是否仍装在这个文件夹?" /SD IDYES IDYES done
+    Abort
+  next:
+    FindNext $0 $1
+    Goto loop
+  close:
+  FindClose $0
+  done:
+FunctionEnd
 
 Section "${PRODUCT}"
   SetShellVarContext all
@@ -74,7 +98,9 @@ Section "Uninstall"
   SetShellVarContext all
   Delete "$DESKTOP\${PRODUCT}.lnk"
   RMDir /r "$SMPROGRAMS\${PRODUCT}"
-  RMDir /r "$INSTDIR"
+  !include "${FILE_LIST}"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   DeleteRegKey HKLM "Software\xiema"
 SectionEnd

@@ -345,8 +345,14 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::openFleetWindow()
 {
-    if (!fleetWindow_)
+    if (!fleetWindow_) {
         fleetWindow_ = new FleetWindow(records_, this);
+        // Its size suits a common screen; a small one, or a large scale factor, gets it whole.
+        const QSize frameExtra = frameGeometry().size() - size();
+        const QRect framed = ui::OnScreen(fleetWindow_->size() + frameExtra, screen()->availableGeometry());
+        fleetWindow_->resize(framed.size() - frameExtra);
+        fleetWindow_->move(framed.topLeft());
+    }
     disconnect(fleetWindow_, &FleetWindow::closed, this, nullptr);
     if (!fleetWindow_->busy())
         fleetWindow_->setDealerPassword(dealerPasswordEdit->text());
@@ -373,10 +379,12 @@ void MainWindow::openRecordsWindow()
         const QRect place = ui::BesideWindow(frameGeometry(), recordsWindow_->size() + frameExtra,
                                              screen()->availableGeometry(),
                                              recordsWindow_->minimumSizeHint() + frameExtra);
-        if (!place.isEmpty()) {
-            recordsWindow_->resize(place.size() - frameExtra);
-            recordsWindow_->move(place.topLeft());
-        }
+        // Where no side has room, the window system would place it, not always on the screen.
+        const QRect framed = place.isEmpty() ? ui::OnScreen(recordsWindow_->size() + frameExtra,
+                                                            screen()->availableGeometry())
+                                             : place;
+        recordsWindow_->resize(framed.size() - frameExtra);
+        recordsWindow_->move(framed.topLeft());
     } else {
         recordsWindow_->refresh();
     }

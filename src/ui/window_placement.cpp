@@ -39,4 +39,11 @@ QRect BesideWindow(const QRect &owner, const QSize &wanted, const QRect &screen,
     return {};
 }
 
+QRect OnScreen(const QSize &wanted, const QRect &screen)
+{
+    const QSize size = wanted.boundedTo(screen.size());
+    return QRect(screen.left() + (screen.width() - size.width()) / 2,
+                 screen.top() + (screen.height() - size.height()) / 2, size.width(), size.height());
+}
+
 } // namespace xiema::ui
