@@ -44,7 +44,7 @@ const QList<QCommandLineOption> &Options()
         {"out", "dump: the JSON file to write.", "file"},
         {"in", "restore: the JSON file to read.", "file"},
         {"report", "batch: the report CSV (appended; rows it lists as done are skipped); check: the report "
-                   "a batch would keep (default: beside the rows, NAME-report.csv).", "file"},
+                   "a batch would keep (default: beside the rows, NAME-报告.csv).", "file"},
         {"ports", "batch: the ports to program on at once, comma-separated: one lane each.", "ports"},
         {"auto", "batch: start each radio when it appears on a free port (port plugged in, or a radio answering), "
                  "and wait for it to go before the next."},
