@@ -68,6 +68,9 @@ int CommandBatch(Context &c);
 int CommandJobs(Context &c);
 int CommandRecords(Context &c);
 int CommandCheck(Context &c);
+// The delivery list and labels of an order, from its report (a GUI application must be running).
+int CommandHandover(Context &c);
+QString HandoverUsage();
 // check's one line of usage.
 QString CheckUsage();
 // batch's one line of usage: its files and options.

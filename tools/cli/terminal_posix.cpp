@@ -68,6 +68,13 @@ private:
 
 void PrepareConsole() {}
 
+void PrepareDocumentPlatform()
+{
+    // An operator's own choice of platform stands.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 int EndProcess(int code)
 {
     return code;

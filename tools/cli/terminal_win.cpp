@@ -127,6 +127,8 @@ void PrepareConsole()
     ::SetConsoleCP(CP_UTF8);
 }
 
+void PrepareDocumentPlatform() {}
+
 int EndProcess(int code)
 {
     // Under wine the exit that follows main hangs for good in libstdc++'s DLL detach whenever the
