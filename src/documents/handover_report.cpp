@@ -20,16 +20,13 @@ HandoverReport HandoverFromCsv(const QByteArray &text)
         }
     }
     // A radio's lines: "writing", then its result; a rerun after a failure adds more.
+    // In the order they were finished: by their last lines.
     QHash<QString, qsizetype> lastLine;
-    QList<QString> order;
+    for (qsizetype line = 0; line < csv.lineCount(); ++line)
+        lastLine.insert(csv.cell(line, QStringLiteral("account")) + u'\n' + csv.cell(line, QStringLiteral("id")), line);
     for (qsizetype line = 0; line < csv.lineCount(); ++line) {
-        const QString key = csv.cell(line, QStringLiteral("account")) + u'\n' + csv.cell(line, QStringLiteral("id"));
-        if (!lastLine.contains(key))
-            order << key;
-        lastLine.insert(key, line);
-    }
-    for (const QString &key : order) {
-        const qsizetype line = lastLine.value(key);
+        if (lastLine.value(csv.cell(line, QStringLiteral("account")) + u'\n' + csv.cell(line, QStringLiteral("id"))) != line)
+            continue;
         if (csv.cell(line, QStringLiteral("result")) != QLatin1String("done"))
             continue;
         HandoverRadio radio;

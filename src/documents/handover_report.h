@@ -19,7 +19,7 @@ struct HandoverRadio {
 };
 
 struct HandoverReport {
-    QList<HandoverRadio> radios; // every radio done, in the report's order
+    QList<HandoverRadio> radios; // every radio done, in the order they were finished
     QString error;               // why the report could not be read; empty when it was
     QString errorZh;
     bool ok() const { return error.isEmpty(); }
