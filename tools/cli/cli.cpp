@@ -1,5 +1,6 @@
 #include "cli.h"
 
+#include "batch_status.h"
 #include "cli_internal.h"
 #include "key_rules.h"
 #include "messages.h"
@@ -208,8 +209,12 @@ WaitMode Context::waits() const
 
 void Context::note(const QString &line)
 {
+    if (status)
+        status->hide();
     (json ? io.err : io.out) << line << '\n';
     (json ? io.err : io.out).flush();
+    if (status)
+        status->show();
 }
 
 QString UsageText()

@@ -37,7 +37,7 @@ int main(int argc, char *argv[])
         xiema::cli::PrepareConsole();
         QTextStream out(stdout);
         QTextStream err(stderr);
-        xiema::cli::Io io{out, err, xiema::cli::PromptWithoutEcho, 0};
+        xiema::cli::Io io{out, err, xiema::cli::PromptWithoutEcho, 0, xiema::cli::OutputColumns()};
         code = xiema::cli::RunCli(app.arguments().mid(1), io);
         out.flush();
         err.flush();

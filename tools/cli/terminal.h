@@ -21,6 +21,10 @@ void PrepareDocumentPlatform();
 // exit is sound; ends the process at once on Windows (terminal_win.cpp says why).
 int EndProcess(int code);
 
+// The terminal's width in columns when the standard output is a terminal that can redraw a line
+// in place; 0 when it is not (a pipe, a file).
+int OutputColumns();
+
 // Whether input descriptor `fd` is the operator's terminal (not a pipe or a file).
 bool InputIsTerminal(int fd);
 // The keys that end the input on this platform's terminal, for the operator's hint.
