@@ -4,6 +4,7 @@
 #include "fleet_report.h"
 #include "form_style.h"
 #include "message_box.h"
+#include "order_progress.h"
 #include "ports.h"
 #include "prompts.h"
 #include "record_keeper.h"
@@ -116,8 +117,10 @@ void FleetWindow::buildControls()
     top->addWidget(rowsTable, 3);
 
     totalsLabel = new QLabel(this);
+    orderProgress = new OrderProgress(this);
     showTotals();
     top->addWidget(totalsLabel);
+    top->addWidget(orderProgress);
 
     auto *reportRow = new QHBoxLayout;
     reportRow->addWidget(new QLabel(QStringLiteral("报告文件:"), this));
@@ -362,6 +365,7 @@ void FleetWindow::showTotals()
                              .arg(t.writing)
                              .arg(t.done)
                              .arg(t.failed));
+    orderProgress->showTotals(t);
 }
 
 QStringList FleetWindow::chosenPorts() const
@@ -469,6 +473,7 @@ bool FleetWindow::prepareRun()
     FleetRun *run = run_.get();
     showHeldRows();
     rowsModel->follow(rows_, run);
+    orderProgress->follow(run);
     showTotals();
     connect(run, &FleetRun::rowChanged, this, [this, run](int row) {
         if (run != run_.get())

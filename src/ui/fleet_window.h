@@ -21,6 +21,7 @@ class QTableWidget;
 
 namespace xiema {
 
+class OrderProgress;
 class PortWatcher;
 class RecordKeeper;
 
@@ -91,6 +92,8 @@ private:
     QLabel *heldRowsLabel;
     QTableView *rowsTable;
     FleetRowsModel *rowsModel;
+    // The order as a bar, its pace and time left; a shared job's whole and this bench's share.
+    OrderProgress *orderProgress;
 
     QListWidget *portList;
     QTableWidget *lanesTable;

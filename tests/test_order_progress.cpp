@@ -1,0 +1,113 @@
+// The fleet window's order progress against virtual radios: the bar's counts are the report's as
+// rows finish, and the pace says when nothing is left.
+#include "controls_for_test.h"
+#include "fleet_window.h"
+#include "handover_report.h"
+#include "message_box.h"
+#include "order_progress.h"
+#include "prompts.h"
+#include "radio_fixture.h"
+#include "record_keeper.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace xiema;
+using namespace xiema::test;
+
+namespace {
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+struct Counts {
+    int done, failed, writing, pending;
+    bool operator==(const Counts &) const = default;
+};
+Counts Of(const FleetRun::Totals &t)
+{
+    return {t.done, t.failed, t.writing, t.pending};
+}
+
+} // namespace
+
+namespace QTest {
+template <> char *toString(const Counts &c)
+{
+    return qstrdup(QStringLiteral("done %1 failed %2 writing %3 left %4").arg(c.done).arg(c.failed).arg(c.writing).arg(c.pending).toUtf8());
+}
+} // namespace QTest
+
+class TestOrderProgress : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Three rows on two radios, one of them keeping nothing it is sent: at each row's end the bar holds
+    // the report's done count and the run's other counts; at the end one row is left.
+    void theBarFollowsTheReportAsRowsFinish()
+    {
+        RadioBench radios(2, QStringLiteral("radio"), RadioBench::Started, RadioBench::Erased);
+        RadioFaults keepsNothing;
+        for (int address = 0; address < VirtualRadio::MemorySize; ++address)
+            keepsNothing.ignoreWriteAt.insert(std::uint8_t(address));
+        radios.radios[1]->SetFaults(keepsNothing);
+        QStringList shown;
+        ui::SetMessageHandler([&shown](QWidget *, const QString &text, ui::BoxKind) { shown << text; });
+        ui::SetQuestionHandler([](QWidget *, const QString &) { return true; });
+        const auto restore = qScopeGuard([] {
+            ui::SetMessageHandler(nullptr);
+            ui::SetQuestionHandler(nullptr);
+        });
+
+        FleetWindow f(ProgramRecordKeeper());
+        f.setDealerPassword(QStringLiteral("580937"));
+        FleetWindowControls c(f);
+        c.fastCheck->setChecked(true);
+        c.shared.mainGroup->setChecked(true);
+        const QStringList ip{"10", "0", "0", "1"};
+        for (int k = 0; k < 4; ++k)
+            c.shared.ipEdits[k]->setText(ip[k]);
+        const QString rows = radios.dir.filePath("order.csv");
+        WriteFile(rows, "account,password,phone,id\nacc1,pw1,13800000001,1001\nacc2,pw2,13800000002,1002\n"
+                        "acc3,pw3,13800000003,1003\n");
+        QVERIFY(f.loadCsvFrom(rows));
+        auto *progress = f.findChild<OrderProgress *>(QStringLiteral("orderProgress"));
+        QVERIFY(progress);
+        QCOMPARE(Of(progress->totals()), (Counts{0, 0, 0, 3}));
+        QVERIFY2(progress->paceText().contains(QStringLiteral("每小时 - 台")), qPrintable(progress->paceText()));
+        for (const QString &port : radios.ports)
+            f.setPortChosen(QFileInfo(port).fileName(), true);
+        const QString report = c.reportEdit->text();
+
+        f.startAll();
+        QVERIFY2(f.run(), qPrintable(shown.join(u'\n')));
+        QList<Counts> seen, expected;
+        connect(f.run(), &FleetRun::rowChanged, this, [&](int row) {
+            const RowStatus status = f.run()->rowStatus(row);
+            if (status != RowStatus::Done && status != RowStatus::Failed)
+                return;
+            seen << Of(progress->totals());
+            Counts fromReport = Of(f.run()->totals());
+            fromReport.done = int(documents::ReadHandoverReport(report).radios.size());
+            expected << fromReport;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!f.busy(), 90000);
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen, expected);
+        QCOMPARE(Of(progress->totals()), (Counts{1, 1, 0, 1}));
+        QVERIFY(progress->sharedText().isEmpty());
+        // One row is still to write: no pace from one radio yet, and no time left claimed.
+        QVERIFY2(!progress->paceText().contains(QStringLiteral("剩余")), qPrintable(progress->paceText()));
+    }
+};
+
+QTEST_MAIN(TestOrderProgress)
+#include "test_order_progress.moc"
