@@ -549,6 +549,37 @@ kill "$gui" 2>/dev/null || true
 wait "$gui" 2>/dev/null || true
 "$wineserver" -k 2>/dev/null || true
 
+phase "documents: the delivery list and labels"
+# xiema-cli.exe handover from reports of both headers, read back with the Linux tools a customer's
+# PDF reader stands for: the text, the embedded fonts, each label's QR code.
+cp "$root/tests/data/report-with-rows.csv" "$root/tests/data/report-old-header.csv" "$work/win/"
+for report in report-with-rows report-old-header; do
+  code=0
+  (cd "$work/win" && "$wine" "$release/xiema-cli.exe" handover "$report.csv" --pdf "$report-list.pdf" \
+     --labels "$report-labels.pdf" --label-size 40x30) >"$work/$report-handover.out" 2>&1 || code=$?
+  case $report in
+    report-with-rows) accounts="13800000001 13800000002 13800000004 13800000005" ;; # the sheet's order
+    *) accounts="acc001 acc003" ;;
+  esac
+  text=$(pdftotext -layout "$work/win/$report-list.pdf" - 2>/dev/null || true)
+  missing=""
+  for account in $accounts 交付清单; do
+    grep -qF "$account" <<<"$text" || missing+=" $account"
+  done
+  unembedded=$(pdffonts "$work/win/$report-list.pdf" 2>/dev/null | tail -n +3 | awk '$(NF-4) != "yes"' | wc -l)
+  fonts=$(pdffonts "$work/win/$report-list.pdf" 2>/dev/null | tail -n +3 | wc -l)
+  rm -f "$work"/label-*.png
+  pdftoppm -r 300 -png "$work/win/$report-labels.pdf" "$work/label" 2>/dev/null || true
+  decoded=$(for page in $(ls "$work"/label-*.png 2>/dev/null | sort -t- -k2 -n); do
+    zbarimg -q --raw "$page" 2>/dev/null; done | tr '\n' ' ')
+  if [ "$code" = 0 ] && [ -z "$missing" ] && [ "$fonts" -gt 0 ] && [ "$unembedded" = 0 ] &&
+     [ "$decoded" = "$accounts " ]; then
+    pass "handover $report: the list holds every radio ($fonts fonts, all embedded), the labels decode: $decoded"
+  else
+    fail "handover $report: exit $code, missing from the list:$missing, fonts $fonts ($unembedded not embedded), labels: $decoded; $(tr -d '\r' <"$work/$report-handover.out")"
+  fi
+done
+
 phase "console: a password without echo"
 # xiema-cli.exe in a console window of its own, keys typed there as an operator types them.
 console_window() {
