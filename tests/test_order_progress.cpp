@@ -1,7 +1,8 @@
 // The fleet window's order progress against virtual radios: the bar's counts are the report's as
-// rows finish, and the pace says when nothing is left.
+// rows finish; then the report's delivery list and labels, saved and printed from the window.
 #include "controls_for_test.h"
 #include "fleet_window.h"
+#include "handover_dialog.h"
 #include "handover_report.h"
 #include "message_box.h"
 #include "order_progress.h"
@@ -9,7 +10,12 @@
 #include "radio_fixture.h"
 #include "record_keeper.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QPrinter>
+#include <QProcess>
+#include <QTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -106,6 +112,44 @@ private slots:
         QVERIFY(progress->sharedText().isEmpty());
         // One row is still to write: no pace from one radio yet, and no time left claimed.
         QVERIFY2(!progress->paceText().contains(QStringLiteral("剩余")), qPrintable(progress->paceText()));
+
+        // After the run, the report's documents: saved as PDF, and printed (to a PDF printer here).
+        const QString done = documents::ReadHandoverReport(report).radios.value(0).account;
+        QVERIFY(!done.isEmpty());
+        const QString list = radios.dir.filePath("list.pdf"), labels = radios.dir.filePath("labels.pdf"),
+                      printed = radios.dir.filePath("printed.pdf");
+        int printers = 0;
+        ui::SetPrintHandler([&](QWidget *, QPrinter &printer) {
+            ++printers;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(printed);
+            return true;
+        });
+        const auto noPrinter = qScopeGuard([] { ui::SetPrintHandler(nullptr); });
+        QString order;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<HandoverDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            order = dialog->findChild<QLineEdit *>(QStringLiteral("orderEdit"))->text();
+            dialog->saveListTo(list);
+            dialog->findChild<QComboBox *>(QStringLiteral("labelSizeBox"))->setCurrentText(QStringLiteral("40x30"));
+            dialog->saveLabelsTo(labels);
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("printListButton")), Qt::LeftButton);
+            dialog->accept();
+        });
+        QTest::mouseClick(f.findChild<QPushButton *>(QStringLiteral("handoverButton")), Qt::LeftButton);
+        QCOMPARE(order, QStringLiteral("order"));
+        QCOMPARE(printers, 1);
+        QVERIFY2(shown.isEmpty(), qPrintable(shown.join(u'\n')));
+        for (const QString &pdf : {list, labels, printed}) {
+            QProcess text;
+            text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+            QVERIFY(text.waitForFinished(60000));
+            const QString extracted = QString::fromUtf8(text.readAllStandardOutput());
+            QVERIFY2(extracted.contains(done), qPrintable(pdf + ": " + extracted));
+            QVERIFY2(!extracted.contains(QStringLiteral("pw")), qPrintable(pdf + ": " + extracted));
+        }
     }
 };
 

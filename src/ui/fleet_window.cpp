@@ -3,6 +3,7 @@
 #include "field_input.h"
 #include "fleet_report.h"
 #include "form_style.h"
+#include "handover_dialog.h"
 #include "message_box.h"
 #include "order_progress.h"
 #include "ports.h"
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -128,6 +130,9 @@ void FleetWindow::buildControls()
     reportRow->addWidget(reportEdit, 1);
     reportButton = new QPushButton(QStringLiteral("更改..."), this);
     reportRow->addWidget(reportButton);
+    handoverButton = new QPushButton(QStringLiteral("交付清单/标签..."), this);
+    handoverButton->setObjectName(QStringLiteral("handoverButton"));
+    reportRow->addWidget(handoverButton);
     top->addLayout(reportRow);
 
     auto *sharedRow = new QHBoxLayout;
@@ -180,6 +185,7 @@ void FleetWindow::buildControls()
     connect(saveProfileButton, &QPushButton::clicked, this, [this] { saveProfile(); });
     connect(loadCsvButton, &QPushButton::clicked, this, [this] { loadCsv(); });
     connect(reportButton, &QPushButton::clicked, this, [this] { chooseReport(); });
+    connect(handoverButton, &QPushButton::clicked, this, [this] { showHandover(); });
     connect(startAllButton, &QPushButton::clicked, this, [this] { startAll(); });
     connect(stopButton, &QPushButton::clicked, this, [this] { stop(); });
     connect(automaticCheck, &QCheckBox::clicked, this, [this](bool on) { setAutomatic(on); });
@@ -315,6 +321,24 @@ void FleetWindow::chooseReport()
     reportEdit->setText(QDir::toNativeSeparators(path));
     markChanged();
     fillRows(rows_);
+}
+
+void FleetWindow::showHandover()
+{
+    const QString reportPath = QDir::fromNativeSeparators(reportEdit->text());
+    const documents::HandoverReport report = documents::ReadHandoverReport(reportPath);
+    if (!report.ok()) {
+        ui::ShowMessage(this, report.errorZh);
+        return;
+    }
+    // The order: the shared job, else the rows' file, else the report's name.
+    QString order = sharedJobEdit->text().trimmed();
+    if (order.isEmpty() && !csvPath_.isEmpty())
+        order = QFileInfo(csvPath_).completeBaseName();
+    if (order.isEmpty())
+        order = documents::OrderNameOfReport(reportPath);
+    HandoverDialog dialog(report.radios, order, this);
+    dialog.exec();
 }
 
 void FleetWindow::setDealerPassword(const QString &password)

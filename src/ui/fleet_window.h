@@ -42,6 +42,8 @@ public:
     void saveProfile();
     void loadCsv();
     void chooseReport();
+    // The delivery list and labels of the report named (after a run, or any report).
+    void showHandover();
     // The button handlers' bodies, once a file is chosen; false after a message.
     bool loadProfileFrom(const QString &path);
     bool loadCsvFrom(const QString &path);
@@ -85,6 +87,7 @@ private:
     // Where the rows were read (the sheet, or the CSV's separator) and what keeps them from radios.
     QLabel *planLabel;
     QLineEdit *reportEdit;
+    QPushButton *handoverButton;
     // A job shared with other benches through the server of [records] database=: each row is
     // claimed there before its radio is written. Empty: this bench alone.
     QLineEdit *sharedJobEdit;
