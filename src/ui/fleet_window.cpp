@@ -121,8 +121,10 @@ void FleetWindow::buildControls()
     totalsLabel = new QLabel(this);
     orderProgress = new OrderProgress(this);
     showTotals();
-    top->addWidget(totalsLabel);
-    top->addWidget(orderProgress);
+    auto *totalsRow = new QHBoxLayout;
+    totalsRow->addWidget(totalsLabel);
+    totalsRow->addWidget(orderProgress, 1);
+    top->addLayout(totalsRow);
 
     auto *reportRow = new QHBoxLayout;
     reportRow->addWidget(new QLabel(QStringLiteral("报告文件:"), this));

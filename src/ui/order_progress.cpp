@@ -16,7 +16,7 @@ constexpr int RefreshInterval = 5000;
 OrderBar::OrderBar(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("orderBar"));
-    setMinimumHeight(18);
+    setFixedHeight(16);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -33,7 +33,7 @@ void OrderBar::setTotals(const FleetRun::Totals &totals)
 
 QSize OrderBar::sizeHint() const
 {
-    return {400, 20};
+    return {300, 16};
 }
 
 void OrderBar::paintEvent(QPaintEvent *)
@@ -65,16 +65,15 @@ OrderProgress::OrderProgress(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("orderProgress"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    // One line beside the window's totals, so the lanes below keep their room; the counts are
+    // the totals' own, and the bar's tooltip.
     auto *row = new QHBoxLayout;
     bar = new OrderBar(this);
     row->addWidget(bar, 1);
-    countsLabel = new QLabel(this);
-    countsLabel->setObjectName(QStringLiteral("orderCountsLabel"));
-    row->addWidget(countsLabel);
-    column->addLayout(row);
     paceLabel = new QLabel(this);
     paceLabel->setObjectName(QStringLiteral("paceLabel"));
-    column->addWidget(paceLabel);
+    row->addWidget(paceLabel);
+    column->addLayout(row);
     sharedLabel = new QLabel(this);
     sharedLabel->setObjectName(QStringLiteral("sharedProgressLabel"));
     sharedLabel->hide();
@@ -86,11 +85,6 @@ OrderProgress::OrderProgress(QWidget *parent) : QWidget(parent)
 void OrderProgress::showTotals(const FleetRun::Totals &totals)
 {
     bar->setTotals(totals);
-    countsLabel->setText(QStringLiteral("成功 %1 · 失败 %2 · 写入中 %3 · 待写 %4")
-                             .arg(totals.done)
-                             .arg(totals.failed)
-                             .arg(totals.writing)
-                             .arg(totals.pending));
     if (run_ && !clock_.isValid() && totals.writing > 0) {
         clock_.start();
         pace_.restart(0);

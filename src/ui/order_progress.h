@@ -50,7 +50,7 @@ private:
     void showPace();
 
     OrderBar *bar;
-    QLabel *countsLabel, *paceLabel, *sharedLabel;
+    QLabel *paceLabel, *sharedLabel;
     QPointer<FleetRun> run_;
     RunPace pace_;
     QElapsedTimer clock_; // from the first radio this run started
