@@ -24,8 +24,10 @@ BatchStatus::BatchStatus(Context &c, FleetRun &run, int columns) : c_(c), run_(r
     clock_.start();
     pace_.restart(0);
     connect(&run, &FleetRun::resultReady, this, [this](const FleetResult &result) {
-        if (result.done)
+        if (result.done) {
             pace_.radioDone(clock_.elapsed());
+            ++doneHere_;
+        }
     });
     connect(&timer_, &QTimer::timeout, this, &BatchStatus::update);
     if (columns_ > 0) {
@@ -51,6 +53,11 @@ QString BatchStatus::text(int columns) const
     const QString rate = perHour ? QString::number(qRound(*perHour)) : QStringLiteral("-");
     QString both = QStringLiteral("%1/%2 完成 (done) · %3 待写 (left)").arg(totals.done).arg(run_.rowCount()).arg(left);
     QString zh = QStringLiteral("%1/%2 完成 · %3 待写").arg(totals.done).arg(run_.rowCount()).arg(left);
+    // A shared job's counts are the whole job's; this bench's share beside them.
+    if (run_.sharedJob()) {
+        both += QStringLiteral(" · 本工作台 (this bench) %1").arg(doneHere_);
+        zh += QStringLiteral(" · 本工作台 %1").arg(doneHere_);
+    }
     if (totals.failed > 0) {
         both += QStringLiteral(" · %1 失败 (failed)").arg(totals.failed);
         zh += QStringLiteral(" · %1 失败").arg(totals.failed);

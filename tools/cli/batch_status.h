@@ -42,6 +42,7 @@ private:
     RunPace pace_;
     QTimer timer_;
     bool shown_ = false;
+    int doneHere_ = 0; // radios this bench wrote in this batch
 };
 
 // How many terminal columns a text takes: two for each wide (CJK) character.
