@@ -580,31 +580,36 @@ for report in report-with-rows report-old-header; do
   fi
 done
 
-phase "documents: the print dialog"
-# 打印交付清单 in the handover dialog opens Windows' own print dialog; it is closed with Escape.
-(cd "$work/win" && "$wine" "$checks/print_dialog_check.exe" print-check.pdf >"$work/print.out" 2>&1;
+phase "documents: printing"
+# 打印交付清单 in the handover dialog goes to Windows' own print dialog. A wine prefix has no
+# printer, so Windows answers at once without a dialog; with one, the dialog is found on the
+# screen and closed with Escape. Either way the program carries on, and the list it saved holds
+# its radio. The check runs from a folder whose qt.conf sends Qt to the release's plugins.
+mkdir -p "$work/print-check"
+cp "$checks/print_dialog_check.exe" "$work/print-check/"
+printf '[Paths]\r\nPrefix = Z:%s\r\nPlugins = .\r\n' "$release" >"$work/print-check/qt.conf"
+(cd "$work/win" && "$wine" "$work/print-check/print_dialog_check.exe" print-check.pdf >"$work/print.out" 2>&1;
  echo $? >"$work/print.code") &
 pids+=($!)
 print_window=""
-for _ in $(seq 100); do
+for _ in $(seq 50); do
+  [ -s "$work/print.code" ] && break
   print_window=$(xdotool search --name '^(Print|打印)$' 2>/dev/null | head -1 || true)
-  [ -n "$print_window" ] && break
+  if [ -n "$print_window" ]; then
+    sleep 1
+    xdotool windowfocus --sync "$print_window" 2>/dev/null || true
+    xdotool key --window "$print_window" Escape
+    break
+  fi
   sleep 0.3
 done
-if [ -n "$print_window" ]; then
-  sleep 1
-  eval "$(xdotool getwindowgeometry --shell "$print_window")"
-  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/print-dialog.png" 2>/dev/null || true
-  xdotool windowfocus --sync "$print_window" 2>/dev/null || true
-  xdotool key --window "$print_window" Escape
-fi
 for _ in $(seq 100); do [ -s "$work/print.code" ] && break; sleep 0.2; done
 print_text=$(pdftotext "$work/win/print-check.pdf" - 2>/dev/null || true)
-if [ -n "$print_window" ] && [ "$(cat "$work/print.code" 2>/dev/null)" = 0 ] && grep -q 13800000001 <<<"$print_text"; then
-  pass "documents: the print dialog opened (${WIDTH}x${HEIGHT}) and closed; the list saved from the dialog holds its radio"
+if [ "$(cat "$work/print.code" 2>/dev/null)" = 0 ] && grep -q "the print dialog closed" "$work/print.out" &&
+   grep -q 13800000001 <<<"$print_text"; then
+  pass "documents: 打印 went to Windows' print dialog and came back (${print_window:+a dialog was shown and closed}${print_window:-no printer in the prefix}); the list saved holds its radio"
 else
-  fail "documents: print dialog window: ${print_window:-none}, check exit $(cat "$work/print.code" 2>/dev/null || echo none): $(tr -d '\r' <"$work/print.out")"
-  [ -n "$print_window" ] || xdotool key Escape 2>/dev/null || true
+  fail "documents: printing: check exit $(cat "$work/print.code" 2>/dev/null || echo none): $(tr -d '\r' <"$work/print.out" | tail -3)"
 fi
 "$wineserver" -k 2>/dev/null || true
 

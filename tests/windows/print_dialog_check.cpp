@@ -1,5 +1,6 @@
-// The delivery list's 打印 under wine: the system's print dialog opens from the handover dialog
-// (the smoke suite finds it on the screen and closes it), and the list is still saved as PDF.
+// The delivery list's 打印 under wine: the handover dialog's print button goes to the system's
+// print dialog and comes back (the smoke suite closes the dialog when a printer lets it open), and
+// the list is saved as PDF.
 // Usage: print_dialog_check OUT.pdf
 #include "handover_dialog.h"
 
