@@ -6,6 +6,7 @@
 #include "handover_report.h"
 #include "message_box.h"
 #include "order_progress.h"
+#include "postgres_server.h"
 #include "prompts.h"
 #include "radio_fixture.h"
 #include "record_keeper.h"
@@ -32,6 +33,23 @@ void WriteFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
+}
+
+// The fleet window's shared settings, rows and ports, for one run.
+void PrepareWindow(FleetWindow &f, const RadioBench &radios, const QByteArray &rows)
+{
+    f.setDealerPassword(QStringLiteral("580937"));
+    FleetWindowControls c(f);
+    c.fastCheck->setChecked(true);
+    c.shared.mainGroup->setChecked(true);
+    const QStringList ip{"10", "0", "0", "1"};
+    for (int k = 0; k < 4; ++k)
+        c.shared.ipEdits[k]->setText(ip[k]);
+    const QString path = radios.dir.filePath("order.csv");
+    WriteFile(path, rows);
+    QVERIFY(f.loadCsvFrom(path));
+    for (const QString &port : radios.ports)
+        f.setPortChosen(QFileInfo(port).fileName(), true);
 }
 
 struct Counts {
@@ -150,6 +168,46 @@ private slots:
             QVERIFY2(extracted.contains(done), qPrintable(pdf + ": " + extracted));
             QVERIFY2(!extracted.contains(QStringLiteral("pw")), qPrintable(pdf + ": " + extracted));
         }
+    }
+
+    // In a shared job the bar is the whole job's; the line below it says this bench's share and
+    // the other benches'. This bench's one radio takes one row of three.
+    void aSharedJobShowsTheWholeJobAndThisBench()
+    {
+        if (!PostgresServer::available())
+            QSKIP(qPrintable(PostgresServer::absence()));
+        PostgresServer server;
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        QTemporaryDir config;
+        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME"), configDirs = qgetenv("XDG_CONFIG_DIRS");
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_DIRS", config.path().toLocal8Bit());
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_CONFIG_HOME", configHome);
+            qputenv("XDG_CONFIG_DIRS", configDirs);
+            ui::SetMessageHandler(nullptr);
+        });
+        QDir(config.path()).mkpath("xiema");
+        WriteFile(config.filePath("xiema/xiema.ini"), "[records]\ndatabase=" + server.url().toUtf8() + "\npassword_file="
+                                                          + server.passwordFile().toUtf8() + "\nbench=this-bench\n");
+
+        QStringList shown;
+        ui::SetMessageHandler([&shown](QWidget *, const QString &text, ui::BoxKind) { shown << text; });
+        RadioBench radios(1, QStringLiteral("radio"), RadioBench::Started, RadioBench::Erased);
+        FleetWindow f(ProgramRecordKeeper());
+        PrepareWindow(f, radios,
+                      "account,password,phone,id\nacc1,pw1,13800000001,1001\nacc2,pw2,13800000002,1002\n"
+                      "acc3,pw3,13800000003,1003\n");
+        FleetWindowControls(f).sharedJobEdit->setText(QStringLiteral("order-job"));
+        f.startAll();
+        QVERIFY2(f.run() && shown.isEmpty(), qPrintable(shown.join(u'\n')));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.busy(), 60000);
+        auto *progress = f.findChild<OrderProgress *>(QStringLiteral("orderProgress"));
+        QCOMPARE(Of(progress->totals()), (Counts{1, 0, 0, 2}));
+        QCOMPARE(progress->sharedText(),
+                 QStringLiteral("共享任务 order-job: 全部 3 台, 已完成 1 台; 本工作台 1 台 (33%), 其他工作台 0 台 (0%), "
+                                "其他工作台写入中 0 台"));
     }
 };
 
