@@ -6,10 +6,12 @@
 #include "handover_report.h"
 #include "message_box.h"
 #include "order_progress.h"
+#include "pg_shared_job_store.h"
 #include "postgres_server.h"
 #include "prompts.h"
 #include "radio_fixture.h"
 #include "record_keeper.h"
+#include "server_address.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -45,6 +47,10 @@ void PrepareWindow(FleetWindow &f, const RadioBench &radios, const QByteArray &r
     const QStringList ip{"10", "0", "0", "1"};
     for (int k = 0; k < 4; ++k)
         c.shared.ipEdits[k]->setText(ip[k]);
+    // With GPS the rows' terminal IDs are written, and a row is its account and ID.
+    c.shared.gpsGroup->setChecked(true);
+    c.shared.gpsAddressEdit->setText(QStringLiteral("gps.example.com"));
+    c.shared.gpsPortEdit->setText(QStringLiteral("9000"));
     const QString path = radios.dir.filePath("order.csv");
     WriteFile(path, rows);
     QVERIFY(f.loadCsvFrom(path));
@@ -171,7 +177,8 @@ private slots:
     }
 
     // In a shared job the bar is the whole job's; the line below it says this bench's share and
-    // the other benches'. This bench's one radio takes one row of three.
+    // the other benches'. Another bench did one row and is writing another; this bench's one radio
+    // takes the third.
     void aSharedJobShowsTheWholeJobAndThisBench()
     {
         if (!PostgresServer::available())
@@ -191,6 +198,15 @@ private slots:
         QDir(config.path()).mkpath("xiema");
         WriteFile(config.filePath("xiema/xiema.ini"), "[records]\ndatabase=" + server.url().toUtf8() + "\npassword_file="
                                                           + server.passwordFile().toUtf8() + "\nbench=this-bench\n");
+        auto address = ParseServerUrl(server.url(), nullptr);
+        QVERIFY(address);
+        address->passwordFile = server.passwordFile();
+        PgSharedJobStore store(*address);
+        QCOMPARE(store.claim("order-job", FleetRowKey("acc1", "1001"), "other-bench", "writing on ttyUSB9", &error),
+                 ClaimAnswer::Claimed);
+        QCOMPARE(store.claim("order-job", FleetRowKey("acc2", "1002"), "other-bench", "writing on ttyUSB9", &error),
+                 ClaimAnswer::Claimed);
+        QVERIFY2(store.finish("order-job", FleetRowKey("acc2", "1002"), "other-bench", true, &error), qPrintable(error));
 
         QStringList shown;
         ui::SetMessageHandler([&shown](QWidget *, const QString &text, ui::BoxKind) { shown << text; });
@@ -204,10 +220,10 @@ private slots:
         QVERIFY2(f.run() && shown.isEmpty(), qPrintable(shown.join(u'\n')));
         QTRY_VERIFY_WITH_TIMEOUT(!f.busy(), 60000);
         auto *progress = f.findChild<OrderProgress *>(QStringLiteral("orderProgress"));
-        QCOMPARE(Of(progress->totals()), (Counts{1, 0, 0, 2}));
+        QCOMPARE(Of(progress->totals()), (Counts{2, 0, 0, 1}));
         QCOMPARE(progress->sharedText(),
-                 QStringLiteral("共享任务 order-job: 全部 3 台, 已完成 1 台; 本工作台 1 台 (33%), 其他工作台 0 台 (0%), "
-                                "其他工作台写入中 0 台"));
+                 QStringLiteral("共享任务 order-job: 全部 3 台, 已完成 2 台; 本工作台 1 台 (33%), 其他工作台 1 台 (33%), "
+                                "其他工作台写入中 1 台"));
     }
 };
 
