@@ -6,12 +6,12 @@ _xiema_cli()
     _init_completion || return
 
     local commands="ports read-main write-main change-password read-apn write-apn read-gps
-        write-gps dump restore batch jobs records"
+        write-gps dump restore batch jobs records check handover"
     local options="--port --json --ask --dealer-password-file --ip --account
         --account-password-file --phone --set-dealer-password --new-dealer-password-file
         --apn-name --apn-password-file --address --server-port --phone-number --terminal-id
         --out --in --report --ports --auto --retry-unfinished --shared-job --release --id --since --until --failed --limit
-        --csv --help --version"
+        --csv --pdf --labels --label-size --order --help --version"
 
     case $prev in
         --port)
@@ -38,8 +38,16 @@ _xiema_cli()
             _filedir
             return
             ;;
+        --pdf | --labels)
+            _filedir pdf
+            return
+            ;;
+        --label-size)
+            COMPREPLY=($(compgen -W "40x30 50x30 60x40" -- "$cur"))
+            return
+            ;;
         --ip | --account | --apn-name | --address | --server-port | --phone-number | --terminal-id | \
-            --id | --since | --until | --limit | --shared-job | --release)
+            --id | --since | --until | --limit | --shared-job | --release | --order)
             return
             ;;
     esac
@@ -67,6 +75,8 @@ _xiema_cli()
     elif [[ $command == batch ]]; then
         # The profile (INI) and the rows (CSV).
         _filedir '@(ini|csv)'
+    elif [[ $command == handover ]]; then
+        _filedir csv
     fi
 } &&
     complete -F _xiema_cli xiema-cli

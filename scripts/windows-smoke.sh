@@ -549,6 +549,70 @@ kill "$gui" 2>/dev/null || true
 wait "$gui" 2>/dev/null || true
 "$wineserver" -k 2>/dev/null || true
 
+phase "documents: the delivery list and labels"
+# xiema-cli.exe handover from reports of both headers, read back with the Linux tools a customer's
+# PDF reader stands for: the text, the embedded fonts, each label's QR code.
+cp "$root/tests/data/report-with-rows.csv" "$root/tests/data/report-old-header.csv" "$work/win/"
+for report in report-with-rows report-old-header; do
+  code=0
+  (cd "$work/win" && "$wine" "$release/xiema-cli.exe" handover "$report.csv" --pdf "$report-list.pdf" \
+     --labels "$report-labels.pdf" --label-size 40x30) >"$work/$report-handover.out" 2>&1 || code=$?
+  case $report in
+    report-with-rows) accounts="13800000001 13800000002 13800000004 13800000005" ;; # the sheet's order
+    *) accounts="acc001 acc003" ;;
+  esac
+  text=$(pdftotext -layout "$work/win/$report-list.pdf" - 2>/dev/null || true)
+  missing=""
+  for account in $accounts 交付清单; do
+    grep -qF "$account" <<<"$text" || missing+=" $account"
+  done
+  unembedded=$(pdffonts "$work/win/$report-list.pdf" 2>/dev/null | tail -n +3 | awk '$(NF-4) != "yes"' | wc -l)
+  fonts=$(pdffonts "$work/win/$report-list.pdf" 2>/dev/null | tail -n +3 | wc -l)
+  rm -f "$work"/label-*.png
+  pdftoppm -r 300 -png "$work/win/$report-labels.pdf" "$work/label" 2>/dev/null || true
+  decoded=$(for page in $(ls "$work"/label-*.png 2>/dev/null | sort -t- -k2 -n); do
+    zbarimg -q --raw "$page" 2>/dev/null; done | tr '\n' ' ')
+  if [ "$code" = 0 ] && [ -z "$missing" ] && [ "$fonts" -gt 0 ] && [ "$unembedded" = 0 ] &&
+     [ "$decoded" = "$accounts " ]; then
+    pass "handover $report: the list holds every radio ($fonts fonts, all embedded), the labels decode: $decoded"
+  else
+    fail "handover $report: exit $code, missing from the list:$missing, fonts $fonts ($unembedded not embedded), labels: $decoded; $(tr -d '\r' <"$work/$report-handover.out")"
+  fi
+done
+
+phase "documents: printing"
+# 打印交付清单 in the handover dialog goes to Windows' own print dialog. A wine prefix has no
+# printer, so Windows answers at once without a dialog; with one, the dialog is found on the
+# screen and closed with Escape. Either way the program carries on, and the list it saved holds
+# its radio. The check runs from a folder whose qt.conf sends Qt to the release's plugins.
+mkdir -p "$work/print-check"
+cp "$checks/print_dialog_check.exe" "$work/print-check/"
+printf '[Paths]\r\nPrefix = Z:%s\r\nPlugins = .\r\n' "$release" >"$work/print-check/qt.conf"
+(cd "$work/win" && "$wine" "$work/print-check/print_dialog_check.exe" print-check.pdf >"$work/print.out" 2>&1;
+ echo $? >"$work/print.code") &
+pids+=($!)
+print_window=""
+for _ in $(seq 50); do
+  [ -s "$work/print.code" ] && break
+  print_window=$(xdotool search --name '^(Print|打印)$' 2>/dev/null | head -1 || true)
+  if [ -n "$print_window" ]; then
+    sleep 1
+    xdotool windowfocus --sync "$print_window" 2>/dev/null || true
+    xdotool key --window "$print_window" Escape
+    break
+  fi
+  sleep 0.3
+done
+for _ in $(seq 100); do [ -s "$work/print.code" ] && break; sleep 0.2; done
+print_text=$(pdftotext "$work/win/print-check.pdf" - 2>/dev/null || true)
+if [ "$(cat "$work/print.code" 2>/dev/null)" = 0 ] && grep -q "the print dialog closed" "$work/print.out" &&
+   grep -q 13800000001 <<<"$print_text"; then
+  pass "documents: 打印 went to Windows' print dialog and came back (${print_window:+a dialog was shown and closed}${print_window:-no printer in the prefix}); the list saved holds its radio"
+else
+  fail "documents: printing: check exit $(cat "$work/print.code" 2>/dev/null || echo none): $(tr -d '\r' <"$work/print.out" | tail -3)"
+fi
+"$wineserver" -k 2>/dev/null || true
+
 phase "console: a password without echo"
 # xiema-cli.exe in a console window of its own, keys typed there as an operator types them.
 console_window() {

@@ -218,6 +218,52 @@ build_qt() {
   stage_done
 }
 
+# libqrencode for the labels' QR codes, from Debian's own source of the one Linux uses, as a DLL
+# beside the programs. It has a cache folder and a stamp of its own: adding or updating it never
+# touches Qt's stamp, so it never rebuilds Qt.
+qrencode_stamp_text() {
+  local version
+  version=$(source_version qrencode)
+  [ -n "$version" ] || { echo "windows.sh: no source package qrencode" >&2; exit 1; }
+  echo "qrencode $version"
+  echo "-DWITH_TOOLS=NO -DWITHOUT_PNG=YES -DBUILD_SHARED_LIBS=YES"
+  sha256sum "$toolchain" | cut -d' ' -f1
+  x86_64-w64-mingw32-gcc-posix --version | head -1
+}
+
+build_qrencode() {
+  local stamp_text stamp version tarball src work
+  stamp_text=$(qrencode_stamp_text)
+  stamp=$(printf '%s' "$stamp_text" | sha256sum | cut -d' ' -f1)
+  if [ -f "$cache/qrencode/stamp" ] && [ "$(cat "$cache/qrencode/stamp")" = "$stamp" ]; then
+    echo "== libqrencode for Windows: reusing $cache/qrencode"
+    return
+  fi
+  stage "libqrencode for Windows"
+  work=$cache/qrencode-work
+  "${sudo_cmd[@]}" rm -rf "$work" "$cache/qrencode"
+  "${sudo_cmd[@]}" mkdir -p "$work/src"
+  version=$(source_version qrencode)
+  # Only the upstream tarball is built: a mirror that lost the Debian part of the package still
+  # serves it.
+  (cd "$work/src" && "${sudo_cmd[@]}" apt-get source --download-only -qq "qrencode=$version" >/dev/null 2>&1) || true
+  tarball=$(ls "$work"/src/qrencode_*.orig.tar.* 2>/dev/null | grep -v '\.asc$' | head -1)
+  [ -n "$tarball" ] || { echo "windows.sh: the source of qrencode $version could not be downloaded" >&2; exit 1; }
+  echo "   qrencode $version into $cache/qrencode"
+  "${sudo_cmd[@]}" tar -xf "$tarball" -C "$work/src"
+  src=$(find "$work/src" -maxdepth 1 -mindepth 1 -type d | head -1)
+  ("${sudo_cmd[@]}" cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+      -DCMAKE_BUILD_TYPE=Release -DWITH_TOOLS=NO -DWITHOUT_PNG=YES -DBUILD_SHARED_LIBS=YES \
+      -DCMAKE_INSTALL_PREFIX="$cache/qrencode" >"$cache/qrencode.log" 2>&1 &&
+    nice -n 10 "${sudo_cmd[@]}" cmake --build "$work/build" -j "$jobs" >>"$cache/qrencode.log" 2>&1 &&
+    "${sudo_cmd[@]}" cmake --install "$work/build" >>"$cache/qrencode.log" 2>&1) ||
+    { tail -40 "$cache/qrencode.log"; exit 1; }
+  printf '%s\n' "$stamp" | "${sudo_cmd[@]}" tee "$cache/qrencode/stamp" >/dev/null
+  printf '%s\n' "$stamp_text" | "${sudo_cmd[@]}" tee "$cache/qrencode/stamp.txt" >/dev/null
+  "${sudo_cmd[@]}" rm -rf "$work"
+  stage_done
+}
+
 version() {
   sed -n 's/^project(xiema VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt"
 }
@@ -231,7 +277,7 @@ build_programs() {
   fi
   # The clone's own toolchain file: the one Qt was built with may belong to another clone.
   "$cache/qt/bin/qt-cmake" -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" >/dev/null
+    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" -DXIEMA_QRENCODE_DIR="$cache/qrencode" >/dev/null
   nice -n 10 cmake --build "$build" -j "$jobs"
   stage_done
 }
@@ -243,7 +289,9 @@ stage_release() {
   mkdir -p "$out/platforms" "$out/styles" "$out/sqldrivers" "$out/translations" "$out/image"
   cp "$build/bin/xiema.exe" "$build/bin/xiema-cli.exe" "$out/"
   cp "$cache/qt/bin/Qt6Core.dll" "$cache/qt/bin/Qt6Gui.dll" "$cache/qt/bin/Qt6Widgets.dll" "$cache/qt/bin/Qt6Sql.dll" \
-     "$out/"
+     "$cache/qt/bin/Qt6PrintSupport.dll" "$out/"
+  # The labels' QR codes.
+  cp "$cache/qrencode/lib/libqrencode.dll" "$out/"
   cp "$cache/qt/plugins/platforms/qwindows.dll" "$out/platforms/"
   # The records of operations are kept in SQLite (linked into the driver: no sqlite DLL).
   cp "$cache/qt/plugins/sqldrivers/qsqlite.dll" "$out/sqldrivers/"
@@ -312,6 +360,7 @@ install_packages
 stage_done
 build_qt
 [ "$mode" = --qt ] && exit 0
+build_qrencode
 build_programs
 package
 if [ "$mode" = --test ]; then

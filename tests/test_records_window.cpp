@@ -627,6 +627,26 @@ private slots:
 
     // ---- a record's values ----
 
+    // The delivery list's radios of a selection: the writes that were read back, never a read
+    // or a failure; nothing selected is said so.
+    void aSelectionMakesTheDeliveryList()
+    {
+        Prompts prompts;
+        RecordsWindow w(small_.get());
+        w.refresh();
+        QCOMPARE(Controls(w).recordsModel->rowCount(), 5);
+        QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("handoverButton")), Qt::LeftButton);
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY2(prompts.messages[0].contains(QStringLiteral("请先选择")), qPrintable(prompts.messages[0]));
+        Controls(w).recordsTable->selectAll();
+        QStringList accounts;
+        for (const documents::HandoverRadio &radio : w.selectedRadios())
+            accounts << radio.account + u'|' + radio.terminalId + u'|' + radio.phone;
+        QCOMPARE(accounts, (QStringList{"d|1004|", "a|1001|13800000001"})); // newest first, as shown
+        Controls(w).recordsTable->selectRow(3); // b: a read
+        QVERIFY(w.selectedRadios().isEmpty());
+    }
+
     void aDoubleClickShowsTheRecordsValues()
     {
         RecordsWindow w(small_.get());

@@ -3,7 +3,9 @@
 #include "field_input.h"
 #include "fleet_report.h"
 #include "form_style.h"
+#include "handover_dialog.h"
 #include "message_box.h"
+#include "order_progress.h"
 #include "ports.h"
 #include "prompts.h"
 #include "record_keeper.h"
@@ -14,6 +16,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -116,8 +119,12 @@ void FleetWindow::buildControls()
     top->addWidget(rowsTable, 3);
 
     totalsLabel = new QLabel(this);
+    orderProgress = new OrderProgress(this);
     showTotals();
-    top->addWidget(totalsLabel);
+    auto *totalsRow = new QHBoxLayout;
+    totalsRow->addWidget(totalsLabel);
+    totalsRow->addWidget(orderProgress, 1);
+    top->addLayout(totalsRow);
 
     auto *reportRow = new QHBoxLayout;
     reportRow->addWidget(new QLabel(QStringLiteral("报告文件:"), this));
@@ -125,6 +132,9 @@ void FleetWindow::buildControls()
     reportRow->addWidget(reportEdit, 1);
     reportButton = new QPushButton(QStringLiteral("更改..."), this);
     reportRow->addWidget(reportButton);
+    handoverButton = new QPushButton(QStringLiteral("交付清单/标签..."), this);
+    handoverButton->setObjectName(QStringLiteral("handoverButton"));
+    reportRow->addWidget(handoverButton);
     top->addLayout(reportRow);
 
     auto *sharedRow = new QHBoxLayout;
@@ -177,6 +187,7 @@ void FleetWindow::buildControls()
     connect(saveProfileButton, &QPushButton::clicked, this, [this] { saveProfile(); });
     connect(loadCsvButton, &QPushButton::clicked, this, [this] { loadCsv(); });
     connect(reportButton, &QPushButton::clicked, this, [this] { chooseReport(); });
+    connect(handoverButton, &QPushButton::clicked, this, [this] { showHandover(); });
     connect(startAllButton, &QPushButton::clicked, this, [this] { startAll(); });
     connect(stopButton, &QPushButton::clicked, this, [this] { stop(); });
     connect(automaticCheck, &QCheckBox::clicked, this, [this](bool on) { setAutomatic(on); });
@@ -314,6 +325,24 @@ void FleetWindow::chooseReport()
     fillRows(rows_);
 }
 
+void FleetWindow::showHandover()
+{
+    const QString reportPath = QDir::fromNativeSeparators(reportEdit->text());
+    const documents::HandoverReport report = documents::ReadHandoverReport(reportPath);
+    if (!report.ok()) {
+        ui::ShowMessage(this, report.errorZh);
+        return;
+    }
+    // The order: the shared job, else the rows' file, else the report's name.
+    QString order = sharedJobEdit->text().trimmed();
+    if (order.isEmpty() && !csvPath_.isEmpty())
+        order = QFileInfo(csvPath_).completeBaseName();
+    if (order.isEmpty())
+        order = documents::OrderNameOfReport(reportPath);
+    HandoverDialog dialog(report.radios, order, this);
+    dialog.exec();
+}
+
 void FleetWindow::setDealerPassword(const QString &password)
 {
     dealerPasswordEdit->setText(password);
@@ -362,6 +391,7 @@ void FleetWindow::showTotals()
                              .arg(t.writing)
                              .arg(t.done)
                              .arg(t.failed));
+    orderProgress->showTotals(t);
 }
 
 QStringList FleetWindow::chosenPorts() const
@@ -469,6 +499,7 @@ bool FleetWindow::prepareRun()
     FleetRun *run = run_.get();
     showHeldRows();
     rowsModel->follow(rows_, run);
+    orderProgress->follow(run);
     showTotals();
     connect(run, &FleetRun::rowChanged, this, [this, run](int row) {
         if (run != run_.get())

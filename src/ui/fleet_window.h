@@ -21,6 +21,7 @@ class QTableWidget;
 
 namespace xiema {
 
+class OrderProgress;
 class PortWatcher;
 class RecordKeeper;
 
@@ -41,6 +42,8 @@ public:
     void saveProfile();
     void loadCsv();
     void chooseReport();
+    // The delivery list and labels of the report named (after a run, or any report).
+    void showHandover();
     // The button handlers' bodies, once a file is chosen; false after a message.
     bool loadProfileFrom(const QString &path);
     bool loadCsvFrom(const QString &path);
@@ -84,6 +87,7 @@ private:
     // Where the rows were read (the sheet, or the CSV's separator) and what keeps them from radios.
     QLabel *planLabel;
     QLineEdit *reportEdit;
+    QPushButton *handoverButton;
     // A job shared with other benches through the server of [records] database=: each row is
     // claimed there before its radio is written. Empty: this bench alone.
     QLineEdit *sharedJobEdit;
@@ -91,6 +95,8 @@ private:
     QLabel *heldRowsLabel;
     QTableView *rowsTable;
     FleetRowsModel *rowsModel;
+    // The order as a bar, its pace and time left; a shared job's whole and this bench's share.
+    OrderProgress *orderProgress;
 
     QListWidget *portList;
     QTableWidget *lanesTable;

@@ -2,6 +2,7 @@
 
 #include "csv_table.h"
 #include "form_style.h"
+#include "handover_dialog.h"
 #include "message_box.h"
 #include "prompts.h"
 #include "record_dialog.h"
@@ -14,6 +15,7 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -110,7 +112,8 @@ void RecordsWindow::buildControls()
     recordsTable->setColumnWidth(RecordsModel::BenchColumn, 95);
     recordsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     recordsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    recordsTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows at once make a delivery list of them.
+    recordsTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
     recordsTable->setWordWrap(false);
     // Newest first until the operator clicks another header; each click asks the store again.
     recordsTable->horizontalHeader()->setSortIndicator(RecordsModel::TimeColumn, Qt::DescendingOrder);
@@ -124,6 +127,9 @@ void RecordsWindow::buildControls()
     exportButton = new QPushButton(QStringLiteral("导出"), this);
     bottomBar->addWidget(refreshButton);
     bottomBar->addWidget(exportButton);
+    handoverButton = new QPushButton(QStringLiteral("交付清单/标签..."), this);
+    handoverButton->setObjectName(QStringLiteral("handoverButton"));
+    bottomBar->addWidget(handoverButton);
     top->addLayout(bottomBar);
 
     searchTimer_ = new QTimer(this);
@@ -152,6 +158,7 @@ void RecordsWindow::buildControls()
     connect(operationBox, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
     connect(refreshButton, &QPushButton::clicked, this, [this] { refresh(); });
     connect(exportButton, &QPushButton::clicked, this, [this] { exportRecords(); });
+    connect(handoverButton, &QPushButton::clicked, this, [this] { showHandover(); });
     connect(recordsTable, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
         showRecord(index.row());
     });
@@ -291,6 +298,59 @@ bool RecordsWindow::exportTo(const QString &path)
     }
     ui::ShowMessage(this, QStringLiteral("已导出 %1 条记录到 \"%2\"。").arg(written).arg(path));
     return true;
+}
+
+QList<documents::HandoverRadio> RecordsWindow::selectedRadios() const
+{
+    // A radio delivered is one whose account a write reached and read back; the newest record of
+    // each radio stands for it.
+    static const QStringList writes{recordop::WriteMain, recordop::FleetRadio, recordop::Restore};
+    QList<int> rows;
+    for (const QModelIndex &index : recordsTable->selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    QList<documents::HandoverRadio> radios;
+    QHash<QString, qsizetype> seen;
+    for (int row : rows) {
+        const std::optional<RadioRecord> record = recordsModel->record(row);
+        if (!record || !record->done || record->account.isEmpty() || !writes.contains(record->operation))
+            continue;
+        documents::HandoverRadio radio;
+        radio.account = record->account;
+        radio.phone = record->terminalPhone;
+        radio.terminalId = record->terminalId;
+        radio.written = record->time;
+        radio.writtenText = record->time.toString(Qt::ISODate);
+        const QString key = radio.account + u'\n' + radio.terminalId;
+        if (const auto found = seen.constFind(key); found != seen.cend()) {
+            if (radios[*found].written < radio.written)
+                radios[*found] = radio;
+            continue;
+        }
+        seen.insert(key, radios.size());
+        radios << radio;
+    }
+    return radios;
+}
+
+void RecordsWindow::showHandover()
+{
+    const QList<documents::HandoverRadio> radios = selectedRadios();
+    if (radios.isEmpty()) {
+        ui::ShowMessage(this, QStringLiteral("请先选择写入成功的记录 (可按住 Ctrl 或 Shift 选择多条)"));
+        return;
+    }
+    // The selection's job when it has one (a report's name, or a shared job), else the day's records.
+    QSet<QString> jobs;
+    for (const QModelIndex &index : recordsTable->selectionModel()->selectedRows())
+        if (const auto record = recordsModel->record(index.row()))
+            jobs.insert(record->job);
+    QString order = QStringLiteral("写码记录 %1").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    if (jobs.size() == 1 && !jobs.begin()->isEmpty())
+        order = jobs.begin()->endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) ? documents::OrderNameOfReport(*jobs.begin())
+                                                                                   : *jobs.begin();
+    HandoverDialog dialog(radios, order, this);
+    dialog.exec();
 }
 
 } // namespace xiema

@@ -2,6 +2,7 @@
 // The records window: which radio got what, when and from which bench. One search box, a date
 // range, filters by outcome and operation, columns the store sorts, a record's full values on
 // double-click, and an export of what is shown to a CSV that Excel on a Chinese PC opens right.
+#include "handover_report.h"
 #include "record_store.h"
 
 #include <QPointer>
@@ -41,6 +42,10 @@ public:
     void exportRecords();
     // The export's body once a file is chosen; false after a message.
     bool exportTo(const QString &path);
+    // The delivery list and labels of the radios selected (their records that wrote a radio in
+    // full); a message when none is.
+    void showHandover();
+    QList<documents::HandoverRadio> selectedRadios() const;
 
 private:
     // Tests and benchmarks type and click through it (controls_for_test.h).
@@ -50,7 +55,7 @@ private:
     QCheckBox *dateCheck;
     QDateEdit *fromDateEdit, *toDateEdit;
     QComboBox *outcomeBox, *operationBox;
-    QPushButton *refreshButton, *exportButton;
+    QPushButton *refreshButton, *exportButton, *handoverButton;
     QTableView *recordsTable;
     RecordsModel *recordsModel;
     QLabel *countLabel, *errorLabel;

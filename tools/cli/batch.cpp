@@ -1,5 +1,6 @@
 // batch: a fleet plan programmed over one or more ports at once, each radio reported as it ends,
 // started by the operator's Enter or, automatically, by radios appearing on the ports.
+#include "batch_status.h"
 #include "cli_internal.h"
 #include "fleet_report.h"
 #include "fleet_run.h"
@@ -14,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <memory>
 
 namespace xiema::cli {
 
@@ -178,6 +180,21 @@ void ReportRadios(Context &c, FleetRun &run, bool automatic, BatchTally &tally)
     });
 }
 
+// The status line out of the way of a line to the standard error, on the same terminal.
+struct StatusHidden {
+    explicit StatusHidden(Context &c) : c_(c)
+    {
+        if (c_.status)
+            c_.status->hide();
+    }
+    ~StatusHidden()
+    {
+        if (c_.status)
+            c_.status->show();
+    }
+    Context &c_;
+};
+
 // The operator's side of the run until it ends: Enter starts a radio (or, automatic, radios
 // appearing do), the end of input or Ctrl-C stops it. It listens to the run until it goes.
 class BatchOperator {
@@ -257,11 +274,13 @@ private:
             return;
         }
         // Taken, then not written: its port could not be opened.
-        if (run_.rowStatus(row) == RowStatus::Pending && !run_.rowMessage(row).isEmpty())
+        if (run_.rowStatus(row) == RowStatus::Pending && !run_.rowMessage(row).isEmpty()) {
+            StatusHidden hidden(c_);
             c_.io.err << QStringLiteral("%1: %2 %3: 未写入，仍待写 (not written, still waiting): %4\n")
                              .arg(run_.rowPort(row), run_.job(row).account, run_.job(row).terminalId,
                                   run_.rowMessage(row));
-        c_.io.err.flush();
+            c_.io.err.flush();
+        }
     }
 
     void laneChanged(int lane)
@@ -289,6 +308,7 @@ private:
             // The line that started this lane programmed nothing: the operator must know why.
             if (run_.laneState(lane) == LaneState::Occupied || run_.laneState(lane) == LaneState::Failed) {
                 // A lane's words carry their English.
+                StatusHidden hidden(c_);
                 c_.io.err << QStringLiteral("%1: %2; 这次回车未写入 (this Enter programmed nothing)\n")
                                  .arg(run_.lanePort(lane), run_.laneText(lane));
                 c_.io.err.flush(); // the operator at the terminal reads it now, not when the batch ends
@@ -404,7 +424,15 @@ int CommandBatch(Context &c)
     tally.skipped = run.totals().done;
     ReportRadios(c, run, args.automatic, tally);
     BatchOperator operatorSide(c, run, args);
+    // JSON keeps stdout for its one object.
+    std::unique_ptr<BatchStatus> status;
+    if (!c.json) {
+        status = std::make_unique<BatchStatus>(c, run, c.io.outputColumns);
+        c.status = status.get();
+    }
     operatorSide.exec(tally.skipped);
+    c.status = nullptr;
+    status.reset();
     return Summarize(c, run, tally);
 }
 

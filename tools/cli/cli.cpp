@@ -1,5 +1,6 @@
 #include "cli.h"
 
+#include "batch_status.h"
 #include "cli_internal.h"
 #include "key_rules.h"
 #include "messages.h"
@@ -59,6 +60,11 @@ const QList<QCommandLineOption> &Options()
         {"failed", "records: only operations that failed."},
         {"limit", "records: at most this many, newest first (default 100; 0 for all).", "n"},
         {"csv", "records: print CSV (UTF-8 with BOM, for spreadsheets)."},
+        {"pdf", "handover: the delivery list (交付清单) to write, a PDF.", "file"},
+        {"labels", "handover: the labels (标签) to write, a PDF of one label per radio done.", "file"},
+        {"label-size", "handover: the labels' size in millimetres: 40x30, 50x30 (default), 60x40, or WxH.", "WxH"},
+        {"order", "handover: the order's name on the delivery list (default: the report's name without "
+                  "-report).", "name"},
         {"help", "Show this help."},
         {"version", "Show the version."},
     };
@@ -203,8 +209,12 @@ WaitMode Context::waits() const
 
 void Context::note(const QString &line)
 {
+    if (status)
+        status->hide();
     (json ? io.err : io.out) << line << '\n';
     (json ? io.err : io.out).flush();
+    if (status)
+        status->show();
 }
 
 QString UsageText()
@@ -243,6 +253,10 @@ QString UsageText()
         "  records [--account A] [--id N] [--since DATE] [--until DATE] [--failed] [--limit N]\n"
         "          [--json|--csv]        the programming records of this machine's user, newest first:\n"
         "                                which radio got what, when, from which bench; local times\n"
+        "  handover REPORT.csv [--pdf LIST.pdf] [--labels LABELS.pdf] [--label-size 40x30|50x30|60x40|WxH]\n"
+        "          [--order NAME]        the documents an order is handed over with, from its report:\n"
+        "                                the delivery list (交付清单, A4) of every radio done, and a\n"
+        "                                label (标签) for each with its account as a QR code\n"
         "\n"
         "Options:\n"
         "  --port PORT     serial port; may be left out when exactly one is present\n"
@@ -328,6 +342,7 @@ int RunCli(const QStringList &arguments, Io &io)
         {"jobs", {CommandJobs, 1, false}},
         {"records", {CommandRecords, 0, false}},
         {"check", {CommandCheck, 2, false}},
+        {"handover", {CommandHandover, 1, false}},
     };
     const auto found = commands.find(command);
     if (found == commands.end())
@@ -339,6 +354,8 @@ int RunCli(const QStringList &arguments, Io &io)
     if (command == QLatin1String("batch")
         && (positional.size() - 1 != found->arguments || parser.value("report").isEmpty()))
         return c.inputError(BatchUsage());
+    if (command == QLatin1String("handover") && positional.size() - 1 != found->arguments)
+        return c.inputError(HandoverUsage());
     if (command == QLatin1String("check") && positional.size() - 1 != found->arguments)
         return c.inputError(CheckUsage());
     if (positional.size() - 1 < found->arguments)

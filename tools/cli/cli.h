@@ -24,6 +24,8 @@ struct Io {
     Prompt prompt = PromptWithoutEcho;
     // Batch: where the operator's lines come from, one radio each; its end stops the batch.
     int inputFd = 0;
+    // The terminal's width when the output is one (a batch keeps its status line there), else 0.
+    int outputColumns = 0;
 };
 
 int RunCli(const QStringList &arguments, Io &io);

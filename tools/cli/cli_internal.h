@@ -13,6 +13,8 @@ class RecordKeeper;
 
 namespace xiema::cli {
 
+class BatchStatus;
+
 struct Context {
     Io &io;
     QCommandLineParser &options;
@@ -22,6 +24,8 @@ struct Context {
     QStringList messages;
     // Why the port could not be used, when an operation found it so.
     PortCause cause = PortCause::None;
+    // A batch's status line, kept below the lines it prints on a terminal.
+    BatchStatus *status = nullptr;
 
     // The operations run silently: RunAndReport tells their results.
     OperationUi ui() { return {}; }
@@ -68,6 +72,9 @@ int CommandBatch(Context &c);
 int CommandJobs(Context &c);
 int CommandRecords(Context &c);
 int CommandCheck(Context &c);
+// The delivery list and labels of an order, from its report (a GUI application must be running).
+int CommandHandover(Context &c);
+QString HandoverUsage();
 // check's one line of usage.
 QString CheckUsage();
 // batch's one line of usage: its files and options.

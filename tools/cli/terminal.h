@@ -12,10 +12,18 @@ namespace xiema::cli {
 // Makes the console show the UTF-8 the command line prints (Windows); nothing elsewhere.
 void PrepareConsole();
 
+// Before a GUI application for the documents: on Linux it runs on the offscreen platform, which
+// needs no display; Windows' own platform needs none either.
+void PrepareDocumentPlatform();
+
 // Ends the program with `code` once main has finished its own cleanup (the application object
 // gone, the records kept, the output flushed): returns `code` for main to return where the usual
 // exit is sound; ends the process at once on Windows (terminal_win.cpp says why).
 int EndProcess(int code);
+
+// The terminal's width in columns when the standard output is a terminal that can redraw a line
+// in place; 0 when it is not (a pipe, a file).
+int OutputColumns();
 
 // Whether input descriptor `fd` is the operator's terminal (not a pipe or a file).
 bool InputIsTerminal(int fd);

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -68,6 +69,13 @@ private:
 
 void PrepareConsole() {}
 
+void PrepareDocumentPlatform()
+{
+    // An operator's own choice of platform stands.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 int EndProcess(int code)
 {
     return code;
@@ -76,6 +84,16 @@ int EndProcess(int code)
 QString EndOfInputKeys()
 {
     return QStringLiteral("Ctrl-D");
+}
+
+int OutputColumns()
+{
+    if (!::isatty(STDOUT_FILENO))
+        return 0;
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
+        return 80; // a terminal that does not say: the narrowest common one
+    return size.ws_col;
 }
 
 bool InputIsTerminal(int fd)

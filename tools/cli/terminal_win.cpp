@@ -127,6 +127,8 @@ void PrepareConsole()
     ::SetConsoleCP(CP_UTF8);
 }
 
+void PrepareDocumentPlatform() {}
+
 int EndProcess(int code)
 {
     // Under wine the exit that follows main hangs for good in libstdc++'s DLL detach whenever the
@@ -140,6 +142,21 @@ int EndProcess(int code)
 QString EndOfInputKeys()
 {
     return QStringLiteral("Ctrl-Z, Enter");
+}
+
+int OutputColumns()
+{
+    const HANDLE console = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (console == INVALID_HANDLE_VALUE || !::GetConsoleMode(console, &mode)
+        || !::GetConsoleScreenBufferInfo(console, &info))
+        return 0;
+    // The line is redrawn with the terminal's own erase: consoles before Windows 10 get lines instead.
+    if (!(mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING)
+        && !::SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
+        return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
 bool InputIsTerminal(int fd)

@@ -1,0 +1,65 @@
+#include "handover_report.h"
+
+#include "report_csv.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+namespace xiema::documents {
+
+HandoverReport HandoverFromCsv(const QByteArray &text)
+{
+    HandoverReport report;
+    const ReportCsv csv(text);
+    for (const char *column : {"time", "account", "id", "result"}) {
+        if (!csv.hasColumn(QLatin1String(column))) {
+            report.error = QStringLiteral("not a fleet report: no column \"%1\"").arg(QLatin1String(column));
+            report.errorZh = QStringLiteral("不是写码报告: 没有 \"%1\" 列").arg(QLatin1String(column));
+            return report;
+        }
+    }
+    // A radio's lines: "writing", then its result; a rerun after a failure adds more.
+    // In the order they were finished: by their last lines.
+    QHash<QString, qsizetype> lastLine;
+    for (qsizetype line = 0; line < csv.lineCount(); ++line)
+        lastLine.insert(csv.cell(line, QStringLiteral("account")) + u'\n' + csv.cell(line, QStringLiteral("id")), line);
+    for (qsizetype line = 0; line < csv.lineCount(); ++line) {
+        if (lastLine.value(csv.cell(line, QStringLiteral("account")) + u'\n' + csv.cell(line, QStringLiteral("id"))) != line)
+            continue;
+        if (csv.cell(line, QStringLiteral("result")) != QLatin1String("done"))
+            continue;
+        HandoverRadio radio;
+        radio.row = csv.cell(line, QStringLiteral("row")).toInt();
+        radio.account = csv.cell(line, QStringLiteral("account"));
+        radio.phone = csv.cell(line, QStringLiteral("phone"));
+        radio.terminalId = csv.cell(line, QStringLiteral("id"));
+        radio.serial = csv.cell(line, QStringLiteral("serial"));
+        radio.writtenText = csv.cell(line, QStringLiteral("time"));
+        radio.written = QDateTime::fromString(radio.writtenText, Qt::ISODate);
+        report.radios << radio;
+    }
+    return report;
+}
+
+HandoverReport ReadHandoverReport(const QString &reportPath)
+{
+    QFile file(reportPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        HandoverReport report;
+        report.error = QStringLiteral("cannot read %1: %2").arg(reportPath, file.errorString());
+        report.errorZh = QStringLiteral("无法读取 %1").arg(reportPath);
+        return report;
+    }
+    return HandoverFromCsv(file.readAll());
+}
+
+QString OrderNameOfReport(const QString &reportPath)
+{
+    QString name = QFileInfo(reportPath).completeBaseName();
+    if (name.endsWith(QLatin1String("-report")) && name.size() > 7)
+        name.chop(7);
+    return name;
+}
+
+} // namespace xiema::documents

@@ -1,0 +1,188 @@
+#include "handover_dialog.h"
+
+#include "caption_line.h"
+#include "delivery_list.h"
+#include "document_font.h"
+#include "label_sheet.h"
+#include "main_window.h"
+#include "message_box.h"
+#include "prompts.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace xiema {
+
+namespace {
+
+ui::PrintHandler &PrintHandlerSlot()
+{
+    static ui::PrintHandler handler;
+    return handler;
+}
+
+bool ChoosePrinter(QWidget *parent, QPrinter &printer)
+{
+    if (PrintHandlerSlot())
+        return PrintHandlerSlot()(parent, printer);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(QStringLiteral("打印"));
+    return dialog.exec() == QDialog::Accepted;
+}
+
+const QString PdfFilter = QStringLiteral("PDF (*.pdf)");
+
+} // namespace
+
+void ui::SetPrintHandler(PrintHandler handler)
+{
+    PrintHandlerSlot() = std::move(handler);
+}
+
+HandoverDialog::HandoverDialog(QList<documents::HandoverRadio> radios, const QString &order, QWidget *parent)
+    : QDialog(parent), radios_(documents::InSheetOrder(std::move(radios)))
+{
+    setObjectName(QStringLiteral("handoverDialog"));
+    setWindowTitle(QStringLiteral("交付清单和标签"));
+    auto *top = new QVBoxLayout(this);
+    countLabel = new QLabel(QStringLiteral("已完成的对讲机: %1 台").arg(radios_.size()), this);
+    top->addWidget(countLabel);
+    auto *form = new QFormLayout;
+    orderEdit = new QLineEdit(order, this);
+    form->addRow(QStringLiteral("订单:"), orderEdit);
+    labelSizeBox = new QComboBox(this);
+    labelSizeBox->setEditable(true);
+    for (const QString &size : documents::CommonLabelSizes())
+        labelSizeBox->addItem(size);
+    labelSizeBox->setCurrentText(QStringLiteral("50x30"));
+    labelSizeBox->setToolTip(QStringLiteral("宽x高, 毫米 (20 至 200), 例如 62x40"));
+    form->addRow(QStringLiteral("标签尺寸 (毫米):"), labelSizeBox);
+    top->addLayout(form);
+
+    auto *buttons = new QGridLayout;
+    saveListButton = new QPushButton(QStringLiteral("保存交付清单 (PDF)..."), this);
+    printListButton = new QPushButton(QStringLiteral("打印交付清单..."), this);
+    saveLabelsButton = new QPushButton(QStringLiteral("保存标签 (PDF)..."), this);
+    printLabelsButton = new QPushButton(QStringLiteral("打印标签..."), this);
+    buttons->addWidget(saveListButton, 0, 0);
+    buttons->addWidget(printListButton, 0, 1);
+    buttons->addWidget(saveLabelsButton, 1, 0);
+    buttons->addWidget(printLabelsButton, 1, 1);
+    top->addLayout(buttons);
+    closeButton = new QPushButton(QStringLiteral("关闭"), this);
+    orderEdit->setObjectName(QStringLiteral("orderEdit"));
+    labelSizeBox->setObjectName(QStringLiteral("labelSizeBox"));
+    saveListButton->setObjectName(QStringLiteral("saveListButton"));
+    printListButton->setObjectName(QStringLiteral("printListButton"));
+    saveLabelsButton->setObjectName(QStringLiteral("saveLabelsButton"));
+    printLabelsButton->setObjectName(QStringLiteral("printLabelsButton"));
+    closeButton->setObjectName(QStringLiteral("closeButton"));
+    top->addWidget(closeButton, 0, Qt::AlignRight);
+    // No radio done: nothing to label.
+    saveLabelsButton->setEnabled(!radios_.isEmpty());
+    printLabelsButton->setEnabled(!radios_.isEmpty());
+
+    connect(saveListButton, &QPushButton::clicked, this, [this] {
+        const QString path = ui::ChooseFileToSave(this, QStringLiteral("保存交付清单"),
+                                                  orderEdit->text() + QStringLiteral("-交付清单.pdf"), PdfFilter);
+        if (!path.isEmpty())
+            saveListTo(path);
+    });
+    connect(saveLabelsButton, &QPushButton::clicked, this, [this] {
+        const QString path = ui::ChooseFileToSave(this, QStringLiteral("保存标签"),
+                                                  orderEdit->text() + QStringLiteral("-标签.pdf"), PdfFilter);
+        if (!path.isEmpty())
+            saveLabelsTo(path);
+    });
+    connect(printListButton, &QPushButton::clicked, this, [this] { printList(); });
+    connect(printLabelsButton, &QPushButton::clicked, this, [this] { printLabels(); });
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+documents::DeliveryHeading HandoverDialog::heading() const
+{
+    return {documents::CaptionFirstLine(MainWindow::CaptionFilePath()), orderEdit->text().trimmed(),
+            QDate::currentDate()};
+}
+
+std::optional<QSizeF> HandoverDialog::labelSize()
+{
+    const auto size = documents::ParseLabelSize(labelSizeBox->currentText());
+    if (!size)
+        ui::ShowMessage(this, QStringLiteral("标签尺寸应为 宽x高 (毫米, 20 至 200), 例如 50x30"));
+    return size;
+}
+
+bool HandoverDialog::fontReady()
+{
+    QString zh;
+    if (documents::DocumentFontProblem(&zh).isEmpty())
+        return true;
+    ui::ShowMessage(this, zh);
+    return false;
+}
+
+bool HandoverDialog::saveListTo(const QString &path)
+{
+    if (!fontReady())
+        return false;
+    QString error;
+    if (!documents::WriteDeliveryListPdf(path, heading(), radios_, &error)) {
+        ui::ShowMessage(this, QStringLiteral("无法保存交付清单: %1").arg(path));
+        return false;
+    }
+    return true;
+}
+
+bool HandoverDialog::saveLabelsTo(const QString &path)
+{
+    const auto size = labelSize();
+    if (!size || !fontReady())
+        return false;
+    QString error;
+    if (!documents::WriteLabelsPdf(path, *size, radios_, &error)) {
+        ui::ShowMessage(this, QStringLiteral("无法保存标签: %1").arg(path));
+        return false;
+    }
+    return true;
+}
+
+void HandoverDialog::printList()
+{
+    if (!fontReady())
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QStringLiteral("交付清单 %1").arg(orderEdit->text()));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    if (!ChoosePrinter(this, printer))
+        return;
+    // The list's margins are its own: the paper's corner is its origin.
+    printer.setFullPage(true);
+    if (!documents::PaintDeliveryList(printer, heading(), radios_))
+        ui::ShowMessage(this, QStringLiteral("无法打印交付清单: 打印机不可用"));
+}
+
+void HandoverDialog::printLabels()
+{
+    const auto size = labelSize();
+    if (!size || !fontReady())
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QStringLiteral("标签"));
+    printer.setPageSize(QPageSize(*size, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+    if (!ChoosePrinter(this, printer))
+        return;
+    printer.setFullPage(true);
+    if (!documents::PaintLabels(printer, *size, radios_))
+        ui::ShowMessage(this, QStringLiteral("无法打印标签: 打印机不可用"));
+}
+
+} // namespace xiema
