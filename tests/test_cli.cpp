@@ -487,7 +487,7 @@ private slots:
             memories << held;
             QFile written(report);
             QVERIFY(written.open(QIODevice::ReadOnly));
-            QVERIFY(written.readAll().startsWith("\xEF\xBB\xBF" "time,account,id,"));
+            QVERIFY(written.readAll().startsWith("\xEF\xBB\xBF" "time,row,account,phone,id,serial,"));
         }
         QVERIFY(memories[0][0] != memories[0][1]);
         QCOMPARE(memories[1], memories[0]);
