@@ -423,6 +423,62 @@ private slots:
 
     void rowProblemsAreNamedAtTheirPlace() { ExpectNamedProblem(); }
 
+    // A number column, under any of its names, gives each row the radio its label names.
+    void aNumberColumnGivesEachRowItsRadio_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::newRow("机身号") << QByteArray("机身号");
+        QTest::newRow("串号") << QByteArray("串号");
+        QTest::newRow("序列号") << QByteArray("序列号");
+        QTest::newRow("MEID") << QByteArray("MEID");
+        QTest::newRow("imei, lower case") << QByteArray("imei");
+        QTest::newRow("Esn") << QByteArray("Esn");
+        QTest::newRow("SN with blanks") << QByteArray(" SN ");
+    }
+
+    void aNumberColumnGivesEachRowItsRadio()
+    {
+        QFETCH(QByteArray, header);
+        Fixture f;
+        const FleetPlanResult result =
+            f.Read(GoodProfile, "account,password,phone,id," + header + "\n1001,pw1,13800000001,501,a1000012345601\n"
+                                "1002,pw2,13800000002,502,490154203237518\n");
+        QVERIFY2(result.plan, qPrintable(result.english().join(u'\n')));
+        QVERIFY(result.plan->numbered);
+        QCOMPARE(result.plan->rows[0].serial, "A1000012345601");
+        QCOMPARE(result.plan->rows[1].serial, "490154203237518");
+        const QList<FleetJob> jobs = FleetJobs(*result.plan);
+        QCOMPARE(jobs[1].serial, "490154203237518");
+        QVERIFY(result.notes.isEmpty()); // the column is used, not ignored
+
+        const FleetPlanResult plain = f.Read(GoodProfile, GoodRows, "report2.csv");
+        QVERIFY(plain.plan && !plain.plan->numbered);
+    }
+
+    void aNumberColumnsProblemsAreNamedAtTheirCell_data()
+    {
+        QTest::addColumn<QByteArray>("profile");
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("what");
+        const QByteArray head = "account,password,phone,id,机身号\n1001,pw1,13800000001,501,A1000012345601\n";
+        QTest::newRow("twice") << GoodProfile << head + "1002,pw2,13800000002,502,a1000012345601\n"
+                               << QStringLiteral("rows.csv: row 3, 机身号:") << "A1000012345601 is on row 2 too";
+        QTest::newRow("empty") << GoodProfile << head + "1002,pw2,13800000002,502,\n" << QStringLiteral("rows.csv: row 3, 机身号:")
+                               << "no radio number";
+        QTest::newRow("imei check digit") << GoodProfile << head + "1002,pw2,13800000002,502,490154203237519\n"
+                                          << QStringLiteral("rows.csv: row 3, 机身号:") << "wrong check digit";
+        QTest::newRow("too short") << GoodProfile << head + "1002,pw2,13800000002,502,A12\n"
+                                   << QStringLiteral("rows.csv: row 3, 机身号:") << "3 characters";
+        QTest::newRow("shown as a number") << GoodProfile << head + "1002,pw2,13800000002,502,4.90154E+14\n"
+                                           << QStringLiteral("rows.csv: row 3, 机身号:") << "long number";
+        QTest::newRow("in a main-only plan too") << QByteArray("[main]\nip = 10.1.2.3\n")
+                                                 << QByteArray("account,password,SN\n1001,pw1,SN_1\n")
+                                                 << QStringLiteral("rows.csv: row 2, SN:") << "\"_\"";
+    }
+
+    void aNumberColumnsProblemsAreNamedAtTheirCell() { ExpectNamedProblem(); }
+
     void everyProblemIsListedInOneRead()
     {
         Fixture f;
