@@ -154,6 +154,16 @@ private slots:
             << "rows.csv" << QByteArray("account,password,phone,id\nacc1 ,Zq7xPw9Rk,13800000001,501\n") << int(cli::ExitInputError)
             << QStringList{"separator: ,"}
             << QStringList{"rows.csv: row 2, account: account (账号) \"acc1 \" has blanks", "plan refused: 1 problem"};
+        QTest::newRow("CSV with the radios' numbers")
+            << "rows.csv" << QByteArray("account,password,phone,id,机身号\nacc1,pw1,13800000001,501,a1000012345601\n")
+            << int(cli::ExitOk) << QStringList{"row\taccount\tphone\tid\tserial", "2\tacc1\t13800000001\t501\tA1000012345601"}
+            << QStringList{};
+        QTest::newRow("CSV with a number twice")
+            << "rows.csv"
+            << QByteArray("account,password,phone,id,IMEI\nacc1,pw1,13800000001,501,490154203237518\n"
+                          "acc2,pw2,13800000002,502,490154203237518\n")
+            << int(cli::ExitInputError) << QStringList{}
+            << QStringList{"rows.csv: row 3, IMEI: serial (机身号) 490154203237518 is on row 2 too"};
         QFile sheets(QStringLiteral(XIEMA_TEST_DATA "/sheets.xlsx"));
         sheets.open(QIODevice::ReadOnly);
         QTest::newRow("workbook with a hidden sheet")
