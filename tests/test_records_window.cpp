@@ -76,6 +76,7 @@ QList<RadioRecord> FiveRecords()
     d.job = "order-7";
     d.row = "d";
     d.bench = "柜台2";
+    d.serial = "A1000012345601";
     RadioRecord e = Record("e", "1005", Utc(3, 2), recordop::WriteGps, false); // 12-03 10:00 local
     e.ip = "10.0.0.5";
     e.terminalPhone = "13900000005";
@@ -398,6 +399,22 @@ private slots:
         QCOMPARE(ShownColumn(w), accounts);
         QCOMPARE(Controls(w).countLabel->text(), QStringLiteral("共 %1 条记录").arg(accounts.size()));
         QVERIFY(p.messages.isEmpty());
+    }
+
+    // The radio's number: a column of its own, found by the search and by its own filter, which
+    // takes a scan in any letter case.
+    void aRadioIsFoundByItsNumber()
+    {
+        RecordsWindow w(small_.get());
+        w.show();
+        QCOMPARE(Controls(w).recordsModel->headerData(RecordsModel::SerialColumn, Qt::Horizontal).toString(), QString("机身号"));
+        QCOMPARE(ShownColumn(w, RecordsModel::SerialColumn).filter("A1000012345601").size(), 1);
+        QTest::keyClicks(Controls(w).serialEdit, " a1000012345601");
+        QTRY_COMPARE_WITH_TIMEOUT(ShownColumn(w), QStringList{"d"}, 5000);
+        Controls(w).serialEdit->clear();
+        QTRY_COMPARE_WITH_TIMEOUT(ShownColumn(w).size(), 5, 5000);
+        Controls(w).searchEdit->setText("A1000012345601");
+        QTRY_COMPARE_WITH_TIMEOUT(ShownColumn(w), QStringList{"d"}, 5000);
     }
 
     void theSearchWaitsForAPauseInTheTyping()

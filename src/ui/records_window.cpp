@@ -52,10 +52,16 @@ void RecordsWindow::buildControls()
     auto *filterBar = new QHBoxLayout;
     filterBar->addWidget(new QLabel(QStringLiteral("查找:"), this));
     searchEdit = new QLineEdit(this);
-    searchEdit->setPlaceholderText(QStringLiteral("账号、终端ID、电话或IP"));
+    searchEdit->setPlaceholderText(QStringLiteral("账号、终端ID、电话、IP或机身号"));
     searchEdit->setClearButtonEnabled(true);
     searchEdit->setMinimumWidth(220);
     filterBar->addWidget(searchEdit, 1);
+    serialEdit = new QLineEdit(this);
+    serialEdit->setObjectName(QStringLiteral("serialEdit"));
+    serialEdit->setPlaceholderText(QStringLiteral("机身号"));
+    serialEdit->setClearButtonEnabled(true);
+    serialEdit->setMinimumWidth(150);
+    filterBar->addWidget(serialEdit);
     dateCheck = new QCheckBox(QStringLiteral("日期:"), this);
     filterBar->addWidget(dateCheck);
     const QDate today = QDate::currentDate();
@@ -108,6 +114,7 @@ void RecordsWindow::buildControls()
     recordsTable->setColumnWidth(RecordsModel::IpColumn, 130);
     recordsTable->setColumnWidth(RecordsModel::OutcomeColumn, 235);
     recordsTable->setColumnWidth(RecordsModel::BenchColumn, 95);
+    recordsTable->setColumnWidth(RecordsModel::PortColumn, 110);
     recordsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     recordsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     recordsTable->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -132,6 +139,9 @@ void RecordsWindow::buildControls()
     connect(searchTimer_, &QTimer::timeout, this, [this] { refresh(); });
     connect(searchEdit, &QLineEdit::textChanged, this, [this] { searchTimer_->start(); });
     connect(searchEdit, &QLineEdit::returnPressed, this, [this] { refresh(); });
+    // A scanner types the number, then Enter.
+    connect(serialEdit, &QLineEdit::textChanged, this, [this] { searchTimer_->start(); });
+    connect(serialEdit, &QLineEdit::returnPressed, this, [this] { refresh(); });
     connect(dateCheck, &QCheckBox::toggled, this, [this](bool on) {
         fromDateEdit->setEnabled(on);
         toDateEdit->setEnabled(on);
@@ -163,6 +173,7 @@ RecordQuery RecordsWindow::filters() const
 {
     RecordQuery q;
     q.text = searchEdit->text().trimmed();
+    q.serial = serialEdit->text().trimmed().toUpper();
     if (dateCheck->isChecked()) {
         // Whole local days: from the start of the first to the start of the day after the last.
         QDate from = fromDateEdit->date();

@@ -47,6 +47,7 @@ private:
     friend struct RecordsWindowControls;
 
     QLineEdit *searchEdit;
+    QLineEdit *serialEdit; // only the radio of this number (机身号)
     QCheckBox *dateCheck;
     QDateEdit *fromDateEdit, *toDateEdit;
     QComboBox *outcomeBox, *operationBox;
