@@ -67,6 +67,7 @@ int CommandRestore(Context &c);
 int CommandBatch(Context &c);
 int CommandJobs(Context &c);
 int CommandRecords(Context &c);
+int CommandVerify(Context &c);
 int CommandCheck(Context &c);
 // check's one line of usage.
 QString CheckUsage();
