@@ -406,7 +406,7 @@ void FleetLane::watchPort()
         if (radioStays && PortIdentity(port_) != device)
             radioStays = false;
         if (!radioStays)
-            tellOnce(LaneState::WaitingForRadio, WaitingForRadio);
+            tellOnce(LaneState::WaitingForRadio, rows_.awaitsNumber(port_) ? WaitingForScan : WaitingForRadio);
         QElapsedTimer clock;
         clock.start();
         // Radios swapped on a cable that stays plugged in leave the port as it was, and the swap
