@@ -19,6 +19,13 @@ namespace xiema {
 
 namespace {
 
+// A shared job's radio numbers are claimed as rows of their own: a number taken by one bench is
+// refused on every other one.
+QString NumberKey(const QString &number)
+{
+    return QStringLiteral("serial:") + number;
+}
+
 const QString AlreadyDone = QStringLiteral("报告中已完成 (already done in the report)");
 const QString DoneElsewhere = QStringLiteral("已由其他工作台完成 (done by another bench)");
 // The holder stays in both languages: the windows drop the English sentence, the command line keeps it.
@@ -549,6 +556,12 @@ void FleetRun::onResult(int row, const FleetResult &result)
     Private::Row &r = d_->rows[row];
     r.status = result.done ? RowStatus::Done : RowStatus::Failed;
     r.port = result.port;
+    // The number's claim closes with its radio done; a failed radio keeps it held here.
+    if (const QString number = d_->source->numberOf(row); d_->claims && result.done && !number.isEmpty()) {
+        const SharedJob &job = d_->claims->job();
+        QString ignored;
+        job.store->finish(job.name, NumberKey(number), job.bench, true, &ignored);
+    }
     // The window shows a port's cause below its message, as the main window's box does.
     r.message = result.done            ? QString()
                 : result.messageAtPort ? WithCauseLine(result.message, result.portCause).replace(u'\n', u' ')
@@ -653,6 +666,8 @@ bool FleetRun::scan(int lane, const QString &text, Message *refusal)
     else
         why = numberRefusal(lane, text);
     const QString number = NormalRadioNumber(text);
+    if (why.isEmpty() && d_->claims)
+        why = claimNumber(lane, number);
     if (why.isEmpty()) {
         const QString &port = d_->ports[lane];
         d_->source->setNumber(port, number);
@@ -667,6 +682,28 @@ bool FleetRun::scan(int lane, const QString &text, Message *refusal)
     if (why.isEmpty())
         emit laneChanged(lane);
     return why.isEmpty();
+}
+
+Message FleetRun::claimNumber(int lane, const QString &number)
+{
+    const SharedJob &job = d_->claims->job();
+    QString error;
+    const QString key = NumberKey(number);
+    const ClaimAnswer answer = job.store->claim(job.name, key, job.bench, QStringLiteral("机身号, %1").arg(d_->ports[lane]), &error);
+    if (answer == ClaimAnswer::Claimed)
+        return {};
+    if (answer == ClaimAnswer::Unreachable)
+        return {QStringLiteral("无法连接共享任务服务器, 机身号 %1 未领取: %2").arg(number, error),
+                QStringLiteral("the shared job's server cannot be reached, radio number %1 not claimed: %2").arg(number, error)};
+    HeldRow holder;
+    const auto state = job.store->state(job.name, key, &holder, &error);
+    // Held by this bench: scanned here before and not written (a run stopped, a port that failed).
+    if (answer == ClaimAnswer::Held && state == SharedRowState::Held && holder.bench == job.bench)
+        return {};
+    const QString who = holder.bench.isEmpty() ? QStringLiteral("?") : holder.bench;
+    const QString since = holder.since.isValid() ? holder.since.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+    return {QStringLiteral("机身号 %1 已在共享任务中由工作台 %2 使用 %3").arg(number, who, since).trimmed(),
+            QStringLiteral("radio number %1 was used in the shared job by bench %2 %3").arg(number, who, since).trimmed()};
 }
 
 QString FleetRun::laneNumber(int lane) const

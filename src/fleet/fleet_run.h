@@ -130,6 +130,8 @@ private:
     void onElsewhere(int row, bool done, const QString &holder);
     void onFreedElsewhere(int row);
     void onLaneEnded(int lane);
+    // A shared job: the number claimed for this bench; why not when it cannot be.
+    Message claimNumber(int lane, const QString &number);
     void checkFinished();
 
     struct Private;
