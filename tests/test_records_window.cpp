@@ -4,6 +4,8 @@
 #include "controls_for_test.h"
 #include "gui_fixture.h"
 #include "prompts.h"
+#include "radio_fixture.h"
+#include "radio_link.h"
 #include "record_dialog.h"
 #include "records_model.h"
 #include "record_texts.h"
@@ -415,6 +417,59 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ShownColumn(w).size(), 5, 5000);
         Controls(w).searchEdit->setText("A1000012345601");
         QTRY_COMPARE_WITH_TIMEOUT(ShownColumn(w), QStringList{"d"}, 5000);
+    }
+
+    // 查验 reads the radio on the main window's port and compares it with the record of its number:
+    // holds, differs (the field named), or no record.
+    void checkComparesTheRadioWithItsRecord()
+    {
+        RadioFixture radio;
+        const Session session{radio.port(), QStringLiteral("580937")};
+        RadioLink link;
+        PlainMainView write(session);
+        write.fields.ip = {"10", "0", "0", "7"};
+        write.fields.account = "held7";
+        write.fields.password = "pw7";
+        write.fields.phoneOn = true;
+        QVERIFY(RunTransaction(link, MainWriteOperation(write, {})).ok());
+        PlainMainView view(session);
+        QVERIFY(RunTransaction(link, MainReadOperation(view, {})).ok());
+        auto store = SqlRecordStore::Sqlite(dir_.filePath("check.sqlite"));
+        RadioRecord written = Record("held", "1", QDateTime::currentDateTimeUtc().addSecs(-60), recordop::FleetRadio, true);
+        written.account = view.read.account;
+        written.ip = QStringList(view.read.ip.begin(), view.read.ip.end()).join(u'.');
+        written.phoneSwitch = view.read.phoneOn.value_or(false) ? "on" : "off";
+        written.serial = "A1000012345601";
+        written.bench = "bench-7";
+        written.job = "order-9";
+        QString error;
+        QVERIFY2(store->add(written, &error), qPrintable(error));
+
+        Prompts p;
+        RecordsWindow w(store.get());
+        w.show();
+        auto *checkButton = w.findChild<QPushButton *>("checkButton");
+        QVERIFY(checkButton && !checkButton->isEnabled());
+        w.setRadioSession([&session] { return std::optional<Session>(session); });
+        QVERIFY(checkButton->isEnabled());
+        Controls(w).serialEdit->setText("a1000012345601");
+        QStringList lines = w.checkRadio();
+        QVERIFY2(lines.join('\n').contains(QStringLiteral("对讲机保存的与记录一致")), qPrintable(lines.join('\n')));
+        QVERIFY(lines.first().contains("bench-7") && lines.first().contains("order-9"));
+
+        RadioRecord later = written;
+        later.uid.clear();
+        later.time = QDateTime::currentDateTimeUtc();
+        later.account = "other";
+        QVERIFY2(store->add(later, &error), qPrintable(error));
+        lines = w.checkRadio();
+        QVERIFY2(lines.filter(QStringLiteral("账号")).filter(QStringLiteral("不一致")).size() == 1, qPrintable(lines.join('\n')));
+        QVERIFY(lines.last().contains(QStringLiteral("与记录不同")));
+
+        Controls(w).serialEdit->setText("A1000099999999");
+        lines = w.checkRadio();
+        QCOMPARE(lines, QStringList{QStringLiteral("没有这台对讲机的记录")});
+        QCOMPARE(p.messages.size(), 3);
     }
 
     void theSearchWaitsForAPauseInTheTyping()

@@ -4,10 +4,13 @@
 #include "form_style.h"
 #include "message_box.h"
 #include "prompts.h"
+#include "radio_check.h"
+#include "radio_link.h"
 #include "record_dialog.h"
 #include "record_format.h"
 #include "record_texts.h"
 #include "records_model.h"
+#include "window_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -129,6 +132,11 @@ void RecordsWindow::buildControls()
     bottomBar->addWidget(countLabel, 1);
     refreshButton = new QPushButton(QStringLiteral("刷新"), this);
     exportButton = new QPushButton(QStringLiteral("导出"), this);
+    checkButton = new QPushButton(QStringLiteral("查验"), this);
+    checkButton->setObjectName(QStringLiteral("checkButton"));
+    checkButton->setToolTip(QStringLiteral("读取主窗口端口上的对讲机, 与它的记录逐项比较"));
+    checkButton->setEnabled(false);
+    bottomBar->addWidget(checkButton);
     bottomBar->addWidget(refreshButton);
     bottomBar->addWidget(exportButton);
     top->addLayout(bottomBar);
@@ -161,12 +169,43 @@ void RecordsWindow::buildControls()
     connect(outcomeBox, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
     connect(operationBox, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
     connect(refreshButton, &QPushButton::clicked, this, [this] { refresh(); });
+    connect(checkButton, &QPushButton::clicked, this, [this] { checkRadio(); });
     connect(exportButton, &QPushButton::clicked, this, [this] { exportRecords(); });
     connect(recordsTable, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
         showRecord(index.row());
     });
     connect(recordsModel, &RecordsModel::errorChanged, this, [this](const QString &error) { showError(error); });
     connect(recordsModel, &RecordsModel::totalChanged, this, [this] { showCount(); });
+}
+
+void RecordsWindow::setRadioSession(std::function<std::optional<Session>()> session)
+{
+    radioSession_ = std::move(session);
+    checkButton->setEnabled(radioSession_ && store_);
+}
+
+QStringList RecordsWindow::checkRadio()
+{
+    const std::optional<Session> session = radioSession_ ? radioSession_() : std::nullopt;
+    if (!session || session->port.isEmpty() || session->dealerPassword.isEmpty() || !store_) {
+        ui::ShowMessage(this, QStringLiteral("请先在主窗口选择端口并填写经销商密码"));
+        return {};
+    }
+    checkButton->setEnabled(false);
+    RadioLink link;
+    QString error;
+    const RadioCheck check = CheckRadio(link, *session, *store_, serialEdit->text().trimmed(), {}, &error);
+    checkButton->setEnabled(true);
+    QStringList lines;
+    if (!error.isEmpty())
+        lines << QStringLiteral("无法读取记录: %1").arg(error);
+    else if (check.verdict == CheckVerdict::Unread && check.failedRead)
+        lines << check.failedRead->lastText();
+    else
+        for (const QString &line : CheckLines(check))
+            lines << ui::ChineseOnly(line);
+    ui::ShowMessage(this, lines.join(u'\n'));
+    return lines;
 }
 
 RecordQuery RecordsWindow::filters() const

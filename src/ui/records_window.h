@@ -2,6 +2,7 @@
 // The records window: which radio got what, when and from which bench. One search box, a date
 // range, filters by outcome and operation, columns the store sorts, a record's full values on
 // double-click, and an export of what is shown to a CSV that Excel on a Chinese PC opens right.
+#include "plain_views.h"
 #include "record_store.h"
 
 #include <QPointer>
@@ -25,6 +26,13 @@ class RecordsWindow : public QWidget {
 public:
     // The store stays the caller's and must outlive the window; without one the window says so.
     explicit RecordsWindow(RecordStore *store, QWidget *parent = nullptr);
+
+    // Where 查验 reads a radio: the main window's port and dealer password; none while they are
+    // not set. Without a source the button stays disabled.
+    void setRadioSession(std::function<std::optional<Session>()> session);
+    // 查验: reads the radio and compares it with its record (by the number in the number filter,
+    // else by the account it holds); the lines it showed.
+    QStringList checkRadio();
 
     // The search and the dates wait for a pause in the typing this long before they ask the store.
     static constexpr int SearchPauseMs = 300;
@@ -51,7 +59,8 @@ private:
     QCheckBox *dateCheck;
     QDateEdit *fromDateEdit, *toDateEdit;
     QComboBox *outcomeBox, *operationBox;
-    QPushButton *refreshButton, *exportButton;
+    QPushButton *refreshButton, *exportButton, *checkButton;
+    std::function<std::optional<Session>()> radioSession_;
     QTableView *recordsTable;
     RecordsModel *recordsModel;
     QLabel *countLabel, *errorLabel;
