@@ -6,11 +6,11 @@ _xiema_cli()
     _init_completion || return
 
     local commands="ports read-main write-main change-password read-apn write-apn read-gps
-        write-gps dump restore batch jobs records check handover"
+        write-gps dump restore batch jobs records check verify handover"
     local options="--port --json --ask --dealer-password-file --ip --account
         --account-password-file --phone --set-dealer-password --new-dealer-password-file
         --apn-name --apn-password-file --address --server-port --phone-number --terminal-id
-        --out --in --report --ports --auto --retry-unfinished --shared-job --release --id --since --until --failed --limit
+        --out --in --report --ports --auto --retry-unfinished --shared-job --scan --serial --release --id --since --until --failed --limit
         --csv --pdf --labels --label-size --order --help --version"
 
     case $prev in
@@ -61,7 +61,7 @@ _xiema_cli()
     local i command=""
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            --json | --ask | --set-dealer-password | --auto | --retry-unfinished | --failed | --csv | --help | \
+            --json | --ask | --set-dealer-password | --auto | --retry-unfinished | --scan | --failed | --csv | --help | \
                 --version) ;;
             -*) ((i++)) ;;
             *)

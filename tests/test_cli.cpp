@@ -100,6 +100,14 @@ QByteArray ManyRows(int count)
     return rows;
 }
 
+QStringList ReportLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).trimmed().split('\n');
+}
+
 bool WritesSeen(const VirtualRadio &radio)
 {
     const QList<QByteArray> frames = radio.Frames();
@@ -154,6 +162,16 @@ private slots:
             << "rows.csv" << QByteArray("account,password,phone,id\nacc1 ,Zq7xPw9Rk,13800000001,501\n") << int(cli::ExitInputError)
             << QStringList{"separator: ,"}
             << QStringList{"rows.csv: row 2, account: account (账号) \"acc1 \" has blanks", "plan refused: 1 problem"};
+        QTest::newRow("CSV with the radios' numbers")
+            << "rows.csv" << QByteArray("account,password,phone,id,机身号\nacc1,pw1,13800000001,501,a1000012345601\n")
+            << int(cli::ExitOk) << QStringList{"row\taccount\tphone\tid\tserial", "2\tacc1\t13800000001\t501\tA1000012345601"}
+            << QStringList{};
+        QTest::newRow("CSV with a number twice")
+            << "rows.csv"
+            << QByteArray("account,password,phone,id,IMEI\nacc1,pw1,13800000001,501,490154203237518\n"
+                          "acc2,pw2,13800000002,502,490154203237518\n")
+            << int(cli::ExitInputError) << QStringList{}
+            << QStringList{"rows.csv: row 3, IMEI: serial (机身号) 490154203237518 is on row 2 too"};
         QFile sheets(QStringLiteral(XIEMA_TEST_DATA "/sheets.xlsx"));
         sheets.open(QIODevice::ReadOnly);
         QTest::newRow("workbook with a hidden sheet")
@@ -347,6 +365,93 @@ private slots:
         QVERIFY(!run.out.contains("pw1") && !run.err.contains("apnpw"));
     }
 
+    // The radios' numbers: each scanned line picks its row in the sheet, in any order; an unsound,
+    // unknown or repeated number starts nothing. The report and the records carry the number, and a
+    // later batch refuses a number the records hold; verify then finds each radio by it.
+    void batchMatchesScannedNumbersToTheirRows()
+    {
+        Radios radios(3);
+        qputenv("XIEMA_RECORDS_FILE", radios.dir.filePath("records.sqlite").toLocal8Bit());
+        qputenv("XIEMA_RECORDS_SPOOL", radios.dir.filePath("records.spool").toLocal8Bit());
+        const auto unset = qScopeGuard([] {
+            qunsetenv("XIEMA_RECORDS_FILE");
+            qunsetenv("XIEMA_RECORDS_SPOOL");
+        });
+        const QString profile = WriteFile(radios.dir, "profile.ini", Profile);
+        const QString rows = WriteFile(radios.dir, "rows.csv",
+                                       "account,password,phone,id,机身号\nacc1,pw1,13800000001,1,A1000012345601\n"
+                                       "acc2,pw2,13800000002,2,A1000012345602\nacc3,pw3,13800000003,3,490154203237518\n");
+        const QString report = radios.dir.filePath("report.csv");
+        CliRun run = CliProcess({"batch", profile, rows, "--report", report, "--ports", radios.ports.join(',')},
+                                "490154203237518\na1000012345601\n12345\nA1000099999999\n490154203237518\n\n");
+        QVERIFY2(run.out.contains("2 done, 0 failed, 0 skipped (already done), 1 not started"), qPrintable(run.out + run.err));
+        QVERIFY2(run.err.contains("12345: ") && run.err.contains("has 5 characters"), qPrintable(run.err));
+        QVERIFY2(run.err.contains("A1000099999999: ") && run.err.contains("is not in the rows"), qPrintable(run.err));
+        QVERIFY2(run.err.count("490154203237518: ") == 1, qPrintable(run.err)); // the repeat
+        QVERIFY2(run.err.contains("every radio needs its number scanned first"), qPrintable(run.err));
+        QCOMPARE(CountedText(radios.radios[0]->Memory(), 0x20), QString("acc3"));
+        QCOMPARE(CountedText(radios.radios[1]->Memory(), 0x20), QString("acc1"));
+        QVERIFY(radios.radios[2]->Frames().isEmpty()); // every refused line left the third radio alone
+        QStringList lines = ReportLines(report);
+        QVERIFY2(lines.filter(",4,acc3,13800000003,3,490154203237518,ok,ok,ok,done,").size() == 1, qPrintable(lines.join('\n')));
+        QVERIFY(lines.filter(",2,acc1,13800000001,1,A1000012345601,ok,ok,ok,done,").size() == 1);
+
+        const CliRun records = CliProcess({"records", "--serial", "a1000012345601", "--json"}, {});
+        QCOMPARE(records.json()["count"].toInt(), 1);
+        QCOMPARE(records.json()["records"].toArray()[0].toObject()["account"].toString(), QString("acc1"));
+        const CliRun csv = CliProcess({"records", "--csv"}, {});
+        QVERIFY(csv.out.contains(",490154203237518\r\n") || csv.out.contains(",490154203237518\n"));
+
+        // Another plan, without numbers: a number the records hold is refused before any frame.
+        radios.fresh(2);
+        const QString plain = WriteFile(radios.dir, "plain.csv", "account,password,phone,id\nacc9,pw9,13800000009,9\n");
+        run = CliProcess({"batch", profile, plain, "--report", radios.dir.filePath("plain-report.csv"), "--ports",
+                          radios.ports[2]},
+                         "A1000012345601\n");
+        QVERIFY2(run.err.contains("A1000012345601 was programmed at"), qPrintable(run.err));
+        QVERIFY(radios.radios[2]->Frames().isEmpty());
+
+        // verify: holds; differs, the field named; no record.
+        CliRun verify = CliProcess({"verify", "--port", radios.ports[0], "--serial", "490154203237518"}, {});
+        QVERIFY2(verify.code == 0 && verify.out.contains("the radio holds what was written"), qPrintable(verify.out + verify.err));
+        verify = CliProcess({"verify", "--port", radios.ports[1]}, {}); // found by the account it holds
+        QVERIFY2(verify.code == 0 && verify.out.contains("A1000012345601"), qPrintable(verify.out + verify.err));
+        QByteArray memory = radios.radios[0]->Memory();
+        memory.replace(0x20, 5, QByteArray("\x04" "accX", 5));
+        radios.radios[0]->SetMemory(memory);
+        verify = CliProcess({"verify", "--port", radios.ports[0], "--serial", "490154203237518", "--json"}, {});
+        QCOMPARE(verify.code, 5);
+        QCOMPARE(verify.json()["outcome"].toString(), QString("differs"));
+        bool named = false;
+        for (const QJsonValue &field : verify.json()["fields"].toArray())
+            named = named || (field.toObject()["field"] == "account" && !field.toObject()["same"].toBool()
+                              && field.toObject()["held"] == "accX");
+        QVERIFY2(named, qPrintable(verify.out));
+        verify = CliProcess({"verify", "--port", radios.ports[0], "--serial", "A1000099999999"}, {});
+        QCOMPARE(verify.code, 6);
+        QVERIFY(verify.out.contains("no record matches this radio"));
+        QVERIFY(!verify.out.contains("pw1") && !verify.out.contains("apnpw"));
+    }
+
+    // --auto --scan: the lane waits for the number; the scan goes to the next radio on the cable.
+    void automaticBatchWaitsForTheScan()
+    {
+        Radios radios(1);
+        qputenv("XIEMA_RECORDS_FILE", radios.dir.filePath("records.sqlite").toLocal8Bit());
+        qputenv("XIEMA_RECORDS_SPOOL", radios.dir.filePath("records.spool").toLocal8Bit());
+        const auto unset = qScopeGuard([] {
+            qunsetenv("XIEMA_RECORDS_FILE");
+            qunsetenv("XIEMA_RECORDS_SPOOL");
+        });
+        const QString profile = WriteFile(radios.dir, "profile.ini", Profile);
+        const QString rows = WriteFile(radios.dir, "rows.csv", "account,password,phone,id\nacc1,pw1,13800000001,1\n");
+        const QString report = radios.dir.filePath("report.csv");
+        const CliRun run = CliProcess({"batch", profile, rows, "--report", report, "--ports", radios.ports[0], "--auto", "--scan"},
+                                      "sn-0001\n");
+        QVERIFY2(run.code == 0, qPrintable(run.out + run.err));
+        QVERIFY(ReportLines(report).filter(",2,acc1,13800000001,1,SN-0001,ok,ok,ok,done,").size() == 1);
+    }
+
     // A refusing radio fails alone; the rerun with the same report writes only its row.
     void batchReportsFailuresAndResumes()
     {
@@ -487,7 +592,7 @@ private slots:
             memories << held;
             QFile written(report);
             QVERIFY(written.open(QIODevice::ReadOnly));
-            QVERIFY(written.readAll().startsWith("\xEF\xBB\xBF" "time,account,id,"));
+            QVERIFY(written.readAll().startsWith("\xEF\xBB\xBF" "time,row,account,phone,id,serial,"));
         }
         QVERIFY(memories[0][0] != memories[0][1]);
         QCOMPARE(memories[1], memories[0]);

@@ -204,12 +204,12 @@ private slots:
     void aLongListRunsOverNumberedPages()
     {
         QTemporaryDir folder;
-        const QString report = WriteLongReport(folder.filePath("batch7-report.csv"), 90);
+        const QString report = WriteLongReport(folder.filePath("batch7-报告.csv"), 90);
         const QString pdf = folder.filePath("list.pdf");
         const Ran ran = Handover({report, "--pdf", pdf});
         QVERIFY2(ran.code == 0, qPrintable(ran.err));
         const QString text = PdfText(pdf);
-        QVERIFY2(text.contains("batch7"), "the order is named after the report");
+        QVERIFY2(text.contains("batch7") && !text.contains("batch7-"), "the order is named after the report");
         for (int i = 0; i < 90; ++i) {
             const QString n = QStringLiteral("%1").arg(i, 4, 10, QChar(u'0'));
             QVERIFY2(text.contains("1880000" + n) && text.contains("T" + n) && text.contains("XM" + n), qPrintable(n));

@@ -99,7 +99,14 @@ void ExpectNamedProblem()
 FleetReportLine Line(const QString &account, const QString &id, StepState main, StepState apn = StepState::NotInPlan,
                      StepState gps = StepState::NotInPlan)
 {
-    return {QDateTime::currentDateTime(), account, id, {main, {}}, {apn, {}}, {gps, {}}, false, {}};
+    FleetReportLine line;
+    line.time = QDateTime::currentDateTime();
+    line.account = account;
+    line.id = id;
+    line.main = {main, {}};
+    line.apn = {apn, {}};
+    line.gps = {gps, {}};
+    return line;
 }
 
 // The line a run puts in the report before a radio's first frame.
@@ -415,6 +422,62 @@ private slots:
     }
 
     void rowProblemsAreNamedAtTheirPlace() { ExpectNamedProblem(); }
+
+    // A number column, under any of its names, gives each row the radio its label names.
+    void aNumberColumnGivesEachRowItsRadio_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::newRow("机身号") << QByteArray("机身号");
+        QTest::newRow("串号") << QByteArray("串号");
+        QTest::newRow("序列号") << QByteArray("序列号");
+        QTest::newRow("MEID") << QByteArray("MEID");
+        QTest::newRow("imei, lower case") << QByteArray("imei");
+        QTest::newRow("Esn") << QByteArray("Esn");
+        QTest::newRow("SN with blanks") << QByteArray(" SN ");
+    }
+
+    void aNumberColumnGivesEachRowItsRadio()
+    {
+        QFETCH(QByteArray, header);
+        Fixture f;
+        const FleetPlanResult result =
+            f.Read(GoodProfile, "account,password,phone,id," + header + "\n1001,pw1,13800000001,501,a1000012345601\n"
+                                "1002,pw2,13800000002,502,490154203237518\n");
+        QVERIFY2(result.plan, qPrintable(result.english().join(u'\n')));
+        QVERIFY(result.plan->numbered);
+        QCOMPARE(result.plan->rows[0].serial, "A1000012345601");
+        QCOMPARE(result.plan->rows[1].serial, "490154203237518");
+        const QList<FleetJob> jobs = FleetJobs(*result.plan);
+        QCOMPARE(jobs[1].serial, "490154203237518");
+        QVERIFY(result.notes.isEmpty()); // the column is used, not ignored
+
+        const FleetPlanResult plain = f.Read(GoodProfile, GoodRows, "report2.csv");
+        QVERIFY(plain.plan && !plain.plan->numbered);
+    }
+
+    void aNumberColumnsProblemsAreNamedAtTheirCell_data()
+    {
+        QTest::addColumn<QByteArray>("profile");
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("what");
+        const QByteArray head = "account,password,phone,id,机身号\n1001,pw1,13800000001,501,A1000012345601\n";
+        QTest::newRow("twice") << GoodProfile << head + "1002,pw2,13800000002,502,a1000012345601\n"
+                               << QStringLiteral("rows.csv: row 3, 机身号:") << "A1000012345601 is on row 2 too";
+        QTest::newRow("empty") << GoodProfile << head + "1002,pw2,13800000002,502,\n" << QStringLiteral("rows.csv: row 3, 机身号:")
+                               << "no radio number";
+        QTest::newRow("imei check digit") << GoodProfile << head + "1002,pw2,13800000002,502,490154203237519\n"
+                                          << QStringLiteral("rows.csv: row 3, 机身号:") << "wrong check digit";
+        QTest::newRow("too short") << GoodProfile << head + "1002,pw2,13800000002,502,A12\n"
+                                   << QStringLiteral("rows.csv: row 3, 机身号:") << "3 characters";
+        QTest::newRow("shown as a number") << GoodProfile << head + "1002,pw2,13800000002,502,4.90154E+14\n"
+                                           << QStringLiteral("rows.csv: row 3, 机身号:") << "long number";
+        QTest::newRow("in a main-only plan too") << QByteArray("[main]\nip = 10.1.2.3\n")
+                                                 << QByteArray("account,password,SN\n1001,pw1,SN_1\n")
+                                                 << QStringLiteral("rows.csv: row 2, SN:") << "\"_\"";
+    }
+
+    void aNumberColumnsProblemsAreNamedAtTheirCell() { ExpectNamedProblem(); }
 
     void everyProblemIsListedInOneRead()
     {
@@ -1300,7 +1363,7 @@ private slots:
         {
             QFile file(report);
             QVERIFY(file.open(QIODevice::Append));
-            file.write("2024-01-01T00:00:00,2,8,ok,-,-,do"); // the plug pulled mid-line
+            file.write("2024-01-01T00:00:00,3,2,,8,,ok,-,-,do"); // the plug pulled mid-line
         }
         QVERIFY(AppendReportLine(report, Line("3", "9", StepState::Ok)));
         QCOMPARE(DoneKeys(report), (QSet<QString>{FleetRowKey("1", "7"), FleetRowKey("3", "9")}));
@@ -1326,8 +1389,56 @@ private slots:
         const QList<QByteArray> lines = file.readAll().split('\n');
         QCOMPARE(lines.size(), 4); // header, two radios, and the empty text after the last line end
         QCOMPARE(lines[0], "\xEF\xBB\xBF" + CsvLine(ReportColumns()).toUtf8()); // Excel on a Chinese PC reads it as UTF-8
-        QVERIFY(lines[1].contains(",1,7,ok,-,-,done,"));
-        QVERIFY(lines[2].contains(",2,8,failed,-,-,failed,"));
+        QVERIFY(lines[1].contains(",,1,,7,,ok,-,-,done,"));
+        QVERIFY(lines[2].contains(",,2,,8,,failed,-,-,failed,"));
+    }
+
+    // The row's own columns go into its line and come back to a rerun as written.
+    void reportKeepsTheRowAndTheRadio()
+    {
+        Fixture f;
+        const QString report = f.Path("report.csv");
+        FleetReportLine line = Line(QStringLiteral("张三01"), "501", StepState::Ok, StepState::NotInPlan, StepState::Ok);
+        line.row = 7;
+        line.phone = "13800000001";
+        line.serial = "A1000012345601";
+        QVERIFY(AppendReportLine(report, line));
+        QFile file(report);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains(QStringLiteral(",7,张三01,13800000001,501,A1000012345601,ok,-,ok,done,").toUtf8()));
+        const QList<ReportRecord> done = DoneLines(report);
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(done[0].row, "7");
+        QCOMPARE(done[0].phone, "13800000001");
+        QCOMPARE(done[0].serial, "A1000012345601");
+        QCOMPARE(done[0].id, "501");
+    }
+
+    // A report of an earlier release is read by a rerun, and what the rerun adds keeps its form:
+    // one header, every line of its width.
+    void anOldReportIsReadAndKeepsItsForm()
+    {
+        Fixture f;
+        const QByteArray old = "\xEF\xBB\xBFtime,account,id,main,apn,gps,result,message\r\n"
+                               "2026-01-01T10:00:00,1001,501,ok,-,ok,done,\r\n"
+                               "2026-01-01T10:01:00,1002,502,writing,-,-,writing,正在 ttyUSB1 上写入\r\n"
+                               "2026-01-01T10:02:00,1003,503,failed,-,skipped,failed,主要设置: 登录失败\r\n";
+        const QString report = f.Write("report.csv", old);
+        QVERIFY(ReportProblem(report).isEmpty());
+        QCOMPARE(DoneKeys(report), QSet<QString>{FleetRowKey("1001", "501")});
+        QCOMPARE(UnfinishedLines(report).keys(), QList<QString>{FleetRowKey("1002", "502")});
+        QVERIFY(DoneLines(report)[0].serial.isEmpty());
+
+        FleetReportLine line = Line("1003", "503", StepState::Ok);
+        line.row = 4;
+        line.serial = "A1000012345601";
+        QVERIFY(AppendReportLine(report, line));
+        QCOMPARE(DoneKeys(report), (QSet<QString>{FleetRowKey("1001", "501"), FleetRowKey("1003", "503")}));
+        QFile file(report);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.startsWith(old));
+        QVERIFY(text.endsWith(",1003,503,ok,-,-,done,\n"));
     }
 
     void reportReadsWithAndWithoutBom_data()
@@ -1342,7 +1453,7 @@ private slots:
         QFETCH(QByteArray, start);
         Fixture f;
         const QString report = f.Write("report.csv", start + CsvLine(ReportColumns()).toUtf8()
-                                                         + "\r\n2026-01-01T10:00:00,张三01,501,ok,-,-,done,\r\n");
+                                                         + "\r\n2026-01-01T10:00:00,2,张三01,,501,,ok,-,-,done,\r\n");
         QVERIFY(ReportProblem(report).isEmpty());
         QCOMPARE(DoneKeys(report), QSet<QString>{FleetRowKey("张三01", "501")});
     }

@@ -237,7 +237,7 @@ private slots:
         QCOMPARE(lines[0], ReportColumns().join(','));
         QCOMPARE(lines.filter(QString::fromUtf8(",writing,正在 ")).size(), 16);
         for (const FleetJob &job : jobs) {
-            const QString who = QStringLiteral(",%1,%2,").arg(job.account, job.terminalId);
+            const QString who = QStringLiteral(",%1,%2,%3,").arg(job.account, job.gps ? job.gps->phone : QString(), job.terminalId);
             const auto at = [&](const QString &what) {
                 for (qsizetype k = 0; k < lines.size(); ++k)
                     if (lines[k].contains(who) && lines[k].contains(what))

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -827,6 +828,93 @@ private slots:
         QVERIFY2(clock.elapsed() < 1500 + 100 + 1000, qPrintable(QString::number(clock.elapsed())));
         QTRY_COMPARE_WITH_TIMEOUT(Status(f, 1), QString("成功"), 30000);
         QCOMPARE(g.radio->Memory().mid(0x20, 5), QByteArray("\x04" "acc2"));
+    }
+
+    // 扫码 by hand, two lanes, rows that carry numbers: each scan starts the lane the status line
+    // names, and each radio gets the row of its own number, whatever the order of the scans. A
+    // number unsound or not in the rows starts nothing.
+    void scansByHandPickEachRadiosRow()
+    {
+        FleetFixture g;
+        VirtualRadio second(g.dir.path(), "radio2");
+        QVERIFY(second.Start());
+        g.radio->Erase();
+        second.Erase();
+        FleetWindow &f = g.openFleetWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(Controls(f).portList->count(), 2, 3000);
+        g.typeSharedSettings(f);
+        // The records of earlier runs of this test hold their numbers: each run has its own.
+        const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
+        const QString first = "W1-" + stamp, secondNumber = "W2-" + stamp;
+        g.loadRows(f, ("account,password,phone,id,机身号\nacc1,pw1,13800000001,1001," + first
+                       + "\nacc2,pw2,13800000002,1002," + secondNumber + "\n")
+                          .toUtf8());
+        f.setPortChosen(g.portName(), true);
+        f.setPortChosen(QFileInfo(second.PortPath()).fileName(), true);
+        auto *scanCheck = f.findChild<QCheckBox *>("scanCheck");
+        auto *scanEdit = f.findChild<QLineEdit *>("scanEdit");
+        auto *scanLabel = f.findChild<QLabel *>("scanLabel");
+        QVERIFY(scanCheck && scanEdit && scanLabel);
+        QTest::mouseClick(scanCheck, Qt::LeftButton);
+        QCOMPARE(scanLabel->text(), QStringLiteral("扫码给 %1").arg(g.portName()));
+        const auto scan = [&](const QString &text) {
+            QTest::keyClicks(scanEdit, text);
+            QTest::keyClick(scanEdit, Qt::Key_Return);
+        };
+        scan("12345");
+        QVERIFY2(scanLabel->text().contains(QStringLiteral("有 5 个字符")), qPrintable(scanLabel->text()));
+        scan("A1000099999999");
+        QVERIFY2(scanLabel->text().contains(QStringLiteral("不在表格中")), qPrintable(scanLabel->text()));
+        QVERIFY(g.radio->Frames().isEmpty() && second.Frames().isEmpty());
+        scan(secondNumber.toLower());
+        QTRY_COMPARE_WITH_TIMEOUT(scanLabel->text(), QStringLiteral("扫码给 radio2"), 5000);
+        scan(first);
+        QTRY_COMPARE_WITH_TIMEOUT(Controls(f).totalsLabel->text(), QString("共 2 台: 待写 0, 写入中 0, 成功 2, 失败 0"),
+                                  60000);
+        QCOMPARE(g.radio->Memory().mid(0x20, 5), QByteArray("\x04" "acc2"));
+        QCOMPARE(second.Memory().mid(0x20, 5), QByteArray("\x04" "acc1"));
+        QVERIFY(g.shown.isEmpty());
+        const QList<ReportRecord> done = DoneLines(Controls(f).reportEdit->text());
+        QCOMPARE(done.size(), 2);
+        for (const ReportRecord &line : done)
+            QCOMPARE(line.serial, line.account == "acc1" ? first : secondNumber);
+        // The number is written now: scanned again, it is refused before any frame.
+        g.radio->ClearFrames();
+        scan(first);
+        QVERIFY2(scanLabel->text().contains(QStringLiteral("已写过")), qPrintable(scanLabel->text()));
+        QTest::qWait(300);
+        QVERIFY(g.radio->Frames().isEmpty());
+    }
+
+    // 扫码 in automatic mode: a radio on the cable waits for its number; the scan belongs to it.
+    void anAutomaticLaneWaitsForTheScan()
+    {
+        FleetFixture g;
+        g.radio->Erase();
+        FleetWindow &f = g.openFleetWindow();
+        g.typeSharedSettings(f);
+        g.loadRows(f, "account,password,phone,id\nacc1,pw1,13800000001,1001\nacc2,pw2,13800000002,1002\n");
+        f.setPortChosen(g.portName(), true);
+        auto *scanEdit = f.findChild<QLineEdit *>("scanEdit");
+        QTest::mouseClick(f.findChild<QCheckBox *>("scanCheck"), Qt::LeftButton);
+        QTest::mouseClick(Controls(f).automaticCheck, Qt::LeftButton);
+        QVERIFY2(g.shown.isEmpty(), qPrintable(g.texts().join('\n')));
+        QTRY_VERIFY2_WITH_TIMEOUT(f.run()->laneText(0).contains(QStringLiteral("请扫码")), qPrintable(f.run()->laneText(0) + QString::number(int(f.run()->laneState(0)))), 10000);
+        QCOMPARE(f.findChild<QLabel *>("scanLabel")->text(), QStringLiteral("扫码给 %1").arg(g.portName()));
+        QTest::qWait(1500);
+        const auto written = [&] {
+            const QList<QByteArray> frames = g.radio->Frames();
+            return std::any_of(frames.begin(), frames.end(), [](const QByteArray &b) { return b.startsWith(QByteArray("W\0", 2)); });
+        };
+        QVERIFY(!written());
+        const QString number = "AUTO-" + QString::number(QDateTime::currentMSecsSinceEpoch());
+        QTest::keyClicks(scanEdit, number);
+        QTest::keyClick(scanEdit, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(Status(f, 0), QString("成功"), 30000);
+        QCOMPARE(f.run()->job(0).serial, number);
+        QCOMPARE(Status(f, 1), QString("待写"));
+        QTest::mouseClick(Controls(f).stopButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.busy(), 20000);
     }
 
     void stopWhileBusyEndsTheRadioInProgressAndStartsNoOther()

@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -69,6 +71,7 @@ private slots:
         auto store = SqlRecordStore::Sqlite(file_);
         RadioRecord written = Sample(QStringLiteral("账号甲"), QStringLiteral("5081"), 3, false);
         written.portCause = QStringLiteral("busy");
+        written.serial = QStringLiteral("A1000012345601");
         QString error;
         QVERIFY2(store->add(written, &error), qPrintable(error));
         QVERIFY(written.id > 0);
@@ -83,11 +86,11 @@ private slots:
         QCOMPARE(r.time.timeSpec(), Qt::UTC);
         const QStringList got{r.bench, r.operatorName, r.port, r.operation, r.source, r.account, r.terminalId, r.ip,
                               r.phoneSwitch, r.apnName, r.gpsAddress, r.gpsPort, r.terminalPhone, r.message,
-                              r.failingPart, r.portCause, r.job, r.row};
+                              r.failingPart, r.portCause, r.job, r.row, r.serial};
         const QStringList want{written.bench, written.operatorName, written.port, written.operation, written.source,
                                written.account, written.terminalId, written.ip, written.phoneSwitch, written.apnName,
                                written.gpsAddress, written.gpsPort, written.terminalPhone, written.message,
-                               written.failingPart, written.portCause, written.job, written.row};
+                               written.failingPart, written.portCause, written.job, written.row, written.serial};
         QCOMPARE(got, want);
         QCOMPARE(r.passwordWritten, true);
         QCOMPARE(r.done, false);
@@ -247,6 +250,65 @@ private slots:
         QCOMPARE(found->first().bench, QStringLiteral("old-bench"));
         QCOMPARE(found->first().time, QDateTime(QDate(2025, 12, 1), QTime(12, 0), Qt::UTC));
         QCOMPARE(*store->count({}, &error), 2);
+    }
+
+    // A store of the release before the radios' numbers (schema 2, made by its own steps) keeps
+    // every record, each with no number, and takes records with one that are found by it.
+    void aStoreWithoutNumbersGainsThemAndKeepsItsRecords()
+    {
+        const int records = 40;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("release"));
+            db.setDatabaseName(file_);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec("CREATE TABLE schema_version (version INTEGER NOT NULL)"));
+            QVERIFY(q.exec("INSERT INTO schema_version (version) VALUES (2)"));
+            const QList<QStringList> steps = RecordSchemaSteps(SqliteDialect());
+            for (int step = 0; step < 2; ++step)
+                for (const QString &statement : steps[step])
+                    QVERIFY2(q.exec(statement), qPrintable(statement));
+            QVERIFY(!db.record("records").contains("serial"));
+            for (int k = 0; k < records; ++k) {
+                q.prepare("INSERT INTO records (uid, time_ms, bench, operation, account, terminal_id, password_written, "
+                          "done, job, row_key) VALUES (?, ?, 'old-bench', 'fleet', ?, ?, 1, 1, 'order-6', ?)");
+                q.addBindValue(QStringLiteral("uid-%1").arg(k));
+                q.addBindValue(qint64(1764590400000) + k);
+                q.addBindValue(QStringLiteral("old%1").arg(k));
+                q.addBindValue(QString::number(500 + k));
+                q.addBindValue(QStringLiteral("第 %1 行").arg(k + 2));
+                QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("release"));
+        auto store = SqlRecordStore::Sqlite(file_);
+        QString error;
+        QCOMPARE(store->schemaVersion(&error), RecordSchemaVersion());
+        const auto old = store->find({}, 0, -1, &error);
+        QVERIFY2(old, qPrintable(error));
+        QCOMPARE(old->size(), records);
+        for (const RadioRecord &r : *old) {
+            QVERIFY(r.serial.isEmpty());
+            QCOMPARE(r.bench, QStringLiteral("old-bench"));
+            QVERIFY(r.uid.startsWith("uid-"));
+        }
+        RadioRecord numbered = Sample("new", "78", 0);
+        numbered.serial = QStringLiteral("A1000012345601");
+        QVERIFY2(store->add(numbered, &error), qPrintable(error));
+        RecordQuery bySerial;
+        bySerial.serial = QStringLiteral(" a1000012345601");
+        const auto found = store->find(bySerial, 0, 10, &error);
+        QVERIFY2(found, qPrintable(error));
+        QCOMPARE(found->size(), 1);
+        QCOMPARE(found->first().account, QStringLiteral("new"));
+        RecordQuery byText;
+        byText.text = QStringLiteral("A1000012345601");
+        QCOMPARE(*store->count(byText, &error), 1);
+        QCOMPARE(*store->count({}, &error), records + 1);
+        // Opened again, the store is as it was: the step ran once.
+        store.reset();
+        QCOMPARE(*SqlRecordStore::Sqlite(file_)->count({}, &error), records + 1);
     }
 
     // What a record says of how an operation ended, for the outcomes a write can have.

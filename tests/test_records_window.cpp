@@ -4,6 +4,8 @@
 #include "controls_for_test.h"
 #include "gui_fixture.h"
 #include "prompts.h"
+#include "radio_fixture.h"
+#include "radio_link.h"
 #include "record_dialog.h"
 #include "records_model.h"
 #include "record_texts.h"
@@ -76,6 +78,7 @@ QList<RadioRecord> FiveRecords()
     d.job = "order-7";
     d.row = "d";
     d.bench = "柜台2";
+    d.serial = "A1000012345601";
     RadioRecord e = Record("e", "1005", Utc(3, 2), recordop::WriteGps, false); // 12-03 10:00 local
     e.ip = "10.0.0.5";
     e.terminalPhone = "13900000005";
@@ -422,6 +425,75 @@ private slots:
         QCOMPARE(ShownColumn(w), accounts);
         QCOMPARE(Controls(w).countLabel->text(), QStringLiteral("共 %1 条记录").arg(accounts.size()));
         QVERIFY(p.messages.isEmpty());
+    }
+
+    // The radio's number: a column of its own, found by the search and by its own filter, which
+    // takes a scan in any letter case.
+    void aRadioIsFoundByItsNumber()
+    {
+        RecordsWindow w(small_.get());
+        w.show();
+        QCOMPARE(Controls(w).recordsModel->headerData(RecordsModel::SerialColumn, Qt::Horizontal).toString(), QString("机身号"));
+        QCOMPARE(ShownColumn(w, RecordsModel::SerialColumn).filter("A1000012345601").size(), 1);
+        QTest::keyClicks(Controls(w).serialEdit, " a1000012345601");
+        QTRY_COMPARE_WITH_TIMEOUT(ShownColumn(w), QStringList{"d"}, 5000);
+        Controls(w).serialEdit->clear();
+        QTRY_COMPARE_WITH_TIMEOUT(ShownColumn(w).size(), 5, 5000);
+        Controls(w).searchEdit->setText("A1000012345601");
+        QTRY_COMPARE_WITH_TIMEOUT(ShownColumn(w), QStringList{"d"}, 5000);
+    }
+
+    // 查验 reads the radio on the main window's port and compares it with the record of its number:
+    // holds, differs (the field named), or no record.
+    void checkComparesTheRadioWithItsRecord()
+    {
+        RadioFixture radio;
+        const Session session{radio.port(), QStringLiteral("580937")};
+        RadioLink link;
+        PlainMainView write(session);
+        write.fields.ip = {"10", "0", "0", "7"};
+        write.fields.account = "held7";
+        write.fields.password = "pw7";
+        write.fields.phoneOn = true;
+        QVERIFY(RunTransaction(link, MainWriteOperation(write, {})).ok());
+        PlainMainView view(session);
+        QVERIFY(RunTransaction(link, MainReadOperation(view, {})).ok());
+        auto store = SqlRecordStore::Sqlite(dir_.filePath("check.sqlite"));
+        RadioRecord written = Record("held", "1", QDateTime::currentDateTimeUtc().addSecs(-60), recordop::FleetRadio, true);
+        written.account = view.read.account;
+        written.ip = QStringList(view.read.ip.begin(), view.read.ip.end()).join(u'.');
+        written.phoneSwitch = view.read.phoneOn.value_or(false) ? "on" : "off";
+        written.serial = "A1000012345601";
+        written.bench = "bench-7";
+        written.job = "order-9";
+        QString error;
+        QVERIFY2(store->add(written, &error), qPrintable(error));
+
+        Prompts p;
+        RecordsWindow w(store.get());
+        w.show();
+        auto *checkButton = w.findChild<QPushButton *>("checkButton");
+        QVERIFY(checkButton && !checkButton->isEnabled());
+        w.setRadioSession([&session] { return std::optional<Session>(session); });
+        QVERIFY(checkButton->isEnabled());
+        Controls(w).serialEdit->setText("a1000012345601");
+        QStringList lines = w.checkRadio();
+        QVERIFY2(lines.join('\n').contains(QStringLiteral("对讲机保存的与记录一致")), qPrintable(lines.join('\n')));
+        QVERIFY(lines.first().contains("bench-7") && lines.first().contains("order-9"));
+
+        RadioRecord later = written;
+        later.uid.clear();
+        later.time = QDateTime::currentDateTimeUtc();
+        later.account = "other";
+        QVERIFY2(store->add(later, &error), qPrintable(error));
+        lines = w.checkRadio();
+        QVERIFY2(lines.filter(QStringLiteral("账号")).filter(QStringLiteral("不一致")).size() == 1, qPrintable(lines.join('\n')));
+        QVERIFY(lines.last().contains(QStringLiteral("与记录不同")));
+
+        Controls(w).serialEdit->setText("A1000099999999");
+        lines = w.checkRadio();
+        QCOMPARE(lines, QStringList{QStringLiteral("没有这台对讲机的记录")});
+        QCOMPARE(p.messages.size(), 3);
     }
 
     void theSearchWaitsForAPauseInTheTyping()

@@ -2,6 +2,7 @@
 // settings, claims that only one bench can win, rows held until released, a server that goes away.
 #include "fleet_run.h"
 #include "fleet_types.h"
+#include "messages.h"
 #include "pg_shared_job_store.h"
 #include "postgres_server.h"
 #include "radio_fixture.h"
@@ -252,6 +253,56 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!run.laneBusy(0), 30000);
         QCOMPARE(radios.radios.front()->Memory().mid(0x21, 4), QByteArray("fr01"));
         QCOMPARE(shared->state("freed", job.key, nullptr, &error), SharedRowState::Done);
+    }
+
+    // A radio's number used at one bench of a shared job is refused at every other one, before
+    // any frame; the same number is the other bench's own again while it has not written it.
+    void aNumberUsedAtAnotherBenchIsRefused()
+    {
+        RadioBench radios(2, QStringLiteral("numbered"), RadioBench::Started, RadioBench::Erased);
+        QTemporaryDir dir;
+        QList<FleetJob> jobs;
+        for (int k = 1; k <= 2; ++k) {
+            FleetJob job;
+            job.account = QStringLiteral("nb0%1").arg(k);
+            job.key = FleetRowKey(job.account, {});
+            job.line = k + 1;
+            MainSettings main;
+            main.ip = {"10", "0", "0", "9"};
+            main.account = job.account;
+            main.password = QStringLiteral("pw0%1").arg(k);
+            job.main = main;
+            jobs << job;
+        }
+        auto shared = std::make_shared<PgSharedJobStore>(Address());
+        OwnRecords recordsA, recordsB;
+        FleetRun a(jobs, {radios.ports[0]}, QStringLiteral("580937"), dir.filePath("a.csv"), recordsA.keeper);
+        FleetRun b(jobs, {radios.ports[1]}, QStringLiteral("580937"), dir.filePath("b.csv"), recordsB.keeper);
+        a.shareJob({shared, QStringLiteral("numbers"), QStringLiteral("bench-a")});
+        b.shareJob({shared, QStringLiteral("numbers"), QStringLiteral("bench-b")});
+        a.requireNumbers(true);
+        b.requireNumbers(true);
+        QVERIFY(!a.startLane(0)); // no number, no start
+        Message why;
+        QVERIFY2(a.scan(0, QStringLiteral("sn-shared-01"), &why), qPrintable(why.en));
+        // Scanned at A: B refuses it at once, while A writes.
+        QVERIFY(!b.scan(0, QStringLiteral("SN-SHARED-01"), &why));
+        QVERIFY2(why.en.contains("bench-a"), qPrintable(why.en));
+        QTRY_COMPARE_WITH_TIMEOUT(a.totals().done, 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!a.laneBusy(0), 30000);
+        QCOMPARE(a.job(0).serial, QStringLiteral("SN-SHARED-01"));
+        QVERIFY(!b.scan(0, QStringLiteral("SN-SHARED-01"), &why));
+        QVERIFY2(why.en.contains("bench-a"), qPrintable(why.en));
+        QVERIFY(radios.radios[1]->Frames().isEmpty());
+        QString error;
+        QCOMPARE(shared->state("numbers", "serial:SN-SHARED-01", nullptr, &error), SharedRowState::Done);
+        // Another number goes through at B, onto the row A left: the number follows the radio.
+        QVERIFY2(b.scan(0, QStringLiteral("SN-SHARED-02"), &why), qPrintable(why.en));
+        QTRY_COMPARE_WITH_TIMEOUT(b.rowStatus(1), RowStatus::Done, 60000);
+        QCOMPARE(b.doneElsewhere(), 1);
+        QCOMPARE(b.job(1).serial, QStringLiteral("SN-SHARED-02"));
+        QCOMPARE(radios.radios[1]->Memory().mid(0x21, 4), QByteArray("nb02"));
+        QTRY_VERIFY_WITH_TIMEOUT(!b.laneBusy(0), 30000);
     }
 
     // While the server is away nothing is claimed, and the message names the server, never its

@@ -57,8 +57,13 @@ HandoverReport ReadHandoverReport(const QString &reportPath)
 QString OrderNameOfReport(const QString &reportPath)
 {
     QString name = QFileInfo(reportPath).completeBaseName();
-    if (name.endsWith(QLatin1String("-report")) && name.size() > 7)
-        name.chop(7);
+    // A batch names its report "<rows>-报告.csv"; "-report" is an older name, and the operator's own.
+    for (const QString &suffix : {QStringLiteral("-报告"), QStringLiteral("-report")}) {
+        if (name.endsWith(suffix) && name.size() > suffix.size()) {
+            name.chop(suffix.size());
+            break;
+        }
+    }
     return name;
 }
 

@@ -30,7 +30,7 @@ HandoverReport ReadHandoverReport(const QString &reportPath);
 // The same from the report's bytes.
 HandoverReport HandoverFromCsv(const QByteArray &text);
 
-// The order's name for a report no sheet name is known for: "NAME" of "NAME-report.csv".
+// The order's name for a report no sheet name is known for: "NAME" of "NAME-报告.csv" (or "NAME-report.csv").
 QString OrderNameOfReport(const QString &reportPath);
 
 } // namespace xiema::documents

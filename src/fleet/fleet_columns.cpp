@@ -22,6 +22,15 @@ const QMap<QString, QString> &FleetColumnNames()
         {QStringLiteral("手机号"), "phone"},
         {QStringLiteral("终端手机号"), "phone"},
         {QStringLiteral("终端id"), "id"},
+        // The radio's own number, under any of the names its label gives it.
+        {"serial", "serial"},
+        {"sn", "serial"},
+        {"meid", "serial"},
+        {"imei", "serial"},
+        {"esn", "serial"},
+        {QStringLiteral("机身号"), "serial"},
+        {QStringLiteral("串号"), "serial"},
+        {QStringLiteral("序列号"), "serial"},
     };
     return names;
 }
@@ -31,7 +40,8 @@ QString ColumnTitle(const QString &column)
     static const QMap<QString, QString> titles{{"account", QStringLiteral("account (账号)")},
                                                {"password", QStringLiteral("password (密码)")},
                                                {"phone", QStringLiteral("phone (终端手机号)")},
-                                               {"id", QStringLiteral("id (终端ID)")}};
+                                               {"id", QStringLiteral("id (终端ID)")},
+                                               {"serial", QStringLiteral("serial (机身号)")}};
     return titles.value(column, column);
 }
 
@@ -40,7 +50,8 @@ QString ColumnZh(const QString &column)
     static const QMap<QString, QString> titles{{"account", QStringLiteral("账号")},
                                                {"password", QStringLiteral("密码")},
                                                {"phone", QStringLiteral("终端手机号")},
-                                               {"id", QStringLiteral("终端ID")}};
+                                               {"id", QStringLiteral("终端ID")},
+                                               {"serial", QStringLiteral("机身号")}};
     return titles.value(column, column);
 }
 
@@ -113,7 +124,8 @@ HeaderRead ReadHeader(const QString &path, const CsvTable &table, const FleetPro
         const QString name = cell.text.trimmed();
         QStringList candidates;
         for (auto it = FleetColumnNames().begin(); it != FleetColumnNames().end(); ++it) {
-            if (PartNamed(parts, PartOf(*it)) && !read.index.contains(*it) && !suggested.contains(*it))
+            // The number column is the dealer's choice: a name near one of its short names is not a typo.
+            if (*it != u"serial" && PartNamed(parts, PartOf(*it)) && !read.index.contains(*it) && !suggested.contains(*it))
                 candidates << it.key();
         }
         const QString closest = Closest(name.toLower(), candidates);

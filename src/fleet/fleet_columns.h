@@ -13,7 +13,8 @@
 namespace xiema {
 
 // The rows' columns, by every name a dealer may give them (in lower case, English or Chinese), to
-// the column each stands for: account, password, phone or id.
+// the column each stands for: account, password, phone or id, and serial (the radio's own number,
+// a column any plan may have).
 const QMap<QString, QString> &FleetColumnNames();
 
 // A column as messages name it: "account (账号)", and in Chinese alone: "账号".
@@ -23,7 +24,7 @@ QString ColumnZh(const QString &column);
 // The column a header cell names, by any of its names in any letter case; empty for none.
 QString ColumnOf(const QString &headerText);
 // The part of the profile a column's values are written by ("main" or "gps"), and whether the
-// profile has that part.
+// profile has that part. The serial column belongs to no part.
 Part PartOf(const QString &column);
 bool PartNamed(const FleetProfile &parts, Part part);
 

@@ -20,6 +20,9 @@ struct FleetJob {
     QString account;
     QString terminalId;
     int line = 0;
+    // The radio's own number (机身号), as scanned or as the row's number column gives it; empty
+    // when the run knows none.
+    QString serial;
     // The rows file's name (no folder), when the run knows it: records name the row by it.
     QString rowsFile;
     // Every part present here must be written and verified for the radio to be done.

@@ -43,6 +43,7 @@ const QString AlreadyProgrammed =
     QStringLiteral("这台对讲机已写过,请换下一台 (this radio holds a row already: connect the next)");
 const QString ReadingRadio = QStringLiteral("读取对讲机");
 const QString FoundNext = QStringLiteral("发现下一台对讲机 (found the next radio)");
+const QString WaitingForScan = QStringLiteral("请扫码 (scan the radio's number)");
 const QString ReportUnwritable = QStringLiteral("无法写入报告,未写入 (the report cannot be written: not written)");
 const QString ServerAway = QStringLiteral("无法连接共享任务服务器,未领取 (the shared job's server cannot be reached: "
                                           "no row taken): ");
@@ -168,7 +169,7 @@ void FleetLane::programRound()
         break;
     }
     bool unreachable = false;
-    if (const auto taken = claimed(rows_.takePromised(), &unreachable))
+    if (const auto taken = claimed(rows_.takePromised(port_), &unreachable))
         programOne(taken->row, taken->job);
 }
 
@@ -194,7 +195,7 @@ std::optional<FleetRowSource::Taken> FleetLane::claimed(std::optional<FleetRowSo
             return std::nullopt;
         }
         emit elsewhere(taken->row, answer == ClaimAnswer::Done, holder);
-        taken = rows_.take();
+        taken = rows_.takeAgain(port_, *taken);
     }
     return taken;
 }
@@ -405,7 +406,7 @@ void FleetLane::watchPort()
         if (radioStays && PortIdentity(port_) != device)
             radioStays = false;
         if (!radioStays)
-            tellOnce(LaneState::WaitingForRadio, WaitingForRadio);
+            tellOnce(LaneState::WaitingForRadio, rows_.awaitsNumber(port_) ? WaitingForScan : WaitingForRadio);
         QElapsedTimer clock;
         clock.start();
         // Radios swapped on a cable that stays plugged in leave the port as it was, and the swap
@@ -472,9 +473,15 @@ void FleetLane::watchPort()
         if (radioStays)
             tell(LaneState::Writing, FoundNext);
         radioStays = false;
+        // Scanning: the radio is written once its number is scanned; the probes go on meanwhile.
+        if (rows_.awaitsNumber(port_)) {
+            tellOnce(LaneState::WaitingForRadio, WaitingForScan);
+            next();
+            continue;
+        }
         bool unreachable = false;
         QString serverWhy;
-        const auto taken = claimed(rows_.take(), &unreachable, &serverWhy);
+        const auto taken = claimed(rows_.take(port_), &unreachable, &serverWhy);
         if (!taken && unreachable) {
             // A server away for a moment (restarted, a network blip) is asked again every few
             // seconds; the radio on the port is found again by the next probe.

@@ -3,6 +3,7 @@
 #include "fleet_columns.h"
 #include "fleet_row_reader.h"
 #include "fleet_report.h"
+#include "radio_number.h"
 #include "rerun_check.h"
 
 #include <QDir>
@@ -130,6 +131,7 @@ QList<FleetJob> FleetJobs(const FleetPlan &plan)
         job.account = row.account;
         job.terminalId = row.id;
         job.line = row.line;
+        job.serial = row.serial;
         if (plan.main)
             job.main = plan.MainFor(row);
         job.apn = plan.apn;
@@ -174,7 +176,7 @@ QList<FleetRow> PreviewFleetRows(const QString &rowsPath, QString *error, const 
             const qsizetype k = columns.index.value(column, -1);
             return k >= 0 && k < record.cells.size() ? record.cells[k].text : QString();
         };
-        rows << FleetRow{record.line, cell("account"), QString(), cell("phone"), cell("id")};
+        rows << FleetRow{record.line, cell("account"), QString(), cell("phone"), cell("id"), NormalRadioNumber(cell("serial"))};
     }
     return rows;
 }

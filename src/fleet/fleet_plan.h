@@ -22,6 +22,9 @@ struct FleetRow {
     QString password;
     QString phone;
     QString id;
+    // The radio's own number (机身号) when the rows have a number column: the radio scanned with
+    // it gets this row. Kept upper case.
+    QString serial;
 
     QString Key() const { return FleetRowKey(account, id); }
 };
@@ -32,6 +35,8 @@ struct FleetPlan {
     std::optional<ApnSettings> apn;
     std::optional<FleetGpsProfile> gps;
     QList<FleetRow> rows;
+    // The rows have a number column: each radio gets the row of its scanned number.
+    bool numbered = false;
 
     // The fields a window would hold for this row; the dealer password is the caller's.
     MainSettings MainFor(const FleetRow &row) const;

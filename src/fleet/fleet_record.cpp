@@ -27,6 +27,7 @@ RadioRecord FleetRecord(const QString &jobName, const FleetJob &job, const Fleet
     r.row = RowPlace(job);
     r.account = job.account;
     r.terminalId = job.terminalId;
+    r.serial = job.serial;
     r.done = result.done;
     // A part that did not run (the radio stopped answering before it) wrote nothing of its own.
     const auto ran = [&result](Part part) -> const FleetPartResult * {

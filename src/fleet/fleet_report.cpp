@@ -15,7 +15,18 @@ namespace xiema {
 
 namespace {
 
-enum Column { Time, Account, Id, Main, Apn, Gps, Result, Message };
+// Where each column is in a report's line: the report's own form, or the older one of eight.
+struct ReportLayout {
+    int time, row, account, phone, id, serial, main, apn, gps, result, message;
+    qsizetype size;
+};
+constexpr ReportLayout NewLayout{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+constexpr ReportLayout OldLayout{0, -1, 1, -1, 2, -1, 3, 4, 5, 6, 7, 8};
+
+QString CellAt(const QStringList &cells, int column)
+{
+    return column >= 0 ? cells[column] : QString();
+}
 
 
 // One physical line per radio: a torn last line then spoils only itself.
@@ -97,9 +108,41 @@ StepResult PartStep(const FleetResult &result, Part part, bool named)
 
 const QStringList &ReportColumns()
 {
+    static const QStringList columns{"time", "row",  "account", "phone", "id",     "serial",
+                                     "main", "apn", "gps",     "result", "message"};
+    return columns;
+}
+
+const QStringList &OldReportColumns()
+{
     static const QStringList columns{"time", "account", "id", "main", "apn", "gps", "result", "message"};
     return columns;
 }
+
+namespace {
+
+// The form of the report whose first line this is; none for a file that is not a report.
+const ReportLayout *LayoutOf(const QStringList &header)
+{
+    if (header == ReportColumns())
+        return &NewLayout;
+    if (header == OldReportColumns())
+        return &OldLayout;
+    return nullptr;
+}
+
+// The first line of a file that holds one, BOM and blanks trimmed; empty for none.
+QString FirstLine(QFile &file)
+{
+    QString first;
+    while (!file.atEnd() && first.isEmpty())
+        first = QString::fromUtf8(file.readLine()).trimmed();
+    if (first.startsWith(QChar(0xFEFF)))
+        first.remove(0, 1);
+    return first;
+}
+
+} // namespace
 
 bool IsDone(const FleetReportLine &line)
 {
@@ -127,22 +170,32 @@ bool AppendReportLine(const QString &reportPath, const FleetReportLine &line, QS
     }
     if (!line.note.isEmpty())
         messages.append(line.note);
-    const QStringList cells{line.time.toString(Qt::ISODate),
-                            line.account,
-                            line.id,
-                            StateText(line.main.state),
-                            StateText(line.apn.state),
-                            StateText(line.gps.state),
-                            line.writing  ? QStringLiteral("writing")
-                            : IsDone(line) ? QStringLiteral("done")
-                                           : QStringLiteral("failed"),
-                            messages.join(QStringLiteral("; "))};
-    QStringList oneLineCells;
-    for (const QString &cell : cells)
-        oneLineCells.append(OneLine(cell));
-
     QFile file(reportPath);
     const bool fresh = !file.exists() || file.size() == 0;
+    const ReportLayout *layout = &NewLayout;
+    if (!fresh && file.open(QIODevice::ReadOnly)) {
+        if (const ReportLayout *found = LayoutOf(Cells(FirstLine(file))))
+            layout = found;
+        file.close();
+    }
+    QStringList oneLineCells(layout->size);
+    const auto put = [&](int column, const QString &text) {
+        if (column >= 0)
+            oneLineCells[column] = OneLine(text);
+    };
+    put(layout->time, line.time.toString(Qt::ISODate));
+    put(layout->row, line.row > 0 ? QString::number(line.row) : QString());
+    put(layout->account, line.account);
+    put(layout->phone, line.phone);
+    put(layout->id, line.id);
+    put(layout->serial, line.serial);
+    put(layout->main, StateText(line.main.state));
+    put(layout->apn, StateText(line.apn.state));
+    put(layout->gps, StateText(line.gps.state));
+    put(layout->result, line.writing    ? QStringLiteral("writing")
+                        : IsDone(line) ? QStringLiteral("done")
+                                       : QStringLiteral("failed"));
+    put(layout->message, messages.join(QStringLiteral("; ")));
     // A line torn by a crash must not swallow the next one.
     const bool torn = !fresh && !EndsWithLineEnd(reportPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
@@ -176,24 +229,32 @@ QList<ReportRecord> ReadRecords(const QString &reportPath)
     if (!file.open(QIODevice::ReadOnly))
         return records;
     const QList<QByteArray> lines = file.readAll().split('\n');
-    bool header = true;
+    const ReportLayout *layout = nullptr;
     for (const QByteArray &bytes : lines) {
         const QString line = QString::fromUtf8(bytes).trimmed();
         if (line.isEmpty())
             continue;
         const QStringList cells = Cells(line);
-        if (header) {
-            if (cells != ReportColumns())
+        if (!layout) {
+            layout = LayoutOf(cells);
+            if (!layout)
                 return {};
-            header = false;
             continue;
         }
-        if (cells.size() != ReportColumns().size())
+        if (cells.size() != layout->size)
             continue; // torn by a crash: that radio is done again
-        ReportRecord record{cells[Time], cells[Account], cells[Id], cells[Result], cells[Message], {}, false};
+        ReportRecord record;
+        record.time = cells[layout->time];
+        record.account = cells[layout->account];
+        record.id = cells[layout->id];
+        record.row = CellAt(cells, layout->row);
+        record.phone = CellAt(cells, layout->phone);
+        record.serial = CellAt(cells, layout->serial);
+        record.result = cells[layout->result];
+        record.message = cells[layout->message];
         // The result alone is not trusted: a radio is done when some part was written and none failed.
         bool anyNotOk = false;
-        const std::pair<int, Part> parts[]{{Main, Part::Main}, {Apn, Part::Apn}, {Gps, Part::Gps}};
+        const std::pair<int, Part> parts[]{{layout->main, Part::Main}, {layout->apn, Part::Apn}, {layout->gps, Part::Gps}};
         for (const auto &[column, part] : parts) {
             if (cells[column] == QLatin1String("ok"))
                 record.ok.insert(part);
@@ -303,10 +364,8 @@ QString ReportProblem(const QString &reportPath, QString *zh)
                        QStringLiteral("%1: cannot be read back to skip the radios already done (%2)")
                            .arg(shown, file.errorString()));
     // Appending to some other file, such as the rows, would spoil it.
-    QString first;
-    while (!file.atEnd() && first.isEmpty())
-        first = QString::fromUtf8(file.readLine()).trimmed();
-    if (!first.isEmpty() && Cells(first) != ReportColumns())
+    const QString first = FirstLine(file);
+    if (!first.isEmpty() && !LayoutOf(Cells(first)))
         return problem(QStringLiteral("%1:1: 不是本工具的报告: 第一行应是 %2").arg(shown, CsvLine(ReportColumns())),
                        QStringLiteral("%1:1: is not a report of this tool: its first line should be %2")
                            .arg(shown, CsvLine(ReportColumns())));

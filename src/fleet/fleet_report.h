@@ -25,8 +25,11 @@ struct StepResult {
 
 struct FleetReportLine {
     QDateTime time;
+    int row = 0;    // the row's line in the sheet; 0 for none
     QString account;
+    QString phone;  // the terminal phone the row writes
     QString id;
+    QString serial; // the radio's own number; empty when not known
     StepResult main;
     StepResult apn;
     StepResult gps;
@@ -41,6 +44,10 @@ struct ReportRecord {
     QString time;
     QString account;
     QString id;
+    // Empty in a report of the older form, which has no such columns.
+    QString row;
+    QString phone;
+    QString serial;
     QString result;  // "done", "failed" or "writing"
     QString message;
     PartSet ok; // the parts written and verified
@@ -52,13 +59,17 @@ QString StateText(StepState state);
 // How a part of a radio's result stands; `named`: the plan names the part.
 StepResult PartStep(const FleetResult &result, Part part, bool named);
 
-// time,account,id,main,apn,gps,result,message
+// time,row,account,phone,id,serial,main,apn,gps,result,message
 const QStringList &ReportColumns();
+// time,account,id,main,apn,gps,result,message: the report of earlier releases, still read by a
+// rerun and appended to in its own form.
+const QStringList &OldReportColumns();
 
 // Done: at least one part written, and none failed or left untried.
 bool IsDone(const FleetReportLine &line);
 
 // Appends the line (and the header to a new or empty file), and has it on the disk before returning.
+// A report of the older form gets its lines in that form: a file keeps one header.
 bool AppendReportLine(const QString &reportPath, const FleetReportLine &line, QString *error = nullptr);
 
 // The keys (FleetRowKey) of the radios whose last line in the report says done, with the parts

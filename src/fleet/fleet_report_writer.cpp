@@ -12,6 +12,19 @@ namespace xiema {
 
 namespace {
 
+// The row's own columns, the same on its "being written" line and on its result.
+FleetReportLine RowLine(const FleetJob &job)
+{
+    FleetReportLine line;
+    line.time = QDateTime::currentDateTime();
+    line.row = job.line;
+    line.account = job.account;
+    line.phone = job.gps ? job.gps->phone : QString();
+    line.id = job.terminalId;
+    line.serial = job.serial;
+    return line;
+}
+
 QString Label(const FleetJob &job, const QString &port)
 {
     return QStringLiteral("%1 %2 (%3)").arg(job.account, job.terminalId, port).simplified();
@@ -33,10 +46,7 @@ void FleetReportWriter::nameRecords(const QString &jobName)
 
 bool FleetReportWriter::begin(const FleetJob &job, const QString &port)
 {
-    FleetReportLine line;
-    line.time = QDateTime::currentDateTime();
-    line.account = job.account;
-    line.id = job.terminalId;
+    FleetReportLine line = RowLine(job);
     line.writing = true;
     line.note = QStringLiteral("正在 %1 上写入").arg(port);
     return append(line, nullptr);
@@ -44,10 +54,7 @@ bool FleetReportWriter::begin(const FleetJob &job, const QString &port)
 
 void FleetReportWriter::end(const FleetJob &job, const FleetResult &result)
 {
-    FleetReportLine line;
-    line.time = QDateTime::currentDateTime();
-    line.account = job.account;
-    line.id = job.terminalId;
+    FleetReportLine line = RowLine(job);
     line.main = PartStep(result, Part::Main, job.main.has_value());
     line.apn = PartStep(result, Part::Apn, job.apn.has_value());
     line.gps = PartStep(result, Part::Gps, job.gps.has_value());

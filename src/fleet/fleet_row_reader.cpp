@@ -2,6 +2,7 @@
 
 #include "field_limits.h"
 #include "fleet_columns.h"
+#include "radio_number.h"
 #include "repeated_text.h"
 #include "threaded_record_sink.h"
 #include "xlsx_reader.h"
@@ -266,7 +267,54 @@ private:
                 columns_.valid = false;
             }
         }
+        serialAt_ = columns_.index.value(QStringLiteral("serial"), -1);
+        plan_.numbered = serialAt_ >= 0;
+        if (serialAt_ >= 0 && table_.hiddenColumns.contains(int(serialAt_ + 1))) {
+            const CsvCell &cell = table_.header.cells[serialAt_];
+            columns_.problems.append({place(cell.line, cell.column), QStringLiteral("机身号列在表格中被隐藏: 请取消隐藏并检查该列"),
+                                      QStringLiteral("the serial (机身号) column is hidden in the sheet; unhide it and check its values")});
+            columns_.valid = false;
+        }
         usable_ = columns_.valid;
+    }
+
+    // The row's number, when the rows have a number column: every radio needs its own, as its
+    // label gives it, since the scan of that label picks the row.
+    QString Serial(const CsvRecord &record, int rowNumber, qsizetype index)
+    {
+        if (serialAt_ < 0)
+            return {};
+        const bool csv = table_.sheet.isEmpty();
+        CsvCell missing{QString(), record.line, csv ? 0 : int(serialAt_ + 1)};
+        const CsvCell &cell = serialAt_ < record.cells.size() ? record.cells[serialAt_] : missing;
+        const QString where = csv ? CellPlace(path_, table_, record, serialAt_) : place(record.line, cell.column);
+        const QString column = QStringLiteral("serial");
+        if (cell.doubt != CellDoubt::None || IsErrorText(cell.text)) {
+            const PlanProblem doubt = Doubt(cell, column, false);
+            rowProblems_.Add(where, doubt.zh, doubt.en);
+            return {};
+        }
+        if (!cell.text.trimmed().isEmpty() && !AllDigits(cell.text.trimmed()) && SpreadsheetNumber(cell.text.trimmed(), true)) {
+            rowProblems_.Add(where,
+                             QStringLiteral("机身号 %1: Excel 把长数字显示成了 4.90154E+14: 请把该列设为文本后重新输入").arg(cell.text),
+                             QStringLiteral("serial (机身号) %1 is a spreadsheet's way of showing a long number; set the "
+                                            "column's format to Text, type the values again and save")
+                                 .arg(cell.text));
+            return {};
+        }
+        Message why;
+        const std::optional<RadioNumber> number = ParseRadioNumber(cell.text, &why);
+        if (!number) {
+            rowProblems_.Add(where, why.zh, why.en);
+            return {};
+        }
+        const int earlier = serials_.Earlier(number->text, index, rowNumber, [this](qsizetype k) -> const QString & {
+            return plan_.rows[k].serial;
+        });
+        if (earlier >= 0)
+            rowProblems_.Add(where, QStringLiteral("机身号 %1 与第 %2 行重复: 每台对讲机要有自己的机身号").arg(number->text).arg(earlier),
+                             QStringLiteral("serial (机身号) %1 is on row %2 too; each radio has its own").arg(number->text).arg(earlier));
+        return number->text;
     }
 
     QString place(int line, int column) const { return TablePlace(path_, table_, line, column); }
@@ -311,7 +359,7 @@ private:
             return csv ? CellPlace(path_, table_, record, at[size_t(f)]) : place(record.line, cells[size_t(f)]->column);
         };
         const int rowNumber = csv ? record.row : record.line;
-        FleetRow row{record.line, cells[Account]->text, cells[Password]->text, cells[Phone]->text, cells[Id]->text};
+        FleetRow row{record.line, cells[Account]->text, cells[Password]->text, cells[Phone]->text, cells[Id]->text, {}};
         bool complete = true;
         for (int f = 0; f < 4; ++f) {
             if (at[size_t(f)] < 0)
@@ -376,6 +424,7 @@ private:
         };
         unique(Account, accounts_, &FleetRow::account);
         unique(Id, ids_, &FleetRow::id);
+        row.serial = Serial(record, rowNumber, index);
         // The shared parts are sound (checked once): only the row's own values are checked here.
         if (complete && mainUsable) {
             // The radio's field rule says it in both languages, naming a character the radio
@@ -419,6 +468,8 @@ private:
     QList<int> hiddenLines_;
     RepeatedText accounts_;
     RepeatedText ids_;
+    qsizetype serialAt_ = -1;
+    RepeatedText serials_;
     int rowCount_ = 0;
     qsizetype mostRows_ = 0;
     Problems rowProblems_;

@@ -7,6 +7,129 @@ namespace xiema {
 FleetRowSource::FleetRowSource(QList<FleetJob> jobs, QList<bool> taken) : jobs_(std::move(jobs)), taken_(std::move(taken))
 {
     taken_.resize(jobs_.size());
+    numbers_.resize(jobs_.size());
+    takenBy_.resize(jobs_.size());
+    numbered_ = std::any_of(jobs_.begin(), jobs_.end(), [](const FleetJob &job) { return !job.serial.isEmpty(); });
+}
+
+void FleetRowSource::requireNumbers(bool on)
+{
+    std::lock_guard lock(mutex_);
+    numbersRequired_ = on;
+}
+
+bool FleetRowSource::numbersRequired() const
+{
+    std::lock_guard lock(mutex_);
+    return numbersRequired_ || numbered_;
+}
+
+bool FleetRowSource::numbered() const
+{
+    return numbered_;
+}
+
+void FleetRowSource::setNumber(const QString &port, const QString &number)
+{
+    std::lock_guard lock(mutex_);
+    if (number.isEmpty())
+        pendingNumbers_.remove(port);
+    else
+        pendingNumbers_.insert(port, number);
+}
+
+QString FleetRowSource::numberFor(const QString &port) const
+{
+    std::lock_guard lock(mutex_);
+    return pendingNumbers_.value(port);
+}
+
+bool FleetRowSource::awaitsNumber(const QString &port) const
+{
+    std::lock_guard lock(mutex_);
+    return (numbersRequired_ || numbered_) && !pendingNumbers_.contains(port);
+}
+
+int FleetRowSource::rowOfNumber(const QString &number) const
+{
+    if (number.isEmpty())
+        return -1;
+    for (qsizetype row = 0; row < jobs_.size(); ++row)
+        if (jobs_.at(row).serial == number)
+            return int(row);
+    return -1;
+}
+
+QString FleetRowSource::numberOf(int row) const
+{
+    std::lock_guard lock(mutex_);
+    return numbers_.value(row);
+}
+
+int FleetRowSource::takenWithNumber(const QString &number) const
+{
+    std::lock_guard lock(mutex_);
+    return number.isEmpty() ? -1 : int(numbers_.indexOf(number));
+}
+
+std::optional<FleetRowSource::Taken> FleetRowSource::takeNumberedLocked(const QString &port)
+{
+    const QString number = pendingNumbers_.value(port);
+    if (number.isEmpty()) {
+        // A radio with no number where every one needs its own is not given a row.
+        if (numbersRequired_ || numbered_)
+            return std::nullopt;
+        return takeLocked();
+    }
+    std::optional<Taken> taken;
+    if (numbered_) {
+        const int row = rowOfNumber(number);
+        if (row < 0 || taken_[row])
+            return std::nullopt;
+        taken_[row] = true;
+        taken = Taken{row, jobs_.at(row)};
+    } else {
+        taken = takeLocked();
+        if (!taken)
+            return std::nullopt;
+        taken->job.serial = number;
+    }
+    pendingNumbers_.remove(port);
+    numbers_[taken->row] = number;
+    takenBy_[taken->row] = port;
+    return taken;
+}
+
+std::optional<FleetRowSource::Taken> FleetRowSource::take(const QString &port)
+{
+    std::lock_guard lock(mutex_);
+    if (stopped_ || taken_.count(false) <= promised_)
+        return std::nullopt;
+    return takeNumberedLocked(port);
+}
+
+std::optional<FleetRowSource::Taken> FleetRowSource::takePromised(const QString &port)
+{
+    std::lock_guard lock(mutex_);
+    promised_ = std::max(0, promised_ - 1);
+    if (halted_)
+        return std::nullopt;
+    return takeNumberedLocked(port);
+}
+
+std::optional<FleetRowSource::Taken> FleetRowSource::takeAgain(const QString &port, const Taken &passed)
+{
+    if (passed.job.serial.isEmpty())
+        return take();
+    if (numbered_)
+        return std::nullopt;
+    {
+        std::lock_guard lock(mutex_);
+        numbers_[passed.row].clear();
+        takenBy_[passed.row].clear();
+        pendingNumbers_.insert(port, passed.job.serial);
+    }
+    return take(port);
 }
 
 std::optional<FleetRowSource::Taken> FleetRowSource::takeLocked()
@@ -55,8 +178,14 @@ void FleetRowSource::release()
 void FleetRowSource::giveBack(int row)
 {
     std::lock_guard lock(mutex_);
-    if (row >= 0 && row < taken_.size())
-        taken_[row] = false;
+    if (row < 0 || row >= taken_.size())
+        return;
+    taken_[row] = false;
+    // Nothing reached the radio: its number waits for it again on its port.
+    if (!numbers_[row].isEmpty() && !pendingNumbers_.contains(takenBy_[row]))
+        pendingNumbers_.insert(takenBy_[row], numbers_[row]);
+    numbers_[row].clear();
+    takenBy_[row].clear();
 }
 
 bool FleetRowSource::handedOut(const QString &account, const QString &terminalId) const

@@ -3,6 +3,7 @@
 #include "fleet_job.h"
 #include "shared_claims.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <mutex>
@@ -38,6 +39,26 @@ public:
     // What the rows name: the main settings (with the account), the GPS (with the terminal ID).
     bool namesMain() const;
     bool namesGps() const;
+    // The radios' own numbers (机身号). A number set for a port belongs to the next radio taken
+    // there: take(port) gives it the row of that number when the rows carry numbers (numbered()),
+    // else the next row, and the job then carries the number. With numbers required (or rows
+    // that carry them) a port with none set waits for one (awaitsNumber).
+    void requireNumbers(bool on);
+    bool numbersRequired() const;
+    bool numbered() const;
+    void setNumber(const QString &port, const QString &number);
+    QString numberFor(const QString &port) const;
+    bool awaitsNumber(const QString &port) const;
+    std::optional<Taken> take(const QString &port);
+    std::optional<Taken> takePromised(const QString &port);
+    // After a shared job's row went to another bench: the next row for the same radio (its number
+    // kept); none when the rows carry numbers, since the radio's row is the one passed.
+    std::optional<Taken> takeAgain(const QString &port, const Taken &passed);
+    // The row whose number this is (numbered rows), or -1; the number the row's radio got.
+    int rowOfNumber(const QString &number) const;
+    QString numberOf(int row) const;
+    // The row a radio of this number took (being written or ended), or -1.
+    int takenWithNumber(const QString &number) const;
     // A shared job: each row is claimed on the server before its radio is written.
     void share(SharedClaims *claims) { claims_ = claims; }
     SharedClaims *claims() const { return claims_; }
@@ -48,6 +69,7 @@ public:
 
 private:
     std::optional<Taken> takeLocked();
+    std::optional<Taken> takeNumberedLocked(const QString &port);
 
     mutable std::mutex mutex_;
     const QList<FleetJob> jobs_;
@@ -56,6 +78,11 @@ private:
     SharedClaims *claims_ = nullptr;
     bool stopped_ = false;
     bool halted_ = false;
+    bool numbersRequired_ = false;
+    bool numbered_ = false;
+    QHash<QString, QString> pendingNumbers_; // port -> the number of the next radio there
+    QList<QString> numbers_;                 // by row: the number its radio got
+    QList<QString> takenBy_;                 // by row: the port that took it with a number
 };
 
 } // namespace xiema

@@ -5,6 +5,8 @@
 #include "fleet_report_writer.h"
 #include "fleet_row_source.h"
 #include "port_causes.h"
+#include "radio_number.h"
+#include "record_keeper.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +18,13 @@
 namespace xiema {
 
 namespace {
+
+// A shared job's radio numbers are claimed as rows of their own: a number taken by one bench is
+// refused on every other one.
+QString NumberKey(const QString &number)
+{
+    return QStringLiteral("serial:") + number;
+}
 
 const QString AlreadyDone = QStringLiteral("报告中已完成 (already done in the report)");
 const QString DoneElsewhere = QStringLiteral("已由其他工作台完成 (done by another bench)");
@@ -75,6 +84,9 @@ struct FleetRun::Private {
     std::unique_ptr<ReportLock> lock;
     // Unfinished rows held back, with what the operator is told about each.
     QMap<int, QString> unfinished;
+    RecordKeeper *records = nullptr;
+    // The radios' numbers written in this run or by earlier runs on the report: when and where.
+    QHash<QString, Message> usedNumbers;
 };
 
 FleetRun::FleetRun(QList<FleetJob> jobs, QStringList ports, QString dealerPassword, QString reportPath,
@@ -108,6 +120,11 @@ FleetRun::FleetRun(QList<FleetJob> jobs, QStringList ports, QString dealerPasswo
         d_->rows.append({already ? RowStatus::Done : RowStatus::Pending, message, {}});
     }
     d_->source = std::make_unique<FleetRowSource>(d_->jobs, taken);
+    d_->records = &records;
+    for (const ReportRecord &line : DoneLines(d_->reportPath))
+        if (!line.serial.isEmpty())
+            d_->usedNumbers.insert(line.serial, {QStringLiteral("报告中 %1 已写入 (第 %2 行)").arg(line.time, line.row),
+                                                 QStringLiteral("written at %1 by this report's run (row %2)").arg(line.time, line.row)});
     if (!d_->refusal.isEmpty()) {
         d_->stopping = true;
         d_->source->stop();
@@ -423,6 +440,9 @@ bool FleetRun::startLane(int lane)
         emit laneChanged(lane);
         return true;
     }
+    // A radio that needs its number is not even read before it is scanned.
+    if (d_->source->awaitsNumber(d_->ports[lane]))
+        return false;
     if (!d_->source->promise())
         return false;
     l.active = true;
@@ -515,6 +535,14 @@ void FleetRun::onRowStarted(int lane, int row)
     Private::Row &r = d_->rows[row];
     if (r.status == RowStatus::Writing)
         return;
+    if (const QString number = d_->source->numberOf(row); !number.isEmpty()) {
+        d_->jobs[row].serial = number;
+        const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        d_->usedNumbers.insert(number, {QStringLiteral("本次 %1 在 %2 上写入 (第 %3 行)").arg(now, d_->ports[lane]).arg(d_->jobs[row].line),
+                                        QStringLiteral("written at %1 on %2 in this run (row %3)")
+                                            .arg(now, d_->ports[lane])
+                                            .arg(d_->jobs[row].line)});
+    }
     r.status = RowStatus::Writing;
     r.port = d_->ports[lane];
     r.message.clear();
@@ -528,6 +556,12 @@ void FleetRun::onResult(int row, const FleetResult &result)
     Private::Row &r = d_->rows[row];
     r.status = result.done ? RowStatus::Done : RowStatus::Failed;
     r.port = result.port;
+    // The number's claim closes with its radio done; a failed radio keeps it held here.
+    if (const QString number = d_->source->numberOf(row); d_->claims && result.done && !number.isEmpty()) {
+        const SharedJob &job = d_->claims->job();
+        QString ignored;
+        job.store->finish(job.name, NumberKey(number), job.bench, true, &ignored);
+    }
     // The window shows a port's cause below its message, as the main window's box does.
     r.message = result.done            ? QString()
                 : result.messageAtPort ? WithCauseLine(result.message, result.portCause).replace(u'\n', u' ')
@@ -562,6 +596,128 @@ void FleetRun::onLaneEnded(int lane)
     }
     emit laneChanged(lane);
     checkFinished();
+}
+
+void FleetRun::requireNumbers(bool on)
+{
+    d_->source->requireNumbers(on);
+}
+
+bool FleetRun::numbersRequired() const
+{
+    return d_->source->numbersRequired();
+}
+
+bool FleetRun::numbered() const
+{
+    return d_->source->numbered();
+}
+
+Message FleetRun::numberRefusal(int lane, const QString &text) const
+{
+    Message why;
+    const std::optional<RadioNumber> number = ParseRadioNumber(text, &why);
+    if (!number)
+        return why;
+    const QString &n = number->text;
+    for (int other = 0; other < laneCount(); ++other)
+        if (d_->source->numberFor(d_->ports[other]) == n)
+            return {QStringLiteral("机身号 %1 已扫给 %2").arg(n, d_->ports[other]),
+                    QStringLiteral("radio number %1 is already scanned for %2").arg(n, d_->ports[other])};
+    // Taken on a lane a moment ago: its row has not been told here yet.
+    if (const int row = d_->source->takenWithNumber(n); row >= 0 && !d_->usedNumbers.contains(n))
+        return {QStringLiteral("机身号 %1 正在写入 (第 %2 行)").arg(n).arg(d_->jobs[row].line),
+                QStringLiteral("radio number %1 is being written (row %2)").arg(n).arg(d_->jobs[row].line)};
+    if (const auto used = d_->usedNumbers.constFind(n); used != d_->usedNumbers.constEnd())
+        return {QStringLiteral("机身号 %1 已写过: %2").arg(n, used->zh),
+                QStringLiteral("radio number %1 was programmed already: %2").arg(n, used->en)};
+    if (d_->source->numbered()) {
+        const int row = d_->source->rowOfNumber(n);
+        if (row < 0)
+            return {QStringLiteral("机身号 %1 不在表格中").arg(n), QStringLiteral("radio number %1 is not in the rows").arg(n)};
+        if (d_->rows[row].status != RowStatus::Pending || d_->unfinished.contains(row) || d_->elsewhere.contains(row))
+            return {QStringLiteral("机身号 %1 的行 (第 %2 行) 不在待写入中: %3")
+                        .arg(n)
+                        .arg(d_->jobs[row].line)
+                        .arg(d_->rows[row].message.isEmpty() ? QStringLiteral("已写过或正在写入") : d_->rows[row].message),
+                    QStringLiteral("radio number %1's row (row %2) is not waiting to be written").arg(n).arg(d_->jobs[row].line)};
+    }
+    // A radio written by any earlier run or bench that kept its record here.
+    RecordQuery query;
+    query.serial = n;
+    query.done = true;
+    QString error;
+    if (const auto found = d_->records->store().find(query, 0, 1, &error); found && !found->isEmpty()) {
+        const RadioRecord &r = found->first();
+        const QString when = r.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QString where = QStringLiteral("%1 %2%3").arg(r.bench, r.port, r.job.isEmpty() ? QString() : u' ' + r.job + u' ' + r.row);
+        return {QStringLiteral("机身号 %1 已于 %2 在 %3 写过").arg(n, when, where),
+                QStringLiteral("radio number %1 was programmed at %2 on %3").arg(n, when, where)};
+    }
+    Q_UNUSED(lane);
+    return {};
+}
+
+bool FleetRun::scan(int lane, const QString &text, Message *refusal)
+{
+    Message why;
+    if (lane < 0 || lane >= laneCount() || d_->stopping)
+        why = {QStringLiteral("没有等待扫码的串口"), QStringLiteral("no port is waiting for a number")};
+    else
+        why = numberRefusal(lane, text);
+    const QString number = NormalRadioNumber(text);
+    if (why.isEmpty() && d_->claims)
+        why = claimNumber(lane, number);
+    if (why.isEmpty()) {
+        const QString &port = d_->ports[lane];
+        d_->source->setNumber(port, number);
+        // By hand the scan starts the lane; a watching lane takes it for the next radio that comes.
+        if (!d_->automatic && !startLane(lane)) {
+            d_->source->setNumber(port, {});
+            why = {QStringLiteral("%1 现在不能开始").arg(port), QStringLiteral("%1 cannot start now").arg(port)};
+        }
+    }
+    if (refusal)
+        *refusal = why;
+    if (why.isEmpty())
+        emit laneChanged(lane);
+    return why.isEmpty();
+}
+
+Message FleetRun::claimNumber(int lane, const QString &number)
+{
+    const SharedJob &job = d_->claims->job();
+    QString error;
+    const QString key = NumberKey(number);
+    const ClaimAnswer answer = job.store->claim(job.name, key, job.bench, QStringLiteral("机身号, %1").arg(d_->ports[lane]), &error);
+    if (answer == ClaimAnswer::Claimed)
+        return {};
+    if (answer == ClaimAnswer::Unreachable)
+        return {QStringLiteral("无法连接共享任务服务器, 机身号 %1 未领取: %2").arg(number, error),
+                QStringLiteral("the shared job's server cannot be reached, radio number %1 not claimed: %2").arg(number, error)};
+    HeldRow holder;
+    const auto state = job.store->state(job.name, key, &holder, &error);
+    // Held by this bench: scanned here before and not written (a run stopped, a port that failed).
+    if (answer == ClaimAnswer::Held && state == SharedRowState::Held && holder.bench == job.bench)
+        return {};
+    const QString who = holder.bench.isEmpty() ? QStringLiteral("?") : holder.bench;
+    const QString since = holder.since.isValid() ? holder.since.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+    return {QStringLiteral("机身号 %1 已在共享任务中由工作台 %2 使用 %3").arg(number, who, since).trimmed(),
+            QStringLiteral("radio number %1 was used in the shared job by bench %2 %3").arg(number, who, since).trimmed()};
+}
+
+QString FleetRun::laneNumber(int lane) const
+{
+    return lane >= 0 && lane < laneCount() ? d_->source->numberFor(d_->ports[lane]) : QString();
+}
+
+bool FleetRun::laneAwaitsNumber(int lane) const
+{
+    if (lane < 0 || lane >= laneCount() || d_->stopping || !d_->source->numbersRequired())
+        return false;
+    if (d_->automatic)
+        return d_->lanes[lane].active && d_->source->awaitsNumber(d_->ports[lane]);
+    return !d_->lanes[lane].active;
 }
 
 void FleetRun::checkFinished()

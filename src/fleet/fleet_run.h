@@ -4,6 +4,7 @@
 // row goes to exactly one radio, and the report is appended and synced after every radio.
 #include "fleet_job.h"
 #include "fleet_types.h"
+#include "messages.h"
 #include "radio_link.h"
 #include "shared_claims.h"
 
@@ -99,6 +100,20 @@ public:
     // The radios whose results could not go into the report ("acc002 502 on ttyUSB1: done").
     QList<UnreportedRadio> unreported() const;
 
+    // The radios' own numbers (机身号). With numbers required, or rows that carry them, each radio
+    // is written only after its number is scanned for its lane: by hand, the scan starts the lane;
+    // automatic, it belongs to the next radio put on that lane's cable. A number is refused before
+    // any frame when it is unsound, already waiting on a lane, already written in this run, the
+    // report or the records, or (rows with numbers) not in the rows.
+    void requireNumbers(bool on);
+    bool numbersRequired() const;
+    bool numbered() const;
+    Message numberRefusal(int lane, const QString &text) const;
+    bool scan(int lane, const QString &text, Message *refusal = nullptr);
+    QString laneNumber(int lane) const;
+    // The lane waits for a number: idle by hand, or watching with none set.
+    bool laneAwaitsNumber(int lane) const;
+
 signals:
     void rowChanged(int row);
     void laneChanged(int lane);
@@ -115,6 +130,8 @@ private:
     void onElsewhere(int row, bool done, const QString &holder);
     void onFreedElsewhere(int row);
     void onLaneEnded(int lane);
+    // A shared job: the number claimed for this bench; why not when it cannot be.
+    Message claimNumber(int lane, const QString &number);
     void checkFinished();
 
     struct Private;

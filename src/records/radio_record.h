@@ -49,15 +49,17 @@ struct RadioRecord {
     QString portCause;            // why the port could not be used, in English; empty for none
     QString job;                  // a fleet radio's job (its report, or a shared job's name)
     QString row;                  // a fleet radio's row key
+    QString serial;               // the radio's own number (机身号), upper case; empty when not known
 };
 
-enum class RecordColumn { Time, Operation, Account, TerminalId, Ip, Outcome, Bench, Port };
+enum class RecordColumn { Time, Operation, Account, TerminalId, Ip, Outcome, Bench, Port, Serial };
 
 // What the records window and `xiema-cli records` ask for; every part is optional.
 struct RecordQuery {
-    QString text;              // equals the account, terminal ID, terminal phone or IP (each indexed)
+    QString text;              // equals the account, terminal ID, terminal phone, IP or radio's number (each indexed)
     QString account;           // exact
     QString terminalId;        // exact
+    QString serial;            // exact, upper case
     QDateTime since;           // inclusive, UTC
     QDateTime until;           // exclusive, UTC
     std::optional<bool> done;  // only done, or only failed

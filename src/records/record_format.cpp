@@ -32,6 +32,7 @@ const TextField TextFields[] = {
     {"portCause", &RadioRecord::portCause},
     {"job", &RadioRecord::job},
     {"row", &RadioRecord::row},
+    {"serial", &RadioRecord::serial},
 };
 
 QString CsvCell(const QString &text)
@@ -86,7 +87,7 @@ QStringList RecordCsvHeader()
 {
     return {"time", "bench", "operator", "port", "operation", "source", "account", "terminalId", "ip",
             "phoneSwitch", "apnName", "gpsAddress", "gpsPort", "terminalPhone", "passwordWritten", "outcome",
-            "message", "failingPart", "portCause", "job", "row"};
+            "message", "failingPart", "portCause", "job", "row", "serial"};
 }
 
 QStringList RecordCsvCells(const RadioRecord &r)
@@ -95,7 +96,7 @@ QStringList RecordCsvCells(const RadioRecord &r)
             r.ip, r.phoneSwitch, r.apnName, r.gpsAddress, r.gpsPort, r.terminalPhone,
             r.passwordWritten ? QStringLiteral("yes") : QStringLiteral("no"),
             r.done ? QStringLiteral("done") : QStringLiteral("failed"), r.message, r.failingPart, r.portCause, r.job,
-            r.row};
+            r.row, r.serial};
 }
 
 QByteArray RecordsCsv(const QList<RadioRecord> &records)

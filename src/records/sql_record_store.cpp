@@ -25,7 +25,14 @@ const QStringList &ValueColumns()
         "time_ms",     "bench",      "operator_name", "port",       "operation",   "source",
         "account",     "terminal_id", "ip",           "phone_switch", "apn_name",  "gps_address",
         "gps_port",    "terminal_phone", "password_written", "done", "message",   "failing_part",
-        "port_cause",  "job",        "row_key"};
+        "port_cause",  "job",        "row_key",    "serial"};
+    return columns;
+}
+
+// The columns a later step of the schema added: the first step's table has the others.
+const QStringList &AddedColumns()
+{
+    static const QStringList columns{"serial"};
     return columns;
 }
 
@@ -43,7 +50,7 @@ QVariantList Values(const RadioRecord &r)
                                 &r.terminalPhone})
         values << Text(*text);
     values << int(r.passwordWritten) << int(r.done);
-    for (const QString *text : {&r.message, &r.failingPart, &r.portCause, &r.job, &r.row})
+    for (const QString *text : {&r.message, &r.failingPart, &r.portCause, &r.job, &r.row, &r.serial})
         values << Text(*text);
     return values;
 }
@@ -60,7 +67,7 @@ RadioRecord RecordAt(const QSqlQuery &q)
         *text = q.value(k++).toString();
     r.passwordWritten = q.value(k++).toInt() != 0;
     r.done = q.value(k++).toInt() != 0;
-    for (QString *text : {&r.message, &r.failingPart, &r.portCause, &r.job, &r.row})
+    for (QString *text : {&r.message, &r.failingPart, &r.portCause, &r.job, &r.row, &r.serial})
         *text = q.value(k++).toString();
     return r;
 }
@@ -77,6 +84,7 @@ QString SortColumn(RecordColumn column)
     case RecordColumn::Outcome: return QStringLiteral("done");
     case RecordColumn::Bench: return QStringLiteral("bench");
     case RecordColumn::Port: return QStringLiteral("port");
+    case RecordColumn::Serial: return QStringLiteral("serial");
     }
     return QStringLiteral("time_ms");
 }
@@ -91,8 +99,12 @@ Filter FilterOf(const RecordQuery &query)
     QStringList parts;
     Filter f;
     if (!query.text.isEmpty()) {
-        parts << QStringLiteral("(account = ? OR terminal_id = ? OR terminal_phone = ? OR ip = ?)");
-        f.values << query.text << query.text << query.text << query.text;
+        parts << QStringLiteral("(account = ? OR terminal_id = ? OR terminal_phone = ? OR ip = ? OR serial = ?)");
+        f.values << query.text << query.text << query.text << query.text << query.text.trimmed().toUpper();
+    }
+    if (!query.serial.isEmpty()) {
+        parts << QStringLiteral("serial = ?");
+        f.values << query.serial.trimmed().toUpper();
     }
     if (!query.account.isEmpty()) {
         parts << QStringLiteral("account = ?");
@@ -160,6 +172,8 @@ QList<QStringList> RecordSchemaSteps(const SqlDialect &dialect)
 {
     QStringList columns{dialect.idColumn};
     for (const QString &column : ValueColumns()) {
+        if (AddedColumns().contains(column))
+            continue;
         const bool flag = column == "time_ms" || column == "password_written" || column == "done";
         columns << column + (column == "time_ms" ? QStringLiteral(" BIGINT NOT NULL")
                              : flag            ? QStringLiteral(" INTEGER NOT NULL")
@@ -177,6 +191,9 @@ QList<QStringList> RecordSchemaSteps(const SqlDialect &dialect)
          QStringLiteral("CREATE UNIQUE INDEX records_uid ON records (uid)"),
          QStringLiteral("CREATE INDEX records_terminal_phone ON records (terminal_phone)"),
          QStringLiteral("CREATE INDEX records_ip ON records (ip)")},
+        // 2 -> 3: the radio's own number, by which a radio that comes back is found.
+        {QStringLiteral("ALTER TABLE records ADD COLUMN serial TEXT NOT NULL DEFAULT ''"),
+         QStringLiteral("CREATE INDEX records_serial ON records (serial)")},
     };
 }
 

@@ -92,7 +92,7 @@ struct FleetWindowControls {
 struct RecordsWindowControls {
     explicit RecordsWindowControls(const RecordsWindow &w) : window(w) {}
     const RecordsWindow &window;
-    QLineEdit *searchEdit = window.searchEdit;
+    QLineEdit *searchEdit = window.searchEdit, *serialEdit = window.serialEdit;
     QCheckBox *dateCheck = window.dateCheck;
     QDateEdit *fromDateEdit = window.fromDateEdit, *toDateEdit = window.toDateEdit;
     QComboBox *outcomeBox = window.outcomeBox, *operationBox = window.operationBox;

@@ -174,12 +174,27 @@ void FleetWindow::buildControls()
     fastCheck->setToolTip(QStringLiteral("每帧之后收到对讲机的应答即继续, 跟不上的对讲机改用固定等待"));
     stopButton = new QPushButton(QStringLiteral("停止"), this);
     stopButton->setEnabled(false);
+    scanCheck = new QCheckBox(QStringLiteral("扫码"), this);
+    scanCheck->setObjectName(QStringLiteral("scanCheck"));
+    scanCheck->setToolTip(QStringLiteral("每台对讲机写入前先扫它的机身号"));
     controls->addWidget(startAllButton);
     controls->addWidget(automaticCheck);
     controls->addWidget(fastCheck);
+    controls->addWidget(scanCheck);
     controls->addStretch();
     controls->addWidget(stopButton);
     lanesColumn->addLayout(controls);
+    auto *scanBar = new QHBoxLayout;
+    scanEdit = new QLineEdit(this);
+    scanEdit->setObjectName(QStringLiteral("scanEdit"));
+    scanEdit->setPlaceholderText(QStringLiteral("机身号"));
+    scanEdit->setMaxLength(64);
+    scanEdit->setEnabled(false);
+    scanLabel = new QLabel(this);
+    scanLabel->setObjectName(QStringLiteral("scanLabel"));
+    scanBar->addWidget(scanEdit, 1);
+    scanBar->addWidget(scanLabel, 2);
+    lanesColumn->addLayout(scanBar);
     lanes->addLayout(lanesColumn, 2);
     top->addLayout(lanes, 2);
 
@@ -191,6 +206,26 @@ void FleetWindow::buildControls()
     connect(startAllButton, &QPushButton::clicked, this, [this] { startAll(); });
     connect(stopButton, &QPushButton::clicked, this, [this] { stop(); });
     connect(automaticCheck, &QCheckBox::clicked, this, [this](bool on) { setAutomatic(on); });
+    connect(scanCheck, &QCheckBox::toggled, this, [this](bool on) {
+        scanEdit->setEnabled(on);
+        if (run_)
+            run_->requireNumbers(on);
+        if (on)
+            scanEdit->setFocus();
+        showScanTarget();
+    });
+    connect(scanEdit, &QLineEdit::returnPressed, this, [this] {
+        const QString text = scanEdit->text();
+        scanEdit->clear();
+        takeScan(text);
+    });
+    // A click on a lane names it for the next scan.
+    connect(lanesTable, &QTableWidget::cellClicked, this, [this](int lane, int) {
+        scanLane_ = lane;
+        showScanTarget();
+        if (scanCheck->isChecked())
+            scanEdit->setFocus();
+    });
     connect(fastCheck, &QCheckBox::toggled, this, [this](bool on) {
         if (run_)
             run_->setWaits(on ? WaitMode::Reply : WaitMode::Fixed);
@@ -494,6 +529,10 @@ bool FleetWindow::prepareRun()
         return false;
     }
     run_->setWaits(fastCheck->isChecked() ? WaitMode::Reply : WaitMode::Fixed);
+    // Rows that carry numbers are matched by them: every radio is scanned.
+    if (run_->numbered())
+        scanCheck->setChecked(true);
+    run_->requireNumbers(scanCheck->isChecked());
     changedSinceRun_ = false;
     rows_ = prepared.checked.plan->rows;
     FleetRun *run = run_.get();
@@ -540,6 +579,53 @@ void FleetWindow::showLane(int lane)
     lanesTable->setItem(lane, PortColumn, Cell(run_->lanePort(lane)));
     lanesTable->setItem(lane, StateColumn, Cell(LaneStateText(run_->laneState(lane), run_->laneText(lane))));
     lockWhileBusy();
+    showScanTarget();
+}
+
+int FleetWindow::scanTarget() const
+{
+    if (!run_) // before the run: the first lane it will have
+        return chosenPorts().isEmpty() ? -1 : 0;
+    if (run_->laneAwaitsNumber(scanLane_))
+        return scanLane_;
+    for (int lane = 0; lane < run_->laneCount(); ++lane)
+        if (run_->laneAwaitsNumber(lane))
+            return lane;
+    return -1;
+}
+
+void FleetWindow::showScanTarget(const QString &refusal)
+{
+    if (!scanCheck->isChecked()) {
+        scanLabel->clear();
+        return;
+    }
+    const int lane = scanTarget();
+    QString text;
+    if (lane < 0)
+        text = QStringLiteral("没有等待扫码的串口");
+    else
+        text = QStringLiteral("扫码给 %1").arg(run_ ? QFileInfo(run_->lanePort(lane)).fileName()
+                                                     : QFileInfo(chosenPorts().first()).fileName());
+    if (!refusal.isEmpty())
+        text = refusal + QStringLiteral("; ") + text;
+    scanLabel->setStyleSheet(refusal.isEmpty() ? QString() : QStringLiteral("QLabel { color: #b00000; }"));
+    scanLabel->setText(text);
+}
+
+void FleetWindow::takeScan(const QString &text)
+{
+    if (text.trimmed().isEmpty() || !scanCheck->isChecked() || !prepareRun())
+        return;
+    const int lane = scanTarget();
+    Message why;
+    if (lane < 0)
+        why = {QStringLiteral("没有等待扫码的串口"), {}};
+    else
+        run_->scan(lane, text, &why);
+    // Not a message box: the scanner's next number would go into it.
+    showScanTarget(why.zh);
+    lockWhileBusy();
 }
 
 void FleetWindow::lockWhileBusy()
@@ -559,6 +645,11 @@ void FleetWindow::startAll()
 {
     if (!prepareRun())
         return;
+    if (run_->numbersRequired()) {
+        showScanTarget(QStringLiteral("请扫码, 每次一台"));
+        scanEdit->setFocus();
+        return;
+    }
     if (run_->startAll() == 0 && !busy())
         ui::ShowMessage(this, QStringLiteral("没有待写的对讲机"));
     lockWhileBusy();
@@ -568,6 +659,13 @@ void FleetWindow::startLane(int lane)
 {
     if (!prepareRun())
         return;
+    if (lane < run_->laneCount() && run_->numbersRequired() && !run_->automatic()) {
+        // By hand each radio starts with its scan: the lane is named for it.
+        scanLane_ = lane;
+        showScanTarget();
+        scanEdit->setFocus();
+        return;
+    }
     if (lane < run_->laneCount() && !run_->startLane(lane) && !busy())
         ui::ShowMessage(this, QStringLiteral("没有待写的对讲机"));
     lockWhileBusy();

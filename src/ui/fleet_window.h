@@ -104,6 +104,18 @@ private:
     QCheckBox *automaticCheck;
     // Each wait after a frame ends with the radio's reply; starts as [link] waits= says.
     QCheckBox *fastCheck;
+    // 扫码: each radio is written only after its number is scanned. A barcode scanner types the
+    // number into scanEdit, then Enter; the scan goes to the lane scanLabel names.
+    QCheckBox *scanCheck;
+    QLineEdit *scanEdit;
+    QLabel *scanLabel;
+    // The lane the operator picked for the next scan (by clicking it); -1: the first waiting.
+    int scanLane_ = -1;
+    // The scanned number for the lane scanLabel names; the lane waiting for a number that the
+    // next scan goes to, or -1.
+    void takeScan(const QString &text);
+    int scanTarget() const;
+    void showScanTarget(const QString &refusal = {});
 
     void buildControls();
     void bindKeys();

@@ -373,6 +373,10 @@ void MainWindow::openRecordsWindow()
 {
     if (!recordsWindow_) {
         recordsWindow_ = new RecordsWindow(recordStore_, this);
+        // 查验 reads the radio on this window's port, logged in with its dealer password.
+        recordsWindow_->setRadioSession([this]() -> std::optional<Session> {
+            return Session{Port(), dealerPasswordEdit->text()};
+        });
         // Beside the main window, whose buttons stay in reach; its frame is taken to be as thick
         // as the main window's.
         const QSize frameExtra = frameGeometry().size() - size();

@@ -10,9 +10,10 @@ namespace xiema {
 namespace {
 
 const char *const HeaderTexts[RecordsModel::ColumnCount] = {"时间", "操作", "账号", "终端ID", "IP地址",
-                                                            "结果", "工位", "端口"};
+                                                            "结果", "工位", "端口", "机身号"};
 
-static_assert(int(RecordColumn::Port) == RecordsModel::PortColumn && int(RecordColumn::Ip) == RecordsModel::IpColumn,
+static_assert(int(RecordColumn::Port) == RecordsModel::PortColumn && int(RecordColumn::Ip) == RecordsModel::IpColumn
+                  && int(RecordColumn::Serial) == RecordsModel::SerialColumn,
               "the table's columns are the store's sort columns");
 
 } // namespace
@@ -151,6 +152,8 @@ QVariant RecordsModel::data(const QModelIndex &index, int role) const
         return r.bench;
     case PortColumn:
         return r.port;
+    case SerialColumn:
+        return r.serial;
     default:
         return {};
     }

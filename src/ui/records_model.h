@@ -24,6 +24,7 @@ public:
         OutcomeColumn,
         BenchColumn,
         PortColumn,
+        SerialColumn,
         ColumnCount
     };
     static constexpr int PageSize = 200;

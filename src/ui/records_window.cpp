@@ -5,10 +5,13 @@
 #include "handover_dialog.h"
 #include "message_box.h"
 #include "prompts.h"
+#include "radio_check.h"
+#include "radio_link.h"
 #include "record_dialog.h"
 #include "record_format.h"
 #include "record_texts.h"
 #include "records_model.h"
+#include "window_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,10 +57,16 @@ void RecordsWindow::buildControls()
     auto *filterBar = new QHBoxLayout;
     filterBar->addWidget(new QLabel(QStringLiteral("查找:"), this));
     searchEdit = new QLineEdit(this);
-    searchEdit->setPlaceholderText(QStringLiteral("账号、终端ID、电话或IP"));
+    searchEdit->setPlaceholderText(QStringLiteral("账号、终端ID、电话、IP或机身号"));
     searchEdit->setClearButtonEnabled(true);
     searchEdit->setMinimumWidth(220);
     filterBar->addWidget(searchEdit, 1);
+    serialEdit = new QLineEdit(this);
+    serialEdit->setObjectName(QStringLiteral("serialEdit"));
+    serialEdit->setPlaceholderText(QStringLiteral("机身号"));
+    serialEdit->setClearButtonEnabled(true);
+    serialEdit->setMinimumWidth(150);
+    filterBar->addWidget(serialEdit);
     dateCheck = new QCheckBox(QStringLiteral("日期:"), this);
     filterBar->addWidget(dateCheck);
     const QDate today = QDate::currentDate();
@@ -110,6 +119,7 @@ void RecordsWindow::buildControls()
     recordsTable->setColumnWidth(RecordsModel::IpColumn, 130);
     recordsTable->setColumnWidth(RecordsModel::OutcomeColumn, 235);
     recordsTable->setColumnWidth(RecordsModel::BenchColumn, 95);
+    recordsTable->setColumnWidth(RecordsModel::PortColumn, 110);
     recordsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     recordsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     // Several rows at once make a delivery list of them.
@@ -125,6 +135,11 @@ void RecordsWindow::buildControls()
     bottomBar->addWidget(countLabel, 1);
     refreshButton = new QPushButton(QStringLiteral("刷新"), this);
     exportButton = new QPushButton(QStringLiteral("导出"), this);
+    checkButton = new QPushButton(QStringLiteral("查验"), this);
+    checkButton->setObjectName(QStringLiteral("checkButton"));
+    checkButton->setToolTip(QStringLiteral("读取主窗口端口上的对讲机, 与它的记录逐项比较"));
+    checkButton->setEnabled(false);
+    bottomBar->addWidget(checkButton);
     bottomBar->addWidget(refreshButton);
     bottomBar->addWidget(exportButton);
     handoverButton = new QPushButton(QStringLiteral("交付清单/标签..."), this);
@@ -138,6 +153,9 @@ void RecordsWindow::buildControls()
     connect(searchTimer_, &QTimer::timeout, this, [this] { refresh(); });
     connect(searchEdit, &QLineEdit::textChanged, this, [this] { searchTimer_->start(); });
     connect(searchEdit, &QLineEdit::returnPressed, this, [this] { refresh(); });
+    // A scanner types the number, then Enter.
+    connect(serialEdit, &QLineEdit::textChanged, this, [this] { searchTimer_->start(); });
+    connect(serialEdit, &QLineEdit::returnPressed, this, [this] { refresh(); });
     connect(dateCheck, &QCheckBox::toggled, this, [this](bool on) {
         fromDateEdit->setEnabled(on);
         toDateEdit->setEnabled(on);
@@ -157,6 +175,7 @@ void RecordsWindow::buildControls()
     connect(outcomeBox, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
     connect(operationBox, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
     connect(refreshButton, &QPushButton::clicked, this, [this] { refresh(); });
+    connect(checkButton, &QPushButton::clicked, this, [this] { checkRadio(); });
     connect(exportButton, &QPushButton::clicked, this, [this] { exportRecords(); });
     connect(handoverButton, &QPushButton::clicked, this, [this] { showHandover(); });
     connect(recordsTable, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
@@ -166,10 +185,41 @@ void RecordsWindow::buildControls()
     connect(recordsModel, &RecordsModel::totalChanged, this, [this] { showCount(); });
 }
 
+void RecordsWindow::setRadioSession(std::function<std::optional<Session>()> session)
+{
+    radioSession_ = std::move(session);
+    checkButton->setEnabled(radioSession_ && store_);
+}
+
+QStringList RecordsWindow::checkRadio()
+{
+    const std::optional<Session> session = radioSession_ ? radioSession_() : std::nullopt;
+    if (!session || session->port.isEmpty() || session->dealerPassword.isEmpty() || !store_) {
+        ui::ShowMessage(this, QStringLiteral("请先在主窗口选择端口并填写经销商密码"));
+        return {};
+    }
+    checkButton->setEnabled(false);
+    RadioLink link;
+    QString error;
+    const RadioCheck check = CheckRadio(link, *session, *store_, serialEdit->text().trimmed(), {}, &error);
+    checkButton->setEnabled(true);
+    QStringList lines;
+    if (!error.isEmpty())
+        lines << QStringLiteral("无法读取记录: %1").arg(error);
+    else if (check.verdict == CheckVerdict::Unread && check.failedRead)
+        lines << check.failedRead->lastText();
+    else
+        for (const QString &line : CheckLines(check))
+            lines << ui::ChineseOnly(line);
+    ui::ShowMessage(this, lines.join(u'\n'));
+    return lines;
+}
+
 RecordQuery RecordsWindow::filters() const
 {
     RecordQuery q;
     q.text = searchEdit->text().trimmed();
+    q.serial = serialEdit->text().trimmed().toUpper();
     if (dateCheck->isChecked()) {
         // Whole local days: from the start of the first to the start of the day after the last.
         QDate from = fromDateEdit->date();
@@ -319,6 +369,7 @@ QList<documents::HandoverRadio> RecordsWindow::selectedRadios() const
         radio.account = record->account;
         radio.phone = record->terminalPhone;
         radio.terminalId = record->terminalId;
+        radio.serial = record->serial;
         radio.written = record->time;
         radio.writtenText = record->time.toString(Qt::ISODate);
         const QString key = radio.account + u'\n' + radio.terminalId;

@@ -3,6 +3,7 @@
 // range, filters by outcome and operation, columns the store sorts, a record's full values on
 // double-click, and an export of what is shown to a CSV that Excel on a Chinese PC opens right.
 #include "handover_report.h"
+#include "plain_views.h"
 #include "record_store.h"
 
 #include <QPointer>
@@ -26,6 +27,13 @@ class RecordsWindow : public QWidget {
 public:
     // The store stays the caller's and must outlive the window; without one the window says so.
     explicit RecordsWindow(RecordStore *store, QWidget *parent = nullptr);
+
+    // Where 查验 reads a radio: the main window's port and dealer password; none while they are
+    // not set. Without a source the button stays disabled.
+    void setRadioSession(std::function<std::optional<Session>()> session);
+    // 查验: reads the radio and compares it with its record (by the number in the number filter,
+    // else by the account it holds); the lines it showed.
+    QStringList checkRadio();
 
     // The search and the dates wait for a pause in the typing this long before they ask the store.
     static constexpr int SearchPauseMs = 300;
@@ -52,10 +60,12 @@ private:
     friend struct RecordsWindowControls;
 
     QLineEdit *searchEdit;
+    QLineEdit *serialEdit; // only the radio of this number (机身号)
     QCheckBox *dateCheck;
     QDateEdit *fromDateEdit, *toDateEdit;
     QComboBox *outcomeBox, *operationBox;
-    QPushButton *refreshButton, *exportButton, *handoverButton;
+    QPushButton *refreshButton, *exportButton, *handoverButton, *checkButton;
+    std::function<std::optional<Session>()> radioSession_;
     QTableView *recordsTable;
     RecordsModel *recordsModel;
     QLabel *countLabel, *errorLabel;

@@ -22,7 +22,7 @@ namespace xiema::cli {
 QString BatchUsage()
 {
     return QStringLiteral("用法 (usage): batch PROFILE.ini ROWS.csv|ROWS.xlsx --report REPORT.csv [--ports P1,P2,...] [--auto] "
-                          "[--retry-unfinished] [--shared-job NAME] [--json]");
+                          "[--retry-unfinished] [--shared-job NAME] [--scan] [--json]");
 }
 
 namespace {
@@ -160,6 +160,8 @@ void ReportRadios(Context &c, FleetRun &run, bool automatic, BatchTally &tally)
         const FleetJob &job = run.job(row);
         r.done ? ++tally.done : ++tally.failed;
         QString line = QStringLiteral("%1: %2 %3: ").arg(r.port, job.account, job.terminalId);
+        if (!job.serial.isEmpty())
+            line = QStringLiteral("%1: %2 %3 [%4]: ").arg(r.port, job.account, job.terminalId, job.serial);
         line += r.done ? QStringLiteral("完成 (done)") : QStringLiteral("失败 (failed): ") + Said(r.message, r.english);
         if (!r.done && !r.cause.isEmpty())
             line += QStringLiteral(" [%1]").arg(r.cause);
@@ -168,6 +170,7 @@ void ReportRadios(Context &c, FleetRun &run, bool automatic, BatchTally &tally)
             line += QStringLiteral(" — 请取下这台对讲机,换下一台 (take this radio off, put the next on)");
         c.note(line);
         tally.results.append(QJsonObject{{"line", job.line},
+                                         {"serial", job.serial},
                                          {"account", job.account},
                                          {"id", job.terminalId},
                                          {"port", r.port},
@@ -212,8 +215,15 @@ public:
         });
         QObject::connect(&run, &FleetRun::rowChanged, &loop_, [this](int row) { rowChanged(row); });
         QObject::connect(&run, &FleetRun::laneChanged, &loop_, [this](int lane) { laneChanged(lane); });
-        QObject::connect(&input_, &OperatorInput::lineEntered, &loop_, [this] {
+        // A line that is not empty is the next radio's number (a barcode scanner types it, then Enter).
+        QObject::connect(&input_, &OperatorInput::lineEntered, &loop_, [this](const QString &line) {
+            if (automatic_) {
+                if (!line.isEmpty())
+                    scanForWatchingLane(line);
+                return;
+            }
             ++waitingLines_;
+            waitingNumbers_ << line;
             startWaiting();
         });
         QObject::connect(&input_, &OperatorInput::inputEnded, &loop_, [this] {
@@ -245,20 +255,62 @@ public:
     }
 
 private:
+    // Automatic: a number goes to the first lane that waits for one; its next radio gets it.
+    void scanForWatchingLane(const QString &number)
+    {
+        int lane = 0;
+        while (lane < run_.laneCount() && !run_.laneAwaitsNumber(lane))
+            ++lane;
+        Message why;
+        if (lane == run_.laneCount())
+            why = {QStringLiteral("没有等待扫码的串口"), QStringLiteral("no port is waiting for a number")};
+        else if (run_.scan(lane, number, &why))
+            c_.note(QStringLiteral("%1: 机身号 %2, 请连接这台对讲机 (radio number %2: connect this radio)")
+                        .arg(run_.lanePort(lane), run_.laneNumber(lane)));
+        if (!why.isEmpty())
+            refuseNumber(number, why);
+    }
+
+    void refuseNumber(const QString &number, const Message &why)
+    {
+        c_.io.err << QStringLiteral("%1: %2; 未写入 (not written)\n").arg(number, Said(why.zh, why.en));
+        c_.io.err.flush();
+    }
+
     // Manual: each line starts one radio on the next free lane; lines wait for a lane to be free.
+    // A line's number is checked before the radio is touched: one refused starts nothing.
     void startWaiting()
     {
         while (!automatic_ && waitingLines_ > 0 && !run_.stopping()) {
+            const QString number = waitingNumbers_.value(0);
+            if (number.isEmpty() && run_.numbersRequired()) {
+                refuseNumber(QStringLiteral("(空行 empty line)"),
+                             {QStringLiteral("每台对讲机都要先扫码"), QStringLiteral("every radio needs its number scanned first")});
+                --waitingLines_;
+                waitingNumbers_.removeFirst();
+                continue;
+            }
             const int lane = run_.idleLane();
             if (lane < 0)
                 break;
-            if (!run_.startLane(lane)) {
+            if (!number.isEmpty()) {
+                if (const Message why = run_.numberRefusal(lane, number); !why.isEmpty()) {
+                    refuseNumber(number, why);
+                    --waitingLines_;
+                    waitingNumbers_.removeFirst();
+                    continue;
+                }
+            }
+            if (number.isEmpty() ? !run_.startLane(lane) : !run_.scan(lane, number)) {
                 // Every row left is promised to a lane reading its radio: the line waits for it.
-                if (!run_.busy())
+                if (!run_.busy()) {
                     waitingLines_ = 0; // no row is left
+                    waitingNumbers_.clear();
+                }
                 break;
             }
             --waitingLines_;
+            waitingNumbers_.removeFirst();
         }
         if (inputEnded_ && (automatic_ || waitingLines_ == 0))
             run_.stop();
@@ -326,6 +378,7 @@ private:
     OperatorInput input_;
     QEventLoop loop_;
     int waitingLines_ = 0;
+    QStringList waitingNumbers_; // the waiting lines' texts: a radio's number, or empty
     bool inputEnded_ = false;
     QMap<int, QString> laneNotes_; // the last state line printed for each lane
     QSet<int> lanesWithRow_;       // manual: the lanes whose last start took a row
@@ -414,6 +467,7 @@ int CommandBatch(Context &c)
 
     FleetRun run(prepared.jobs, args.ports, c.session.dealerPassword, args.reportPath, c.records());
     run.setWaits(c.waits());
+    run.requireNumbers(c.options.isSet("scan"));
     // Another run on this report would hand out the same rows: nothing is sent.
     if (const QString refusal = AdoptPreparation(run, prepared); !refusal.isEmpty())
         return c.fileError(refusal);

@@ -80,6 +80,8 @@ int CommandCheck(Context &c)
                     radio["phone"] = row.phone;
                     radio["id"] = row.id;
                 }
+                if (read.plan->numbered)
+                    radio["serial"] = row.serial;
                 radios.append(radio);
             }
         }
@@ -113,6 +115,8 @@ int CommandCheck(Context &c)
             columns << QStringLiteral("account");
         if (plan.gps)
             columns << QStringLiteral("phone") << QStringLiteral("id");
+        if (plan.numbered)
+            columns << QStringLiteral("serial");
         out << columns.join(u'\t') << '\n';
         // The rows as UTF-8 made here, a few thousand lines at a time: the stream's own number
         // formatting and conversion cost about as much as reading a sheet's rows.
@@ -136,6 +140,10 @@ int CommandCheck(Context &c)
                 AppendUtf8(lines, row.phone);
                 lines += '\t';
                 AppendUtf8(lines, row.id);
+            }
+            if (plan.numbered) {
+                lines += '\t';
+                AppendUtf8(lines, row.serial);
             }
             lines += '\n';
             if (lines.size() > 1 << 16)

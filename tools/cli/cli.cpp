@@ -54,6 +54,9 @@ const QList<QCommandLineOption> &Options()
         {"shared-job", "batch: share the job with other benches through the server of [records] database= in "
                        "xiema.ini: each row is claimed there before its radio is written.", "name"},
         {"release", "jobs: free this held row (its key, account or terminal ID) once its radio is checked.", "row"},
+        {"scan", "batch: every radio needs its own number (机身号) scanned or typed as its line before it is "
+                 "written."},
+        {"serial", "records: only the radio of this number (机身号); verify: find the radio's record by it.", "number"},
         {"id", "records: only this terminal ID.", "id"},
         {"since", "records: from this date (2026-12-16) or moment (2026-12-16T08:30), local time.", "date"},
         {"until", "records: up to this date (the whole day) or moment, local time.", "date"},
@@ -64,7 +67,7 @@ const QList<QCommandLineOption> &Options()
         {"labels", "handover: the labels (标签) to write, a PDF of one label per radio done.", "file"},
         {"label-size", "handover: the labels' size in millimetres: 40x30, 50x30 (default), 60x40, or WxH.", "WxH"},
         {"order", "handover: the order's name on the delivery list (default: the report's name without "
-                  "-report).", "name"},
+                  "-报告).", "name"},
         {"help", "Show this help."},
         {"version", "Show the version."},
     };
@@ -250,7 +253,12 @@ QString UsageText()
         "  jobs NAME [--release ROW]     list the rows of a shared job held by a bench (being\n"
         "                                written, or left by a bench that died or failed), or free\n"
         "                                one once its radio is checked\n"
-        "  records [--account A] [--id N] [--since DATE] [--until DATE] [--failed] [--limit N]\n"
+        "        [--scan]                each line is the next radio's number (机身号), as a barcode\n"
+        "                                scanner types it; --scan makes a number needed for every radio\n"
+        "  verify [--serial N]           read the radio on the port and compare it with its record\n"
+        "                                (by its number, else by its account): exit 0 when it holds\n"
+        "                                all of it, 5 when it differs, 6 when no record matches\n"
+        "  records [--account A] [--id N] [--serial N] [--since DATE] [--until DATE] [--failed] [--limit N]\n"
         "          [--json|--csv]        the programming records of this machine's user, newest first:\n"
         "                                which radio got what, when, from which bench; local times\n"
         "  handover REPORT.csv [--pdf LIST.pdf] [--labels LABELS.pdf] [--label-size 40x30|50x30|60x40|WxH]\n"
@@ -341,6 +349,7 @@ int RunCli(const QStringList &arguments, Io &io)
         {"batch", {CommandBatch, 2, true}},
         {"jobs", {CommandJobs, 1, false}},
         {"records", {CommandRecords, 0, false}},
+        {"verify", {CommandVerify, 0, true}},
         {"check", {CommandCheck, 2, false}},
         {"handover", {CommandHandover, 1, false}},
     };

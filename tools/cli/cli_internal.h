@@ -71,6 +71,7 @@ int CommandRestore(Context &c);
 int CommandBatch(Context &c);
 int CommandJobs(Context &c);
 int CommandRecords(Context &c);
+int CommandVerify(Context &c);
 int CommandCheck(Context &c);
 // The delivery list and labels of an order, from its report (a GUI application must be running).
 int CommandHandover(Context &c);

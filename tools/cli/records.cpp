@@ -1,6 +1,7 @@
 // records: the programming records of this user's store, newest first, as a table, JSON or CSV.
 #include "cli_internal.h"
 #include "record_format.h"
+#include "radio_number.h"
 #include "record_keeper.h"
 
 #include <QJsonArray>
@@ -35,7 +36,7 @@ int Width(const QString &text)
 
 void PrintTable(Context &c, const QList<RadioRecord> &records, qint64 total)
 {
-    QList<QStringList> rows{{"time", "operation", "outcome", "account", "terminal ID", "IP", "bench", "port"}};
+    QList<QStringList> rows{{"time", "operation", "outcome", "account", "terminal ID", "IP", "bench", "port", "serial"}};
     for (const RadioRecord &r : records) {
         const QString outcome = r.done ? QStringLiteral("done")
                                        : QStringLiteral("failed") + (r.failingPart.isEmpty() ? QString() : u' ' + r.failingPart)
@@ -43,7 +44,7 @@ void PrintTable(Context &c, const QList<RadioRecord> &records, qint64 total)
                                              + (r.message.isEmpty() ? QString() : QStringLiteral(": ") + r.message);
         rows << QStringList{r.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                             r.operation + (r.job.isEmpty() ? QString() : u' ' + r.job),
-                            outcome.left(60), r.account, r.terminalId, r.ip, r.bench, r.port};
+                            outcome.left(60), r.account, r.terminalId, r.ip, r.bench, r.port, r.serial};
     }
     QList<int> widths(rows.first().size(), 0);
     for (const QStringList &row : rows)
@@ -65,6 +66,7 @@ int CommandRecords(Context &c)
     RecordQuery query;
     query.account = c.options.value("account");
     query.terminalId = c.options.value("id");
+    query.serial = NormalRadioNumber(c.options.value("serial"));
     for (const auto &[option, until] : {std::pair{"since", false}, std::pair{"until", true}}) {
         if (!c.options.isSet(option))
             continue;

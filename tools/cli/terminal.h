@@ -39,7 +39,9 @@ public:
     ~OperatorInput() override;
 
 signals:
-    void lineEntered(); // one line entered; a last line without its line end counts
+    // One line entered, its text without the line end and blanks (a barcode scanner types a
+    // radio's number, then Enter); a last line without its line end counts.
+    void lineEntered(const QString &line);
     void inputEnded();  // the end of input (Ctrl-D on a terminal, the pipe closed)
     void stopAsked();   // Ctrl-C, or SIGTERM where there is one
 

@@ -17,6 +17,12 @@ namespace xiema::cli {
 
 namespace {
 
+// A line as the operator typed it: a terminal or a pipe from Windows may end it with "\r".
+QString LineText(QByteArrayView bytes)
+{
+    return QString::fromUtf8(bytes).trimmed();
+}
+
 // Ctrl-C and SIGTERM end the batch the way the end of input does: through the event loop, so
 // that the radios in progress finish and are reported.
 int stopPipe[2] = {-1, -1};
@@ -141,7 +147,7 @@ struct OperatorInput::State {
         if (n <= 0) {
             notifier.setEnabled(false);
             if (!partial.isEmpty())
-                emit owner.lineEntered(); // a last line without its line end still counts
+                emit owner.lineEntered(LineText(partial)); // a last line without its line end still counts
             partial.clear();
             emit owner.inputEnded();
             return;
@@ -149,8 +155,9 @@ struct OperatorInput::State {
         partial.append(buffer, n);
         qsizetype end;
         while ((end = partial.indexOf('\n')) >= 0) {
+            const QString line = LineText(partial.first(end));
             partial.remove(0, end + 1);
-            emit owner.lineEntered();
+            emit owner.lineEntered(line);
         }
     }
 

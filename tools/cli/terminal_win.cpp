@@ -61,6 +61,15 @@ struct Relay {
     std::mutex mutex;
     OperatorInput *target = nullptr;
 
+    void postLine(const QString &line)
+    {
+        std::lock_guard lock(mutex);
+        if (!target)
+            return;
+        QMetaObject::invokeMethod(
+            target, [input = target, line] { emit input->lineEntered(line); }, Qt::QueuedConnection);
+    }
+
     void post(Signal which)
     {
         std::lock_guard lock(mutex);
@@ -93,12 +102,12 @@ BOOL WINAPI OnConsoleControl(DWORD event)
 void ReadLines(HANDLE input, std::shared_ptr<Relay> relay)
 {
     if (IsConsole(input)) {
-        while (ReadConsoleLine(input))
-            relay->post(&OperatorInput::lineEntered);
+        while (const std::optional<QString> line = ReadConsoleLine(input))
+            relay->postLine(line->trimmed());
         relay->post(&OperatorInput::inputEnded);
         return;
     }
-    bool partial = false;
+    QByteArray partial;
     for (;;) {
         char buffer[4096];
         DWORD got = 0;
@@ -106,15 +115,15 @@ void ReadLines(HANDLE input, std::shared_ptr<Relay> relay)
             break;
         for (DWORD i = 0; i < got; ++i) {
             if (buffer[i] == '\n') {
-                relay->post(&OperatorInput::lineEntered);
-                partial = false;
+                relay->postLine(QString::fromUtf8(partial).trimmed());
+                partial.clear();
             } else {
-                partial = true;
+                partial.append(buffer[i]);
             }
         }
     }
-    if (partial)
-        relay->post(&OperatorInput::lineEntered); // a last line without its line end still counts
+    if (!partial.isEmpty())
+        relay->postLine(QString::fromUtf8(partial).trimmed()); // a last line without its line end still counts
     relay->post(&OperatorInput::inputEnded);
 }
 

@@ -1,0 +1,216 @@
+#include "radio_check.h"
+
+#include "plain_views.h"
+#include "radio_link.h"
+#include "radio_number.h"
+#include "record_format.h"
+#include "record_store.h"
+
+namespace xiema {
+
+namespace {
+
+const QString Same = QStringLiteral("相同");
+const QString Different = QStringLiteral("不同");
+
+// The radio shows a stored phone without the zeros it was filled with on the left.
+QString ShownPhone(const QString &phone)
+{
+    QString digits = phone.trimmed();
+    while (digits.startsWith(u'0'))
+        digits.remove(0, 1);
+    return digits;
+}
+
+// An address as four numbers: "010.0.0.1" is the radio's 10.0.0.1.
+QString IpText(const QStringList &octets)
+{
+    QStringList numbers;
+    for (const QString &octet : octets) {
+        bool ok = false;
+        const int value = octet.trimmed().toInt(&ok);
+        numbers << (ok ? QString::number(value) : octet.trimmed());
+    }
+    return numbers.join(u'.');
+}
+
+FieldCheck Value(const QString &name, const QString &english, const QString &recorded, const QString &held,
+                 bool same)
+{
+    return {name, english, recorded, held, same, false};
+}
+
+FieldCheck Secret(const QString &name, const QString &english, const QString &given, const QString &held)
+{
+    const bool same = given == held;
+    return {name, english, QString(), same ? Same : Different, same, true};
+}
+
+} // namespace
+
+std::optional<RadioRecord> FindRadioRecord(RecordStore &store, const QString &serial, const QString &account,
+                                           QString *error)
+{
+    RecordQuery query;
+    if (!serial.isEmpty())
+        query.serial = NormalRadioNumber(serial);
+    else if (!account.isEmpty())
+        query.account = account;
+    else
+        return std::nullopt;
+    // The writes that leave values in a radio; reads and backups tell nothing of what it should hold.
+    query.operations = {QString::fromLatin1(recordop::FleetRadio), QString::fromLatin1(recordop::WriteMain),
+                        QString::fromLatin1(recordop::WriteApn), QString::fromLatin1(recordop::WriteGps),
+                        QString::fromLatin1(recordop::Restore)};
+    query.sortBy = RecordColumn::Time;
+    query.descending = true;
+    QString why;
+    const auto found = store.find(query, 0, 1, &why);
+    if (!found) {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    }
+    if (found->isEmpty())
+        return std::nullopt;
+    return found->first();
+}
+
+QList<FieldCheck> CompareWithRecord(const RadioRecord &record, const RadioHeld &held, const CheckPasswords &passwords)
+{
+    QList<FieldCheck> fields;
+    if (!record.ip.isEmpty() && held.main) {
+        const ReadMainSettingsResult &m = *held.main;
+        const QString ip = IpText(QStringList(m.ip.begin(), m.ip.end()));
+        fields << Value(QStringLiteral("服务器IP"), QStringLiteral("server IP"), record.ip, ip,
+                        IpText(record.ip.split(u'.')) == ip);
+        fields << Value(QStringLiteral("账号"), QStringLiteral("account"), record.account, m.account, record.account == m.account);
+        if (!record.phoneSwitch.isEmpty()) {
+            const QString phone = !m.phoneOn ? QStringLiteral("?") : *m.phoneOn ? QStringLiteral("on") : QStringLiteral("off");
+            fields << Value(QStringLiteral("电话"), QStringLiteral("telephone switch"), record.phoneSwitch, phone,
+                            record.phoneSwitch == phone);
+        }
+        if (passwords.account)
+            fields << Secret(QStringLiteral("账号密码"), QStringLiteral("account password"), *passwords.account, m.password);
+    }
+    if (!record.apnName.isEmpty() && held.apn) {
+        fields << Value(QStringLiteral("APN名称"), QStringLiteral("APN name"), record.apnName, held.apn->name,
+                        record.apnName == held.apn->name);
+        if (passwords.apn)
+            fields << Secret(QStringLiteral("APN密码"), QStringLiteral("APN password"), *passwords.apn, held.apn->password);
+    }
+    if (!record.gpsAddress.isEmpty() && held.gps) {
+        const GpsSettings &g = *held.gps;
+        fields << Value(QStringLiteral("GPS服务器"), QStringLiteral("GPS server"), record.gpsAddress, g.address,
+                        record.gpsAddress == g.address);
+        fields << Value(QStringLiteral("GPS端口"), QStringLiteral("GPS port"), record.gpsPort, g.port, record.gpsPort == g.port);
+        fields << Value(QStringLiteral("终端手机号"), QStringLiteral("terminal phone"), record.terminalPhone, g.phone,
+                        ShownPhone(record.terminalPhone) == ShownPhone(g.phone));
+        fields << Value(QStringLiteral("终端ID"), QStringLiteral("terminal ID"), record.terminalId, g.id,
+                        record.terminalId == g.id);
+    }
+    return fields;
+}
+
+RadioCheck CheckRadio(RadioLink &link, const Session &session, RecordStore &store, const QString &serial,
+                      const CheckPasswords &passwords, QString *storeError)
+{
+    RadioCheck check;
+    RadioHeld held;
+    const OperationUi ui{};
+    const auto readMain = [&]() -> bool {
+        PlainMainView view(session);
+        const TransactionResult r = RunTransaction(link, MainReadOperation(view, ui));
+        if (!r.ok()) {
+            check.failedRead = r;
+            return false;
+        }
+        held.main = view.read;
+        return true;
+    };
+    if (serial.isEmpty()) {
+        // Without its number the radio is known by the account it holds.
+        if (!readMain()) {
+            check.verdict = CheckVerdict::Unread;
+            return check;
+        }
+        check.record = FindRadioRecord(store, {}, held.main->account, storeError);
+        check.foundBy = QStringLiteral("账号");
+    } else {
+        check.record = FindRadioRecord(store, serial, {}, storeError);
+        check.foundBy = QStringLiteral("机身号");
+    }
+    if (!check.record) {
+        check.verdict = CheckVerdict::NoRecord;
+        return check;
+    }
+    const RadioRecord &record = *check.record;
+    bool read = true;
+    if (!record.ip.isEmpty() && !held.main)
+        read = readMain();
+    if (read && !record.apnName.isEmpty()) {
+        PlainApnView view(session);
+        const TransactionResult r = RunTransaction(link, ApnReadOperation(view, ui));
+        if (r.ok())
+            held.apn = view.fields;
+        else
+            check.failedRead = r, read = false;
+    }
+    if (read && !record.gpsAddress.isEmpty()) {
+        PlainGpsView view(session);
+        const TransactionResult r = RunTransaction(link, GpsReadOperation(view, ui));
+        if (r.ok())
+            held.gps = view.fields;
+        else
+            check.failedRead = r, read = false;
+    }
+    if (!read) {
+        check.verdict = CheckVerdict::Unread;
+        return check;
+    }
+    check.fields = CompareWithRecord(record, held, passwords);
+    check.verdict = std::all_of(check.fields.begin(), check.fields.end(), [](const FieldCheck &f) { return f.same; })
+                        ? CheckVerdict::Holds
+                        : CheckVerdict::Differs;
+    return check;
+}
+
+QStringList CheckLines(const RadioCheck &check)
+{
+    QStringList lines;
+    if (!check.record) {
+        lines << QStringLiteral("没有这台对讲机的记录 (no record matches this radio)");
+        return lines;
+    }
+    const RadioRecord &r = *check.record;
+    QString what = QStringLiteral("记录 (record): %1 %2, %3 %4").arg(LocalTimeText(r.time), r.operation, r.bench, r.port);
+    if (!r.job.isEmpty())
+        what += QStringLiteral(", %1 %2").arg(r.job, r.row);
+    if (!r.serial.isEmpty())
+        what += QStringLiteral(", 机身号 %1").arg(r.serial);
+    what += r.done ? QStringLiteral(", 完成 (done)") : QStringLiteral(", 失败 (failed): %1").arg(r.message);
+    lines << what;
+    for (const FieldCheck &f : check.fields) {
+        const QString mark = f.same ? QStringLiteral("一致 (holds)") : QStringLiteral("不一致 (differs)");
+        if (f.secret)
+            lines << QStringLiteral("%1 (%2): %3 — %4").arg(f.name, f.english, f.held, mark);
+        else if (f.same)
+            lines << QStringLiteral("%1 (%2): %3 — %4").arg(f.name, f.english, f.recorded, mark);
+        else
+            lines << QStringLiteral("%1 (%2): 写入 (written) %3, 现为 (now) %4 — %5").arg(f.name, f.english, f.recorded, f.held, mark);
+    }
+    switch (check.verdict) {
+    case CheckVerdict::Holds:
+        lines << QStringLiteral("对讲机保存的与记录一致 (the radio holds what was written)");
+        break;
+    case CheckVerdict::Differs:
+        lines << QStringLiteral("对讲机保存的与记录不同 (the radio differs from its record)");
+        break;
+    case CheckVerdict::Unread:
+    case CheckVerdict::NoRecord:
+        break;
+    }
+    return lines;
+}
+
+} // namespace xiema
