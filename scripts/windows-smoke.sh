@@ -538,7 +538,8 @@ else
     held+=$( (cd "$work/win" && "$wine" "$release/xiema-cli.exe" read-gps --port $port) 2>/dev/null | tr -d '\r' |
       sed -n 's/^id: //p')" "
   done
-  done_rows=$(grep -c '王五03,503,ok,ok,ok,done,\|赵六04,504,ok,ok,ok,done,' "$report" 2>/dev/null || true)
+  # The report's line: time,row,account,phone,id,serial,main,apn,gps,result,message.
+  done_rows=$(grep -cE ',(王五03,13800000003,503|赵六04,13800000004,504),[^,]*,ok,ok,ok,done,' "$report" 2>/dev/null || true)
   if [ "$done_rows" = 2 ] && { [ "$held" = "503 504 " ] || [ "$held" = "504 503 " ]; } && [ ! -s "$fleet_messages" ]; then
     pass "fleet window: two GBK rows written on $com and $com2 at once, each radio holding its own"
   else

@@ -855,7 +855,10 @@ private slots:
         auto *scanEdit = f.findChild<QLineEdit *>("scanEdit");
         auto *scanLabel = f.findChild<QLabel *>("scanLabel");
         QVERIFY(scanCheck && scanEdit && scanLabel);
+        // The number's row shows only while scanning: the window keeps its layout otherwise.
+        QVERIFY(scanEdit->isHidden() && scanLabel->isHidden());
         QTest::mouseClick(scanCheck, Qt::LeftButton);
+        QVERIFY(!scanEdit->isHidden() && !scanLabel->isHidden());
         QCOMPARE(scanLabel->text(), QStringLiteral("扫码给 %1").arg(g.portName()));
         const auto scan = [&](const QString &text) {
             QTest::keyClicks(scanEdit, text);

@@ -189,9 +189,11 @@ void FleetWindow::buildControls()
     scanEdit->setObjectName(QStringLiteral("scanEdit"));
     scanEdit->setPlaceholderText(QStringLiteral("机身号"));
     scanEdit->setMaxLength(64);
-    scanEdit->setEnabled(false);
     scanLabel = new QLabel(this);
     scanLabel->setObjectName(QStringLiteral("scanLabel"));
+    // Only a bench that scans needs the number's row; the others keep the window as it was.
+    scanEdit->setVisible(false);
+    scanLabel->setVisible(false);
     scanBar->addWidget(scanEdit, 1);
     scanBar->addWidget(scanLabel, 2);
     lanesColumn->addLayout(scanBar);
@@ -207,7 +209,8 @@ void FleetWindow::buildControls()
     connect(stopButton, &QPushButton::clicked, this, [this] { stop(); });
     connect(automaticCheck, &QCheckBox::clicked, this, [this](bool on) { setAutomatic(on); });
     connect(scanCheck, &QCheckBox::toggled, this, [this](bool on) {
-        scanEdit->setEnabled(on);
+        scanEdit->setVisible(on);
+        scanLabel->setVisible(on);
         if (run_)
             run_->requireNumbers(on);
         if (on)
