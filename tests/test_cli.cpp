@@ -704,6 +704,14 @@ private slots:
             << "acc1" << QByteArray("p\xF0\x9F\x98\x80")
             << "密码含有无法写入对讲机的字符(只能使用GBK字符)! (the password (密码) holds a character the radio "
                "cannot take (only GBK characters))";
+        QTest::newRow("account with a line break")
+            << "a\nb" << QByteArray("pw")
+            << "账号不能含有控制字符 (如换行、制表符)! (the account (账号) holds the control character U+000a, which no "
+               "radio field takes)";
+        QTest::newRow("password with a tab")
+            << "acc1" << QByteArray("p\tw")
+            << "密码不能含有控制字符 (如换行、制表符)! (the password (密码) holds a control character (a line break, a "
+               "tab...), which no radio field takes)";
     }
 
     void fieldsTheRadioCannotHoldAreToldInEnglish()

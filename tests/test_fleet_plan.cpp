@@ -215,6 +215,29 @@ private slots:
         QCOMPARE(DecodeText(bytes).badLine, badLine);
     }
 
+    // ="007" is how a CSV keeps a value's leading zeros: a spreadsheet shows 007, and so does the plan.
+    void csvTextFormulasReadAsShown_data()
+    {
+        QTest::addColumn<QByteArray>("cell");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("unquoted") << QByteArray("=\"007\"") << "007";
+        QTest::newRow("quoted, its quotes doubled") << QByteArray("\"=\"\"0502\"\"\"") << "0502";
+        QTest::newRow("a quote inside") << QByteArray("\"=\"\"a\"\"\"\"b\"\"\"") << "a\"b";
+        QTest::newRow("empty") << QByteArray("=\"\"") << "";
+        QTest::newRow("a formula of more than one text") << QByteArray("=\"a\"&\"b\"") << "=\"a\"&\"b\"";
+        QTest::newRow("a reference") << QByteArray("=A1") << "=A1";
+    }
+
+    void csvTextFormulasReadAsShown()
+    {
+        QFETCH(QByteArray, cell);
+        const CsvTable table = ParseCsv("a,b\n" + cell + ",x\n", nullptr, true);
+        QCOMPARE(table.rows.size(), 1);
+        QTEST(table.rows[0].cells[0].text, "shown");
+        // A file this system wrote is read as it holds.
+        QCOMPARE(ParseCsv("a,b\n=\"007\",x\n").rows[0].cells[0].text, "=\"007\"");
+    }
+
     void csvLineReadsBackAsWritten_data()
     {
         QTest::addColumn<QStringList>("cells");
@@ -412,6 +435,27 @@ private slots:
                                                   << "rows.csv:" << "line break";
         QTest::newRow("line break in a password") << GoodProfile << GoodRows + "1003,\"pw\r\n3\",138,503\n"
                                                   << "rows.csv:" << "line break";
+        // A control character would reach the radio as a byte its field shows as nothing.
+        QTest::newRow("a bell in an account") << GoodProfile << GoodRows + "ac\x07" "c1,pw3,13800000003,503\n"
+                                              << "rows.csv: row 4, account:" << "the control character U+0007";
+        QTest::newRow("NUL in a password") << GoodProfile << GoodRows + QByteArray("1003,p\0w4,13800000003,503\n", 27)
+                                           << "rows.csv: row 4, password:" << "holds a control character";
+        QTest::newRow("DEL in a terminal ID") << GoodProfile << GoodRows + "1003,pw3,13800000003,10\x7f" "05\n"
+                                              << "rows.csv: row 4, id:" << "the control character U+007f";
+        QTest::newRow("a tab inside an account") << GoodProfile << GoodRows + "ac\tc1,pw3,13800000003,503\n"
+                                                 << "rows.csv: row 4, account:" << "the control character U+0009";
+        QTest::newRow("a C1 control in an ID") << GoodProfile << GoodRows + "1003,pw3,13800000003,5\xc2\x85" "03\n"
+                                               << "rows.csv: row 4, id:" << "the control character U+0085";
+        QTest::newRow("duplicate terminal phone") << GoodProfile << GoodRows + "1003,pw3,13800000001,503\n"
+                                                  << "rows.csv: row 4, phone:" << "13800000001 is on row 2 too";
+        QTest::newRow("a value under an empty header")
+            << GoodProfile << QByteArray("account,password,phone,id,,note\n1001,pw1,13800000001,501,x1,\n")
+            << "rows.csv: row 2, cell 5:" << "holds \"x1\" in a column without a header";
+        // Rows as the spreadsheet numbers them: a quoted line break starts none.
+        QTest::newRow("rows after a line break in a cell")
+            << GoodProfile << QByteArray("account,password,phone,id,note\n1001,pw1,13800000001,501,\"a\nb\"\n"
+                                         "1001,pw2,13800000002,502,\n")
+            << "rows.csv: row 3, account:" << "1001 is on row 2 too";
     }
 
     void rowProblemsAreNamedAtTheirPlace() { ExpectNamedProblem(); }
@@ -794,6 +838,16 @@ private slots:
         QTest::newRow("values, plain and not, one after another")
             << row2("<c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>2</v> </c><c r=\"C2\"><v a=\"1\">3</v></c><c r=\"D2\"><v>&#52;</v></c>")
             << QList<QStringList>{{"account"}, {"1", "2", "3", "4"}} << QString();
+        // Texts a spreadsheet decodes: _xHHHH_ is the character, _x005F_ a literal underscore (as
+        // LibreOffice writes a text "_x0031_"); anything else that looks half like one is text.
+        QTest::newRow("escaped characters in texts")
+            << row2("<c r=\"A2\" t=\"inlineStr\"><is><t>acc_x0030_02</t></is></c><c r=\"B2\" t=\"inlineStr\"><is><t>"
+                    "_x005F_x0031_</t></is></c><c r=\"C2\" t=\"inlineStr\"><is><r><t>a_x00</t></r><r><t>4A_b</t></r></is></c>"
+                    "<c r=\"D2\" t=\"inlineStr\"><is><t>_x12_ _xZZZZ_ _x0041</t></is></c><c r=\"E2\" t=\"str\"><f>A1</f><v>x_x0041_</v></c>")
+            << QList<QStringList>{{"account"}, {"acc002", "_x0031_", "aJb", "_x12_ _xZZZZ_ _x0041", "xA"}} << QString();
+        // A number as some producers write it, in the General format: shown as a spreadsheet shows it.
+        QTest::newRow("a General number in scientific form") << row2("<c r=\"A2\"><v>1.380000111e+10</v></c>")
+                                                              << QList<QStringList>{{"account"}, {"13800001110"}} << QString();
         QTest::newRow("a part cut off") << QByteArray("<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v>") << none
                                         << "Premature end of document";
         QTest::newRow("two roots") << QByteArray("<worksheet/><worksheet/>") << none << "Extra content";
@@ -916,10 +970,11 @@ private slots:
                           "<c t=\"inlineStr\"><is><t>phone</t></is></c><c t=\"inlineStr\"><is><t>id</t></is></c></row>";
         const auto row = [&rows](int r, int account, int id) {
             rows += QStringLiteral("<row r=\"%1\"><c t=\"inlineStr\"><is><t>acc%2</t></is></c><c t=\"inlineStr\"><is><t>pw</t></is></c>"
-                                   "<c><v>138</v></c><c><v>%3</v></c></row>")
+                                   "<c><v>%4</v></c><c><v>%3</v></c></row>")
                         .arg(r)
                         .arg(account)
                         .arg(id)
+                        .arg(13800000000LL + r)
                         .toUtf8();
         };
         for (int r = 2; r <= 600; ++r)

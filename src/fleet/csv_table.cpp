@@ -39,9 +39,28 @@ QChar DetectSeparator(QStringView text)
     return u',';
 }
 
+// ="007", or "=""007""" quoted: a formula of one text, which a spreadsheet shows as the text. Quotes
+// inside it are doubled; anything else (="a"&"b", =A1) is no such text and stays as it is.
+void UnwrapTextFormula(QString &text)
+{
+    if (text.size() < 3 || !text.startsWith(u"=\"") || !text.endsWith(u'"'))
+        return;
+    const QStringView inner = QStringView(text).sliced(2, text.size() - 3);
+    QString shown;
+    shown.reserve(inner.size());
+    for (qsizetype k = 0; k < inner.size(); ++k) {
+        if (inner[k] == u'"' && (k + 1 >= inner.size() || inner[k + 1] != u'"'))
+            return;
+        if (inner[k] == u'"')
+            ++k;
+        shown += inner[k];
+    }
+    text = std::move(shown);
+}
+
 class Parser {
 public:
-    explicit Parser(const CsvRecordSink *sink) : sink_(sink) {}
+    Parser(const CsvRecordSink *sink, bool asShown) : sink_(sink), asShown_(asShown) {}
 
     // A piece of the text, in order. The characters at its end whose meaning hangs on what comes
     // next (a carriage return, a run of quotes: one closes a cell, two are a quote) wait for the
@@ -201,6 +220,8 @@ private:
     // matter, and the same cell read from a workbook has them too.
     void FinishCell()
     {
+        if (asShown_ && cell_.text.startsWith(u'='))
+            UnwrapTextFormula(cell_.text);
         record_.cells.append(cell_);
         anyQuoted_ = anyQuoted_ || quoted_;
         cell_ = {};
@@ -237,6 +258,7 @@ private:
     QString text_;
     QString carry_;
     const CsvRecordSink *sink_ = nullptr;
+    bool asShown_ = false;
     QChar separator_ = u',';
     bool separatorKnown_ = false;
     qsizetype width_ = -1;
@@ -258,7 +280,7 @@ private:
 
 } // namespace
 
-CsvTable ParseCsv(QByteArray bytes, const CsvRecordSink *sink)
+CsvTable ParseCsv(QByteArray bytes, const CsvRecordSink *sink, bool asShown)
 {
     // Decoded a piece at a time into the parser: a large sheet is never held whole as text.
     QByteArrayView data(bytes);
@@ -277,7 +299,7 @@ CsvTable ParseCsv(QByteArray bytes, const CsvRecordSink *sink)
     Gb18030Decoder gbDecoder;
     if (!utf8 && !gbDecoder.isValid())
         return badText();
-    Parser parser(sink);
+    Parser parser(sink, asShown);
     constexpr qsizetype Piece = 1 << 16;
     for (qsizetype at = 0; at < data.size(); at += Piece) {
         const QByteArrayView piece = data.sliced(at, std::min(Piece, data.size() - at));

@@ -16,6 +16,7 @@ enum class CellDoubt : quint8 {
     NoResult,  // a formula whose result was never saved
     Formatted, // a number in a format whose shown text is not certain: `text` is the number held,
                // `shown` what the sheet shows as far as it is known, `format` the format's code
+    Boolean,   // a logical value: `text` is TRUE or FALSE, as the sheet shows it, but no text typed
 };
 
 struct CsvCell {
@@ -84,8 +85,10 @@ struct CsvTable {
 // of the table so far (its sheet's name, empty for a CSV; its separator; its hidden columns), so that
 // a large file is never held whole as cells; the table returned then holds the problems and what
 // only the end of a sheet tells (its merged cells).
+// `asShown`: a cell is read as a spreadsheet opening the file shows it, ="007" (the habit for keeping
+// a value's leading zeros) as 007; else as the file holds it, for files this system wrote.
 using CsvRecordSink = std::function<void(const CsvTable &about, CsvRecord &&record)>;
-CsvTable ParseCsv(QByteArray bytes, const CsvRecordSink *sink = nullptr);
+CsvTable ParseCsv(QByteArray bytes, const CsvRecordSink *sink = nullptr, bool asShown = false);
 
 // Where a cell (or a whole line, column 0) of the table is: "rows.csv:5:3", "rows.csv:5",
 // "rows.xlsx:Sheet1!C5" or "rows.xlsx:Sheet1!5:5".

@@ -174,7 +174,8 @@ QList<FleetRow> PreviewFleetRows(const QString &rowsPath, QString *error, const 
             const qsizetype k = columns.index.value(column, -1);
             return k >= 0 && k < record.cells.size() ? record.cells[k].text : QString();
         };
-        rows << FleetRow{record.line, cell("account"), QString(), cell("phone"), cell("id")};
+        // Numbered as the sheet numbers its rows: a CSV cell's line break starts no row.
+        rows << FleetRow{table.sheet.isEmpty() ? record.row : record.line, cell("account"), QString(), cell("phone"), cell("id")};
     }
     return rows;
 }

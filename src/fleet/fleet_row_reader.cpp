@@ -115,6 +115,11 @@ PlanProblem Doubt(const CsvCell &cell, const QString &column, bool secret)
         return {QString(), QStringLiteral("%1的单元格显示 %2, 保存的是 %3: %4").arg(zhName, shownZh, cell.text, fixZh),
                 QStringLiteral("the %1 cell shows %2, holds %3: %4").arg(enName, shownEn, cell.text, fix)};
     }
+    case CellDoubt::Boolean:
+        return {QString(), QStringLiteral("%1的单元格是逻辑值 %2, 不是文字: 请把该列设为文本格式后重新输入").arg(zhName, cell.text),
+                QStringLiteral("the %1 cell holds the logical value %2, not a text: set the column to Text and type the "
+                               "value again")
+                    .arg(enName, cell.text)};
     case CellDoubt::Error:
     case CellDoubt::None:
         break;
@@ -241,6 +246,7 @@ private:
     {
         plan_.rows.reserve(rows);
         accounts_.Reserve(rows);
+        phones_.Reserve(rows);
         ids_.Reserve(rows);
     }
 
@@ -253,6 +259,10 @@ private:
             return;
         columns_ = ReadHeader(path_, table_, parts_);
         width_ = table_.header.cells.size();
+        for (qsizetype k = 0; k < width_; ++k) {
+            if (table_.header.cells[k].text.trimmed().isEmpty())
+                unheaded_.append(k);
+        }
         for (int f = 0; f < 4; ++f) {
             at[size_t(f)] = columns_.index.value(fieldNames[size_t(f)], -1);
             // A hidden column's values would reach radios without the dealer seeing them.
@@ -295,6 +305,23 @@ private:
                          QStringLiteral("this row has %1 cells, the header %2").arg(filled).arg(width));
             return;
         }
+        // A value under a column without a header is one the dealer may think is written: it is
+        // told once a column.
+        for (const qsizetype k : unheaded_) {
+            if (k >= record.cells.size())
+                break;
+            const CsvCell &cell = record.cells[k];
+            if (cell.doubt == CellDoubt::None && cell.text.trimmed().isEmpty())
+                continue;
+            unheaded_.removeOne(k);
+            const QString shown = cell.text.size() > 20 ? cell.text.left(20) + QStringLiteral("…") : cell.text;
+            problems.Add(csv ? CellPlace(path_, table_, record, k) : place(record.line, cell.column),
+                         QStringLiteral("单元格中有 \"%1\", 但该列没有标题: 请在标题行写上该列的名称, 或删去该列的值").arg(shown),
+                         QStringLiteral("the cell holds \"%1\" in a column without a header; name the column in the header "
+                                        "row, or delete its values")
+                             .arg(shown));
+            break;
+        }
         // The four value cells, where the record holds them; no copies.
         std::array<const CsvCell *, 4> cells{};
         std::array<CsvCell, 4> missing;
@@ -311,7 +338,7 @@ private:
             return csv ? CellPlace(path_, table_, record, at[size_t(f)]) : place(record.line, cells[size_t(f)]->column);
         };
         const int rowNumber = csv ? record.row : record.line;
-        FleetRow row{record.line, cells[Account]->text, cells[Password]->text, cells[Phone]->text, cells[Id]->text};
+        FleetRow row{rowNumber, cells[Account]->text, cells[Password]->text, cells[Phone]->text, cells[Id]->text};
         bool complete = true;
         for (int f = 0; f < 4; ++f) {
             if (at[size_t(f)] < 0)
@@ -375,6 +402,7 @@ private:
                          QStringLiteral("%1 %2 is on row %3 too; each radio needs its own").arg(ColumnTitle(column), value).arg(earlier));
         };
         unique(Account, accounts_, &FleetRow::account);
+        unique(Phone, phones_, &FleetRow::phone);
         unique(Id, ids_, &FleetRow::id);
         // The shared parts are sound (checked once): only the row's own values are checked here.
         if (complete && mainUsable) {
@@ -417,7 +445,9 @@ private:
     };
     QList<EmptyCell> emptyCells_;
     QList<int> hiddenLines_;
+    QList<qsizetype> unheaded_; // the header's blank cells whose column has held no value yet
     RepeatedText accounts_;
+    RepeatedText phones_;
     RepeatedText ids_;
     int rowCount_ = 0;
     qsizetype mostRows_ = 0;
@@ -436,7 +466,7 @@ CsvTable ReadRowsTable(const QString &path, QByteArray bytes, const CsvRecordSin
     }
     if (LooksLikeXlsx(bytes) || path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
         return ReadXlsx(bytes, {}, sink);
-    return ParseCsv(std::move(bytes), sink);
+    return ParseCsv(std::move(bytes), sink, true);
 }
 
 void ReadPlanRows(const QString &path, QByteArray bytes, const FleetProfile &parts, FleetPlan &plan,

@@ -141,12 +141,45 @@ private:
     XlsxLimits limits_;
 };
 
+int HexValue(QChar ch)
+{
+    const char16_t u = ch.unicode();
+    return u >= u'0' && u <= u'9' ? u - u'0' : u >= u'A' && u <= u'F' ? u - u'A' + 10 : u >= u'a' && u <= u'f' ? u - u'a' + 10 : -1;
+}
+
+// A workbook's strings keep a character XML cannot hold as _xHHHH_ (_x000D_ a carriage return), and
+// a literal "_x" that would read as one as _x005F_x…: decoded as a spreadsheet decodes them.
+QString DecodeEscapes(QString text)
+{
+    qsizetype at = text.indexOf(u"_x");
+    if (at < 0)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype from = 0;
+    for (; at >= 0; at = text.indexOf(u"_x", from)) {
+        int code = at + 7 <= text.size() && text[at + 6] == u'_' ? 0 : -1;
+        for (qsizetype k = at + 2; code >= 0 && k < at + 6; ++k)
+            code = HexValue(text[k]) < 0 ? -1 : code * 16 + HexValue(text[k]);
+        if (code < 0) {
+            out += QStringView(text).sliced(from, at + 2 - from);
+            from = at + 2;
+            continue;
+        }
+        out += QStringView(text).sliced(from, at - from);
+        out += QChar(char16_t(code));
+        from = at + 7;
+    }
+    out += QStringView(text).sliced(from);
+    return out;
+}
+
 // The text of an <si> or <is>: its own <t> or its runs' <t>, without the phonetic guides (<rPh>).
 QString ReadRichText(WorkbookXml &xml)
 {
     // A text of its own size, not one with room to grow: a cell's text is held to the end.
     if (QByteArrayView raw; xml.plainChildText(u"t", &raw))
-        return QString::fromLatin1(raw);
+        return raw.contains("_x") ? DecodeEscapes(QString::fromLatin1(raw)) : QString::fromLatin1(raw);
     QString text;
     int depth = 1;
     while (depth > 0 && xml.next()) {
@@ -170,7 +203,7 @@ QString ReadRichText(WorkbookXml &xml)
             --depth;
         }
     }
-    return text;
+    return DecodeEscapes(std::move(text));
 }
 
 // "C5" to column 3 and row 5; false for anything else.
@@ -514,6 +547,7 @@ private:
         QString value;
         bool hasValue = false;
         bool formula = false;
+        bool decoded = false; // an inline text, its escapes decoded already
         // A shared string's index read straight from the part's bytes, without a text of its own.
         qint64 index = -1;
         bool indexRead = false;
@@ -550,6 +584,7 @@ private:
             } else if (xml.isStart(u"is")) {
                 value = ReadRichText(xml);
                 hasValue = true;
+                decoded = true;
             } else {
                 formula = formula || xml.isStart(u"f");
                 xml.skip(); // a formula's text: its value is in <v>
@@ -568,9 +603,11 @@ private:
                 index = ToNumber(value, &ok);
             cell.text = ok && index >= 0 && index < strings_.size() ? strings_.at(index) : QString();
         } else if (type == Type::Text) {
-            cell.text = value;
+            cell.text = decoded ? value : DecodeEscapes(value);
         } else if (type == Type::Boolean) {
+            // Shown as TRUE or FALSE, in the sheet's language even: no text that was typed.
             cell.text = value == u"1" ? QStringLiteral("TRUE") : value == u"0" ? QStringLiteral("FALSE") : value;
+            cell.doubt = CellDoubt::Boolean;
             return cell;
         } else if (type == Type::Error) {
             cell.text = value;
@@ -584,8 +621,9 @@ private:
             cell.format = format;
             return cell;
         } else {
-            // Most numbers are phones and IDs in the General format: shown as the digits they are.
-            if ((!known || showsDigits_[size_t(style)]) && IsPlainInteger(value)) {
+            // Most numbers are phones and IDs in the General format: shown as the digits they are,
+            // up to eleven (General shows more in scientific form, 1.38E+11).
+            if ((!known || showsDigits_[size_t(style)]) && IsPlainInteger(value) && value.size() < 12) {
                 cell.text = value;
                 return cell;
             }
