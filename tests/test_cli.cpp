@@ -441,6 +441,13 @@ private slots:
         writing.writing = true;
         writing.note = "writing on ttyUSB7";
         QVERIFY(AppendReportLine(report, writing));
+        // check judges the report as batch does: the plan is not ready until the radio is checked.
+        const CliRun checked = Cli({"check", profile, rows, "--report", report});
+        QCOMPARE(checked.code, int(cli::ExitInputError));
+        QVERIFY2(checked.err.contains("rows.csv: row 2: an earlier run ended while writing this row (writing on ttyUSB7")
+                     && checked.err.contains("--retry-unfinished") && !checked.out.contains("plan sound"),
+                 qPrintable(checked.err));
+        QCOMPARE(Cli({"check", profile, rows, "--report", report, "--retry-unfinished"}).code, int(cli::ExitOk));
         const QStringList args{"batch", profile, rows, "--report", report, "--port", radios.ports[0]};
 
         const CliRun stopped = CliProcess(args, "\n\n");

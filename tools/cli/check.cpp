@@ -1,7 +1,9 @@
 // check: a fleet plan read and checked whole, without a port or a radio: the dealer sees which
 // sheet (or separator) was read, the radios as they will be written, and every problem at its place.
 #include "cli_internal.h"
+#include "csv_table.h"
 #include "fleet_plan.h"
+#include "fleet_report.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -40,11 +42,37 @@ void AppendUtf8(QByteArray &out, const QString &text)
     }
 }
 
+// The rows an earlier run on the report left "writing": batch stops before writing any radio until
+// the operator has checked them, and a check says so too.
+QList<PlanProblem> UnfinishedRows(const FleetPlanResult &read, const QString &rowsPath, const QString &report)
+{
+    QList<PlanProblem> problems;
+    const QHash<QString, ReportRecord> unfinished = UnfinishedLines(report);
+    if (unfinished.isEmpty())
+        return problems;
+    const QHash<QString, PartSet> done = DoneParts(report);
+    CsvTable where;
+    where.sheet = read.sheet;
+    const QList<FleetJob> jobs = FleetJobs(*read.plan);
+    for (const FleetJob &job : jobs) {
+        const auto line = unfinished.constFind(job.key);
+        if (line == unfinished.cend() || DoneBefore(done, job.key, job.main.has_value(), job.apn.has_value(), job.gps.has_value()))
+            continue;
+        problems.append({read.sheet.isEmpty() ? CsvRowPlace(rowsPath, job.line) : TablePlace(rowsPath, where, job.line, 0),
+                         QStringLiteral("上次运行在写入这一行时中断 (%1, %2): 请检查那台对讲机, 然后用 --retry-unfinished 重新写入")
+                             .arg(line->message, line->time),
+                         QStringLiteral("an earlier run ended while writing this row (%1, %2); check what that radio holds, "
+                                        "then run batch with --retry-unfinished to write it again")
+                             .arg(line->message, line->time)});
+    }
+    return problems;
+}
+
 } // namespace
 
 QString CheckUsage()
 {
-    return QStringLiteral("用法 (usage): check PROFILE.ini ROWS.csv|ROWS.xlsx [--report REPORT.csv] [--json]");
+    return QStringLiteral("用法 (usage): check PROFILE.ini ROWS.csv|ROWS.xlsx [--report REPORT.csv] [--retry-unfinished] [--json]");
 }
 
 int CommandCheck(Context &c)
@@ -59,7 +87,13 @@ int CommandCheck(Context &c)
     }
     // The report a batch of these rows would keep: rows it lists as done are told as such there.
     const QString report = c.options.isSet("report") ? c.options.value("report") : DefaultReportPath(positional[2]);
-    const FleetPlanResult read = ReadFleetPlan(positional[1], positional[2], report);
+    FleetPlanResult read = ReadFleetPlan(positional[1], positional[2], report);
+    if (read.plan && !c.options.isSet("retry-unfinished")) {
+        if (QList<PlanProblem> unfinished = UnfinishedRows(read, positional[2], report); !unfinished.isEmpty()) {
+            read.problems = std::move(unfinished);
+            read.plan.reset();
+        }
+    }
     const int code = read.plan ? ExitOk : ExitInputError;
     if (c.json) {
         QJsonObject out{{"ok", bool(read.plan)}, {"exitCode", code}, {"rows", positional[2]}};
