@@ -460,6 +460,94 @@ private slots:
 
     void rowProblemsAreNamedAtTheirPlace() { ExpectNamedProblem(); }
 
+    // Files that are not a sheet this system reads, each named as what it is, with the fix.
+    void otherKindsOfFileAreNamed_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<QString>("what");
+        const auto utf16 = [](const char *text) {
+            QByteArray name;
+            for (const char *p = text; *p; ++p)
+                name += QByteArray(1, *p) + '\0';
+            return name;
+        };
+        const QByteArray compound = QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") + QByteArray(504, '\0');
+        QTest::newRow("an encrypted workbook") << "rows.xlsx" << compound + utf16("EncryptionInfo") + utf16("EncryptedPackage")
+                                               << "the workbook is encrypted with a password; open it";
+        QTest::newRow("an old .xls workbook") << "rows.xls" << compound + utf16("Workbook") << "an old .xls workbook";
+        const auto workbook = [](const QByteArray &target) {
+            return zip_writing::Archive(
+                {zip_writing::Entry(QStringLiteral("xl/workbook.xml"),
+                                    "<workbook><sheets><sheet name=\"图表1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"),
+                 zip_writing::Entry(QStringLiteral("xl/_rels/workbook.xml.rels"),
+                                    "<Relationships><Relationship Id=\"rId1\" Target=\"" + target + "\"/></Relationships>"),
+                 zip_writing::Entry(QStringLiteral("xl/chartsheets/sheet1.xml"), "<chartsheet/>")});
+        };
+        QTest::newRow("a workbook opening on a chart sheet") << "rows.xlsx" << workbook("chartsheets/sheet1.xml")
+                                                             << "opens on the chart sheet 图表1, which holds no cells";
+        QTest::newRow("an OpenDocument spreadsheet")
+            << "rows.ods"
+            << zip_writing::Archive({zip_writing::Entry(QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"),
+                                     zip_writing::Entry(QStringLiteral("content.xml"), "<office:document-content/>")})
+            << "an OpenDocument spreadsheet (.ods), not an .xlsx workbook; save it again as .xlsx or CSV";
+        QTest::newRow("UTF-16 without its mark") << "rows.txt" << utf16("account\tpassword\n1\tpw\n")
+                                                 << "UTF-16 text without its byte order mark";
+    }
+
+    void otherKindsOfFileAreNamed()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, rows);
+        QFETCH(QString, what);
+        Fixture f;
+        const FleetPlanResult result = ReadFleetPlan(f.Write("profile.ini", GoodProfile), f.Write(name, rows), f.Path("report.csv"));
+        QVERIFY(!result.plan);
+        QCOMPARE(result.problems.size(), 1);
+        QVERIFY2(result.english()[0].contains(what), qPrintable(result.english()[0]));
+    }
+
+    // Excel's "Unicode text" is UTF-16 with its mark and tabs; Notepad's "Unicode" profile too.
+    void utf16FilesAreRead()
+    {
+        Fixture f;
+        QStringEncoder utf16(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom);
+        const QByteArray rows = utf16.encode(QString::fromUtf8(GoodRows).replace(u',', u'\t').replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
+        QStringEncoder notepad(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom);
+        const FleetPlanResult result = ReadFleetPlan(f.Write("profile.ini", notepad.encode(QString::fromUtf8(GoodProfile))),
+                                                     f.Write("rows.txt", rows), f.Path("report.csv"));
+        QVERIFY2(result.plan, qPrintable(f.Problems(result).join(u'\n')));
+        QCOMPARE(result.separator, u'\t');
+        QCOMPARE(result.plan->rows.size(), 2);
+        QCOMPARE(result.plan->rows[1].account, "1002");
+        QCOMPARE(result.plan->rows[1].id, "502");
+    }
+
+    // A profile that is no text at all is not told to be saved as CSV.
+    void binaryProfileIsNamed()
+    {
+        Fixture f;
+        const FleetPlanResult result = f.Read(QByteArray("PK\x03\x04\x14\0\0\0", 8), GoodRows);
+        QVERIFY(!result.plan);
+        QVERIFY2(result.english().value(0).endsWith("profile.ini: not a text file; a profile is text, as a text editor such as "
+                                                    "Notepad saves it"),
+                 qPrintable(result.english().value(0)));
+        QVERIFY(!result.english().value(0).contains("CSV"));
+    }
+
+    // The window says a CSV's places in Chinese, by row and the column's header; the command line in English.
+    void csvPlacesAreChineseInTheWindow()
+    {
+        Fixture f;
+        const FleetPlanResult result = f.Read(GoodProfile, QByteArray("acount,password,phone,id\n1001,pw1,13800000001,501\n"));
+        QVERIFY(!result.plan);
+        const QString rows = QDir::toNativeSeparators(f.Path("rows.csv"));
+        QCOMPARE(result.chinese().value(0), rows + QStringLiteral(": 第 1 行, acount: 未知的列 acount,是不是 account?"));
+        QCOMPARE(result.english().value(0), rows + QStringLiteral(": row 1, acount: unknown column acount; did you mean account?"));
+        const FleetPlanResult blanks = f.Read(GoodProfile, GoodRows + "acc3 ,pw3,13800000003,503\n");
+        QVERIFY2(blanks.chinese().value(0).startsWith(rows + QStringLiteral(": 第 4 行, account: 账号")), qPrintable(blanks.chinese().value(0)));
+    }
+
     void everyProblemIsListedInOneRead()
     {
         Fixture f;

@@ -284,6 +284,28 @@ CsvTable ParseCsv(QByteArray bytes, const CsvRecordSink *sink, bool asShown)
 {
     // Decoded a piece at a time into the parser: a large sheet is never held whole as text.
     QByteArrayView data(bytes);
+    // Excel's "Unicode text": UTF-16 with its mark, cells separated by tabs.
+    if (const auto utf16 = Utf16Mark(data)) {
+        QStringDecoder decoder(*utf16);
+        Parser parser(sink, asShown);
+        constexpr qsizetype Piece = 1 << 16;
+        for (qsizetype at = 2; at < data.size(); at += Piece)
+            parser.Feed(QString(decoder.decode(data.sliced(at, std::min(Piece, data.size() - at)))), false);
+        parser.Feed(QStringView(), true);
+        if (!decoder.hasError())
+            return parser.Finish();
+        CsvTable table;
+        table.problems.append({1, 0, QStringLiteral("文件是损坏的 UTF-16 文字: 请在表格软件中另存为 CSV UTF-8"),
+                               QStringLiteral("the file is broken UTF-16 text; save it again from the spreadsheet as CSV UTF-8")});
+        return table;
+    }
+    if (LooksLikeUnmarkedUtf16(data)) {
+        CsvTable table;
+        table.problems.append({1, 0, QStringLiteral("文件是没有字节顺序标记 (BOM) 的 UTF-16 文字: 请在表格软件中另存为 CSV UTF-8"),
+                               QStringLiteral("the file is UTF-16 text without its byte order mark; save it again from the "
+                                              "spreadsheet as CSV UTF-8")});
+        return table;
+    }
     const bool bom = data.startsWith("\xEF\xBB\xBF");
     if (bom)
         data = data.sliced(3);
@@ -317,6 +339,18 @@ QString CsvRowPlace(const QString &file, int row, const QString &header)
 {
     QString where = FilePlace(file, 0, 0) + QStringLiteral(": row %1").arg(row);
     return header.isEmpty() ? where : where + QStringLiteral(", ") + header;
+}
+
+QString CsvRowPlaceZh(const QString &file, const QString &place)
+{
+    const QString prefix = FilePlace(file, 0, 0) + QStringLiteral(": row ");
+    if (!place.startsWith(prefix))
+        return place;
+    qsizetype end = prefix.size();
+    while (end < place.size() && place[end].isDigit())
+        ++end;
+    return FilePlace(file, 0, 0) + QStringLiteral(": 第 %1 行").arg(QStringView(place).sliced(prefix.size(), end - prefix.size()))
+           + place.sliced(end);
 }
 
 QString SheetColumnName(int column)

@@ -96,6 +96,8 @@ QString TablePlace(const QString &file, const CsvTable &table, int line, int col
 // Where a row of a CSV is, as the dealer finds it in a spreadsheet: "rows.csv: row 7", and a cell
 // of it by its column's header, "rows.csv: row 7, 终端ID".
 QString CsvRowPlace(const QString &file, int row, const QString &header = QString());
+// A place CsvRowPlace made, as the window says it: "rows.csv: 第 7 行, 终端ID"; any other is as it is.
+QString CsvRowPlaceZh(const QString &file, const QString &place);
 
 // "C" for column 3, "AA" for 27.
 QString SheetColumnName(int column);

@@ -454,10 +454,31 @@ private:
     Problems rowProblems_;
 };
 
+// The stream of an encrypted workbook, named in its compound file's directory in UTF-16LE.
+QByteArray EncryptedStreamName()
+{
+    QByteArray name;
+    for (const char ch : QByteArrayView("EncryptedPackage"))
+        name += QByteArray(1, ch) + '\0';
+    return name;
+}
+
 } // namespace
 
 CsvTable ReadRowsTable(const QString &path, QByteArray bytes, const CsvRecordSink *sink)
 {
+    if (bytes.startsWith("\xD0\xCF\x11\xE0") && bytes.contains(EncryptedStreamName())) {
+        // An .xlsx saved with a password to open is a compound file holding the encrypted workbook:
+        // saving it again keeps the password.
+        CsvTable table;
+        table.problems.append({0, 0,
+                               QStringLiteral("表格已用密码加密: 请在表格软件中打开它, 删除打开密码 (文件 > 信息 > 保护工作簿 > "
+                                              "用密码进行加密, 清空密码) 后重新保存"),
+                               QStringLiteral("the workbook is encrypted with a password; open it in the spreadsheet program, "
+                                              "remove the password (File > Info > Protect Workbook > Encrypt with Password, "
+                                              "clear it) and save it again")});
+        return table;
+    }
     if (bytes.startsWith("\xD0\xCF\x11\xE0")) {
         CsvTable table;
         table.problems.append({0, 0, QStringLiteral("这是旧的 .xls 格式: 请在表格软件中另存为 .xlsx 或 CSV"),
@@ -472,6 +493,19 @@ CsvTable ReadRowsTable(const QString &path, QByteArray bytes, const CsvRecordSin
 void ReadPlanRows(const QString &path, QByteArray bytes, const FleetProfile &parts, FleetPlan &plan,
                   QList<PlanProblem> &problems, QList<PlanProblem> &notes, RowsFileRead &read)
 {
+    // A CSV's places are said in Chinese in the window: 第 5 行 for row 5.
+    struct InChinese {
+        const QString &path;
+        QList<PlanProblem> &list;
+        const qsizetype from;
+        ~InChinese()
+        {
+            for (qsizetype k = from; k < list.size(); ++k) {
+                if (const QString zh = CsvRowPlaceZh(path, list[k].where); zh != list[k].where)
+                    list[k].whereZh = zh;
+            }
+        }
+    } problemsInChinese{path, problems, problems.size()}, notesInChinese{path, notes, notes.size()};
     RowReader reader(path, parts, plan);
     // About a row per line end (or per row of a sheet): room made once, not doubled as rows come.
     // A workbook's rows are not counted before it is unpacked: a packed row of a few cells takes

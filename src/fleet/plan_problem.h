@@ -8,12 +8,24 @@
 namespace xiema {
 
 struct PlanProblem {
+    PlanProblem() = default;
+    PlanProblem(QString place, QString chinese, QString english, QString placeZh = QString())
+        : where(std::move(place)), zh(std::move(chinese)), en(std::move(english)), whereZh(std::move(placeZh))
+    {
+    }
+
     // "profile.ini:3:7", "rows.csv:5", a part of the window ("主要设置"), or empty.
     QString where;
     QString zh;
     QString en;
+    // The same place as the window says it ("rows.csv: 第 5 行, 终端ID"), when it is not `where`.
+    QString whereZh;
 
-    QString chinese() const { return where.isEmpty() ? zh : where + QStringLiteral(": ") + zh; }
+    QString chinese() const
+    {
+        const QString &place = whereZh.isEmpty() ? where : whereZh;
+        return place.isEmpty() ? zh : place + QStringLiteral(": ") + zh;
+    }
     QString english() const { return where.isEmpty() ? en : where + QStringLiteral(": ") + en; }
 };
 

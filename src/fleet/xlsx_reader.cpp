@@ -304,6 +304,13 @@ bool ChooseSheet(const Workbook &book, SheetChoice *choice, Failure *failure)
         *failure = PartFailure(*rels);
         return false;
     }
+    if (choice->part.contains(QStringLiteral("chartsheets/"))) {
+        *failure = {QStringLiteral("表格打开时显示的是图表工作表 %1, 其中没有单元格: 请选中含有各行数据的工作表后重新保存").arg(choice->name),
+                    QStringLiteral("the workbook opens on the chart sheet %1, which holds no cells; select the sheet with "
+                                   "the rows and save it again")
+                        .arg(choice->name)};
+        return false;
+    }
     return true;
 }
 
@@ -674,6 +681,9 @@ CsvTable ReadXlsx(const QByteArray &bytes, const XlsxLimits &limits, const CsvRe
     Workbook book(bytes, limits);
     if (!book.error().isEmpty())
         return fail(NotAWorkbook(book.error()));
+    if (!book.has(QStringLiteral("xl/workbook.xml")) && (book.has(QStringLiteral("content.xml")) || book.has(QStringLiteral("mimetype"))))
+        return fail({QStringLiteral("这是 OpenDocument 表格 (.ods), 不是 .xlsx: 请在表格软件中另存为 .xlsx 或 CSV"),
+                     QStringLiteral("an OpenDocument spreadsheet (.ods), not an .xlsx workbook; save it again as .xlsx or CSV")});
     Failure failure;
     SheetChoice choice;
     if (!ChooseSheet(book, &choice, &failure))
