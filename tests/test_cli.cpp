@@ -189,6 +189,31 @@ private slots:
         QVERIFY(!json.out.contains("Zq7xPw9Rk") && !json.out.contains("pw1"));
     }
 
+    // --json is written as it is made: every text escaped as JSON wants, whatever it holds.
+    void checkJsonHoldsEveryText()
+    {
+        QTemporaryDir dir;
+        const QString profile = WriteFile(dir, "profile.ini", "[main]\nip=10.0.0.1\n[gps]\naddress=gps.example\nport=9000\n");
+        const QString rows = WriteFile(dir, "rows \"1\".csv",
+                                       "账号,密码,终端手机号,终端ID,备注\n\"张\"\"\\1\",Zq7xPw9Rk,13800000001,501,x\n"
+                                       "acc😀,pw2,13800000002,502,\n");
+        const CliRun refused = Cli({"check", profile, rows, "--json"});
+        QCOMPARE(refused.code, int(cli::ExitInputError));
+        const QJsonObject out = refused.json();
+        QCOMPARE(out["rows"].toString(), rows);
+        QCOMPARE(out["exitCode"].toInt(), int(cli::ExitInputError));
+        QCOMPARE(out["notes"].toArray().size(), 1);
+        QVERIFY2(out["problems"].toArray().at(0)["message"].toString().contains(QStringLiteral("\"😀\"")), qPrintable(refused.out));
+        WriteFile(dir, "rows \"1\".csv", "账号,密码,终端手机号,终端ID\n\"张\"\"\\1\",Zq7xPw9Rk,13800000001,501\n");
+        const CliRun sound = Cli({"check", profile, rows, "--json"});
+        QCOMPARE(sound.code, int(cli::ExitOk));
+        QCOMPARE(sound.json()["separator"].toString(), ",");
+        const QJsonArray radios = sound.json()["radios"].toArray();
+        QCOMPARE(radios.size(), 1);
+        QCOMPARE(radios[0].toObject(), (QJsonObject{{"row", 2}, {"account", QStringLiteral("张\"\\1")}, {"phone", "13800000001"}, {"id", "501"}}));
+        QVERIFY(!sound.out.contains("Zq7xPw9Rk"));
+    }
+
     void passwordsOnTheCommandLineAreRefused_data()
     {
         QTest::addColumn<QString>("argument");

@@ -4,6 +4,7 @@
 #include "csv_table.h"
 #include "fleet_plan.h"
 #include "fleet_report.h"
+#include "fleet_row_reader.h"
 #include "report_reading.h"
 #include "run_preparation.h"
 #include "sheet_cases.h"
@@ -435,6 +436,11 @@ private slots:
                                                   << "rows.csv:" << "line break";
         QTest::newRow("line break in a password") << GoodProfile << GoodRows + "1003,\"pw\r\n3\",138,503\n"
                                                   << "rows.csv:" << "line break";
+        // A CSV is held to a sheet's bounds: a cell a spreadsheet could not hold, a line wider than a sheet.
+        QTest::newRow("a cell longer than a spreadsheet's") << GoodProfile << GoodRows + "1003," + QByteArray(40'000, 'p') + ",1,5\n"
+                                                            << "rows.csv:4:6:" << "a cell longer than 32767 characters";
+        QTest::newRow("a line wider than a sheet") << GoodProfile << GoodRows + QByteArray(20'000, ',') + "\n"
+                                                   << "rows.csv:4:" << "more than 16384 cells";
         // A control character would reach the radio as a byte its field shows as nothing.
         QTest::newRow("a bell in an account") << GoodProfile << GoodRows + "ac\x07" "c1,pw3,13800000003,503\n"
                                               << "rows.csv: row 4, account:" << "the control character U+0007";
@@ -459,6 +465,73 @@ private slots:
     }
 
     void rowProblemsAreNamedAtTheirPlace() { ExpectNamedProblem(); }
+
+    // A sheet is read by its rows: only the columns used are kept, so a column far to the right
+    // costs nothing between, and a sheet part larger than any other part may be is read; the
+    // bounds are its rows and one cell's length.
+    void sheetsAreReadByTheirRows()
+    {
+        using zip_writing::Entry;
+        const auto text = [](const QByteArray &ref, const QByteArray &t) {
+            return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + t + "</t></is></c>";
+        };
+        const auto book = [&](int rows, const QByteArray &extra) {
+            QByteArray xml = "<worksheet><sheetData><row r=\"1\">" + text("A1", "account") + text("B1", "password")
+                             + text("C1", "phone") + text("D1", "id") + text("XFD1", "备注") + "</row>";
+            for (int r = 2; r <= rows + 1; ++r) {
+                const QByteArray n = QByteArray::number(r);
+                xml += "<row r=\"" + n + "\">" + text("A" + n, "acc" + n) + text("B" + n, "pw" + n) + "<c r=\"C" + n
+                       + "\"><v>138000000" + n.rightJustified(2, '0') + "</v></c><c r=\"D" + n + "\"><v>50" + n + "</v></c>"
+                       + text("XFD" + n, "note " + n) + "</row>";
+            }
+            xml += extra + "</sheetData></worksheet>";
+            return zip_writing::Archive({Entry(QStringLiteral("xl/workbook.xml"),
+                                               "<workbook><sheets><sheet name=\"Sheet1\" sheetId=\"1\"/></sheets></workbook>"),
+                                         Entry(QStringLiteral("xl/worksheets/sheet1.xml"), xml)});
+        };
+        Fixture f;
+        const FleetPlanResult wide = ReadFleetPlan(f.Write("profile.ini", GoodProfile), f.Write("wide.xlsx", book(3, {})), f.Path("r.csv"));
+        QVERIFY2(wide.plan, qPrintable(f.Problems(wide).join(u'\n')));
+        QCOMPARE(wide.plan->rows.size(), 3);
+        QCOMPARE(wide.plan->rows[2].account, "acc4");
+        QCOMPARE(wide.plan->rows[2].line, 4);
+        QCOMPARE(wide.notes.value(0).zh, QStringLiteral("忽略的列: 备注"));
+
+        // Read with the plan's columns, a row holds its four values, not sixteen thousand cells.
+        QList<CsvRecord> records;
+        const CsvRecordSink sink = [&records](const CsvTable &, CsvRecord &&record) { records.append(std::move(record)); };
+        XlsxLimits small;
+        small.entryBytes = 100; // for every part but the sheet
+        ReadXlsx(book(3, {}), small, &sink, &PlanColumns());
+        QCOMPARE(records.size(), 4);
+        QCOMPARE(records[0].cells.size(), 16384); // the header whole
+        for (const CsvRecord &row : records.sliced(1)) {
+            QVERIFY(row.chosen);
+            QCOMPARE(row.cells.size(), 4);
+            QCOMPARE(row.filled, 16384);
+            QCOMPARE(row.stray, -1);
+        }
+
+        XlsxLimits fewRows;
+        fewRows.rows = 2;
+        records.clear();
+        const CsvTable tooMany = ReadXlsx(book(3, {}), fewRows, &sink, &PlanColumns());
+        QCOMPARE(tooMany.problems.size(), 1);
+        QVERIFY2(tooMany.problems[0].en.contains("the sheet has more than 2 rows"), qPrintable(tooMany.problems[0].en));
+
+        // A value beyond the header's last column, at the sheet's last: told where it is.
+        const QByteArray narrow = "<worksheet><sheetData><row r=\"1\">" + text("A1", "account") + text("B1", "password")
+                                  + "</row><row r=\"2\">" + text("A2", "acc2") + text("B2", "pw2") + text("XFD2", "x")
+                                  + "</row></sheetData></worksheet>";
+        const FleetPlanResult beyond = ReadFleetPlan(
+            f.Write("profile.ini", "[main]\nip = 10.1.2.3\n"),
+            f.Write("beyond.xlsx", zip_writing::Archive({Entry(QStringLiteral("xl/workbook.xml"),
+                                                              "<workbook><sheets><sheet name=\"Sheet1\" sheetId=\"1\"/></sheets></workbook>"),
+                                                        Entry(QStringLiteral("xl/worksheets/sheet1.xml"), narrow)})),
+            f.Path("r.csv"));
+        QVERIFY(!beyond.plan);
+        ExpectProblem(f.Problems(beyond), "beyond.xlsx:Sheet1!XFD2:", "this row has 16384 cells, the header 2");
+    }
 
     // Files that are not a sheet this system reads, each named as what it is, with the fix.
     void otherKindsOfFileAreNamed_data()

@@ -58,15 +58,27 @@ void UnwrapTextFormula(QString &text)
     text = std::move(shown);
 }
 
+bool AllSpace(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.isSpace(); });
+}
+
 class Parser {
 public:
-    Parser(const CsvRecordSink *sink, bool asShown) : sink_(sink), asShown_(asShown) {}
+    Parser(const CsvRecordSink *sink, bool asShown, const CsvColumnChoice *choice)
+        : sink_(sink), asShown_(asShown), bounded_(choice != nullptr), keeper_(choice)
+    {
+    }
+
+    bool stopped() const { return stopped_; }
 
     // A piece of the text, in order. The characters at its end whose meaning hangs on what comes
     // next (a carriage return, a run of quotes: one closes a cell, two are a quote) wait for the
     // next piece.
     void Feed(QStringView piece, bool last)
     {
+        if (stopped_)
+            return;
         text_ = carry_;
         text_.append(piece);
         carry_.clear();
@@ -87,7 +99,7 @@ public:
             table_.separator = separator_;
             separatorKnown_ = true;
         }
-        for (i_ = 0; i_ < text_.size(); ++i_) {
+        for (i_ = 0; i_ < text_.size() && !stopped_; ++i_) {
             TakeRun();
             if (i_ < text_.size())
                 Take(text_[i_]);
@@ -96,6 +108,8 @@ public:
 
     CsvTable Finish()
     {
+        if (stopped_)
+            return table_;
         if (state_ == State::InQuotes)
             table_.problems.append({quoteLine_, quoteColumn_, QStringLiteral("这里开始的引号没有结束"),
                                     QStringLiteral("the quote opened here is never closed")});
@@ -147,6 +161,21 @@ private:
         else
             cell_.text.append(run);
         column_ += int(columns);
+        CheckLength();
+    }
+
+    // A cell beyond a spreadsheet's own limit is no sheet a dealer saved: read no further.
+    void CheckLength()
+    {
+        if (bounded_ && cell_.text.size() > MaxCellText)
+            Stop(cell_.line, cell_.column, QStringLiteral("单元格超过 %1 个字符 (表格软件单元格的上限)").arg(MaxCellText),
+                 QStringLiteral("a cell longer than %1 characters, more than a spreadsheet's cell holds").arg(MaxCellText));
+    }
+
+    void Stop(int line, int column, const QString &zh, const QString &en)
+    {
+        table_.problems.append({line, column, zh, en});
+        stopped_ = true;
     }
 
     void Take(QChar ch)
@@ -214,6 +243,7 @@ private:
         // Columns count characters, not UTF-16 halves of one.
         if (!ch.isHighSurrogate())
             ++column_;
+        CheckLength();
     }
 
     // Blanks around a cell are kept, quoted or not: whether they may reach a radio is the plan's
@@ -222,8 +252,16 @@ private:
     {
         if (asShown_ && cell_.text.startsWith(u'='))
             UnwrapTextFormula(cell_.text);
-        record_.cells.append(cell_);
         anyQuoted_ = anyQuoted_ || quoted_;
+        anyFilled_ = anyFilled_ || !std::all_of(cell_.text.begin(), cell_.text.end(), IsBlank);
+        cell_.index = cells_++;
+        if (bounded_ && cells_ > MaxSheetColumns)
+            Stop(record_.line, 0, QStringLiteral("这一行超过 %1 格, 比表格的列还多").arg(MaxSheetColumns),
+                 QStringLiteral("this line has more than %1 cells, more than a sheet has columns").arg(MaxSheetColumns));
+        else if (record_.chosen)
+            keeper_.Offer(record_, std::move(cell_), AllSpace(cell_.text));
+        else
+            record_.cells.append(std::move(cell_));
         cell_ = {};
         cell_.line = line_;
         cell_.column = column_ + 1; // the cell after a comma starts right after it
@@ -235,14 +273,19 @@ private:
     void FinishRecord()
     {
         FinishCell();
+        if (stopped_)
+            return;
         record_.row = ++rows_;
-        bool empty = !anyQuoted_;
-        for (const CsvCell &c : record_.cells)
-            empty = empty && std::all_of(c.text.begin(), c.text.end(), IsBlank);
-        if (!empty)
-        {
-            if (width_ < 0)
+        if (anyQuoted_ || anyFilled_) {
+            if (width_ < 0) {
                 width_ = record_.cells.size();
+                keeper_.Header(record_);
+            }
+            if (bounded_ && ++kept_ > MaxSheetRows + 1) {
+                Stop(record_.line, 0, QStringLiteral("表格超过 %1 行").arg(MaxSheetRows),
+                     QStringLiteral("the sheet has more than %1 rows").arg(MaxSheetRows));
+                return;
+            }
             if (sink_)
                 (*sink_)(table_, std::move(record_));
             else
@@ -250,15 +293,24 @@ private:
         }
         // Rows are as wide as the first: one allocation per row, of the size it needs.
         record_ = {};
-        record_.cells.reserve(std::max<qsizetype>(width_, 0));
+        record_.chosen = keeper_.choosing();
+        record_.cells.reserve(record_.chosen ? keeper_.rowCells() : std::max<qsizetype>(width_, 0));
         cell_ = {};
+        cells_ = 0;
         anyQuoted_ = false;
+        anyFilled_ = false;
     }
 
     QString text_;
     QString carry_;
     const CsvRecordSink *sink_ = nullptr;
     bool asShown_ = false;
+    bool bounded_ = false;
+    bool stopped_ = false;
+    CellKeeper keeper_;
+    int cells_ = 0; // of the record being read
+    int kept_ = 0;  // records kept
+    bool anyFilled_ = false;
     QChar separator_ = u',';
     bool separatorKnown_ = false;
     qsizetype width_ = -1;
@@ -280,16 +332,39 @@ private:
 
 } // namespace
 
-CsvTable ParseCsv(QByteArray bytes, const CsvRecordSink *sink, bool asShown)
+const CsvCell *RecordCell(const CsvRecord &record, qsizetype k)
+{
+    if (!record.chosen)
+        return k >= 0 && k < record.cells.size() ? &record.cells[k] : nullptr;
+    for (const CsvCell &cell : record.cells) {
+        if (cell.index == k)
+            return &cell;
+    }
+    return nullptr;
+}
+
+void CellKeeper::Header(const CsvRecord &header)
+{
+    if (!choice_)
+        return;
+    kinds_.clear();
+    kinds_.reserve(size_t(header.cells.size()));
+    for (const CsvCell &cell : header.cells)
+        kinds_.push_back(AllSpace(cell.text) ? Kind::Stray : (*choice_)(cell.text) ? Kind::Keep : Kind::Drop);
+    kept_ = std::count(kinds_.begin(), kinds_.end(), Kind::Keep);
+    choosing_ = true;
+}
+
+CsvTable ParseCsv(QByteArray bytes, const CsvRecordSink *sink, bool asShown, const CsvColumnChoice *choice)
 {
     // Decoded a piece at a time into the parser: a large sheet is never held whole as text.
     QByteArrayView data(bytes);
     // Excel's "Unicode text": UTF-16 with its mark, cells separated by tabs.
     if (const auto utf16 = Utf16Mark(data)) {
         QStringDecoder decoder(*utf16);
-        Parser parser(sink, asShown);
+        Parser parser(sink, asShown, choice);
         constexpr qsizetype Piece = 1 << 16;
-        for (qsizetype at = 2; at < data.size(); at += Piece)
+        for (qsizetype at = 2; at < data.size() && !parser.stopped(); at += Piece)
             parser.Feed(QString(decoder.decode(data.sliced(at, std::min(Piece, data.size() - at)))), false);
         parser.Feed(QStringView(), true);
         if (!decoder.hasError())
@@ -321,9 +396,9 @@ CsvTable ParseCsv(QByteArray bytes, const CsvRecordSink *sink, bool asShown)
     Gb18030Decoder gbDecoder;
     if (!utf8 && !gbDecoder.isValid())
         return badText();
-    Parser parser(sink, asShown);
+    Parser parser(sink, asShown, choice);
     constexpr qsizetype Piece = 1 << 16;
-    for (qsizetype at = 0; at < data.size(); at += Piece) {
+    for (qsizetype at = 0; at < data.size() && !parser.stopped(); at += Piece) {
         const QByteArrayView piece = data.sliced(at, std::min(Piece, data.size() - at));
         parser.Feed(utf8 ? QString(utf8Decoder.decode(piece)) : gbDecoder.decode(piece), false);
     }

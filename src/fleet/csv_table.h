@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 namespace xiema {
 
@@ -27,6 +28,7 @@ struct CsvCell {
     int line = 0;    // 1-based line of the file where the cell starts
     int column = 0;  // 1-based character on that line where the cell starts
     CellDoubt doubt = CellDoubt::None;
+    int index = 0;   // the cell's column in the table, 0-based (A, or a CSV's first cell, is 0)
     QString shown;
     QString format;
 };
@@ -37,6 +39,13 @@ struct CsvRecord {
     bool hidden = false; // a row the sheet hides, by hand or by a filter
     int row = 0;         // a CSV's row as a spreadsheet opening it numbers it: blank lines count,
                          // a quoted line break does not
+    // A row after the header of a table read with a column choice (see CellKeeper): `cells` holds
+    // the cells of the chosen columns and the first cell holding anything in a column without a
+    // header (`stray`, its index; -1 for none); `filled` counts the row's cells up to the last
+    // holding anything. Without a choice every cell is there, in order.
+    bool chosen = false;
+    int filled = 0;
+    int stray = -1;
 };
 
 // A rectangle of a sheet's cells, 1-based and inclusive.
@@ -77,6 +86,53 @@ struct CsvTable {
     QList<CellRange> merged;
 };
 
+// Whether the cells under a header cell of this text are kept: a sheet's rows are read keeping only
+// the columns that are used, so neither a wide row nor a column far to the right costs its width.
+using CsvColumnChoice = std::function<bool(const QString &headerText)>;
+
+// Keeps the cells of a table's rows as a column choice says: the header whole, and of each row
+// after it the cells of the chosen columns and the first other cell holding anything in a column
+// without a header (a blank header cell, or beyond the header's last).
+class CellKeeper {
+public:
+    explicit CellKeeper(const CsvColumnChoice *choice) : choice_(choice) {}
+
+    // The first record read: with a choice, the rows after it are kept by its columns.
+    void Header(const CsvRecord &header);
+    bool choosing() const { return choosing_; }
+    // The most cells a row after the header keeps: room for them is made once.
+    qsizetype rowCells() const { return kept_ + 1; }
+    // A cell of a row after the header, offered in order; `blank`: it holds nothing but blanks.
+    void Offer(CsvRecord &record, CsvCell &&cell, bool blank) const
+    {
+        if (!blank)
+            record.filled = cell.index + 1;
+        const Kind kind = cell.index < qsizetype(kinds_.size()) ? kinds_[size_t(cell.index)] : Kind::Stray;
+        if (kind == Kind::Keep) {
+            record.cells.append(std::move(cell));
+        } else if (kind == Kind::Stray && !blank && record.stray < 0) {
+            record.stray = cell.index;
+            record.cells.append(std::move(cell));
+        }
+    }
+
+private:
+    enum class Kind : quint8 { Keep, Drop, Stray };
+    const CsvColumnChoice *choice_;
+    bool choosing_ = false;
+    qsizetype kept_ = 0;
+    std::vector<Kind> kinds_;
+};
+
+// The cell of column k (0-based) of a record, however it was read; null where it holds none.
+const CsvCell *RecordCell(const CsvRecord &record, qsizetype k);
+
+// A sheet's bounds, far above any order a dealer fills: rows kept, and one cell's characters (a
+// spreadsheet's own limit); a CSV's line holds no more cells than a sheet has columns.
+inline constexpr int MaxSheetRows = 1'000'000;
+inline constexpr qsizetype MaxCellText = 32767;
+inline constexpr int MaxSheetColumns = 16384;
+
 // UTF-8 with or without a BOM, or GBK/GB18030 as a spreadsheet saves it (see text_decoding.h);
 // CRLF or LF line ends; cells separated by the one of comma, semicolon and tab that the first line
 // holds most of (a comma when it holds none). Lines with nothing but blanks and separators carry
@@ -88,7 +144,10 @@ struct CsvTable {
 // `asShown`: a cell is read as a spreadsheet opening the file shows it, ="007" (the habit for keeping
 // a value's leading zeros) as 007; else as the file holds it, for files this system wrote.
 using CsvRecordSink = std::function<void(const CsvTable &about, CsvRecord &&record)>;
-CsvTable ParseCsv(QByteArray bytes, const CsvRecordSink *sink = nullptr, bool asShown = false);
+// With `choice` (a rows file), the rows are kept as CellKeeper keeps them, and the sheet's bounds
+// hold: a file beyond them is one problem.
+CsvTable ParseCsv(QByteArray bytes, const CsvRecordSink *sink = nullptr, bool asShown = false,
+                  const CsvColumnChoice *choice = nullptr);
 
 // Where a cell (or a whole line, column 0) of the table is: "rows.csv:5:3", "rows.csv:5",
 // "rows.xlsx:Sheet1!C5" or "rows.xlsx:Sheet1!5:5".

@@ -149,7 +149,8 @@ QList<FleetRow> PreviewFleetRows(const QString &rowsPath, QString *error, const 
         *error = QStringLiteral("%1: 无法读取 (%2)").arg(shown, file.errorString());
         return {};
     }
-    const CsvTable table = ReadRowsTable(rowsPath, file.readAll());
+    // Only the columns a plan reads are kept: a wide sheet costs no more than its used columns.
+    const CsvTable table = ReadRowsTable(rowsPath, file.readAll(), nullptr, &PlanColumns());
     if (!table.problems.isEmpty()) {
         const CsvProblem &p = table.problems.first();
         *error = TablePlace(rowsPath, table, p.line, p.column) + QStringLiteral(": ") + p.zh;
@@ -171,8 +172,8 @@ QList<FleetRow> PreviewFleetRows(const QString &rowsPath, QString *error, const 
     rows.reserve(table.rows.size());
     for (const CsvRecord &record : table.rows) {
         const auto cell = [&](const QString &column) {
-            const qsizetype k = columns.index.value(column, -1);
-            return k >= 0 && k < record.cells.size() ? record.cells[k].text : QString();
+            const CsvCell *found = RecordCell(record, columns.index.value(column, -1));
+            return found ? found->text : QString();
         };
         // Numbered as the sheet numbers its rows: a CSV cell's line break starts no row.
         rows << FleetRow{table.sheet.isEmpty() ? record.row : record.line, cell("account"), QString(), cell("phone"), cell("id")};

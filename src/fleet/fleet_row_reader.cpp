@@ -291,29 +291,40 @@ private:
         FleetPlan &plan = plan_;
         // Cells past the header's last column count only when they hold something: a spreadsheet
         // writes empty trailing cells, while a shifted row would put wrong values into radios.
-        qsizetype filled = record.cells.size();
-        while (filled > width && record.cells[filled - 1].text.trimmed().isEmpty()
+        qsizetype filled = record.chosen ? record.filled : record.cells.size();
+        while (!record.chosen && filled > width && record.cells[filled - 1].text.trimmed().isEmpty()
                && record.cells[filled - 1].doubt == CellDoubt::None)
             --filled;
         if (filled > width) {
-            qsizetype first = width;
-            while (record.cells[first].text.trimmed().isEmpty() && record.cells[first].doubt == CellDoubt::None)
-                ++first;
-            const CsvCell &extra = record.cells[first];
-            problems.Add(csv ? CsvRowPlace(path_, record.row) : place(record.line, extra.column),
+            // The first cell past the header that holds anything: kept as the row's stray cell
+            // unless one without a header came before it.
+            int extraColumn = int(filled);
+            if (record.chosen && record.stray >= width)
+                extraColumn = record.stray + 1;
+            for (qsizetype first = width; !record.chosen && first < filled; ++first) {
+                if (!record.cells[first].text.trimmed().isEmpty() || record.cells[first].doubt != CellDoubt::None) {
+                    extraColumn = int(first + 1);
+                    break;
+                }
+            }
+            problems.Add(csv ? CsvRowPlace(path_, record.row) : place(record.line, extraColumn),
                          QStringLiteral("这一行有 %1 格, 标题行只有 %2 格").arg(filled).arg(width),
                          QStringLiteral("this row has %1 cells, the header %2").arg(filled).arg(width));
             return;
         }
         // A value under a column without a header is one the dealer may think is written: it is
         // told once a column.
-        for (const qsizetype k : unheaded_) {
-            if (k >= record.cells.size())
+        // Read with the column choice, the row's one such cell is its stray cell.
+        const qsizetype firstUnheaded = !record.chosen ? 0 : record.stray >= 0 && record.stray < width ? unheaded_.indexOf(record.stray) : -1;
+        for (qsizetype u = std::max<qsizetype>(firstUnheaded, 0); firstUnheaded >= 0 && u < unheaded_.size(); ++u) {
+            const qsizetype k = unheaded_[u];
+            const CsvCell *found = RecordCell(record, k);
+            if (!found)
                 break;
-            const CsvCell &cell = record.cells[k];
+            const CsvCell &cell = *found;
             if (cell.doubt == CellDoubt::None && cell.text.trimmed().isEmpty())
                 continue;
-            unheaded_.removeOne(k);
+            unheaded_.removeAt(u);
             const QString shown = cell.text.size() > 20 ? cell.text.left(20) + QStringLiteral("…") : cell.text;
             problems.Add(csv ? CellPlace(path_, table_, record, k) : place(record.line, cell.column),
                          QStringLiteral("单元格中有 \"%1\", 但该列没有标题: 请在标题行写上该列的名称, 或删去该列的值").arg(shown),
@@ -327,8 +338,8 @@ private:
         std::array<CsvCell, 4> missing;
         for (int f = 0; f < 4; ++f) {
             const qsizetype k = at[size_t(f)];
-            if (k >= 0 && k < record.cells.size()) {
-                cells[size_t(f)] = &record.cells[k];
+            if (const CsvCell *cell = k >= 0 ? RecordCell(record, k) : nullptr) {
+                cells[size_t(f)] = cell;
             } else { // a row cut short (as Excel saves rows after the sixteenth) is empty there
                 missing[size_t(f)] = CsvCell{QString(), record.line, csv || k < 0 ? 0 : int(k + 1)};
                 cells[size_t(f)] = &missing[size_t(f)];
@@ -465,7 +476,13 @@ QByteArray EncryptedStreamName()
 
 } // namespace
 
-CsvTable ReadRowsTable(const QString &path, QByteArray bytes, const CsvRecordSink *sink)
+const CsvColumnChoice &PlanColumns()
+{
+    static const CsvColumnChoice columns = [](const QString &header) { return !ColumnOf(header).isEmpty(); };
+    return columns;
+}
+
+CsvTable ReadRowsTable(const QString &path, QByteArray bytes, const CsvRecordSink *sink, const CsvColumnChoice *choice)
 {
     if (bytes.startsWith("\xD0\xCF\x11\xE0") && bytes.contains(EncryptedStreamName())) {
         // An .xlsx saved with a password to open is a compound file holding the encrypted workbook:
@@ -486,8 +503,8 @@ CsvTable ReadRowsTable(const QString &path, QByteArray bytes, const CsvRecordSin
         return table;
     }
     if (LooksLikeXlsx(bytes) || path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
-        return ReadXlsx(bytes, {}, sink);
-    return ParseCsv(std::move(bytes), sink, true);
+        return ReadXlsx(bytes, {}, sink, choice);
+    return ParseCsv(std::move(bytes), sink, true, choice);
 }
 
 void ReadPlanRows(const QString &path, QByteArray bytes, const FleetProfile &parts, FleetPlan &plan,
@@ -514,7 +531,7 @@ void ReadPlanRows(const QString &path, QByteArray bytes, const FleetProfile &par
     // The rows are checked on a thread of their own while the file is read on.
     ThreadedRecordSink checking([&reader](const CsvTable &about, CsvRecord &&record) { reader.Take(about, std::move(record)); });
     const CsvRecordSink sink = checking.input();
-    CsvTable table = ReadRowsTable(path, std::move(bytes), &sink);
+    CsvTable table = ReadRowsTable(path, std::move(bytes), &sink, &PlanColumns());
     checking.finish();
     read.sheet = table.sheet;
     read.otherSheets = table.otherSheets;

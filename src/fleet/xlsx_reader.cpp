@@ -108,7 +108,8 @@ public:
 
     // The part, opened for reading within its bounds; null with `failure` set when it is missing
     // or states a size beyond them.
-    std::unique_ptr<WorkbookXml> part(const QString &name, Failure *failure) const
+    std::unique_ptr<WorkbookXml> part(const QString &name, Failure *failure) const { return part(name, failure, limits_.entryBytes); }
+    std::unique_ptr<WorkbookXml> part(const QString &name, Failure *failure, qint64 most) const
     {
         const ZipEntry *entry = zip_.find(name);
         if (!entry) {
@@ -116,12 +117,12 @@ public:
             return nullptr;
         }
         // The unpacking stops at the size the archive states, so checking that bounds the memory.
-        if (entry->size > limits_.entryBytes) {
-            *failure = {QStringLiteral("表格太大: %1 解压后有 %2 MB, 超过 %3 MB").arg(name).arg(entry->size >> 20).arg(limits_.entryBytes >> 20),
+        if (entry->size > most) {
+            *failure = {QStringLiteral("表格太大: %1 解压后有 %2 MB, 超过 %3 MB").arg(name).arg(entry->size >> 20).arg(most >> 20),
                         QStringLiteral("the workbook is too large: %1 unpacks to %2 MB, more than %3 MB")
                             .arg(name)
                             .arg(entry->size >> 20)
-                            .arg(limits_.entryBytes >> 20)};
+                            .arg(most >> 20)};
             return nullptr;
         }
         QString why;
@@ -131,7 +132,7 @@ public:
             return nullptr;
         }
         XmlBounds bounds;
-        bounds.bytes = limits_.entryBytes;
+        bounds.bytes = most;
         bounds.quiet = limits_.quietRun;
         return std::make_unique<WorkbookXml>(std::move(file), name, bounds);
     }
@@ -427,8 +428,9 @@ QString ShowTextFormat(const QString &text, const QString &code)
 class SheetReader {
 public:
     SheetReader(const SharedStrings &strings, const QStringList &formats, const XlsxLimits &limits, CsvTable &table,
-                bool date1904, const CsvRecordSink *sink)
-        : strings_(strings), formats_(formats), limits_(limits), table_(table), date1904_(date1904), sink_(sink)
+                bool date1904, const CsvRecordSink *sink, const CsvColumnChoice *choice)
+        : strings_(strings), formats_(formats), limits_(limits), table_(table), date1904_(date1904), sink_(sink),
+          keeper_(choice), bounded_(choice != nullptr)
     {
         for (const QString &format : formats) {
             addsToText_.push_back(format.contains(u'@') && format != u"@");
@@ -485,8 +487,9 @@ private:
         CsvRecord record;
         record.line = row;
         record.hidden = hidden;
+        record.chosen = keeper_.choosing();
         // Rows are about as wide as the one before: one allocation per row.
-        record.cells.reserve(width_);
+        record.cells.reserve(record.chosen ? keeper_.rowCells() : width_);
         int column = 0;
         bool any = false;
         while (xml.next()) {
@@ -508,24 +511,45 @@ private:
             if (cell.text.isEmpty() && cell.doubt == CellDoubt::None)
                 continue;
             xml.progress();
+            cell.line = row;
+            cell.column = column;
+            cell.index = column - 1;
+            any = true;
+            if (record.chosen) {
+                // Only the columns used are kept: a cell far to the right costs no cells between.
+                // Through a view: a shared string's text is never copied to be looked at.
+                const QStringView text(cell.text);
+                const bool blank = cell.doubt == CellDoubt::None
+                                   && std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.isSpace(); });
+                keeper_.Offer(record, std::move(cell), blank);
+                continue;
+            }
             cells_ += column - record.cells.size();
-            if (cells_ > limits_.cells) {
+            if (!bounded_ && cells_ > limits_.cells) {
                 *failure = {QStringLiteral("表格太大: 超过 %1 个单元格").arg(limits_.cells),
                             QStringLiteral("the workbook is too large: more than %1 cells").arg(limits_.cells)};
                 return false;
             }
-            while (record.cells.size() < column - 1)
+            while (record.cells.size() < column - 1) {
                 record.cells.append(CsvCell{QString(), row, int(record.cells.size() + 1)});
-            cell.line = row;
-            cell.column = column;
+                record.cells.back().index = int(record.cells.size() - 1);
+            }
             record.cells.append(std::move(cell));
-            any = true;
         }
         if (xml.failed()) {
             *failure = PartFailure(xml);
             return false;
         }
         width_ = std::max<qsizetype>(width_, record.cells.size());
+        if (any && !headerSeen_) {
+            headerSeen_ = true;
+            keeper_.Header(record);
+        }
+        if (any && bounded_ && ++kept_ > qint64(limits_.rows) + 1) {
+            *failure = {QStringLiteral("表格太大: 超过 %1 行").arg(limits_.rows),
+                        QStringLiteral("the workbook is too large: the sheet has more than %1 rows").arg(limits_.rows)};
+            return false;
+        }
         if (any && sink_)
             (*sink_)(table_, std::move(record));
         else if (any)
@@ -662,13 +686,17 @@ private:
     const CsvRecordSink *sink_;
     qint64 cells_ = 0;
     qsizetype width_ = 0;
+    CellKeeper keeper_;
+    const bool bounded_;
+    bool headerSeen_ = false;
+    qint64 kept_ = 0; // rows holding a value
     std::vector<bool> addsToText_; // by style: a text format with more than the text ("ID-"@)
     std::vector<bool> showsDigits_; // by style: a format that shows an integer as its digits
 };
 
 } // namespace
 
-CsvTable ReadXlsx(const QByteArray &bytes, const XlsxLimits &limits, const CsvRecordSink *sink)
+CsvTable ReadXlsx(const QByteArray &bytes, const XlsxLimits &limits, const CsvRecordSink *sink, const CsvColumnChoice *columns)
 {
     CsvTable table;
     const auto fail = [&table](const Failure &f) {
@@ -685,22 +713,22 @@ CsvTable ReadXlsx(const QByteArray &bytes, const XlsxLimits &limits, const CsvRe
         return fail({QStringLiteral("这是 OpenDocument 表格 (.ods), 不是 .xlsx: 请在表格软件中另存为 .xlsx 或 CSV"),
                      QStringLiteral("an OpenDocument spreadsheet (.ods), not an .xlsx workbook; save it again as .xlsx or CSV")});
     Failure failure;
-    SheetChoice choice;
-    if (!ChooseSheet(book, &choice, &failure))
+    SheetChoice sheetChoice;
+    if (!ChooseSheet(book, &sheetChoice, &failure))
         return fail(failure);
-    table.sheet = choice.name;
-    table.otherSheets = choice.others;
+    table.sheet = sheetChoice.name;
+    table.otherSheets = sheetChoice.others;
     QStringList formats;
     if (!ReadStyles(book, &formats, &failure))
         return fail(failure);
     SharedStrings strings;
     if (!ReadSharedStrings(book, &strings, &failure))
         return fail(failure);
-    auto sheet = book.part(choice.part, &failure);
+    auto sheet = book.part(sheetChoice.part, &failure, columns ? limits.sheetBytes : limits.entryBytes);
     if (!sheet)
         return fail(failure);
     QList<CsvRecord> records;
-    if (!SheetReader(strings, formats, limits, table, choice.date1904, sink).Read(*sheet, &records, &failure))
+    if (!SheetReader(strings, formats, limits, table, sheetChoice.date1904, sink, columns).Read(*sheet, &records, &failure))
         return fail(failure);
     if (!records.isEmpty()) {
         table.header = records.takeFirst();

@@ -6,9 +6,8 @@
 #include "fleet_report.h"
 
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <charconv>
+#include <cstdio>
 
 namespace xiema::cli {
 
@@ -40,6 +39,35 @@ void AppendUtf8(QByteArray &out, const QString &text)
         }
         *to++ = char(ch.unicode());
     }
+}
+
+// A JSON string: quotes, backslashes and control characters escaped, the rest UTF-8.
+void AppendJsonString(QByteArray &out, const QString &text)
+{
+    out += '"';
+    for (qsizetype k = 0; k < text.size();) {
+        const char16_t u = text[k].unicode();
+        if (u >= 0x80) { // a run of other characters, converted at once: a pair of surrogates stays whole
+            qsizetype end = k;
+            while (end < text.size() && text[end].unicode() >= 0x80)
+                ++end;
+            out += QStringView(text).sliced(k, end - k).toUtf8();
+            k = end;
+            continue;
+        }
+        if (u == u'"' || u == u'\\') {
+            out += '\\';
+            out += char(u);
+        } else if (u < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(u));
+            out += escaped;
+        } else {
+            out += char(u);
+        }
+        ++k;
+    }
+    out += '"';
 }
 
 // The rows an earlier run on the report left "writing": batch stops before writing any radio until
@@ -96,37 +124,77 @@ int CommandCheck(Context &c)
     }
     const int code = read.plan ? ExitOk : ExitInputError;
     if (c.json) {
-        QJsonObject out{{"ok", bool(read.plan)}, {"exitCode", code}, {"rows", positional[2]}};
+        // One JSON object on one line, written as it is made: a plan of many rows is never held
+        // twice over as a document.
+        QTextStream &stream = c.io.out;
+        QByteArray json;
+        const auto flush = [&stream, &json] {
+            stream.flush();
+            if (QIODevice *device = stream.device())
+                device->write(json);
+            else
+                stream << QString::fromUtf8(json);
+            json.resize(0);
+        };
+        const auto problemsArray = [&json](const char *name, const QList<PlanProblem> &list) {
+            json += ",\"";
+            json += name;
+            json += "\":[";
+            for (qsizetype k = 0; k < list.size(); ++k) {
+                json += k ? ",{\"where\":" : "{\"where\":";
+                AppendJsonString(json, list[k].where);
+                json += ",\"message\":";
+                AppendJsonString(json, list[k].en);
+                json += '}';
+            }
+            json += ']';
+        };
+        json += read.plan ? "{\"ok\":true" : "{\"ok\":false";
+        json += ",\"exitCode\":";
+        AppendNumber(json, code);
+        json += ",\"rows\":";
+        AppendJsonString(json, positional[2]);
         if (!read.sheet.isEmpty()) {
-            out["sheet"] = read.sheet;
-            out["otherSheets"] = QJsonArray::fromStringList(read.otherSheets);
+            json += ",\"sheet\":";
+            AppendJsonString(json, read.sheet);
+            json += ",\"otherSheets\":[";
+            for (qsizetype k = 0; k < read.otherSheets.size(); ++k) {
+                if (k)
+                    json += ',';
+                AppendJsonString(json, read.otherSheets[k]);
+            }
+            json += ']';
         } else if (!read.separator.isNull()) {
-            out["separator"] = SeparatorShown(read.separator);
+            json += ",\"separator\":";
+            AppendJsonString(json, SeparatorShown(read.separator));
         }
-        QJsonArray radios;
+        problemsArray("notes", read.notes);
+        problemsArray("problems", read.problems);
+        json += ",\"radios\":[";
         if (read.plan) {
             // Never a password: the dealer's screen and a saved output are no place for one.
+            bool first = true;
             for (const FleetRow &row : read.plan->rows) {
-                QJsonObject radio{{"row", row.line}};
-                if (read.plan->main)
-                    radio["account"] = row.account;
-                if (read.plan->gps) {
-                    radio["phone"] = row.phone;
-                    radio["id"] = row.id;
+                json += first ? "{\"row\":" : ",{\"row\":";
+                first = false;
+                AppendNumber(json, row.line);
+                if (read.plan->main) {
+                    json += ",\"account\":";
+                    AppendJsonString(json, row.account);
                 }
-                radios.append(radio);
+                if (read.plan->gps) {
+                    json += ",\"phone\":";
+                    AppendJsonString(json, row.phone);
+                    json += ",\"id\":";
+                    AppendJsonString(json, row.id);
+                }
+                json += '}';
+                if (json.size() > 1 << 16)
+                    flush();
             }
         }
-        out["radios"] = radios;
-        QJsonArray notes;
-        for (const PlanProblem &note : read.notes)
-            notes.append(QJsonObject{{"where", note.where}, {"message", note.en}});
-        out["notes"] = notes;
-        QJsonArray problems;
-        for (const PlanProblem &problem : read.problems)
-            problems.append(QJsonObject{{"where", problem.where}, {"message", problem.en}});
-        out["problems"] = problems;
-        c.io.out << QJsonDocument(out).toJson(QJsonDocument::Compact) << '\n';
+        json += "]}\n";
+        flush();
         return code;
     }
     QTextStream &out = c.io.out;
