@@ -580,6 +580,25 @@ private slots:
         QVERIFY2(result.english()[0].contains(what), qPrintable(result.english()[0]));
     }
 
+    // A rows file is read from the disk a piece at a time: a character cut by a piece's end is
+    // still UTF-8, and the file is not taken for GBK.
+    void utf8AcrossTheFilesPieces()
+    {
+        for (int shift = 0; shift < 3; ++shift) {
+            QByteArray rows = "账号,密码,终端手机号,终端ID,备注" + QByteArray(shift, 'x') + "\n";
+            for (int k = 0; rows.size() < (1 << 20) + 100; ++k)
+                rows += QStringLiteral("张三%1,pw,138%2,%3,北京分公司\n").arg(k).arg(k, 8, 10, QChar(u'0')).arg(k).toUtf8();
+            if ((uchar(rows[1 << 20]) & 0xC0) != 0x80)
+                continue; // no character cut at the piece's end: shifted by a byte
+            Fixture f;
+            const FleetPlanResult result = f.Read(GoodProfile, rows);
+            QVERIFY2(result.plan, qPrintable(f.Problems(result).value(0)));
+            QCOMPARE(result.plan->rows.value(0).account, QStringLiteral("张三0"));
+            return;
+        }
+        QFAIL("no character of the rows is cut at the first piece's end");
+    }
+
     // Excel's "Unicode text" is UTF-16 with its mark and tabs; Notepad's "Unicode" profile too.
     void utf16FilesAreRead()
     {

@@ -410,6 +410,89 @@ CsvTable ParseCsv(QByteArray bytes, const CsvRecordSink *sink, bool asShown, con
     return parser.Finish();
 }
 
+namespace {
+
+// How many bytes at the end of `piece` begin a UTF-8 sequence that the next piece completes.
+qsizetype Utf8Unfinished(QByteArrayView piece)
+{
+    for (qsizetype back = 1; back <= 3 && back <= piece.size(); ++back) {
+        const uchar byte = uchar(piece[piece.size() - back]);
+        if (byte < 0x80)
+            return 0;
+        if (byte >= 0xC0) {
+            const qsizetype length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+            return length > back ? back : 0;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+CsvTable ParseCsvFile(QIODevice &file, const CsvRecordSink *sink, const CsvColumnChoice *choice,
+                      const std::function<void(qsizetype lineEnds)> &lineEnds)
+{
+    const qint64 start = file.pos();
+    const QByteArray head = file.peek(64);
+    const bool bom = head.startsWith("\xEF\xBB\xBF");
+    if (Utf16Mark(head) || LooksLikeUnmarkedUtf16(head) || file.isSequential()) {
+        // Read whole: UTF-16 is read as it is, and a stream that cannot be read twice has no choice.
+        const QByteArray bytes = file.readAll();
+        lineEnds(bytes.count('\n'));
+        return ParseCsv(bytes, sink, true, choice);
+    }
+    // First the text: UTF-8 through and through, or else GBK, decided before any cell is read.
+    constexpr qint64 Piece = 1 << 20;
+    QByteArray piece;
+    QByteArray carry;
+    bool utf8 = true;
+    qsizetype ends = 0;
+    bool first = true;
+    while (true) {
+        piece = carry + file.read(Piece);
+        if (piece.size() == carry.size())
+            break;
+        QByteArrayView view(piece);
+        if (first && bom)
+            view = view.sliced(3);
+        first = false;
+        ends += view.count('\n');
+        const qsizetype open = Utf8Unfinished(view);
+        utf8 = utf8 && IsUtf8(view.first(view.size() - open));
+        carry = view.last(open).toByteArray();
+    }
+    utf8 = utf8 && carry.isEmpty();
+    if (!file.seek(start) || (!utf8 && bom)) {
+        file.seek(start);
+        return ParseCsv(file.readAll(), sink, true, choice); // says which line is wrong
+    }
+    lineEnds(ends);
+    QStringDecoder utf8Decoder(QStringDecoder::Utf8);
+    Gb18030Decoder gbDecoder;
+    if (!utf8 && !gbDecoder.isValid())
+        return ParseCsv(file.readAll(), sink, true, choice);
+    Parser parser(sink, true, choice);
+    if (bom)
+        file.read(3);
+    constexpr qint64 ParsedPiece = 1 << 16; // decoded and parsed: small pieces keep the room small
+    while (!parser.stopped()) {
+        piece = file.read(ParsedPiece);
+        if (piece.isEmpty())
+            break;
+        parser.Feed(utf8 ? QString(utf8Decoder.decode(piece)) : gbDecoder.decode(piece), false);
+    }
+    if (!utf8)
+        parser.Feed(gbDecoder.finish(), false);
+    parser.Feed(QStringView(), true);
+    if (!parser.stopped() && (utf8 ? utf8Decoder.hasError() : gbDecoder.hasError())) {
+        file.seek(start);
+        CsvTable table;
+        table.problems.append({std::max(1, DecodeText(file.readAll()).badLine), 0, NotTextZh(), NotTextEn()});
+        return table;
+    }
+    return parser.Finish();
+}
+
 QString CsvRowPlace(const QString &file, int row, const QString &header)
 {
     QString where = FilePlace(file, 0, 0) + QStringLiteral(": row %1").arg(row);

@@ -2,6 +2,7 @@
 // CSV files as dealers save them from a spreadsheet or an editor: read with every cell's place in
 // the file kept, so a message can send the dealer to the very cell to fix; and one line written.
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -148,6 +149,12 @@ using CsvRecordSink = std::function<void(const CsvTable &about, CsvRecord &&reco
 // hold: a file beyond them is one problem.
 CsvTable ParseCsv(QByteArray bytes, const CsvRecordSink *sink = nullptr, bool asShown = false,
                   const CsvColumnChoice *choice = nullptr);
+
+// The same for a rows file read from `file` as a spreadsheet shows it, a piece at a time: the file
+// is read twice (its text checked first, then parsed), never held whole. `lineEnds` is told the
+// file's line ends before the first record is.
+CsvTable ParseCsvFile(QIODevice &file, const CsvRecordSink *sink, const CsvColumnChoice *choice,
+                      const std::function<void(qsizetype lineEnds)> &lineEnds);
 
 // Where a cell (or a whole line, column 0) of the table is: "rows.csv:5:3", "rows.csv:5",
 // "rows.xlsx:Sheet1!C5" or "rows.xlsx:Sheet1!5:5".

@@ -14,29 +14,6 @@ namespace xiema {
 
 namespace {
 
-std::optional<QByteArray> ReadWholeFile(const QString &path, QList<PlanProblem> &problems)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        problems.append({FilePlace(path, 0, 0), QStringLiteral("无法读取 (%1)").arg(file.errorString()),
-                         QStringLiteral("cannot be read (%1)").arg(file.errorString())});
-        return std::nullopt;
-    }
-    // Read at its size in one allocation: a large sheet's bytes are held while it is read, and
-    // reading on to the end would double the room.
-    QByteArray bytes(std::max<qint64>(file.size(), 0), Qt::Uninitialized);
-    const qint64 got = file.read(bytes.data(), bytes.size());
-    if (got < 0) {
-        problems.append({FilePlace(path, 0, 0), QStringLiteral("无法读取 (%1)").arg(file.errorString()),
-                         QStringLiteral("cannot be read (%1)").arg(file.errorString())});
-        return std::nullopt;
-    }
-    bytes.truncate(got);
-    if (!file.atEnd())
-        bytes += file.readAll(); // a file that is not what its size says (a pipe, one still growing)
-    return bytes;
-}
-
 bool SameFile(const QString &a, const QString &b)
 {
     const QString ca = QFileInfo(a).canonicalFilePath();
@@ -55,8 +32,12 @@ FleetPlanResult CheckPlan(const FleetProfile &profile, const QList<PlanProblem> 
     plan.gps = profile.gps;
     const bool named = profile.main || profile.apn || profile.gps;
     RowsFileRead read;
-    if (auto bytes = ReadWholeFile(rowsPath, problems); bytes && named)
-        ReadPlanRows(rowsPath, std::move(*bytes), profile, plan, problems, notes, read);
+    QFile rows(rowsPath);
+    if (!rows.open(QIODevice::ReadOnly))
+        problems.append({FilePlace(rowsPath, 0, 0), QStringLiteral("无法读取 (%1)").arg(rows.errorString()),
+                         QStringLiteral("cannot be read (%1)").arg(rows.errorString())});
+    else if (named)
+        ReadPlanRows(rowsPath, rows, profile, plan, problems, notes, read);
 
     if (SameFile(reportPath, rowsPath) || (origin && SameFile(reportPath, origin->path)))
         problems.append({QDir::toNativeSeparators(reportPath), QStringLiteral("报告文件必须是单独的文件, 不能是配置文件或表格"),

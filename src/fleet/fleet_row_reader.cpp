@@ -507,7 +507,7 @@ CsvTable ReadRowsTable(const QString &path, QByteArray bytes, const CsvRecordSin
     return ParseCsv(std::move(bytes), sink, true, choice);
 }
 
-void ReadPlanRows(const QString &path, QByteArray bytes, const FleetProfile &parts, FleetPlan &plan,
+void ReadPlanRows(const QString &path, QIODevice &file, const FleetProfile &parts, FleetPlan &plan,
                   QList<PlanProblem> &problems, QList<PlanProblem> &notes, RowsFileRead &read)
 {
     // A CSV's places are said in Chinese in the window: 第 5 行 for row 5.
@@ -527,11 +527,22 @@ void ReadPlanRows(const QString &path, QByteArray bytes, const FleetProfile &par
     // About a row per line end (or per row of a sheet): room made once, not doubled as rows come.
     // A workbook's rows are not counted before it is unpacked: a packed row of a few cells takes
     // some twenty bytes or more.
-    reader.MostRows(LooksLikeXlsx(bytes) ? bytes.size() / 20 : bytes.count('\n'));
     // The rows are checked on a thread of their own while the file is read on.
     ThreadedRecordSink checking([&reader](const CsvTable &about, CsvRecord &&record) { reader.Take(about, std::move(record)); });
     const CsvRecordSink sink = checking.input();
-    CsvTable table = ReadRowsTable(path, std::move(bytes), &sink, &PlanColumns());
+    const QByteArray head = file.peek(8);
+    CsvTable table;
+    if (LooksLikeXlsx(head) || head.startsWith("\xD0\xCF\x11\xE0") || path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
+        // Read at its size in one allocation: reading on to the end would double the room.
+        QByteArray bytes(std::max<qint64>(file.size() - file.pos(), 0), Qt::Uninitialized);
+        bytes.truncate(std::max<qint64>(file.read(bytes.data(), bytes.size()), 0));
+        if (!file.atEnd())
+            bytes += file.readAll(); // a file that is not what its size says (a pipe, one still growing)
+        reader.MostRows(bytes.size() / 20);
+        table = ReadRowsTable(path, std::move(bytes), &sink, &PlanColumns());
+    } else {
+        table = ParseCsvFile(file, &sink, &PlanColumns(), [&reader](qsizetype lineEnds) { reader.MostRows(lineEnds); });
+    }
     checking.finish();
     read.sheet = table.sheet;
     read.otherSheets = table.otherSheets;

@@ -5,6 +5,7 @@
 #include "fleet_plan.h"
 
 #include <QByteArray>
+#include <QIODevice>
 
 namespace xiema {
 
@@ -23,10 +24,12 @@ struct RowsFileRead {
     QChar separator;
 };
 
-// The rows of `bytes` (the file at `path`) checked for the parts the profile names and appended to
+// The rows of the file at `path` checked for the parts the profile names and appended to
 // `plan.rows`; the header's and the rows' problems to `problems`, the ignored columns to `notes`.
 // A table that cannot be read leaves no rows.
-void ReadPlanRows(const QString &path, QByteArray bytes, const FleetProfile &parts, FleetPlan &plan,
+// `file` is the rows file opened for reading: a workbook is read whole (its parts are found from
+// its end), a CSV a piece at a time.
+void ReadPlanRows(const QString &path, QIODevice &file, const FleetProfile &parts, FleetPlan &plan,
                   QList<PlanProblem> &problems, QList<PlanProblem> &notes, RowsFileRead &read);
 
 } // namespace xiema
