@@ -1,6 +1,8 @@
 #pragma once
 // A problem of a fleet plan: where it is and what it is, in both of the operator's languages, so
 // that the window says it in Chinese and the command line in English from one and the same place.
+#include "file_place.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -32,8 +34,6 @@ struct PlanProblem {
 QStringList ChineseTexts(const QList<PlanProblem> &problems);
 QStringList EnglishTexts(const QList<PlanProblem> &problems);
 
-// "file:line:column" as the operator finds it in an editor; line or column 0 leaves it out.
-QString FilePlace(const QString &file, int line, int column);
 
 // The known name the dealer most likely meant: the same in other letter case, else one a typo or
 // two away; empty when none is close.

@@ -1,7 +1,7 @@
 #include "csv_table.h"
 
 #include "gb18030_decoder.h"
-#include "plan_problem.h"
+#include "file_place.h"
 #include "text_decoding.h"
 
 #include <QStringDecoder>
