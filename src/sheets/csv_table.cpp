@@ -534,6 +534,13 @@ QString TablePlace(const QString &file, const CsvTable &table, int line, int col
     return where + SheetColumnName(column) + QString::number(line);
 }
 
+QString SpreadsheetText(const QString &text)
+{
+    if (!text.isEmpty() && QStringLiteral("=+-@").contains(text.front()))
+        return u'\'' + text;
+    return text;
+}
+
 QString CsvLine(const QStringList &cells)
 {
     QStringList out;

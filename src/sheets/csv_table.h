@@ -169,6 +169,12 @@ QString CsvRowPlaceZh(const QString &file, const QString &place);
 QString SheetColumnName(int column);
 
 // One line of cells without its line end; a cell is quoted when it would otherwise be misread.
+// The one CSV writer: the fleet's reports, the records' exports.
 QString CsvLine(const QStringList &cells);
+
+// A cell a spreadsheet would run as a formula (=, +, -, @ first), kept as text by a leading ':
+// a radio's account is whatever was typed into it, and an export must not turn into a command when
+// a dealer opens it.
+QString SpreadsheetText(const QString &text);
 
 } // namespace xiema
