@@ -360,14 +360,14 @@ private slots:
         QCOMPARE(wide.notes.value(0).zh, QStringLiteral("忽略的列: 备注"));
 
         // Read with the plan's columns, a row holds its four values, not sixteen thousand cells.
-        QList<CsvRecord> records;
-        const CsvRecordSink sink = [&records](const CsvTable &, CsvRecord &&record) { records.append(std::move(record)); };
+        QList<SheetRow> records;
+        const SheetRowSink sink = [&records](const SheetTable &, SheetRow &&record) { records.append(std::move(record)); };
         XlsxLimits small;
         small.entryBytes = 100; // for every part but the sheet
         ReadXlsx(book(3, {}), small, &sink, &PlanColumns());
         QCOMPARE(records.size(), 4);
         QCOMPARE(records[0].cells.size(), 16384); // the header whole
-        for (const CsvRecord &row : records.sliced(1)) {
+        for (const SheetRow &row : records.sliced(1)) {
             QVERIFY(row.chosen);
             QCOMPARE(row.cells.size(), 4);
             QCOMPARE(row.filled, 16384);
@@ -377,7 +377,7 @@ private slots:
         XlsxLimits fewRows;
         fewRows.rows = 2;
         records.clear();
-        const CsvTable tooMany = ReadXlsx(book(3, {}), fewRows, &sink, &PlanColumns());
+        const SheetTable tooMany = ReadXlsx(book(3, {}), fewRows, &sink, &PlanColumns());
         QCOMPARE(tooMany.problems.size(), 1);
         QVERIFY2(tooMany.problems[0].en.contains("the sheet has more than 2 rows"), qPrintable(tooMany.problems[0].en));
 
@@ -824,7 +824,7 @@ private slots:
     // A file of one line without a line end: the separator is still its own.
     void csvOfOneLineFindsItsSeparator()
     {
-        const CsvTable table = ParseCsv("account;password;phone");
+        const SheetTable table = ParseCsv("account;password;phone");
         QCOMPARE(table.separator, QChar(u';'));
         QCOMPARE(csv_decoding_cases::Texts(table.header), (QStringList{"account", "password", "phone"}));
     }
@@ -836,17 +836,17 @@ private slots:
         QList<int> lines;
         QString sheet;
         {
-            ThreadedRecordSink checking([&](const CsvTable &about, CsvRecord &&record) {
+            ThreadedRecordSink checking([&](const SheetTable &about, SheetRow &&record) {
                 lines << record.line;
                 sheet = about.sheet;
             });
-            const CsvRecordSink input = checking.input();
-            CsvTable about;
+            const SheetRowSink input = checking.input();
+            SheetTable about;
             about.sheet = QStringLiteral("header's");
             for (int line = 1; line <= 5000; ++line) {
-                CsvRecord record;
+                SheetRow record;
                 record.line = line;
-                record.cells.append(CsvCell(QString::number(line), line, 1));
+                record.cells.append(SheetCell(QString::number(line), line, 1));
                 input(about, std::move(record));
                 about.sheet = QStringLiteral("later");
             }
@@ -923,7 +923,7 @@ private slots:
         QFETCH(QString, what);
         QFile book(QStringLiteral(XIEMA_TEST_DATA "/rows.xlsx"));
         QVERIFY(book.open(QIODevice::ReadOnly));
-        const CsvTable table = ReadXlsx(book.readAll(), limits);
+        const SheetTable table = ReadXlsx(book.readAll(), limits);
         QCOMPARE(table.problems.size(), 1);
         QVERIFY2(table.problems[0].en.contains(what), qPrintable(table.problems[0].en));
         QVERIFY(table.rows.isEmpty());
@@ -994,7 +994,7 @@ private slots:
     {
         QFETCH(QList<zip_writing::Entry>, sheet);
         QFETCH(QString, problem);
-        const CsvTable table = ReadXlsx(zip_writing::Archive(
+        const SheetTable table = ReadXlsx(zip_writing::Archive(
             QList<zip_writing::Entry>{zip_writing::Entry(QStringLiteral("xl/workbook.xml"),
                                                          "<workbook><sheets><sheet name=\"a\" sheetId=\"1\"/></sheets></workbook>")}
             + sheet));
@@ -1016,7 +1016,7 @@ private slots:
             zip_writing::Entry(QStringLiteral("xl/workbook.xml"),
                                "<workbook><sheets><sheet name=\"账户\" sheetId=\"1\"/></sheets></workbook>")};
         entries += sheet;
-        const CsvTable table = ReadXlsx(zip_writing::Archive(entries), XlsxLimits{500'000, 1000});
+        const SheetTable table = ReadXlsx(zip_writing::Archive(entries), XlsxLimits{500'000, 1000});
         if (problem.isEmpty()) {
             QVERIFY2(table.problems.isEmpty(), qPrintable(table.problems.value(0).en));
             QCOMPARE(table.sheet, QStringLiteral("账户"));

@@ -56,11 +56,11 @@ private slots:
         QFETCH(QByteArray, csv);
         QFETCH(int, row);
         QFETCH(int, cell);
-        const CsvTable table = ParseCsv(csv);
+        const SheetTable table = ParseCsv(csv);
         QVERIFY2(table.problems.isEmpty(), qPrintable(table.problems.value(0).en));
         QVERIFY(row < table.rows.size());
         QVERIFY(cell < table.rows[row].cells.size());
-        const CsvCell &c = table.rows[row].cells[cell];
+        const SheetCell &c = table.rows[row].cells[cell];
         QTEST(c.text, "text");
         QTEST(c.line, "line");
         QTEST(c.column, "column");
@@ -86,11 +86,11 @@ private slots:
         QString text = QString(pad + 1, u'h') + ",k\r\n";
         for (int n = 0; n < rows; ++n)
             text += "\"张\"\"b\",x\r\n";
-        const CsvTable table = ParseCsv(gbk ? Gbk(text) : text.toUtf8());
+        const SheetTable table = ParseCsv(gbk ? Gbk(text) : text.toUtf8());
         QVERIFY2(table.problems.isEmpty(), qPrintable(QString("%1:%2: %3").arg(table.problems.value(0).line).arg(table.problems.value(0).column).arg(table.problems.value(0).en)));
         QCOMPARE(table.rows.size(), rows);
         for (int n = 0; n < rows; ++n) {
-            const CsvRecord &r = table.rows[n];
+            const SheetRow &r = table.rows[n];
             if (r.line != n + 2 || r.cells.size() != 2 || r.cells[0].text != "张\"b" || r.cells[1].text != "x"
                 || r.cells[1].column != 8)
                 QFAIL(qPrintable(QString("row %1 reads as line %2: %3").arg(n).arg(r.line).arg(r.cells.value(0).text)));
@@ -115,7 +115,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QList<QStringList>, records);
         QFETCH(int, badLine);
-        const CsvTable table = ParseCsv(bytes);
+        const SheetTable table = ParseCsv(bytes);
         QCOMPARE(table.problems.isEmpty() ? 0 : table.problems[0].line, badLine);
         if (badLine == 0)
             QCOMPARE(csv_decoding_cases::Records(table), records);
@@ -138,7 +138,7 @@ private slots:
     void csvTextFormulasReadAsShown()
     {
         QFETCH(QByteArray, cell);
-        const CsvTable table = ParseCsv("a,b\n" + cell + ",x\n", nullptr, true);
+        const SheetTable table = ParseCsv("a,b\n" + cell + ",x\n", nullptr, true);
         QCOMPARE(table.rows.size(), 1);
         QTEST(table.rows[0].cells[0].text, "shown");
         // A file this system wrote is read as it holds.
@@ -156,12 +156,12 @@ private slots:
     void csvLineReadsBackAsWritten()
     {
         QFETCH(QStringList, cells);
-        const CsvTable table = ParseCsv(CsvLine(QStringList(cells.size(), "h")).toUtf8() + "\r\n"
+        const SheetTable table = ParseCsv(CsvLine(QStringList(cells.size(), "h")).toUtf8() + "\r\n"
                                         + CsvLine(cells).toUtf8() + "\r\n");
         QVERIFY(table.problems.isEmpty());
         QCOMPARE(table.rows.size(), 1);
         QStringList read;
-        for (const CsvCell &c : table.rows[0].cells)
+        for (const SheetCell &c : table.rows[0].cells)
             read.append(c.text);
         QCOMPARE(read, cells);
     }
@@ -208,7 +208,7 @@ private slots:
             zip_writing::Entry(QStringLiteral("xl/worksheets/sheet1.xml"), sheet)};
         if (!sharedStrings.isEmpty())
             entries << zip_writing::Entry(QStringLiteral("xl/sharedStrings.xml"), sharedStrings);
-        const CsvTable table = ReadXlsx(zip_writing::Archive(entries));
+        const SheetTable table = ReadXlsx(zip_writing::Archive(entries));
         QCOMPARE(table.problems.size(), 1);
         QVERIFY2(table.problems[0].en.contains(what), qPrintable(table.problems[0].en));
         QVERIFY(table.rows.isEmpty());
@@ -274,7 +274,7 @@ private slots:
         QFETCH(QByteArray, sheet);
         QFETCH(QList<QStringList>, records);
         QFETCH(QString, what);
-        const CsvTable table = ReadXlsx(zip_writing::Archive(
+        const SheetTable table = ReadXlsx(zip_writing::Archive(
             {zip_writing::Entry(QStringLiteral("xl/workbook.xml"),
                                 "<workbook><sheets><sheet name=\"Sheet1\" sheetId=\"1\"/></sheets></workbook>"),
              zip_writing::Entry(QStringLiteral("xl/worksheets/sheet1.xml"), sheet)}));
@@ -300,7 +300,7 @@ private slots:
             "<c r=\"D2\" t=\"s\"><v>2</v></c>"
             "<c r=\"E2\" t=\"s\"><v>9</v></c>"               // no such string
             "<c r=\"F2\" t=\"s\"><v>1</v></c></row></sheetData></worksheet>";
-        const CsvTable table = ReadXlsx(zip_writing::Archive(
+        const SheetTable table = ReadXlsx(zip_writing::Archive(
             {zip_writing::Entry(QStringLiteral("xl/workbook.xml"), "<workbook><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>"),
              zip_writing::Entry(QStringLiteral("xl/sharedStrings.xml"),
                                 // a count far beyond what it holds: room for what it can hold

@@ -131,9 +131,9 @@ QList<FleetRow> PreviewFleetRows(const QString &rowsPath, QString *error, const 
         return {};
     }
     // Only the columns a plan reads are kept: a wide sheet costs no more than its used columns.
-    const CsvTable table = ReadRowsTable(rowsPath, file.readAll(), nullptr, &PlanColumns());
+    const SheetTable table = ReadRowsTable(rowsPath, file.readAll(), nullptr, &PlanColumns());
     if (!table.problems.isEmpty()) {
-        const CsvProblem &p = table.problems.first();
+        const SheetProblem &p = table.problems.first();
         *error = TablePlace(rowsPath, table, p.line, p.column) + QStringLiteral(": ") + p.zh;
         return {};
     }
@@ -151,9 +151,9 @@ QList<FleetRow> PreviewFleetRows(const QString &rowsPath, QString *error, const 
         *notes = ReadHeader(rowsPath, table, parts ? *parts : everything).notes;
     QList<FleetRow> rows;
     rows.reserve(table.rows.size());
-    for (const CsvRecord &record : table.rows) {
+    for (const SheetRow &record : table.rows) {
         const auto cell = [&](const QString &column) {
-            const CsvCell *found = RecordCell(record, columns.index.value(column, -1));
+            const SheetCell *found = RecordCell(record, columns.index.value(column, -1));
             return found ? found->text : QString();
         };
         // Numbered as the sheet numbers its rows: a CSV cell's line break starts no row.

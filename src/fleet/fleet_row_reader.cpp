@@ -93,7 +93,7 @@ bool IsErrorText(QStringView text)
 
 // Why a value column's cell cannot be written as it is: what it shows, what it holds, and the fix.
 // A password's value is never told, only the cell.
-PlanProblem Doubt(const CsvCell &cell, const QString &column, bool secret)
+PlanProblem Doubt(const SheetCell &cell, const QString &column, bool secret)
 {
     const QString zhName = ColumnZh(column);
     const QString enName = ColumnTitle(column);
@@ -138,7 +138,7 @@ public:
     {
     }
 
-    void Take(const CsvTable &about, CsvRecord &&record)
+    void Take(const SheetTable &about, SheetRow &&record)
     {
         if (table_.header.line == 0) {
             table_.sheet = about.sheet;
@@ -237,7 +237,7 @@ public:
             problems.append({p.where, p.zh, p.en});
     }
 
-    const CsvTable &table() const { return table_; }
+    const SheetTable &table() const { return table_; }
     // At most how many rows the file can hold, for the room made once its header is read.
     void MostRows(qsizetype rows) { mostRows_ = rows; }
 
@@ -268,7 +268,7 @@ private:
             // A hidden column's values would reach radios without the dealer seeing them.
             const qsizetype k = at[size_t(f)];
             if (k >= 0 && table_.hiddenColumns.contains(int(k + 1))) {
-                const CsvCell &cell = table_.header.cells[k];
+                const SheetCell &cell = table_.header.cells[k];
                 columns_.problems.append({place(cell.line, cell.column),
                                           QStringLiteral("%1列在表格中被隐藏: 请取消隐藏并检查该列").arg(ColumnZh(fieldNames[size_t(f)])),
                                           QStringLiteral("the %1 column is hidden in the sheet; unhide it and check its values")
@@ -281,7 +281,7 @@ private:
 
     QString place(int line, int column) const { return TablePlace(path_, table_, line, column); }
 
-    void Row(const CsvRecord &record)
+    void Row(const SheetRow &record)
     {
         Problems &problems = rowProblems_;
         const qsizetype width = width_;
@@ -318,10 +318,10 @@ private:
         const qsizetype firstUnheaded = !record.chosen ? 0 : record.stray >= 0 && record.stray < width ? unheaded_.indexOf(record.stray) : -1;
         for (qsizetype u = std::max<qsizetype>(firstUnheaded, 0); firstUnheaded >= 0 && u < unheaded_.size(); ++u) {
             const qsizetype k = unheaded_[u];
-            const CsvCell *found = RecordCell(record, k);
+            const SheetCell *found = RecordCell(record, k);
             if (!found)
                 break;
-            const CsvCell &cell = *found;
+            const SheetCell &cell = *found;
             if (cell.doubt == CellDoubt::None && cell.text.trimmed().isEmpty())
                 continue;
             unheaded_.removeAt(u);
@@ -334,14 +334,14 @@ private:
             break;
         }
         // The four value cells, where the record holds them; no copies.
-        std::array<const CsvCell *, 4> cells{};
-        std::array<CsvCell, 4> missing;
+        std::array<const SheetCell *, 4> cells{};
+        std::array<SheetCell, 4> missing;
         for (int f = 0; f < 4; ++f) {
             const qsizetype k = at[size_t(f)];
-            if (const CsvCell *cell = k >= 0 ? RecordCell(record, k) : nullptr) {
+            if (const SheetCell *cell = k >= 0 ? RecordCell(record, k) : nullptr) {
                 cells[size_t(f)] = cell;
             } else { // a row cut short (as Excel saves rows after the sixteenth) is empty there
-                missing[size_t(f)] = CsvCell{QString(), record.line, csv || k < 0 ? 0 : int(k + 1)};
+                missing[size_t(f)] = SheetCell{QString(), record.line, csv || k < 0 ? 0 : int(k + 1)};
                 cells[size_t(f)] = &missing[size_t(f)];
             }
         }
@@ -355,7 +355,7 @@ private:
             if (at[size_t(f)] < 0)
                 continue;
             const QString &column = fieldNames[size_t(f)];
-            const CsvCell &cell = *cells[size_t(f)];
+            const SheetCell &cell = *cells[size_t(f)];
             const QString &text = cell.text;
             const bool digitsOnly = f == Phone || f == Id;
             if (cell.doubt != CellDoubt::None || IsErrorText(text)) {
@@ -440,7 +440,7 @@ private:
     FleetPlan &plan_;
     const bool mainUsable_;
     const bool gpsUsable_;
-    CsvTable table_; // the header alone, and the sheet's name
+    SheetTable table_; // the header alone, and the sheet's name
     bool known_ = false;
     bool usable_ = false;
     HeaderRead columns_;
@@ -476,18 +476,18 @@ QByteArray EncryptedStreamName()
 
 } // namespace
 
-const CsvColumnChoice &PlanColumns()
+const ColumnChoice &PlanColumns()
 {
-    static const CsvColumnChoice columns = [](const QString &header) { return !ColumnOf(header).isEmpty(); };
+    static const ColumnChoice columns = [](const QString &header) { return !ColumnOf(header).isEmpty(); };
     return columns;
 }
 
-CsvTable ReadRowsTable(const QString &path, QByteArray bytes, const CsvRecordSink *sink, const CsvColumnChoice *choice)
+SheetTable ReadRowsTable(const QString &path, QByteArray bytes, const SheetRowSink *sink, const ColumnChoice *choice)
 {
     if (bytes.startsWith("\xD0\xCF\x11\xE0") && bytes.contains(EncryptedStreamName())) {
         // An .xlsx saved with a password to open is a compound file holding the encrypted workbook:
         // saving it again keeps the password.
-        CsvTable table;
+        SheetTable table;
         table.problems.append({0, 0,
                                QStringLiteral("表格已用密码加密: 请在表格软件中打开它, 删除打开密码 (文件 > 信息 > 保护工作簿 > "
                                               "用密码进行加密, 清空密码) 后重新保存"),
@@ -497,7 +497,7 @@ CsvTable ReadRowsTable(const QString &path, QByteArray bytes, const CsvRecordSin
         return table;
     }
     if (bytes.startsWith("\xD0\xCF\x11\xE0")) {
-        CsvTable table;
+        SheetTable table;
         table.problems.append({0, 0, QStringLiteral("这是旧的 .xls 格式: 请在表格软件中另存为 .xlsx 或 CSV"),
                                QStringLiteral("an old .xls workbook; save it again as .xlsx or CSV")});
         return table;
@@ -528,10 +528,10 @@ void ReadPlanRows(const QString &path, QIODevice &file, const FleetProfile &part
     // A workbook's rows are not counted before it is unpacked: a packed row of a few cells takes
     // some twenty bytes or more.
     // The rows are checked on a thread of their own while the file is read on.
-    ThreadedRecordSink checking([&reader](const CsvTable &about, CsvRecord &&record) { reader.Take(about, std::move(record)); });
-    const CsvRecordSink sink = checking.input();
+    ThreadedRecordSink checking([&reader](const SheetTable &about, SheetRow &&record) { reader.Take(about, std::move(record)); });
+    const SheetRowSink sink = checking.input();
     const QByteArray head = file.peek(8);
-    CsvTable table;
+    SheetTable table;
     if (LooksLikeXlsx(head) || head.startsWith("\xD0\xCF\x11\xE0") || path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
         // Read at its size in one allocation: reading on to the end would double the room.
         QByteArray bytes(std::max<qint64>(file.size() - file.pos(), 0), Qt::Uninitialized);
@@ -550,7 +550,7 @@ void ReadPlanRows(const QString &path, QIODevice &file, const FleetProfile &part
         read.separator = table.separator;
     if (!table.problems.isEmpty()) {
         // Cells after a broken quote are not where the dealer thinks they are: only the break is told.
-        for (const CsvProblem &p : table.problems)
+        for (const SheetProblem &p : table.problems)
             problems.append({TablePlace(path, table, p.line, p.column), p.zh, p.en});
         plan.rows.clear();
         return;

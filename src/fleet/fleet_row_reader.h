@@ -12,10 +12,10 @@ namespace xiema {
 // The rows file's cells: a workbook (a zip, or a file named .xlsx) by its first visible sheet,
 // anything else as CSV text; with `sink`, each record as it is read.
 // With `choice`, the rows are kept as CellKeeper keeps them, within the sheet's bounds.
-CsvTable ReadRowsTable(const QString &path, QByteArray bytes, const CsvRecordSink *sink = nullptr,
-                       const CsvColumnChoice *choice = nullptr);
+SheetTable ReadRowsTable(const QString &path, QByteArray bytes, const SheetRowSink *sink = nullptr,
+                       const ColumnChoice *choice = nullptr);
 // The columns a plan reads: those a header names by one of the rows' column names.
-const CsvColumnChoice &PlanColumns();
+const ColumnChoice &PlanColumns();
 
 // What the summary tells of the rows file besides its rows.
 struct RowsFileRead {

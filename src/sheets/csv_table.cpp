@@ -65,7 +65,7 @@ bool AllSpace(QStringView text)
 
 class Parser {
 public:
-    Parser(const CsvRecordSink *sink, bool asShown, const CsvColumnChoice *choice)
+    Parser(const SheetRowSink *sink, bool asShown, const ColumnChoice *choice)
         : sink_(sink), asShown_(asShown), bounded_(choice != nullptr), keeper_(choice)
     {
     }
@@ -106,7 +106,7 @@ public:
         }
     }
 
-    CsvTable Finish()
+    SheetTable Finish()
     {
         if (stopped_)
             return table_;
@@ -303,7 +303,7 @@ private:
 
     QString text_;
     QString carry_;
-    const CsvRecordSink *sink_ = nullptr;
+    const SheetRowSink *sink_ = nullptr;
     bool asShown_ = false;
     bool bounded_ = false;
     bool stopped_ = false;
@@ -319,43 +319,43 @@ private:
     int line_ = 1;
     int column_ = 1;
     State state_ = State::Start;
-    CsvCell cell_;
-    CsvRecord record_;
+    SheetCell cell_;
+    SheetRow record_;
     bool quoted_ = false;
     bool anyQuoted_ = false;
     bool strayReported_ = false;
     int quoteLine_ = 0;
     int quoteColumn_ = 0;
-    QList<CsvRecord> records_;
-    CsvTable table_;
+    QList<SheetRow> records_;
+    SheetTable table_;
 };
 
 } // namespace
 
-const CsvCell *RecordCell(const CsvRecord &record, qsizetype k)
+const SheetCell *RecordCell(const SheetRow &record, qsizetype k)
 {
     if (!record.chosen)
         return k >= 0 && k < record.cells.size() ? &record.cells[k] : nullptr;
-    for (const CsvCell &cell : record.cells) {
+    for (const SheetCell &cell : record.cells) {
         if (cell.index == k)
             return &cell;
     }
     return nullptr;
 }
 
-void CellKeeper::Header(const CsvRecord &header)
+void CellKeeper::Header(const SheetRow &header)
 {
     if (!choice_)
         return;
     kinds_.clear();
     kinds_.reserve(size_t(header.cells.size()));
-    for (const CsvCell &cell : header.cells)
+    for (const SheetCell &cell : header.cells)
         kinds_.push_back(AllSpace(cell.text) ? Kind::Stray : (*choice_)(cell.text) ? Kind::Keep : Kind::Drop);
     kept_ = std::count(kinds_.begin(), kinds_.end(), Kind::Keep);
     choosing_ = true;
 }
 
-CsvTable ParseCsv(QByteArray bytes, const CsvRecordSink *sink, bool asShown, const CsvColumnChoice *choice)
+SheetTable ParseCsv(QByteArray bytes, const SheetRowSink *sink, bool asShown, const ColumnChoice *choice)
 {
     // Decoded a piece at a time into the parser: a large sheet is never held whole as text.
     QByteArrayView data(bytes);
@@ -369,13 +369,13 @@ CsvTable ParseCsv(QByteArray bytes, const CsvRecordSink *sink, bool asShown, con
         parser.Feed(QStringView(), true);
         if (!decoder.hasError())
             return parser.Finish();
-        CsvTable table;
+        SheetTable table;
         table.problems.append({1, 0, QStringLiteral("文件是损坏的 UTF-16 文字: 请在表格软件中另存为 CSV UTF-8"),
                                QStringLiteral("the file is broken UTF-16 text; save it again from the spreadsheet as CSV UTF-8")});
         return table;
     }
     if (LooksLikeUnmarkedUtf16(data)) {
-        CsvTable table;
+        SheetTable table;
         table.problems.append({1, 0, QStringLiteral("文件是没有字节顺序标记 (BOM) 的 UTF-16 文字: 请在表格软件中另存为 CSV UTF-8"),
                                QStringLiteral("the file is UTF-16 text without its byte order mark; save it again from the "
                                               "spreadsheet as CSV UTF-8")});
@@ -386,7 +386,7 @@ CsvTable ParseCsv(QByteArray bytes, const CsvRecordSink *sink, bool asShown, con
         data = data.sliced(3);
     const bool utf8 = IsUtf8(data);
     const auto badText = [&bytes] {
-        CsvTable table;
+        SheetTable table;
         table.problems.append({std::max(1, DecodeText(bytes).badLine), 0, NotTextZh(), NotTextEn()});
         return table;
     };
@@ -429,7 +429,7 @@ qsizetype Utf8Unfinished(QByteArrayView piece)
 
 } // namespace
 
-CsvTable ParseCsvFile(QIODevice &file, const CsvRecordSink *sink, const CsvColumnChoice *choice,
+SheetTable ParseCsvFile(QIODevice &file, const SheetRowSink *sink, const ColumnChoice *choice,
                       const std::function<void(qsizetype lineEnds)> &lineEnds)
 {
     const qint64 start = file.pos();
@@ -486,7 +486,7 @@ CsvTable ParseCsvFile(QIODevice &file, const CsvRecordSink *sink, const CsvColum
     parser.Feed(QStringView(), true);
     if (!parser.stopped() && (utf8 ? utf8Decoder.hasError() : gbDecoder.hasError())) {
         file.seek(start);
-        CsvTable table;
+        SheetTable table;
         table.problems.append({std::max(1, DecodeText(file.readAll()).badLine), 0, NotTextZh(), NotTextEn()});
         return table;
     }
@@ -519,7 +519,7 @@ QString SheetColumnName(int column)
     return name;
 }
 
-QString TablePlace(const QString &file, const CsvTable &table, int line, int column)
+QString TablePlace(const QString &file, const SheetTable &table, int line, int column)
 {
     if (table.sheet.isEmpty())
         return FilePlace(file, line, column);

@@ -1,6 +1,7 @@
 #pragma once
-// CSV files as dealers save them from a spreadsheet or an editor: read with every cell's place in
-// the file kept, so a message can send the dealer to the very cell to fix; and one line written.
+// A sheet's table of rows and cells, from a CSV file as dealers save it from a spreadsheet or an
+// editor, or from a workbook's sheet (xlsx_reader.h): read with every cell's place kept, so a
+// message can send the dealer to the very cell to fix; and the one CSV writer.
 #include <QByteArray>
 #include <QIODevice>
 #include <QList>
@@ -21,9 +22,9 @@ enum class CellDoubt : quint8 {
     Boolean,   // a logical value: `text` is TRUE or FALSE, as the sheet shows it, but no text typed
 };
 
-struct CsvCell {
-    CsvCell() = default;
-    CsvCell(const QString &cellText, int cellLine, int cellColumn) : text(cellText), line(cellLine), column(cellColumn) {}
+struct SheetCell {
+    SheetCell() = default;
+    SheetCell(const QString &cellText, int cellLine, int cellColumn) : text(cellText), line(cellLine), column(cellColumn) {}
 
     QString text;    // unquoted, blanks kept; in a workbook the text the sheet shows
     int line = 0;    // 1-based line of the file where the cell starts
@@ -34,9 +35,9 @@ struct CsvCell {
     QString format;
 };
 
-struct CsvRecord {
+struct SheetRow {
     int line = 0; // where the record starts; a quoted cell may carry it over more lines
-    QList<CsvCell> cells;
+    QList<SheetCell> cells;
     bool hidden = false; // a row the sheet hides, by hand or by a filter
     int row = 0;         // a CSV's row as a spreadsheet opening it numbers it: blank lines count,
                          // a quoted line break does not
@@ -59,7 +60,7 @@ struct CellRange {
     bool contains(int row, int column) const { return row >= top && row <= bottom && column >= left && column <= right; }
 };
 
-struct CsvProblem {
+struct SheetProblem {
     int line = 0;
     int column = 0; // 0 when the whole line is meant
     QString zh;
@@ -67,10 +68,10 @@ struct CsvProblem {
 };
 
 // A table of cells, from a CSV file or from a spreadsheet's sheet.
-struct CsvTable {
-    CsvRecord header; // line 0 when the file holds no record at all
-    QList<CsvRecord> rows;
-    QList<CsvProblem> problems;
+struct SheetTable {
+    SheetRow header; // line 0 when the file holds no record at all
+    QList<SheetRow> rows;
+    QList<SheetProblem> problems;
     // The sheet's name when the cells come from a workbook: lines are then its row numbers and
     // columns its column numbers (A = 1), and a place reads as Excel shows it, "Sheet1!C5".
     QString sheet;
@@ -89,22 +90,22 @@ struct CsvTable {
 
 // Whether the cells under a header cell of this text are kept: a sheet's rows are read keeping only
 // the columns that are used, so neither a wide row nor a column far to the right costs its width.
-using CsvColumnChoice = std::function<bool(const QString &headerText)>;
+using ColumnChoice = std::function<bool(const QString &headerText)>;
 
 // Keeps the cells of a table's rows as a column choice says: the header whole, and of each row
 // after it the cells of the chosen columns and the first other cell holding anything in a column
 // without a header (a blank header cell, or beyond the header's last).
 class CellKeeper {
 public:
-    explicit CellKeeper(const CsvColumnChoice *choice) : choice_(choice) {}
+    explicit CellKeeper(const ColumnChoice *choice) : choice_(choice) {}
 
     // The first record read: with a choice, the rows after it are kept by its columns.
-    void Header(const CsvRecord &header);
+    void Header(const SheetRow &header);
     bool choosing() const { return choosing_; }
     // The most cells a row after the header keeps: room for them is made once.
     qsizetype rowCells() const { return kept_ + 1; }
     // A cell of a row after the header, offered in order; `blank`: it holds nothing but blanks.
-    void Offer(CsvRecord &record, CsvCell &&cell, bool blank) const
+    void Offer(SheetRow &record, SheetCell &&cell, bool blank) const
     {
         if (!blank)
             record.filled = cell.index + 1;
@@ -119,14 +120,14 @@ public:
 
 private:
     enum class Kind : quint8 { Keep, Drop, Stray };
-    const CsvColumnChoice *choice_;
+    const ColumnChoice *choice_;
     bool choosing_ = false;
     qsizetype kept_ = 0;
     std::vector<Kind> kinds_;
 };
 
 // The cell of column k (0-based) of a record, however it was read; null where it holds none.
-const CsvCell *RecordCell(const CsvRecord &record, qsizetype k);
+const SheetCell *RecordCell(const SheetRow &record, qsizetype k);
 
 // A sheet's bounds, far above any order a dealer fills: rows kept, and one cell's characters (a
 // spreadsheet's own limit); a CSV's line holds no more cells than a sheet has columns.
@@ -144,21 +145,21 @@ inline constexpr int MaxSheetColumns = 16384;
 // only the end of a sheet tells (its merged cells).
 // `asShown`: a cell is read as a spreadsheet opening the file shows it, ="007" (the habit for keeping
 // a value's leading zeros) as 007; else as the file holds it, for files this system wrote.
-using CsvRecordSink = std::function<void(const CsvTable &about, CsvRecord &&record)>;
+using SheetRowSink = std::function<void(const SheetTable &about, SheetRow &&record)>;
 // With `choice` (a rows file), the rows are kept as CellKeeper keeps them, and the sheet's bounds
 // hold: a file beyond them is one problem.
-CsvTable ParseCsv(QByteArray bytes, const CsvRecordSink *sink = nullptr, bool asShown = false,
-                  const CsvColumnChoice *choice = nullptr);
+SheetTable ParseCsv(QByteArray bytes, const SheetRowSink *sink = nullptr, bool asShown = false,
+                  const ColumnChoice *choice = nullptr);
 
 // The same for a rows file read from `file` as a spreadsheet shows it, a piece at a time: the file
 // is read twice (its text checked first, then parsed), never held whole. `lineEnds` is told the
 // file's line ends before the first record is.
-CsvTable ParseCsvFile(QIODevice &file, const CsvRecordSink *sink, const CsvColumnChoice *choice,
+SheetTable ParseCsvFile(QIODevice &file, const SheetRowSink *sink, const ColumnChoice *choice,
                       const std::function<void(qsizetype lineEnds)> &lineEnds);
 
 // Where a cell (or a whole line, column 0) of the table is: "rows.csv:5:3", "rows.csv:5",
 // "rows.xlsx:Sheet1!C5" or "rows.xlsx:Sheet1!5:5".
-QString TablePlace(const QString &file, const CsvTable &table, int line, int column);
+QString TablePlace(const QString &file, const SheetTable &table, int line, int column);
 // Where a row of a CSV is, as the dealer finds it in a spreadsheet: "rows.csv: row 7", and a cell
 // of it by its column's header, "rows.csv: row 7, 终端ID".
 QString CsvRowPlace(const QString &file, int row, const QString &header = QString());
@@ -176,5 +177,12 @@ QString CsvLine(const QStringList &cells);
 // a radio's account is whatever was typed into it, and an export must not turn into a command when
 // a dealer opens it.
 QString SpreadsheetText(const QString &text);
+
+// The names the tables had while only the fleet read them, for code written against them.
+using CsvCell = SheetCell;
+using CsvRecord = SheetRow;
+using CsvTable = SheetTable;
+using CsvProblem = SheetProblem;
+using CsvRecordSink = SheetRowSink;
 
 } // namespace xiema

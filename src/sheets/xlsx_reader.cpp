@@ -427,8 +427,8 @@ QString ShowTextFormat(const QString &text, const QString &code)
 
 class SheetReader {
 public:
-    SheetReader(const SharedStrings &strings, const QStringList &formats, const XlsxLimits &limits, CsvTable &table,
-                bool date1904, const CsvRecordSink *sink, const CsvColumnChoice *choice)
+    SheetReader(const SharedStrings &strings, const QStringList &formats, const XlsxLimits &limits, SheetTable &table,
+                bool date1904, const SheetRowSink *sink, const ColumnChoice *choice)
         : strings_(strings), formats_(formats), limits_(limits), table_(table), date1904_(date1904), sink_(sink),
           keeper_(choice), bounded_(choice != nullptr)
     {
@@ -438,7 +438,7 @@ public:
         }
     }
 
-    bool Read(WorkbookXml &xml, QList<CsvRecord> *records, Failure *failure)
+    bool Read(WorkbookXml &xml, QList<SheetRow> *records, Failure *failure)
     {
         int row = 0;
         while (xml.next()) {
@@ -482,9 +482,9 @@ public:
     }
 
 private:
-    bool ReadRow(WorkbookXml &xml, int row, bool hidden, QList<CsvRecord> *records, Failure *failure)
+    bool ReadRow(WorkbookXml &xml, int row, bool hidden, QList<SheetRow> *records, Failure *failure)
     {
-        CsvRecord record;
+        SheetRow record;
         record.line = row;
         record.hidden = hidden;
         record.chosen = keeper_.choosing();
@@ -505,7 +505,7 @@ private:
                 *failure = NotAWorkbook(QStringLiteral("a cell beyond column XFD"));
                 return false;
             }
-            CsvCell cell = ReadCell(xml);
+            SheetCell cell = ReadCell(xml);
             if (xml.failed())
                 break;
             if (cell.text.isEmpty() && cell.doubt == CellDoubt::None)
@@ -531,7 +531,7 @@ private:
                 return false;
             }
             while (record.cells.size() < column - 1) {
-                record.cells.append(CsvCell{QString(), row, int(record.cells.size() + 1)});
+                record.cells.append(SheetCell{QString(), row, int(record.cells.size() + 1)});
                 record.cells.back().index = int(record.cells.size() - 1);
             }
             record.cells.append(std::move(cell));
@@ -560,7 +560,7 @@ private:
     enum class Type { Number, Shared, Text, Boolean, Error, Date };
 
     // The cell as the sheet shows it; at its end tag on return.
-    CsvCell ReadCell(WorkbookXml &xml)
+    SheetCell ReadCell(WorkbookXml &xml)
     {
         // The attributes are views into the reader: taken now, before the cell's children.
         const QByteArrayView typeView = xml.asciiAttribute(u"t");
@@ -621,7 +621,7 @@ private:
                 xml.skip(); // a formula's text: its value is in <v>
             }
         }
-        CsvCell cell;
+        SheetCell cell;
         // A formula a program wrote without working it out (openpyxl) has no value, or an empty one.
         if (!hasValue || (formula && value.isEmpty() && !indexRead && type != Type::Text)) {
             if (formula)
@@ -681,9 +681,9 @@ private:
     const SharedStrings &strings_;
     const QStringList &formats_;
     XlsxLimits limits_;
-    CsvTable &table_;
+    SheetTable &table_;
     bool date1904_;
-    const CsvRecordSink *sink_;
+    const SheetRowSink *sink_;
     qint64 cells_ = 0;
     qsizetype width_ = 0;
     CellKeeper keeper_;
@@ -696,11 +696,11 @@ private:
 
 } // namespace
 
-CsvTable ReadXlsx(const QByteArray &bytes, const XlsxLimits &limits, const CsvRecordSink *sink, const CsvColumnChoice *columns)
+SheetTable ReadXlsx(const QByteArray &bytes, const XlsxLimits &limits, const SheetRowSink *sink, const ColumnChoice *columns)
 {
-    CsvTable table;
+    SheetTable table;
     const auto fail = [&table](const Failure &f) {
-        CsvTable failed;
+        SheetTable failed;
         failed.sheet = table.sheet;
         failed.otherSheets = table.otherSheets;
         failed.problems.append({0, 0, f.zh, f.en});
@@ -727,7 +727,7 @@ CsvTable ReadXlsx(const QByteArray &bytes, const XlsxLimits &limits, const CsvRe
     auto sheet = book.part(sheetChoice.part, &failure, columns ? limits.sheetBytes : limits.entryBytes);
     if (!sheet)
         return fail(failure);
-    QList<CsvRecord> records;
+    QList<SheetRow> records;
     if (!SheetReader(strings, formats, limits, table, sheetChoice.date1904, sink, columns).Read(*sheet, &records, &failure))
         return fail(failure);
     if (!records.isEmpty()) {

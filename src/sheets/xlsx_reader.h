@@ -34,7 +34,7 @@ inline bool LooksLikeXlsx(const QByteArray &bytes)
 // table's `sheet` is its name, `otherSheets` the other visible ones; a workbook that cannot be read
 // is one problem at line 0. With `sink`, rows go to it as they are read, as ParseCsv's do.
 // With `choice`, the rows after the header are kept as CellKeeper keeps them.
-CsvTable ReadXlsx(const QByteArray &bytes, const XlsxLimits &limits = {}, const CsvRecordSink *sink = nullptr,
-                  const CsvColumnChoice *choice = nullptr);
+SheetTable ReadXlsx(const QByteArray &bytes, const XlsxLimits &limits = {}, const SheetRowSink *sink = nullptr,
+                  const ColumnChoice *choice = nullptr);
 
 } // namespace xiema

@@ -79,7 +79,7 @@ QList<PlanProblem> UnfinishedRows(const FleetPlanResult &read, const QString &ro
     if (unfinished.isEmpty())
         return problems;
     const QHash<QString, PartSet> done = DoneParts(report);
-    CsvTable where;
+    SheetTable where;
     where.sheet = read.sheet;
     const QList<FleetJob> jobs = FleetJobs(*read.plan);
     for (const FleetJob &job : jobs) {
