@@ -19,19 +19,19 @@ struct Case {
     bool beyondGbk = false;     // a four-byte GB18030 character, which GBK's code page lacks
 };
 
-inline QStringList Texts(const CsvRecord &record)
+inline QStringList Texts(const SheetRow &record)
 {
     QStringList cells;
-    for (const CsvCell &cell : record.cells)
+    for (const SheetCell &cell : record.cells)
         cells << cell.text;
     return cells;
 }
 
 // A table's records as their cells' texts, the header first.
-inline QList<QStringList> Records(const CsvTable &table)
+inline QList<QStringList> Records(const SheetTable &table)
 {
     QList<QStringList> records{Texts(table.header)};
-    for (const CsvRecord &row : table.rows)
+    for (const SheetRow &row : table.rows)
         records << Texts(row);
     return records;
 }

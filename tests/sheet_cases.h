@@ -30,6 +30,8 @@ inline QList<Sound> SoundCases()
          QStringLiteral("数据"), {QStringLiteral("说明")}, padded},
         {"openpyxl: the hidden sheet first, formats 000 and 0000, a second visible sheet", "openpyxl-sheets.xlsx",
          QStringLiteral("数据"), {QStringLiteral("说明")}, padded},
+        {"openpyxl: _xHHHH_ decoded, _x005F_ an underscore; a whole number written with a point", "openpyxl-values.xlsx",
+         QStringLiteral("Sheet1"), {}, {{"acc002", "pw_x0031_", "13800000002", "502"}, {"acc003", "pw3", "13800000003", "503"}}},
     };
 }
 
@@ -44,6 +46,7 @@ inline QList<Refused> RefusedCases()
 {
     const QString lo = QStringLiteral("refused.xlsx");
     const QString op = QStringLiteral("openpyxl-refused.xlsx");
+    const QString ov = QStringLiteral("openpyxl-values-refused.xlsx");
     return {
         {"LibreOffice: a date", lo, "refused.xlsx:Sheet1!C2",
          "phone (终端手机号) cell shows 2024-01-05, holds 45296: set the column to Text and type the value again"},
@@ -66,6 +69,17 @@ inline QList<Refused> RefusedCases()
         {"openpyxl: a merged cell", op, "openpyxl-refused.xlsx:Sheet1!A7", "merged cell A6:A7"},
         {"openpyxl: a hidden row", op, "openpyxl-refused.xlsx:Sheet1!8:8", "row 8 is hidden in the sheet"},
         {"openpyxl: an ideographic space", op, "openpyxl-refused.xlsx:Sheet1!A9", "blanks at its start"},
+        {"openpyxl: a boolean", ov, "openpyxl-values-refused.xlsx:Sheet1!A2", "holds the logical value TRUE, not a text"},
+        {"openpyxl: a General number of 12 digits", ov, "openpyxl-values-refused.xlsx:Sheet1!C3",
+         "shows 1.38E+11, holds 138000000003: set the column to Text"},
+        {"openpyxl: a format with text of its own", ov, "openpyxl-values-refused.xlsx:Sheet1!D4", "shows ID5004, holds 5004"},
+        {"openpyxl: a repeated terminal phone", ov, "openpyxl-values-refused.xlsx:Sheet1!C5", "13800000002 is on row 2 too"},
+        {"openpyxl: a control character written as _x0007_", ov, "openpyxl-values-refused.xlsx:Sheet1!A6",
+         "the control character U+0007"},
+        {"openpyxl: a value under an empty header", ov, "openpyxl-values-refused.xlsx:Sheet1!E7",
+         "holds \"x7\" in a column without a header"},
+        {"openpyxl: a General number with a fraction", ov, "openpyxl-values-refused.xlsx:Sheet1!C8",
+         "shows 13800001112, holds 13800001111.5"},
     };
 }
 

@@ -207,6 +207,31 @@ private slots:
         QVERIFY(!json.out.contains("Zq7xPw9Rk") && !json.out.contains("pw1"));
     }
 
+    // --json is written as it is made: every text escaped as JSON wants, whatever it holds.
+    void checkJsonHoldsEveryText()
+    {
+        QTemporaryDir dir;
+        const QString profile = WriteFile(dir, "profile.ini", "[main]\nip=10.0.0.1\n[gps]\naddress=gps.example\nport=9000\n");
+        const QString rows = WriteFile(dir, "rows \"1\".csv",
+                                       "账号,密码,终端手机号,终端ID,备注\n\"张\"\"\\1\",Zq7xPw9Rk,13800000001,501,x\n"
+                                       "acc😀,pw2,13800000002,502,\n");
+        const CliRun refused = Cli({"check", profile, rows, "--json"});
+        QCOMPARE(refused.code, int(cli::ExitInputError));
+        const QJsonObject out = refused.json();
+        QCOMPARE(out["rows"].toString(), rows);
+        QCOMPARE(out["exitCode"].toInt(), int(cli::ExitInputError));
+        QCOMPARE(out["notes"].toArray().size(), 1);
+        QVERIFY2(out["problems"].toArray().at(0)["message"].toString().contains(QStringLiteral("\"😀\"")), qPrintable(refused.out));
+        WriteFile(dir, "rows \"1\".csv", "账号,密码,终端手机号,终端ID\n\"张\"\"\\1\",Zq7xPw9Rk,13800000001,501\n");
+        const CliRun sound = Cli({"check", profile, rows, "--json"});
+        QCOMPARE(sound.code, int(cli::ExitOk));
+        QCOMPARE(sound.json()["separator"].toString(), ",");
+        const QJsonArray radios = sound.json()["radios"].toArray();
+        QCOMPARE(radios.size(), 1);
+        QCOMPARE(radios[0].toObject(), (QJsonObject{{"row", 2}, {"account", QStringLiteral("张\"\\1")}, {"phone", "13800000001"}, {"id", "501"}}));
+        QVERIFY(!sound.out.contains("Zq7xPw9Rk"));
+    }
+
     void passwordsOnTheCommandLineAreRefused_data()
     {
         QTest::addColumn<QString>("argument");
@@ -546,6 +571,13 @@ private slots:
         writing.writing = true;
         writing.note = "writing on ttyUSB7";
         QVERIFY(AppendReportLine(report, writing));
+        // check judges the report as batch does: the plan is not ready until the radio is checked.
+        const CliRun checked = Cli({"check", profile, rows, "--report", report});
+        QCOMPARE(checked.code, int(cli::ExitInputError));
+        QVERIFY2(checked.err.contains("rows.csv: row 2: an earlier run ended while writing this row (writing on ttyUSB7")
+                     && checked.err.contains("--retry-unfinished") && !checked.out.contains("plan sound"),
+                 qPrintable(checked.err));
+        QCOMPARE(Cli({"check", profile, rows, "--report", report, "--retry-unfinished"}).code, int(cli::ExitOk));
         const QStringList args{"batch", profile, rows, "--report", report, "--port", radios.ports[0]};
 
         const CliRun stopped = CliProcess(args, "\n\n");
@@ -809,6 +841,14 @@ private slots:
             << "acc1" << QByteArray("p\xF0\x9F\x98\x80")
             << "密码含有无法写入对讲机的字符(只能使用GBK字符)! (the password (密码) holds a character the radio "
                "cannot take (only GBK characters))";
+        QTest::newRow("account with a line break")
+            << "a\nb" << QByteArray("pw")
+            << "账号不能含有控制字符 (如换行、制表符)! (the account (账号) holds the control character U+000a, which no "
+               "radio field takes)";
+        QTest::newRow("password with a tab")
+            << "acc1" << QByteArray("p\tw")
+            << "密码不能含有控制字符 (如换行、制表符)! (the password (密码) holds a control character (a line break, a "
+               "tab...), which no radio field takes)";
     }
 
     void fieldsTheRadioCannotHoldAreToldInEnglish()

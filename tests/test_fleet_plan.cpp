@@ -4,6 +4,7 @@
 #include "csv_table.h"
 #include "fleet_plan.h"
 #include "fleet_report.h"
+#include "fleet_row_reader.h"
 #include "report_reading.h"
 #include "run_preparation.h"
 #include "sheet_cases.h"
@@ -128,121 +129,6 @@ class FleetPlanTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void csvCellsKeepTheirPlace_data()
-    {
-        QTest::addColumn<QByteArray>("csv");
-        QTest::addColumn<int>("row");
-        QTest::addColumn<int>("cell");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("line");
-        QTest::addColumn<int>("column");
-        QTest::newRow("BOM does not shift columns") << QByteArray("\xEF\xBB\xBF" "a,b\nx,yy\n") << 0 << 1 << "yy" << 2 << 3;
-        QTest::newRow("CRLF") << QByteArray("a,b\r\nx,y\r\nz,w\r\n") << 1 << 1 << "w" << 3 << 3;
-        QTest::newRow("blank lines keep the count") << QByteArray("a,b\n\n  \nx,y\n") << 0 << 0 << "x" << 4 << 1;
-        QTest::newRow("doubled quote") << QByteArray("a,b\n\"say \"\"hi\"\"\",y\n") << 0 << 0 << "say \"hi\"" << 2 << 1;
-        QTest::newRow("comma in quotes") << QByteArray("a,b\n\"1,2\",y\n") << 0 << 1 << "y" << 2 << 7;
-        QTest::newRow("newline in quotes") << QByteArray("a,b\n\"1\r\n2\",y\nz,w\n") << 0 << 0 << "1\n2" << 2 << 1;
-        QTest::newRow("line after a quoted newline") << QByteArray("a,b\n\"1\n2\",y\nz,w\n") << 1 << 1 << "w" << 4 << 3;
-        QTest::newRow("blanks around a cell are kept") << QByteArray("a,b\n x , y \n") << 0 << 1 << " y " << 2 << 5;
-        QTest::newRow("semicolons") << QByteArray("a;b\nx,1;y\n") << 0 << 1 << "y" << 2 << 5;
-        QTest::newRow("tabs") << QByteArray("a\tb\tc\nx,1\t\"y\"\tz\n") << 0 << 1 << "y" << 2 << 5;
-        QTest::newRow("Chinese counts as one column") << QByteArray("a,b\n张三,y\n") << 0 << 1 << "y" << 2 << 4;
-        QTest::newRow("row of empty cells is blank") << QByteArray("a,b\n,\nx,y\n") << 0 << 0 << "x" << 3 << 1;
-        QTest::newRow("no line end at the end") << QByteArray("a,b\nx,") << 0 << 1 << "" << 2 << 3;
-    }
-
-    void csvCellsKeepTheirPlace()
-    {
-        QFETCH(QByteArray, csv);
-        QFETCH(int, row);
-        QFETCH(int, cell);
-        const CsvTable table = ParseCsv(csv);
-        QVERIFY2(table.problems.isEmpty(), qPrintable(table.problems.value(0).en));
-        QVERIFY(row < table.rows.size());
-        QVERIFY(cell < table.rows[row].cells.size());
-        const CsvCell &c = table.rows[row].cells[cell];
-        QTEST(c.text, "text");
-        QTEST(c.line, "line");
-        QTEST(c.column, "column");
-    }
-
-    // A large file is read in pieces: a doubled quote, a CRLF or a GBK character cut by a piece's
-    // end reads as if whole, wherever the cut falls.
-    void largeCsvReadsTheSameAcrossPieces_data()
-    {
-        QTest::addColumn<int>("pad");
-        QTest::addColumn<bool>("gbk");
-        for (int pad = 0; pad < 12; ++pad) {
-            QTest::addRow("UTF-8, header +%d", pad) << pad << false;
-            QTest::addRow("GBK, header +%d", pad) << pad << true;
-        }
-    }
-
-    void largeCsvReadsTheSameAcrossPieces()
-    {
-        QFETCH(int, pad);
-        QFETCH(bool, gbk);
-        constexpr int rows = 7000; // about 80 KB: past the first piece's end
-        QString text = QString(pad + 1, u'h') + ",k\r\n";
-        for (int n = 0; n < rows; ++n)
-            text += "\"张\"\"b\",x\r\n";
-        const CsvTable table = ParseCsv(gbk ? Gbk(text) : text.toUtf8());
-        QVERIFY2(table.problems.isEmpty(), qPrintable(QString("%1:%2: %3").arg(table.problems.value(0).line).arg(table.problems.value(0).column).arg(table.problems.value(0).en)));
-        QCOMPARE(table.rows.size(), rows);
-        for (int n = 0; n < rows; ++n) {
-            const CsvRecord &r = table.rows[n];
-            if (r.line != n + 2 || r.cells.size() != 2 || r.cells[0].text != "张\"b" || r.cells[1].text != "x"
-                || r.cells[1].column != 8)
-                QFAIL(qPrintable(QString("row %1 reads as line %2: %3").arg(n).arg(r.line).arg(r.cells.value(0).text)));
-        }
-    }
-
-    // The cases the Windows build meets alike under wine (tests/windows).
-    void csvBytesReadAsOnEveryPlatform_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QList<QStringList>>("records");
-        QTest::addColumn<int>("badLine");
-        QFile fixture(QStringLiteral(XIEMA_TEST_DATA "/rows-gbk.csv"));
-        QVERIFY(fixture.open(QIODevice::ReadOnly));
-        QTest::newRow("fixture rows-gbk.csv") << fixture.readAll() << csv_decoding_cases::FixtureRecords() << 0;
-        for (const auto &c : csv_decoding_cases::Cases())
-            QTest::newRow(c.name) << c.bytes << c.records << c.badLine;
-    }
-
-    void csvBytesReadAsOnEveryPlatform()
-    {
-        QFETCH(QByteArray, bytes);
-        QFETCH(QList<QStringList>, records);
-        QFETCH(int, badLine);
-        const CsvTable table = ParseCsv(bytes);
-        QCOMPARE(table.problems.isEmpty() ? 0 : table.problems[0].line, badLine);
-        if (badLine == 0)
-            QCOMPARE(csv_decoding_cases::Records(table), records);
-        QCOMPARE(DecodeText(bytes).badLine, badLine);
-    }
-
-    void csvLineReadsBackAsWritten_data()
-    {
-        QTest::addColumn<QStringList>("cells");
-        QTest::newRow("plain") << QStringList{"a", "b", ""};
-        QTest::newRow("comma, quote, newline") << QStringList{"1,2", "say \"hi\"", "x\ny", "\"", ","};
-        QTest::newRow("blanks kept") << QStringList{" lead", "trail ", " "};
-    }
-
-    void csvLineReadsBackAsWritten()
-    {
-        QFETCH(QStringList, cells);
-        const CsvTable table = ParseCsv(CsvLine(QStringList(cells.size(), "h")).toUtf8() + "\r\n"
-                                        + CsvLine(cells).toUtf8() + "\r\n");
-        QVERIFY(table.problems.isEmpty());
-        QCOMPARE(table.rows.size(), 1);
-        QStringList read;
-        for (const CsvCell &c : table.rows[0].cells)
-            read.append(c.text);
-        QCOMPARE(read, cells);
-    }
-
     void profileProblemsAreNamedAtTheirPlace_data()
     {
         QTest::addColumn<QByteArray>("profile");
@@ -419,6 +305,32 @@ private slots:
                                                   << "rows.csv:" << "line break";
         QTest::newRow("line break in a password") << GoodProfile << GoodRows + "1003,\"pw\r\n3\",138,503\n"
                                                   << "rows.csv:" << "line break";
+        // A CSV is held to a sheet's bounds: a cell a spreadsheet could not hold, a line wider than a sheet.
+        QTest::newRow("a cell longer than a spreadsheet's") << GoodProfile << GoodRows + "1003," + QByteArray(40'000, 'p') + ",1,5\n"
+                                                            << "rows.csv:4:6:" << "a cell longer than 32767 characters";
+        QTest::newRow("a line wider than a sheet") << GoodProfile << GoodRows + QByteArray(20'000, ',') + "\n"
+                                                   << "rows.csv:4:" << "more than 16384 cells";
+        // A control character would reach the radio as a byte its field shows as nothing.
+        QTest::newRow("a bell in an account") << GoodProfile << GoodRows + "ac\x07" "c1,pw3,13800000003,503\n"
+                                              << "rows.csv: row 4, account:" << "the control character U+0007";
+        QTest::newRow("NUL in a password") << GoodProfile << GoodRows + QByteArray("1003,p\0w4,13800000003,503\n", 27)
+                                           << "rows.csv: row 4, password:" << "holds a control character";
+        QTest::newRow("DEL in a terminal ID") << GoodProfile << GoodRows + "1003,pw3,13800000003,10\x7f" "05\n"
+                                              << "rows.csv: row 4, id:" << "the control character U+007f";
+        QTest::newRow("a tab inside an account") << GoodProfile << GoodRows + "ac\tc1,pw3,13800000003,503\n"
+                                                 << "rows.csv: row 4, account:" << "the control character U+0009";
+        QTest::newRow("a C1 control in an ID") << GoodProfile << GoodRows + "1003,pw3,13800000003,5\xc2\x85" "03\n"
+                                               << "rows.csv: row 4, id:" << "the control character U+0085";
+        QTest::newRow("duplicate terminal phone") << GoodProfile << GoodRows + "1003,pw3,13800000001,503\n"
+                                                  << "rows.csv: row 4, phone:" << "13800000001 is on row 2 too";
+        QTest::newRow("a value under an empty header")
+            << GoodProfile << QByteArray("account,password,phone,id,,note\n1001,pw1,13800000001,501,x1,\n")
+            << "rows.csv: row 2, cell 5:" << "holds \"x1\" in a column without a header";
+        // Rows as the spreadsheet numbers them: a quoted line break starts none.
+        QTest::newRow("rows after a line break in a cell")
+            << GoodProfile << QByteArray("account,password,phone,id,note\n1001,pw1,13800000001,501,\"a\nb\"\n"
+                                         "1001,pw2,13800000002,502,\n")
+            << "rows.csv: row 3, account:" << "1001 is on row 2 too";
     }
 
     void rowProblemsAreNamedAtTheirPlace() { ExpectNamedProblem(); }
@@ -478,6 +390,180 @@ private slots:
     }
 
     void aNumberColumnsProblemsAreNamedAtTheirCell() { ExpectNamedProblem(); }
+
+    // A sheet is read by its rows: only the columns used are kept, so a column far to the right
+    // costs nothing between, and a sheet part larger than any other part may be is read; the
+    // bounds are its rows and one cell's length.
+    void sheetsAreReadByTheirRows()
+    {
+        using zip_writing::Entry;
+        const auto text = [](const QByteArray &ref, const QByteArray &t) {
+            return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + t + "</t></is></c>";
+        };
+        const auto book = [&](int rows, const QByteArray &extra) {
+            QByteArray xml = "<worksheet><sheetData><row r=\"1\">" + text("A1", "account") + text("B1", "password")
+                             + text("C1", "phone") + text("D1", "id") + text("XFD1", "备注") + "</row>";
+            for (int r = 2; r <= rows + 1; ++r) {
+                const QByteArray n = QByteArray::number(r);
+                xml += "<row r=\"" + n + "\">" + text("A" + n, "acc" + n) + text("B" + n, "pw" + n) + "<c r=\"C" + n
+                       + "\"><v>138000000" + n.rightJustified(2, '0') + "</v></c><c r=\"D" + n + "\"><v>50" + n + "</v></c>"
+                       + text("XFD" + n, "note " + n) + "</row>";
+            }
+            xml += extra + "</sheetData></worksheet>";
+            return zip_writing::Archive({Entry(QStringLiteral("xl/workbook.xml"),
+                                               "<workbook><sheets><sheet name=\"Sheet1\" sheetId=\"1\"/></sheets></workbook>"),
+                                         Entry(QStringLiteral("xl/worksheets/sheet1.xml"), xml)});
+        };
+        Fixture f;
+        const FleetPlanResult wide = ReadFleetPlan(f.Write("profile.ini", GoodProfile), f.Write("wide.xlsx", book(3, {})), f.Path("r.csv"));
+        QVERIFY2(wide.plan, qPrintable(f.Problems(wide).join(u'\n')));
+        QCOMPARE(wide.plan->rows.size(), 3);
+        QCOMPARE(wide.plan->rows[2].account, "acc4");
+        QCOMPARE(wide.plan->rows[2].line, 4);
+        QCOMPARE(wide.notes.value(0).zh, QStringLiteral("忽略的列: 备注"));
+
+        // Read with the plan's columns, a row holds its four values, not sixteen thousand cells.
+        QList<SheetRow> records;
+        const SheetRowSink sink = [&records](const SheetTable &, SheetRow &&record) { records.append(std::move(record)); };
+        XlsxLimits small;
+        small.entryBytes = 100; // for every part but the sheet
+        ReadXlsx(book(3, {}), small, &sink, &PlanColumns());
+        QCOMPARE(records.size(), 4);
+        QCOMPARE(records[0].cells.size(), 16384); // the header whole
+        for (const SheetRow &row : records.sliced(1)) {
+            QVERIFY(row.chosen);
+            QCOMPARE(row.cells.size(), 4);
+            QCOMPARE(row.filled, 16384);
+            QCOMPARE(row.stray, -1);
+        }
+
+        XlsxLimits fewRows;
+        fewRows.rows = 2;
+        records.clear();
+        const SheetTable tooMany = ReadXlsx(book(3, {}), fewRows, &sink, &PlanColumns());
+        QCOMPARE(tooMany.problems.size(), 1);
+        QVERIFY2(tooMany.problems[0].en.contains("the sheet has more than 2 rows"), qPrintable(tooMany.problems[0].en));
+
+        // A value beyond the header's last column, at the sheet's last: told where it is.
+        const QByteArray narrow = "<worksheet><sheetData><row r=\"1\">" + text("A1", "account") + text("B1", "password")
+                                  + "</row><row r=\"2\">" + text("A2", "acc2") + text("B2", "pw2") + text("XFD2", "x")
+                                  + "</row></sheetData></worksheet>";
+        const FleetPlanResult beyond = ReadFleetPlan(
+            f.Write("profile.ini", "[main]\nip = 10.1.2.3\n"),
+            f.Write("beyond.xlsx", zip_writing::Archive({Entry(QStringLiteral("xl/workbook.xml"),
+                                                              "<workbook><sheets><sheet name=\"Sheet1\" sheetId=\"1\"/></sheets></workbook>"),
+                                                        Entry(QStringLiteral("xl/worksheets/sheet1.xml"), narrow)})),
+            f.Path("r.csv"));
+        QVERIFY(!beyond.plan);
+        ExpectProblem(f.Problems(beyond), "beyond.xlsx:Sheet1!XFD2:", "this row has 16384 cells, the header 2");
+    }
+
+    // Files that are not a sheet this system reads, each named as what it is, with the fix.
+    void otherKindsOfFileAreNamed_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<QString>("what");
+        const auto utf16 = [](const char *text) {
+            QByteArray name;
+            for (const char *p = text; *p; ++p)
+                name += QByteArray(1, *p) + '\0';
+            return name;
+        };
+        const QByteArray compound = QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") + QByteArray(504, '\0');
+        QTest::newRow("an encrypted workbook") << "rows.xlsx" << compound + utf16("EncryptionInfo") + utf16("EncryptedPackage")
+                                               << "the workbook is encrypted with a password; open it";
+        QTest::newRow("an old .xls workbook") << "rows.xls" << compound + utf16("Workbook") << "an old .xls workbook";
+        const auto workbook = [](const QByteArray &target) {
+            return zip_writing::Archive(
+                {zip_writing::Entry(QStringLiteral("xl/workbook.xml"),
+                                    "<workbook><sheets><sheet name=\"图表1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"),
+                 zip_writing::Entry(QStringLiteral("xl/_rels/workbook.xml.rels"),
+                                    "<Relationships><Relationship Id=\"rId1\" Target=\"" + target + "\"/></Relationships>"),
+                 zip_writing::Entry(QStringLiteral("xl/chartsheets/sheet1.xml"), "<chartsheet/>")});
+        };
+        QTest::newRow("a workbook opening on a chart sheet") << "rows.xlsx" << workbook("chartsheets/sheet1.xml")
+                                                             << "opens on the chart sheet 图表1, which holds no cells";
+        QTest::newRow("an OpenDocument spreadsheet")
+            << "rows.ods"
+            << zip_writing::Archive({zip_writing::Entry(QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"),
+                                     zip_writing::Entry(QStringLiteral("content.xml"), "<office:document-content/>")})
+            << "an OpenDocument spreadsheet (.ods), not an .xlsx workbook; save it again as .xlsx or CSV";
+        QTest::newRow("UTF-16 without its mark") << "rows.txt" << utf16("account\tpassword\n1\tpw\n")
+                                                 << "UTF-16 text without its byte order mark";
+    }
+
+    void otherKindsOfFileAreNamed()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, rows);
+        QFETCH(QString, what);
+        Fixture f;
+        const FleetPlanResult result = ReadFleetPlan(f.Write("profile.ini", GoodProfile), f.Write(name, rows), f.Path("report.csv"));
+        QVERIFY(!result.plan);
+        QCOMPARE(result.problems.size(), 1);
+        QVERIFY2(result.english()[0].contains(what), qPrintable(result.english()[0]));
+    }
+
+    // A rows file is read from the disk a piece at a time: a character cut by a piece's end is
+    // still UTF-8, and the file is not taken for GBK.
+    void utf8AcrossTheFilesPieces()
+    {
+        for (int shift = 0; shift < 3; ++shift) {
+            QByteArray rows = "账号,密码,终端手机号,终端ID,备注" + QByteArray(shift, 'x') + "\n";
+            for (int k = 0; rows.size() < (1 << 20) + 100; ++k)
+                rows += QStringLiteral("张三%1,pw,138%2,%3,北京分公司\n").arg(k).arg(k, 8, 10, QChar(u'0')).arg(k).toUtf8();
+            if ((uchar(rows[1 << 20]) & 0xC0) != 0x80)
+                continue; // no character cut at the piece's end: shifted by a byte
+            Fixture f;
+            const FleetPlanResult result = f.Read(GoodProfile, rows);
+            QVERIFY2(result.plan, qPrintable(f.Problems(result).value(0)));
+            QCOMPARE(result.plan->rows.value(0).account, QStringLiteral("张三0"));
+            return;
+        }
+        QFAIL("no character of the rows is cut at the first piece's end");
+    }
+
+    // Excel's "Unicode text" is UTF-16 with its mark and tabs; Notepad's "Unicode" profile too.
+    void utf16FilesAreRead()
+    {
+        Fixture f;
+        QStringEncoder utf16(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom);
+        const QByteArray rows = utf16.encode(QString::fromUtf8(GoodRows).replace(u',', u'\t').replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
+        QStringEncoder notepad(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom);
+        const FleetPlanResult result = ReadFleetPlan(f.Write("profile.ini", notepad.encode(QString::fromUtf8(GoodProfile))),
+                                                     f.Write("rows.txt", rows), f.Path("report.csv"));
+        QVERIFY2(result.plan, qPrintable(f.Problems(result).join(u'\n')));
+        QCOMPARE(result.separator, u'\t');
+        QCOMPARE(result.plan->rows.size(), 2);
+        QCOMPARE(result.plan->rows[1].account, "1002");
+        QCOMPARE(result.plan->rows[1].id, "502");
+    }
+
+    // A profile that is no text at all is not told to be saved as CSV.
+    void binaryProfileIsNamed()
+    {
+        Fixture f;
+        const FleetPlanResult result = f.Read(QByteArray("PK\x03\x04\x14\0\0\0", 8), GoodRows);
+        QVERIFY(!result.plan);
+        QVERIFY2(result.english().value(0).endsWith("profile.ini: not a text file; a profile is text, as a text editor such as "
+                                                    "Notepad saves it"),
+                 qPrintable(result.english().value(0)));
+        QVERIFY(!result.english().value(0).contains("CSV"));
+    }
+
+    // The window says a CSV's places in Chinese, by row and the column's header; the command line in English.
+    void csvPlacesAreChineseInTheWindow()
+    {
+        Fixture f;
+        const FleetPlanResult result = f.Read(GoodProfile, QByteArray("acount,password,phone,id\n1001,pw1,13800000001,501\n"));
+        QVERIFY(!result.plan);
+        const QString rows = QDir::toNativeSeparators(f.Path("rows.csv"));
+        QCOMPARE(result.chinese().value(0), rows + QStringLiteral(": 第 1 行, acount: 未知的列 acount,是不是 account?"));
+        QCOMPARE(result.english().value(0), rows + QStringLiteral(": row 1, acount: unknown column acount; did you mean account?"));
+        const FleetPlanResult blanks = f.Read(GoodProfile, GoodRows + "acc3 ,pw3,13800000003,503\n");
+        QVERIFY2(blanks.chinese().value(0).startsWith(rows + QStringLiteral(": 第 4 行, account: 账号")), qPrintable(blanks.chinese().value(0)));
+    }
 
     void everyProblemIsListedInOneRead()
     {
@@ -775,142 +861,6 @@ private slots:
             QVERIFY2(!p.contains(QStringLiteral("pw")), qPrintable(p));
     }
 
-    // Parts crafted to cost gigabytes when read naively: each refused at once with its reason.
-    void craftedWorkbookIsRefused_data()
-    {
-        QTest::addColumn<QByteArray>("sheet");
-        QTest::addColumn<QByteArray>("sharedStrings");
-        QTest::addColumn<QString>("what");
-        const QByteArray head = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>account</t></is></c>"
-                                "<c r=\"B1\" t=\"inlineStr\"><is><t>password</t></is></c></row>";
-        const QByteArray tail = "</sheetData></worksheet>";
-        QTest::newRow("entities declared and repeated")
-            << "<!DOCTYPE worksheet [<!ENTITY a \"" + QByteArray(4000, 'a') + "\">]>" + head + "<row r=\"2\"><c><is><t>"
-                   + QByteArray("&a;").repeated(100'000) + "</t></is></c></row>" + tail
-            << QByteArray() << "the workbook holds a document type declaration";
-        QTest::newRow("an entity never declared")
-            << head + "<row r=\"2\"><c t=\"inlineStr\"><is><t>acc&xxe;2</t></is></c></row>" + tail << QByteArray()
-            << "Entity 'xxe' not declared";
-        QTest::newRow("elements nested deep") << head + "<row r=\"2\">" + QByteArray("<x>").repeated(3'000'000) + tail
-                                              << QByteArray() << "nested more than 64 deep";
-        QTest::newRow("a run of blanks") << head + "<row r=\"2\">" + QByteArray(30'000'000, ' ') + "</row>" + tail
-                                         << QByteArray() << "text or blanks in one place";
-        QTest::newRow("a run of blank rows") << head + QByteArray("<row/>").repeated(3'000'000) + tail << QByteArray()
-                                             << "elements in a row that hold no value";
-        QTest::newRow("a run of blank cells") << head + "<row r=\"2\">" + QByteArray("<c/>").repeated(3'000'000) + "</row>" + tail
-                                              << QByteArray() << "a cell beyond column XFD";
-        QTest::newRow("a cell's text too long")
-            << head + "<row r=\"2\"><c t=\"inlineStr\"><is><t>" + QByteArray(40'000, 'x') + "</t></is></c></row>" + tail
-            << QByteArray() << "longer than 32767 characters";
-        QTest::newRow("shared strings beyond count") << head + tail << "<sst>" + QByteArray("<si/>").repeated(1'100'000) + "</sst>"
-                                                     << "more than 1000000 shared strings";
-    }
-
-    void craftedWorkbookIsRefused()
-    {
-        QFETCH(QByteArray, sheet);
-        QFETCH(QByteArray, sharedStrings);
-        QFETCH(QString, what);
-        QList<zip_writing::Entry> entries{
-            zip_writing::Entry(QStringLiteral("xl/workbook.xml"),
-                               "<workbook><sheets><sheet name=\"Sheet1\" sheetId=\"1\"/></sheets></workbook>"),
-            zip_writing::Entry(QStringLiteral("xl/worksheets/sheet1.xml"), sheet)};
-        if (!sharedStrings.isEmpty())
-            entries << zip_writing::Entry(QStringLiteral("xl/sharedStrings.xml"), sharedStrings);
-        const CsvTable table = ReadXlsx(zip_writing::Archive(entries));
-        QCOMPARE(table.problems.size(), 1);
-        QVERIFY2(table.problems[0].en.contains(what), qPrintable(table.problems[0].en));
-        QVERIFY(table.rows.isEmpty());
-    }
-
-    // A sheet's XML as producers may write it: read the same whatever the spelling, and refused
-    // where it breaks XML's rules (tags that do not match, entities XML does not know).
-    void workbookXmlFollowsXmlRules_data()
-    {
-        QTest::addColumn<QByteArray>("sheet");
-        QTest::addColumn<QList<QStringList>>("records");
-        QTest::addColumn<QString>("what");
-        const auto row2 = [](const QByteArray &cells) {
-            return "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>account</t></is></c></row>"
-                   "<row r=\"2\">" + cells + "</row></sheetData></worksheet>";
-        };
-        const QList<QStringList> none;
-        QTest::newRow("prefixed names, a declaration, a BOM and comments")
-            << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<!-- saved -->"
-                          "<x:worksheet xmlns:x=\"urn:x\"><x:sheetData><x:row r=\"1\"><x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>account"
-               "</x:t></x:is></x:c></x:row><x:row r=\"2\"><x:c r=\"A2\"><x:v>7</x:v></x:c></x:row></x:sheetData></x:worksheet>\n")
-            << QList<QStringList>{{"account"}, {"7"}} << QString();
-        QTest::newRow("entities, character references and CDATA")
-            << row2("<c r='A2' t='inlineStr'><is><t>a&amp;b&#x41;&#66;&lt;&gt;&quot;&apos;<![CDATA[&x;<y>]]></t></is></c>")
-            << QList<QStringList>{{"account"}, {"a&bAB<>\"'&x;<y>"}} << QString();
-        QTest::newRow("a '>' inside a value, blanks around '='")
-            << row2("<c r = \"A2\" t=\"inlineStr\" x=\"a>b\"><is><t>v</t></is></c>") << QList<QStringList>{{"account"}, {"v"}}
-            << QString();
-        QTest::newRow("line ends in a text") << row2("<c r=\"A2\" t=\"inlineStr\"><is><t>a\r\nb\rc</t></is></c>")
-                                             << QList<QStringList>{{"account"}, {"a\nb\nc"}} << QString();
-        QTest::newRow("an entity never declared, in a formula") << row2("<c r=\"A2\"><f>A1&xxe;</f><v>1</v></c>") << none
-                                                                << "Entity 'xxe' not declared";
-        QTest::newRow("tags that do not match") << row2("<c r=\"A2\"><v>1</c></v>") << none << "tag mismatch";
-        // A cell of one plain value is read in one step: still only when its tags match.
-        QTest::newRow("a value closed by another name") << row2("<c r=\"A2\"><v>1</w></c>") << none << "tag mismatch";
-        QTest::newRow("a cell closed by another name") << row2("<c r=\"A2\"><v>1</v></x>") << none << "tag mismatch";
-        QTest::newRow("values, plain and not, one after another")
-            << row2("<c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>2</v> </c><c r=\"C2\"><v a=\"1\">3</v></c><c r=\"D2\"><v>&#52;</v></c>")
-            << QList<QStringList>{{"account"}, {"1", "2", "3", "4"}} << QString();
-        QTest::newRow("a part cut off") << QByteArray("<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v>") << none
-                                        << "Premature end of document";
-        QTest::newRow("two roots") << QByteArray("<worksheet/><worksheet/>") << none << "Extra content";
-        QTest::newRow("an attribute twice") << row2("<c r=\"A2\" r=\"B2\"><v>1</v></c>") << none << "redefined";
-        QTest::newRow("an unquoted attribute") << row2("<c r=A2><v>1</v></c>") << none << "quoted attribute value";
-        QTest::newRow("another encoding") << "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + row2(QByteArray()) << none
-                                          << "Encoding UTF-16 is unsupported";
-        QTest::newRow("a control character") << row2("<c r=\"A2\" t=\"inlineStr\"><is><t>a\x01</t></is></c>") << none
-                                             << "Invalid XML character";
-    }
-
-    void workbookXmlFollowsXmlRules()
-    {
-        QFETCH(QByteArray, sheet);
-        QFETCH(QList<QStringList>, records);
-        QFETCH(QString, what);
-        const CsvTable table = ReadXlsx(zip_writing::Archive(
-            {zip_writing::Entry(QStringLiteral("xl/workbook.xml"),
-                                "<workbook><sheets><sheet name=\"Sheet1\" sheetId=\"1\"/></sheets></workbook>"),
-             zip_writing::Entry(QStringLiteral("xl/worksheets/sheet1.xml"), sheet)}));
-        if (what.isEmpty()) {
-            QVERIFY2(table.problems.isEmpty(), qPrintable(table.problems.value(0).en));
-            QCOMPARE(csv_decoding_cases::Records(table), records);
-        } else {
-            QCOMPARE(table.problems.size(), 1);
-            QVERIFY2(table.problems[0].en.contains(what), qPrintable(table.problems[0].en));
-            QVERIFY(table.rows.isEmpty());
-        }
-    }
-
-    // Cells that name shared strings in the ways producers and hand edits write them: each read
-    // as the strings it names, and the cells after it as their own.
-    void sharedStringCellsAreTheirStrings()
-    {
-        const QByteArray sheet =
-            "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row><row r=\"2\">"
-            "<c r=\"A2\" t=\"s\"><v> 1</v></c>"              // a blank before the index
-            "<c r=\"B2\" t=\"s\"><f>A1</f><v>2</v></c>"      // a formula's saved text
-            "<c r=\"C2\" t=\"s\"><f>A1</f><v></v></c>"       // a formula without its result
-            "<c r=\"D2\" t=\"s\"><v>2</v></c>"
-            "<c r=\"E2\" t=\"s\"><v>9</v></c>"               // no such string
-            "<c r=\"F2\" t=\"s\"><v>1</v></c></row></sheetData></worksheet>";
-        const CsvTable table = ReadXlsx(zip_writing::Archive(
-            {zip_writing::Entry(QStringLiteral("xl/workbook.xml"), "<workbook><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>"),
-             zip_writing::Entry(QStringLiteral("xl/sharedStrings.xml"),
-                                // a count far beyond what it holds: room for what it can hold
-                                "<sst uniqueCount=\"4000000000\"><si><t>account</t></si><si><r><t>x</t></r></si><si><t>y</t>"
-                                "<rPh><t>p</t></rPh></si></sst>"),
-             zip_writing::Entry(QStringLiteral("xl/worksheets/sheet1.xml"), sheet)}));
-        QVERIFY2(table.problems.isEmpty(), qPrintable(table.problems.value(0).en));
-        QCOMPARE(csv_decoding_cases::Records(table), (QList<QStringList>{{"account"}, {"x", "y", "", "y", "", "x"}}));
-        QCOMPARE(table.rows[0].cells[2].doubt, CellDoubt::NoResult);
-    }
-
     void csvSeparatorIsTold_data()
     {
         QTest::addColumn<QByteArray>("rows");
@@ -937,7 +887,7 @@ private slots:
     // A file of one line without a line end: the separator is still its own.
     void csvOfOneLineFindsItsSeparator()
     {
-        const CsvTable table = ParseCsv("account;password;phone");
+        const SheetTable table = ParseCsv("account;password;phone");
         QCOMPARE(table.separator, QChar(u';'));
         QCOMPARE(csv_decoding_cases::Texts(table.header), (QStringList{"account", "password", "phone"}));
     }
@@ -949,17 +899,17 @@ private slots:
         QList<int> lines;
         QString sheet;
         {
-            ThreadedRecordSink checking([&](const CsvTable &about, CsvRecord &&record) {
+            ThreadedRecordSink checking([&](const SheetTable &about, SheetRow &&record) {
                 lines << record.line;
                 sheet = about.sheet;
             });
-            const CsvRecordSink input = checking.input();
-            CsvTable about;
+            const SheetRowSink input = checking.input();
+            SheetTable about;
             about.sheet = QStringLiteral("header's");
             for (int line = 1; line <= 5000; ++line) {
-                CsvRecord record;
+                SheetRow record;
                 record.line = line;
-                record.cells.append(CsvCell(QString::number(line), line, 1));
+                record.cells.append(SheetCell(QString::number(line), line, 1));
                 input(about, std::move(record));
                 about.sheet = QStringLiteral("later");
             }
@@ -979,10 +929,11 @@ private slots:
                           "<c t=\"inlineStr\"><is><t>phone</t></is></c><c t=\"inlineStr\"><is><t>id</t></is></c></row>";
         const auto row = [&rows](int r, int account, int id) {
             rows += QStringLiteral("<row r=\"%1\"><c t=\"inlineStr\"><is><t>acc%2</t></is></c><c t=\"inlineStr\"><is><t>pw</t></is></c>"
-                                   "<c><v>138</v></c><c><v>%3</v></c></row>")
+                                   "<c><v>%4</v></c><c><v>%3</v></c></row>")
                         .arg(r)
                         .arg(account)
                         .arg(id)
+                        .arg(13800000000LL + r)
                         .toUtf8();
         };
         for (int r = 2; r <= 600; ++r)
@@ -1035,7 +986,7 @@ private slots:
         QFETCH(QString, what);
         QFile book(QStringLiteral(XIEMA_TEST_DATA "/rows.xlsx"));
         QVERIFY(book.open(QIODevice::ReadOnly));
-        const CsvTable table = ReadXlsx(book.readAll(), limits);
+        const SheetTable table = ReadXlsx(book.readAll(), limits);
         QCOMPARE(table.problems.size(), 1);
         QVERIFY2(table.problems[0].en.contains(what), qPrintable(table.problems[0].en));
         QVERIFY(table.rows.isEmpty());
@@ -1106,7 +1057,7 @@ private slots:
     {
         QFETCH(QList<zip_writing::Entry>, sheet);
         QFETCH(QString, problem);
-        const CsvTable table = ReadXlsx(zip_writing::Archive(
+        const SheetTable table = ReadXlsx(zip_writing::Archive(
             QList<zip_writing::Entry>{zip_writing::Entry(QStringLiteral("xl/workbook.xml"),
                                                          "<workbook><sheets><sheet name=\"a\" sheetId=\"1\"/></sheets></workbook>")}
             + sheet));
@@ -1128,7 +1079,7 @@ private slots:
             zip_writing::Entry(QStringLiteral("xl/workbook.xml"),
                                "<workbook><sheets><sheet name=\"账户\" sheetId=\"1\"/></sheets></workbook>")};
         entries += sheet;
-        const CsvTable table = ReadXlsx(zip_writing::Archive(entries), XlsxLimits{500'000, 1000});
+        const SheetTable table = ReadXlsx(zip_writing::Archive(entries), XlsxLimits{500'000, 1000});
         if (problem.isEmpty()) {
             QVERIFY2(table.problems.isEmpty(), qPrintable(table.problems.value(0).en));
             QCOMPARE(table.sheet, QStringLiteral("账户"));

@@ -495,16 +495,16 @@ private slots:
         const QByteArray good = "account,password,phone,id\nacc1,pw1,13800000001,1001\n";
         QTest::newRow("octet out of range") << "256" << good << false << true << QStringList{"IP地址第4段"};
         QTest::newRow("rows: unknown column") << "1" << QByteArray("acount,password,phone,id\na,b,1,2\n") << false
-                                              << true << QStringList{"fleet.csv: row 1, acount: 未知的列 acount"};
+                                              << true << QStringList{"fleet.csv: 第 1 行, acount: 未知的列 acount"};
         QTest::newRow("rows: account twice, id empty")
             << "1" << QByteArray("account,password,phone,id\nacc1,pw,1,11\nacc1,pw,1,\n") << false << true
-            << QStringList{"fleet.csv: row 3, account:", "fleet.csv: row 3, id:"};
+            << QStringList{"fleet.csv: 第 3 行, account:", "fleet.csv: 第 3 行, id:"};
         QTest::newRow("report is a folder") << "1" << good << true << true << QStringList{"是文件夹"};
         QTest::newRow("no port, no CSV") << "1" << QByteArray() << false << false
                                          << QStringList{"请选择至少一个通讯端口", "请先载入表格"};
         QTest::newRow("all at once") << "999" << QByteArray("account,password,phone,id\nacc1,pw,1,11\nacc1,pw,1,12\n")
                                      << true << false
-                                     << QStringList{"IP地址第4段", "fleet.csv: row 3, account:", "是文件夹", "请选择至少一个通讯端口"};
+                                     << QStringList{"IP地址第4段", "fleet.csv: 第 3 行, account:", "是文件夹", "请选择至少一个通讯端口"};
     }
 
     void malformedPlanShowsEveryProblemAndSendsNothing()

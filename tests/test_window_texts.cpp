@@ -343,9 +343,9 @@ private slots:
         // The report's messages: each line's last cell.
         QFile report(QDir::fromNativeSeparators(Controls(f).reportEdit->text()));
         QVERIFY(report.open(QIODevice::ReadOnly));
-        const CsvTable table = ParseCsv(report.readAll());
+        const SheetTable table = ParseCsv(report.readAll());
         QVERIFY(table.rows.size() >= 4);
-        for (const CsvRecord &line : table.rows)
+        for (const SheetRow &line : table.rows)
             texts << line.cells.last().text;
         // The report's own name.
         texts << QFileInfo(Controls(f).reportEdit->text()).fileName();
@@ -395,12 +395,12 @@ private slots:
         QVERIFY(w.exportTo(exported));
         QFile file(exported);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const CsvTable table = ParseCsv(file.readAll());
+        const SheetTable table = ParseCsv(file.readAll());
         QCOMPARE(table.rows.size(), 2);
-        for (const CsvCell &cell : table.header.cells)
+        for (const SheetCell &cell : table.header.cells)
             texts << cell.text;
-        for (const CsvRecord &row : table.rows) {
-            for (const CsvCell &cell : row.cells)
+        for (const SheetRow &row : table.rows) {
+            for (const SheetCell &cell : row.cells)
                 texts << cell.text;
         }
         texts << g.texts();

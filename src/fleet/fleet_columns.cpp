@@ -70,12 +70,12 @@ bool PartNamed(const FleetProfile &parts, Part part)
     return part == Part::Main ? parts.main.has_value() : parts.gps.has_value();
 }
 
-bool HasKnownColumn(const CsvRecord &header)
+bool HasKnownColumn(const SheetRow &header)
 {
-    return std::any_of(header.cells.begin(), header.cells.end(), [](const CsvCell &c) { return !ColumnOf(c.text).isEmpty(); });
+    return std::any_of(header.cells.begin(), header.cells.end(), [](const SheetCell &c) { return !ColumnOf(c.text).isEmpty(); });
 }
 
-QString CellPlace(const QString &path, const CsvTable &table, const CsvRecord &record, qsizetype k)
+QString CellPlace(const QString &path, const SheetTable &table, const SheetRow &record, qsizetype k)
 {
     if (!table.sheet.isEmpty())
         return TablePlace(path, table, record.line, int(k + 1));
@@ -83,22 +83,22 @@ QString CellPlace(const QString &path, const CsvTable &table, const CsvRecord &r
     return CsvRowPlace(path, record.row, header.isEmpty() ? QStringLiteral("cell %1").arg(k + 1) : header);
 }
 
-QString RowPlace(const QString &path, const CsvTable &table, const CsvRecord &record)
+QString RowPlace(const QString &path, const SheetTable &table, const SheetRow &record)
 {
     return table.sheet.isEmpty() ? CsvRowPlace(path, record.row) : TablePlace(path, table, record.line, 0);
 }
 
-HeaderRead ReadHeader(const QString &path, const CsvTable &table, const FleetProfile &parts)
+HeaderRead ReadHeader(const QString &path, const SheetTable &table, const FleetProfile &parts)
 {
     HeaderRead read;
-    const CsvRecord &header = table.header;
-    const auto place = [&](const CsvCell &c) {
+    const SheetRow &header = table.header;
+    const auto place = [&](const SheetCell &c) {
         return table.sheet.isEmpty() ? CsvRowPlace(path, header.row, c.text.trimmed()) : TablePlace(path, table, c.line, c.column);
     };
     const bool csv = table.sheet.isEmpty();
     QList<qsizetype> unknown;
     for (qsizetype k = 0; k < header.cells.size(); ++k) {
-        const CsvCell &cell = header.cells[k];
+        const SheetCell &cell = header.cells[k];
         if (cell.text.trimmed().isEmpty())
             continue; // an empty column, as a spreadsheet leaves after the last one used
         const QString column = ColumnOf(cell.text);
@@ -120,7 +120,7 @@ HeaderRead ReadHeader(const QString &path, const CsvTable &table, const FleetPro
     QSet<QString> suggested;
     QStringList ignored;
     for (const qsizetype k : unknown) {
-        const CsvCell &cell = header.cells[k];
+        const SheetCell &cell = header.cells[k];
         const QString name = cell.text.trimmed();
         QStringList candidates;
         for (auto it = FleetColumnNames().begin(); it != FleetColumnNames().end(); ++it) {

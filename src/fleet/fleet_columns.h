@@ -29,7 +29,7 @@ Part PartOf(const QString &column);
 bool PartNamed(const FleetProfile &parts, Part part);
 
 // Whether any cell of the header names a known column.
-bool HasKnownColumn(const CsvRecord &header);
+bool HasKnownColumn(const SheetRow &header);
 
 // What the header says: the known columns by cell, the unknown ones that look like a needed column
 // misspelt (problems), and the rest that are left out (notes).
@@ -39,11 +39,11 @@ struct HeaderRead {
     QList<PlanProblem> problems;
     QList<PlanProblem> notes;
 };
-HeaderRead ReadHeader(const QString &path, const CsvTable &table, const FleetProfile &parts);
+HeaderRead ReadHeader(const QString &path, const SheetTable &table, const FleetProfile &parts);
 
 // Where a cell (k, 0-based) of a record is: a workbook's cell as the spreadsheet names it, a CSV's
 // by its row and its column's header; and where the whole record is.
-QString CellPlace(const QString &path, const CsvTable &table, const CsvRecord &record, qsizetype k);
-QString RowPlace(const QString &path, const CsvTable &table, const CsvRecord &record);
+QString CellPlace(const QString &path, const SheetTable &table, const SheetRow &record, qsizetype k);
+QString RowPlace(const QString &path, const SheetTable &table, const SheetRow &record);
 
 } // namespace xiema

@@ -15,29 +15,6 @@ namespace xiema {
 
 namespace {
 
-std::optional<QByteArray> ReadWholeFile(const QString &path, QList<PlanProblem> &problems)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        problems.append({FilePlace(path, 0, 0), QStringLiteral("无法读取 (%1)").arg(file.errorString()),
-                         QStringLiteral("cannot be read (%1)").arg(file.errorString())});
-        return std::nullopt;
-    }
-    // Read at its size in one allocation: a large sheet's bytes are held while it is read, and
-    // reading on to the end would double the room.
-    QByteArray bytes(std::max<qint64>(file.size(), 0), Qt::Uninitialized);
-    const qint64 got = file.read(bytes.data(), bytes.size());
-    if (got < 0) {
-        problems.append({FilePlace(path, 0, 0), QStringLiteral("无法读取 (%1)").arg(file.errorString()),
-                         QStringLiteral("cannot be read (%1)").arg(file.errorString())});
-        return std::nullopt;
-    }
-    bytes.truncate(got);
-    if (!file.atEnd())
-        bytes += file.readAll(); // a file that is not what its size says (a pipe, one still growing)
-    return bytes;
-}
-
 bool SameFile(const QString &a, const QString &b)
 {
     const QString ca = QFileInfo(a).canonicalFilePath();
@@ -56,8 +33,12 @@ FleetPlanResult CheckPlan(const FleetProfile &profile, const QList<PlanProblem> 
     plan.gps = profile.gps;
     const bool named = profile.main || profile.apn || profile.gps;
     RowsFileRead read;
-    if (auto bytes = ReadWholeFile(rowsPath, problems); bytes && named)
-        ReadPlanRows(rowsPath, std::move(*bytes), profile, plan, problems, notes, read);
+    QFile rows(rowsPath);
+    if (!rows.open(QIODevice::ReadOnly))
+        problems.append({FilePlace(rowsPath, 0, 0), QStringLiteral("无法读取 (%1)").arg(rows.errorString()),
+                         QStringLiteral("cannot be read (%1)").arg(rows.errorString())});
+    else if (named)
+        ReadPlanRows(rowsPath, rows, profile, plan, problems, notes, read);
 
     if (SameFile(reportPath, rowsPath) || (origin && SameFile(reportPath, origin->path)))
         problems.append({QDir::toNativeSeparators(reportPath), QStringLiteral("报告文件必须是单独的文件, 不能是配置文件或表格"),
@@ -151,9 +132,10 @@ QList<FleetRow> PreviewFleetRows(const QString &rowsPath, QString *error, const 
         *error = QStringLiteral("%1: 无法读取 (%2)").arg(shown, file.errorString());
         return {};
     }
-    const CsvTable table = ReadRowsTable(rowsPath, file.readAll());
+    // Only the columns a plan reads are kept: a wide sheet costs no more than its used columns.
+    const SheetTable table = ReadRowsTable(rowsPath, file.readAll(), nullptr, &PlanColumns());
     if (!table.problems.isEmpty()) {
-        const CsvProblem &p = table.problems.first();
+        const SheetProblem &p = table.problems.first();
         *error = TablePlace(rowsPath, table, p.line, p.column) + QStringLiteral(": ") + p.zh;
         return {};
     }
@@ -171,12 +153,14 @@ QList<FleetRow> PreviewFleetRows(const QString &rowsPath, QString *error, const 
         *notes = ReadHeader(rowsPath, table, parts ? *parts : everything).notes;
     QList<FleetRow> rows;
     rows.reserve(table.rows.size());
-    for (const CsvRecord &record : table.rows) {
+    for (const SheetRow &record : table.rows) {
         const auto cell = [&](const QString &column) {
-            const qsizetype k = columns.index.value(column, -1);
-            return k >= 0 && k < record.cells.size() ? record.cells[k].text : QString();
+            const SheetCell *found = RecordCell(record, columns.index.value(column, -1));
+            return found ? found->text : QString();
         };
-        rows << FleetRow{record.line, cell("account"), QString(), cell("phone"), cell("id"), NormalRadioNumber(cell("serial"))};
+        // Numbered as the sheet numbers its rows: a CSV cell's line break starts no row.
+        rows << FleetRow{table.sheet.isEmpty() ? record.row : record.line, cell("account"), QString(), cell("phone"),
+                         cell("id"), NormalRadioNumber(cell("serial"))};
     }
     return rows;
 }

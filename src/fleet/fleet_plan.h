@@ -17,7 +17,7 @@
 namespace xiema {
 
 struct FleetRow {
-    int line = 0; // where the row starts in the rows file
+    int line = 0; // the row's number as the spreadsheet shows it (a CSV's quoted line break starts none)
     QString account;
     QString password;
     QString phone;

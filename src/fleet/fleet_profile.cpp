@@ -76,9 +76,15 @@ private:
 void Parse(const QByteArray &bytes, ProfileOrigin &origin, Collector &problems)
 {
     // Saved by Notepad (UTF-8) or by a Chinese Windows editor's default (GBK) alike.
+    if (!Utf16Mark(bytes) && bytes.contains('\0')) {
+        // A workbook, a zip, a document: no line of it is one to point at.
+        problems.add(0, 0, QStringLiteral("这不是文本文件: 配置文件应是记事本等文本编辑器保存的文本"),
+                     QStringLiteral("not a text file; a profile is text, as a text editor such as Notepad saves it"));
+        return;
+    }
     const DecodedText decoded = DecodeText(bytes);
     if (decoded.badLine) {
-        problems.add(decoded.badLine, 0, NotTextZh(), NotTextEn());
+        problems.add(decoded.badLine, 0, NotProfileTextZh(), NotProfileTextEn());
         return;
     }
     const QStringList lines = decoded.text.split(u'\n');

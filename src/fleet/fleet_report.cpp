@@ -50,11 +50,11 @@ bool EndsWithLineEnd(const QString &path)
 
 QStringList Cells(const QString &line)
 {
-    const CsvTable table = ParseCsv(line.toUtf8());
+    const SheetTable table = ParseCsv(line.toUtf8());
     if (!table.problems.isEmpty() || table.header.line == 0)
         return {};
     QStringList cells;
-    for (const CsvCell &cell : table.header.cells)
+    for (const SheetCell &cell : table.header.cells)
         cells.append(cell.text);
     return cells;
 }

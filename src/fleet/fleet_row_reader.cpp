@@ -94,7 +94,7 @@ bool IsErrorText(QStringView text)
 
 // Why a value column's cell cannot be written as it is: what it shows, what it holds, and the fix.
 // A password's value is never told, only the cell.
-PlanProblem Doubt(const CsvCell &cell, const QString &column, bool secret)
+PlanProblem Doubt(const SheetCell &cell, const QString &column, bool secret)
 {
     const QString zhName = ColumnZh(column);
     const QString enName = ColumnTitle(column);
@@ -116,6 +116,11 @@ PlanProblem Doubt(const CsvCell &cell, const QString &column, bool secret)
         return {QString(), QStringLiteral("%1的单元格显示 %2, 保存的是 %3: %4").arg(zhName, shownZh, cell.text, fixZh),
                 QStringLiteral("the %1 cell shows %2, holds %3: %4").arg(enName, shownEn, cell.text, fix)};
     }
+    case CellDoubt::Boolean:
+        return {QString(), QStringLiteral("%1的单元格是逻辑值 %2, 不是文字: 请把该列设为文本格式后重新输入").arg(zhName, cell.text),
+                QStringLiteral("the %1 cell holds the logical value %2, not a text: set the column to Text and type the "
+                               "value again")
+                    .arg(enName, cell.text)};
     case CellDoubt::Error:
     case CellDoubt::None:
         break;
@@ -134,7 +139,7 @@ public:
     {
     }
 
-    void Take(const CsvTable &about, CsvRecord &&record)
+    void Take(const SheetTable &about, SheetRow &&record)
     {
         if (table_.header.line == 0) {
             table_.sheet = about.sheet;
@@ -233,7 +238,7 @@ public:
             problems.append({p.where, p.zh, p.en});
     }
 
-    const CsvTable &table() const { return table_; }
+    const SheetTable &table() const { return table_; }
     // At most how many rows the file can hold, for the room made once its header is read.
     void MostRows(qsizetype rows) { mostRows_ = rows; }
 
@@ -242,6 +247,7 @@ private:
     {
         plan_.rows.reserve(rows);
         accounts_.Reserve(rows);
+        phones_.Reserve(rows);
         ids_.Reserve(rows);
     }
 
@@ -254,12 +260,16 @@ private:
             return;
         columns_ = ReadHeader(path_, table_, parts_);
         width_ = table_.header.cells.size();
+        for (qsizetype k = 0; k < width_; ++k) {
+            if (table_.header.cells[k].text.trimmed().isEmpty())
+                unheaded_.append(k);
+        }
         for (int f = 0; f < 4; ++f) {
             at[size_t(f)] = columns_.index.value(fieldNames[size_t(f)], -1);
             // A hidden column's values would reach radios without the dealer seeing them.
             const qsizetype k = at[size_t(f)];
             if (k >= 0 && table_.hiddenColumns.contains(int(k + 1))) {
-                const CsvCell &cell = table_.header.cells[k];
+                const SheetCell &cell = table_.header.cells[k];
                 columns_.problems.append({place(cell.line, cell.column),
                                           QStringLiteral("%1列在表格中被隐藏: 请取消隐藏并检查该列").arg(ColumnZh(fieldNames[size_t(f)])),
                                           QStringLiteral("the %1 column is hidden in the sheet; unhide it and check its values")
@@ -280,13 +290,14 @@ private:
 
     // The row's number, when the rows have a number column: every radio needs its own, as its
     // label gives it, since the scan of that label picks the row.
-    QString Serial(const CsvRecord &record, int rowNumber, qsizetype index)
+    QString Serial(const SheetRow &record, int rowNumber, qsizetype index)
     {
         if (serialAt_ < 0)
             return {};
         const bool csv = table_.sheet.isEmpty();
-        CsvCell missing{QString(), record.line, csv ? 0 : int(serialAt_ + 1)};
-        const CsvCell &cell = serialAt_ < record.cells.size() ? record.cells[serialAt_] : missing;
+        const SheetCell missing{QString(), record.line, csv ? 0 : int(serialAt_ + 1)};
+        const SheetCell *found = RecordCell(record, serialAt_);
+        const SheetCell &cell = found ? *found : missing;
         const QString where = csv ? CellPlace(path_, table_, record, serialAt_) : place(record.line, cell.column);
         const QString column = QStringLiteral("serial");
         if (cell.doubt != CellDoubt::None || IsErrorText(cell.text)) {
@@ -319,7 +330,7 @@ private:
 
     QString place(int line, int column) const { return TablePlace(path_, table_, line, column); }
 
-    void Row(const CsvRecord &record)
+    void Row(const SheetRow &record)
     {
         Problems &problems = rowProblems_;
         const qsizetype width = width_;
@@ -329,29 +340,57 @@ private:
         FleetPlan &plan = plan_;
         // Cells past the header's last column count only when they hold something: a spreadsheet
         // writes empty trailing cells, while a shifted row would put wrong values into radios.
-        qsizetype filled = record.cells.size();
-        while (filled > width && record.cells[filled - 1].text.trimmed().isEmpty()
+        qsizetype filled = record.chosen ? record.filled : record.cells.size();
+        while (!record.chosen && filled > width && record.cells[filled - 1].text.trimmed().isEmpty()
                && record.cells[filled - 1].doubt == CellDoubt::None)
             --filled;
         if (filled > width) {
-            qsizetype first = width;
-            while (record.cells[first].text.trimmed().isEmpty() && record.cells[first].doubt == CellDoubt::None)
-                ++first;
-            const CsvCell &extra = record.cells[first];
-            problems.Add(csv ? CsvRowPlace(path_, record.row) : place(record.line, extra.column),
+            // The first cell past the header that holds anything: kept as the row's stray cell
+            // unless one without a header came before it.
+            int extraColumn = int(filled);
+            if (record.chosen && record.stray >= width)
+                extraColumn = record.stray + 1;
+            for (qsizetype first = width; !record.chosen && first < filled; ++first) {
+                if (!record.cells[first].text.trimmed().isEmpty() || record.cells[first].doubt != CellDoubt::None) {
+                    extraColumn = int(first + 1);
+                    break;
+                }
+            }
+            problems.Add(csv ? CsvRowPlace(path_, record.row) : place(record.line, extraColumn),
                          QStringLiteral("这一行有 %1 格, 标题行只有 %2 格").arg(filled).arg(width),
                          QStringLiteral("this row has %1 cells, the header %2").arg(filled).arg(width));
             return;
         }
+        // A value under a column without a header is one the dealer may think is written: it is
+        // told once a column.
+        // Read with the column choice, the row's one such cell is its stray cell.
+        const qsizetype firstUnheaded = !record.chosen ? 0 : record.stray >= 0 && record.stray < width ? unheaded_.indexOf(record.stray) : -1;
+        for (qsizetype u = std::max<qsizetype>(firstUnheaded, 0); firstUnheaded >= 0 && u < unheaded_.size(); ++u) {
+            const qsizetype k = unheaded_[u];
+            const SheetCell *found = RecordCell(record, k);
+            if (!found)
+                break;
+            const SheetCell &cell = *found;
+            if (cell.doubt == CellDoubt::None && cell.text.trimmed().isEmpty())
+                continue;
+            unheaded_.removeAt(u);
+            const QString shown = cell.text.size() > 20 ? cell.text.left(20) + QStringLiteral("…") : cell.text;
+            problems.Add(csv ? CellPlace(path_, table_, record, k) : place(record.line, cell.column),
+                         QStringLiteral("单元格中有 \"%1\", 但该列没有标题: 请在标题行写上该列的名称, 或删去该列的值").arg(shown),
+                         QStringLiteral("the cell holds \"%1\" in a column without a header; name the column in the header "
+                                        "row, or delete its values")
+                             .arg(shown));
+            break;
+        }
         // The four value cells, where the record holds them; no copies.
-        std::array<const CsvCell *, 4> cells{};
-        std::array<CsvCell, 4> missing;
+        std::array<const SheetCell *, 4> cells{};
+        std::array<SheetCell, 4> missing;
         for (int f = 0; f < 4; ++f) {
             const qsizetype k = at[size_t(f)];
-            if (k >= 0 && k < record.cells.size()) {
-                cells[size_t(f)] = &record.cells[k];
+            if (const SheetCell *cell = k >= 0 ? RecordCell(record, k) : nullptr) {
+                cells[size_t(f)] = cell;
             } else { // a row cut short (as Excel saves rows after the sixteenth) is empty there
-                missing[size_t(f)] = CsvCell{QString(), record.line, csv || k < 0 ? 0 : int(k + 1)};
+                missing[size_t(f)] = SheetCell{QString(), record.line, csv || k < 0 ? 0 : int(k + 1)};
                 cells[size_t(f)] = &missing[size_t(f)];
             }
         }
@@ -359,13 +398,13 @@ private:
             return csv ? CellPlace(path_, table_, record, at[size_t(f)]) : place(record.line, cells[size_t(f)]->column);
         };
         const int rowNumber = csv ? record.row : record.line;
-        FleetRow row{record.line, cells[Account]->text, cells[Password]->text, cells[Phone]->text, cells[Id]->text, {}};
+        FleetRow row{rowNumber, cells[Account]->text, cells[Password]->text, cells[Phone]->text, cells[Id]->text, {}};
         bool complete = true;
         for (int f = 0; f < 4; ++f) {
             if (at[size_t(f)] < 0)
                 continue;
             const QString &column = fieldNames[size_t(f)];
-            const CsvCell &cell = *cells[size_t(f)];
+            const SheetCell &cell = *cells[size_t(f)];
             const QString &text = cell.text;
             const bool digitsOnly = f == Phone || f == Id;
             if (cell.doubt != CellDoubt::None || IsErrorText(text)) {
@@ -423,6 +462,7 @@ private:
                          QStringLiteral("%1 %2 is on row %3 too; each radio needs its own").arg(ColumnTitle(column), value).arg(earlier));
         };
         unique(Account, accounts_, &FleetRow::account);
+        unique(Phone, phones_, &FleetRow::phone);
         unique(Id, ids_, &FleetRow::id);
         row.serial = Serial(record, rowNumber, index);
         // The shared parts are sound (checked once): only the row's own values are checked here.
@@ -450,7 +490,7 @@ private:
     FleetPlan &plan_;
     const bool mainUsable_;
     const bool gpsUsable_;
-    CsvTable table_; // the header alone, and the sheet's name
+    SheetTable table_; // the header alone, and the sheet's name
     bool known_ = false;
     bool usable_ = false;
     HeaderRead columns_;
@@ -466,7 +506,9 @@ private:
     };
     QList<EmptyCell> emptyCells_;
     QList<int> hiddenLines_;
+    QList<qsizetype> unheaded_; // the header's blank cells whose column has held no value yet
     RepeatedText accounts_;
+    RepeatedText phones_;
     RepeatedText ids_;
     qsizetype serialAt_ = -1;
     RepeatedText serials_;
@@ -475,33 +517,84 @@ private:
     Problems rowProblems_;
 };
 
+// The stream of an encrypted workbook, named in its compound file's directory in UTF-16LE.
+QByteArray EncryptedStreamName()
+{
+    QByteArray name;
+    for (const char ch : QByteArrayView("EncryptedPackage"))
+        name += QByteArray(1, ch) + '\0';
+    return name;
+}
+
 } // namespace
 
-CsvTable ReadRowsTable(const QString &path, QByteArray bytes, const CsvRecordSink *sink)
+const ColumnChoice &PlanColumns()
 {
+    static const ColumnChoice columns = [](const QString &header) { return !ColumnOf(header).isEmpty(); };
+    return columns;
+}
+
+SheetTable ReadRowsTable(const QString &path, QByteArray bytes, const SheetRowSink *sink, const ColumnChoice *choice)
+{
+    if (bytes.startsWith("\xD0\xCF\x11\xE0") && bytes.contains(EncryptedStreamName())) {
+        // An .xlsx saved with a password to open is a compound file holding the encrypted workbook:
+        // saving it again keeps the password.
+        SheetTable table;
+        table.problems.append({0, 0,
+                               QStringLiteral("表格已用密码加密: 请在表格软件中打开它, 删除打开密码 (文件 > 信息 > 保护工作簿 > "
+                                              "用密码进行加密, 清空密码) 后重新保存"),
+                               QStringLiteral("the workbook is encrypted with a password; open it in the spreadsheet program, "
+                                              "remove the password (File > Info > Protect Workbook > Encrypt with Password, "
+                                              "clear it) and save it again")});
+        return table;
+    }
     if (bytes.startsWith("\xD0\xCF\x11\xE0")) {
-        CsvTable table;
+        SheetTable table;
         table.problems.append({0, 0, QStringLiteral("这是旧的 .xls 格式: 请在表格软件中另存为 .xlsx 或 CSV"),
                                QStringLiteral("an old .xls workbook; save it again as .xlsx or CSV")});
         return table;
     }
     if (LooksLikeXlsx(bytes) || path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
-        return ReadXlsx(bytes, {}, sink);
-    return ParseCsv(std::move(bytes), sink);
+        return ReadXlsx(bytes, {}, sink, choice);
+    return ParseCsv(std::move(bytes), sink, true, choice);
 }
 
-void ReadPlanRows(const QString &path, QByteArray bytes, const FleetProfile &parts, FleetPlan &plan,
+void ReadPlanRows(const QString &path, QIODevice &file, const FleetProfile &parts, FleetPlan &plan,
                   QList<PlanProblem> &problems, QList<PlanProblem> &notes, RowsFileRead &read)
 {
+    // A CSV's places are said in Chinese in the window: 第 5 行 for row 5.
+    struct InChinese {
+        const QString &path;
+        QList<PlanProblem> &list;
+        const qsizetype from;
+        ~InChinese()
+        {
+            for (qsizetype k = from; k < list.size(); ++k) {
+                if (const QString zh = CsvRowPlaceZh(path, list[k].where); zh != list[k].where)
+                    list[k].whereZh = zh;
+            }
+        }
+    } problemsInChinese{path, problems, problems.size()}, notesInChinese{path, notes, notes.size()};
     RowReader reader(path, parts, plan);
     // About a row per line end (or per row of a sheet): room made once, not doubled as rows come.
     // A workbook's rows are not counted before it is unpacked: a packed row of a few cells takes
     // some twenty bytes or more.
-    reader.MostRows(LooksLikeXlsx(bytes) ? bytes.size() / 20 : bytes.count('\n'));
     // The rows are checked on a thread of their own while the file is read on.
-    ThreadedRecordSink checking([&reader](const CsvTable &about, CsvRecord &&record) { reader.Take(about, std::move(record)); });
-    const CsvRecordSink sink = checking.input();
-    CsvTable table = ReadRowsTable(path, std::move(bytes), &sink);
+    ThreadedRecordSink checking([&reader](const SheetTable &about, SheetRow &&record) { reader.Take(about, std::move(record)); });
+    const SheetRowSink sink = checking.input();
+    const QByteArray head = file.peek(8);
+    SheetTable table;
+    if (LooksLikeXlsx(head) || head.startsWith("\xD0\xCF\x11\xE0") || path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
+        // Read at its size in one allocation: reading on to the end would double the room.
+        QByteArray bytes(std::max<qint64>(file.size() - file.pos(), 0), Qt::Uninitialized);
+        bytes.truncate(std::max<qint64>(file.read(bytes.data(), bytes.size()), 0));
+        if (!file.atEnd())
+            bytes += file.readAll(); // a file that is not what its size says (a pipe, one still growing)
+        reader.MostRows(bytes.size() / 20);
+        table = ReadRowsTable(path, std::move(bytes), &sink, &PlanColumns());
+    } else {
+        table = ParseCsvFile(file, &sink, &PlanColumns(), [&reader](qsizetype lineEnds) { reader.MostRows(lineEnds); });
+    }
     checking.finish();
     read.sheet = table.sheet;
     read.otherSheets = table.otherSheets;
@@ -509,7 +602,7 @@ void ReadPlanRows(const QString &path, QByteArray bytes, const FleetProfile &par
         read.separator = table.separator;
     if (!table.problems.isEmpty()) {
         // Cells after a broken quote are not where the dealer thinks they are: only the break is told.
-        for (const CsvProblem &p : table.problems)
+        for (const SheetProblem &p : table.problems)
             problems.append({TablePlace(path, table, p.line, p.column), p.zh, p.en});
         plan.rows.clear();
         return;

@@ -5,12 +5,17 @@
 #include "fleet_plan.h"
 
 #include <QByteArray>
+#include <QIODevice>
 
 namespace xiema {
 
 // The rows file's cells: a workbook (a zip, or a file named .xlsx) by its first visible sheet,
 // anything else as CSV text; with `sink`, each record as it is read.
-CsvTable ReadRowsTable(const QString &path, QByteArray bytes, const CsvRecordSink *sink = nullptr);
+// With `choice`, the rows are kept as CellKeeper keeps them, within the sheet's bounds.
+SheetTable ReadRowsTable(const QString &path, QByteArray bytes, const SheetRowSink *sink = nullptr,
+                       const ColumnChoice *choice = nullptr);
+// The columns a plan reads: those a header names by one of the rows' column names.
+const ColumnChoice &PlanColumns();
 
 // What the summary tells of the rows file besides its rows.
 struct RowsFileRead {
@@ -19,10 +24,12 @@ struct RowsFileRead {
     QChar separator;
 };
 
-// The rows of `bytes` (the file at `path`) checked for the parts the profile names and appended to
+// The rows of the file at `path` checked for the parts the profile names and appended to
 // `plan.rows`; the header's and the rows' problems to `problems`, the ignored columns to `notes`.
 // A table that cannot be read leaves no rows.
-void ReadPlanRows(const QString &path, QByteArray bytes, const FleetProfile &parts, FleetPlan &plan,
+// `file` is the rows file opened for reading: a workbook is read whole (its parts are found from
+// its end), a CSV a piece at a time.
+void ReadPlanRows(const QString &path, QIODevice &file, const FleetProfile &parts, FleetPlan &plan,
                   QList<PlanProblem> &problems, QList<PlanProblem> &notes, RowsFileRead &read);
 
 } // namespace xiema

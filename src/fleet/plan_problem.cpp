@@ -42,16 +42,6 @@ QStringList EnglishTexts(const QList<PlanProblem> &problems)
     return texts;
 }
 
-QString FilePlace(const QString &file, int line, int column)
-{
-    QString where = QDir::toNativeSeparators(file);
-    if (line > 0)
-        where += QStringLiteral(":%1").arg(line);
-    if (line > 0 && column > 0)
-        where += QStringLiteral(":%1").arg(column);
-    return where;
-}
-
 QString Closest(const QString &name, const QStringList &known)
 {
     for (const QString &k : known) {

@@ -1,6 +1,8 @@
 #pragma once
 // A problem of a fleet plan: where it is and what it is, in both of the operator's languages, so
 // that the window says it in Chinese and the command line in English from one and the same place.
+#include "file_place.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -8,20 +10,30 @@
 namespace xiema {
 
 struct PlanProblem {
+    PlanProblem() = default;
+    PlanProblem(QString place, QString chinese, QString english, QString placeZh = QString())
+        : where(std::move(place)), zh(std::move(chinese)), en(std::move(english)), whereZh(std::move(placeZh))
+    {
+    }
+
     // "profile.ini:3:7", "rows.csv:5", a part of the window ("主要设置"), or empty.
     QString where;
     QString zh;
     QString en;
+    // The same place as the window says it ("rows.csv: 第 5 行, 终端ID"), when it is not `where`.
+    QString whereZh;
 
-    QString chinese() const { return where.isEmpty() ? zh : where + QStringLiteral(": ") + zh; }
+    QString chinese() const
+    {
+        const QString &place = whereZh.isEmpty() ? where : whereZh;
+        return place.isEmpty() ? zh : place + QStringLiteral(": ") + zh;
+    }
     QString english() const { return where.isEmpty() ? en : where + QStringLiteral(": ") + en; }
 };
 
 QStringList ChineseTexts(const QList<PlanProblem> &problems);
 QStringList EnglishTexts(const QList<PlanProblem> &problems);
 
-// "file:line:column" as the operator finds it in an editor; line or column 0 leaves it out.
-QString FilePlace(const QString &file, int line, int column);
 
 // The known name the dealer most likely meant: the same in other letter case, else one a typo or
 // two away; empty when none is close.

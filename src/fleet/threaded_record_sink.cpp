@@ -8,7 +8,7 @@ constexpr size_t BatchRecords = 512;
 
 } // namespace
 
-ThreadedRecordSink::ThreadedRecordSink(CsvRecordSink sink) : sink_(std::move(sink))
+ThreadedRecordSink::ThreadedRecordSink(SheetRowSink sink) : sink_(std::move(sink))
 {
     free_.acquire(); // the first batch is being filled
     thread_.reset(QThread::create([this] { pass(); }));
@@ -21,15 +21,15 @@ ThreadedRecordSink::~ThreadedRecordSink()
     finish();
 }
 
-CsvRecordSink ThreadedRecordSink::input()
+SheetRowSink ThreadedRecordSink::input()
 {
-    return [this](const CsvTable &about, CsvRecord &&record) { take(about, std::move(record)); };
+    return [this](const SheetTable &about, SheetRow &&record) { take(about, std::move(record)); };
 }
 
-void ThreadedRecordSink::take(const CsvTable &about, CsvRecord &&record)
+void ThreadedRecordSink::take(const SheetTable &about, SheetRow &&record)
 {
     if (!about_)
-        about_ = std::make_shared<const CsvTable>(about);
+        about_ = std::make_shared<const SheetTable>(about);
     Batch &batch = batches_[size_t(filling_ % Batches)];
     // The record a batch held a round before is let go here, on the thread that made it.
     if (batch.count < batch.records.size())

@@ -16,14 +16,14 @@ namespace xiema {
 
 class ThreadedRecordSink {
 public:
-    explicit ThreadedRecordSink(CsvRecordSink sink);
+    explicit ThreadedRecordSink(SheetRowSink sink);
     ~ThreadedRecordSink();
     ThreadedRecordSink(const ThreadedRecordSink &) = delete;
     ThreadedRecordSink &operator=(const ThreadedRecordSink &) = delete;
 
     // What the reading thread hands records to. `about` is taken as it is with the first record
     // (the header): that is when the sink reads it.
-    CsvRecordSink input();
+    SheetRowSink input();
     // Every record taken has reached the sink and its thread has ended: what the sink filled may be
     // read from here on.
     void finish();
@@ -31,21 +31,21 @@ public:
 private:
     static constexpr int Batches = 4;
     struct Batch {
-        std::vector<CsvRecord> records; // reused round after round
+        std::vector<SheetRow> records; // reused round after round
         size_t count = 0;
         bool last = false;
     };
 
-    void take(const CsvTable &about, CsvRecord &&record);
+    void take(const SheetTable &about, SheetRow &&record);
     void send(bool last);
     void pass(); // the sink's thread
 
-    CsvRecordSink sink_;
+    SheetRowSink sink_;
     std::unique_ptr<QThread> thread_;
     std::array<Batch, Batches> batches_;
     QSemaphore free_{Batches};
     QSemaphore filled_;
-    std::shared_ptr<const CsvTable> about_;
+    std::shared_ptr<const SheetTable> about_;
     qint64 filling_ = 0; // the batch being filled, counted round after round
     bool finished_ = false;
 };

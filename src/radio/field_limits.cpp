@@ -32,15 +32,37 @@ Message NotGbk(const QString &text, const FieldName &field)
                     .arg(character.toUcs4().value(0), 4, 16, QChar(u'0'))};
 }
 
+// A character no field of the radio holds: C0 and C1 controls and DEL. A tab or a line break
+// pasted with a value would be written as a byte the radio shows as nothing.
+bool IsControl(QChar ch)
+{
+    const char16_t u = ch.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
+Message HasControl(const QString &text, const FieldName &field)
+{
+    const auto at = std::find_if(text.begin(), text.end(), IsControl);
+    if (at == text.end())
+        return {};
+    const QString zh = QStringLiteral("%1不能含有控制字符 (如换行、制表符)!").arg(field.zh);
+    if (field.secret)
+        return {zh, QStringLiteral("%1 holds a control character (a line break, a tab...), which no radio field takes").arg(field.en)};
+    return {zh, QStringLiteral("%1 holds the control character U+%2, which no radio field takes")
+                    .arg(field.en)
+                    .arg(int(at->unicode()), 4, 16, QChar(u'0'))};
+}
+
 } // namespace
 
 std::optional<QByteArray> FitText(const QString &text, const FieldName &field, int maxBytes, Message *problem)
 {
-    const auto bytes = ToGbk(text);
-    Message why;
-    if (!bytes)
+    // GBK would carry a control character as it is: it is refused first.
+    Message why = HasControl(text, field);
+    const auto bytes = why.isEmpty() ? ToGbk(text) : std::nullopt;
+    if (why.isEmpty() && !bytes)
         why = NotGbk(text, field);
-    else if (bytes->size() > maxBytes)
+    else if (why.isEmpty() && bytes->size() > maxBytes)
         why = {QStringLiteral("%1不能超过%2个字节(一个汉字占两个字节)!").arg(field.zh).arg(maxBytes),
                QStringLiteral("%1 is longer than %2 bytes (a Chinese character takes two)").arg(field.en).arg(maxBytes)};
     if (problem)
@@ -52,8 +74,9 @@ std::optional<QByteArray> FitText(const QString &text, const FieldName &field, i
 
 Message FitProblem(const QString &text, const FieldName &field, int maxBytes)
 {
-    // GBK keeps ASCII as one byte a character.
-    if (text.size() <= maxBytes && std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() < 0x80; }))
+    // GBK keeps printable ASCII as one byte a character.
+    if (text.size() <= maxBytes
+        && std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() >= 0x20 && ch.unicode() < 0x7F; }))
         return {};
     Message problem;
     FitText(text, field, maxBytes, &problem);

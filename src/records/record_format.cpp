@@ -35,22 +35,7 @@ const TextField TextFields[] = {
     {"serial", &RadioRecord::serial},
 };
 
-QString CsvCell(const QString &text)
-{
-    const QString cell = SpreadsheetText(text);
-    const bool plain = !cell.contains(u',') && !cell.contains(u'"') && !cell.contains(u'\n') && !cell.contains(u'\r')
-                       && cell.trimmed() == cell;
-    return plain ? cell : u'"' + QString(cell).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
 } // namespace
-
-QString SpreadsheetText(const QString &text)
-{
-    if (!text.isEmpty() && QStringLiteral("=+-@").contains(text.front()))
-        return u'\'' + text;
-    return text;
-}
 
 QString LocalTimeText(const QDateTime &time)
 {
@@ -102,10 +87,10 @@ QStringList RecordCsvCells(const RadioRecord &r)
 QByteArray RecordsCsv(const QList<RadioRecord> &records)
 {
     const auto line = [](const QStringList &cells) {
-        QStringList quoted;
+        QStringList shown;
         for (const QString &cell : cells)
-            quoted << CsvCell(cell);
-        return quoted.join(u',').toUtf8() + "\r\n";
+            shown << SpreadsheetText(cell);
+        return CsvLine(shown).toUtf8() + "\r\n";
     };
     QByteArray text = "\xEF\xBB\xBF" + line(RecordCsvHeader());
     for (const RadioRecord &r : records)

@@ -1,6 +1,7 @@
 #pragma once
 // Records as the operator reads them outside the windows: JSON, and CSV that a spreadsheet on a
 // Chinese PC opens right (UTF-8 with a BOM). Times are local, with their offset from UTC.
+#include "csv_table.h"
 #include "radio_record.h"
 
 #include <QByteArray>
@@ -13,11 +14,6 @@ QString LocalTimeText(const QDateTime &time);
 // The record, every value named; the time in local time with its offset.
 QJsonObject RecordJson(const RadioRecord &record);
 RadioRecord RecordFromJson(const QJsonObject &object);
-
-// A cell a spreadsheet would run as a formula (=, +, -, @ first), kept as text by a leading ':
-// a radio's account is whatever was typed into it, and a record must not turn into a command when
-// a dealer opens the export.
-QString SpreadsheetText(const QString &text);
 
 QStringList RecordCsvHeader();
 QStringList RecordCsvCells(const RadioRecord &record);

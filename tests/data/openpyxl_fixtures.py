@@ -44,3 +44,28 @@ sheet.append(['acc008', 'pw8', 13800000008, 508])
 sheet.row_dimensions[8].hidden = True
 sheet.append(['\u3000acc009', 'pw9', 13800000009, 509])
 book.save(os.path.join(here, 'openpyxl-refused.xlsx'))
+
+# Texts as a spreadsheet decodes them: openpyxl writes _xHHHH_ as given, which reads as the
+# character it names, and _x005F_ as a literal underscore.
+book = openpyxl.Workbook()
+sheet = book.active
+sheet.title = 'Sheet1'
+sheet.append(header)
+sheet.append(['acc_x0030_02', 'pw_x005F_x0031_', 13800000002, 502])
+sheet.append(['acc003', 'pw3', 13800000003.0, 503])
+book.save(os.path.join(here, 'openpyxl-values.xlsx'))
+
+# Values a spreadsheet shows other than as text typed, or that no radio may be given.
+book = openpyxl.Workbook()
+sheet = book.active
+sheet.title = 'Sheet1'
+sheet.append(header + [None, '备注'])
+sheet.append([True, 'pw2', 13800000002, 502])
+sheet.append(['acc003', 'pw3', 138000000003, 503])
+sheet.append(['acc004', 'pw4', 13800000004, 5004])
+sheet['D4'].number_format = '"ID"0000'
+sheet.append(['acc005', 'pw5', 13800000002, 505])
+sheet.append(['acc_x0007_6', 'pw6', 13800000006, 506])
+sheet.append(['acc007', 'pw7', 13800000007, 507, 'x7'])
+sheet.append(['acc008', 'pw8', 13800001111.5, 508])
+book.save(os.path.join(here, 'openpyxl-values-refused.xlsx'))

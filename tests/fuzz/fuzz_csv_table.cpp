@@ -8,21 +8,21 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const xiema::CsvTable table = xiema::ParseCsv(bytes);
+    const xiema::SheetTable table = xiema::ParseCsv(bytes);
     const int lines = int(bytes.count('\n') + bytes.count('\r')) + 1;
-    QList<xiema::CsvRecord> records = table.rows;
+    QList<xiema::SheetRow> records = table.rows;
     if (table.header.line != 0)
         records.prepend(table.header);
-    for (const xiema::CsvRecord &record : records) {
+    for (const xiema::SheetRow &record : records) {
         // A row as a spreadsheet numbers it takes one line at least.
         if (record.line < 1 || record.line > lines || record.row < 1 || record.row > record.line)
             __builtin_trap();
-        for (const xiema::CsvCell &cell : record.cells) {
+        for (const xiema::SheetCell &cell : record.cells) {
             if (cell.line < record.line || cell.line > lines || cell.column < 1)
                 __builtin_trap();
         }
     }
-    for (const xiema::CsvProblem &p : table.problems) {
+    for (const xiema::SheetProblem &p : table.problems) {
         if (p.line < 1 || p.line > lines || p.zh.isEmpty() || p.en.isEmpty())
             __builtin_trap();
     }

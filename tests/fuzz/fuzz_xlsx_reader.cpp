@@ -8,12 +8,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const xiema::XlsxLimits limits{8 << 20, 20'000};
-    const xiema::CsvTable table = xiema::ReadXlsx(bytes, limits);
+    const xiema::SheetTable table = xiema::ReadXlsx(bytes, limits);
     if (table.problems.size() > 1 || (!table.problems.isEmpty() && (table.header.line != 0 || !table.rows.isEmpty())))
         __builtin_trap();
     qint64 cells = table.header.cells.size();
     int lastLine = table.header.line;
-    for (const xiema::CsvRecord &record : table.rows) {
+    for (const xiema::SheetRow &record : table.rows) {
         cells += record.cells.size();
         // Rows come in the sheet's order, each at its own row number.
         if (record.line <= lastLine || record.line > 1'048'576)

@@ -48,7 +48,7 @@ int main(int argc, char *argv[])
             c.records.clear();
             c.badLine = 2;
         }
-        const CsvTable table = ParseCsv(c.bytes);
+        const SheetTable table = ParseCsv(c.bytes);
         const int badLine = table.problems.isEmpty() ? 0 : table.problems[0].line;
         const bool ok = badLine == c.badLine && DecodeText(c.bytes).badLine == c.badLine
                         && (c.badLine != 0 || csv_decoding_cases::Records(table) == c.records);

@@ -1,12 +1,13 @@
 // check: a fleet plan read and checked whole, without a port or a radio: the dealer sees which
 // sheet (or separator) was read, the radios as they will be written, and every problem at its place.
 #include "cli_internal.h"
+#include "csv_table.h"
 #include "fleet_plan.h"
+#include "fleet_report.h"
 
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <charconv>
+#include <cstdio>
 
 namespace xiema::cli {
 
@@ -40,11 +41,66 @@ void AppendUtf8(QByteArray &out, const QString &text)
     }
 }
 
+// A JSON string: quotes, backslashes and control characters escaped, the rest UTF-8.
+void AppendJsonString(QByteArray &out, const QString &text)
+{
+    out += '"';
+    for (qsizetype k = 0; k < text.size();) {
+        const char16_t u = text[k].unicode();
+        if (u >= 0x80) { // a run of other characters, converted at once: a pair of surrogates stays whole
+            qsizetype end = k;
+            while (end < text.size() && text[end].unicode() >= 0x80)
+                ++end;
+            out += QStringView(text).sliced(k, end - k).toUtf8();
+            k = end;
+            continue;
+        }
+        if (u == u'"' || u == u'\\') {
+            out += '\\';
+            out += char(u);
+        } else if (u < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(u));
+            out += escaped;
+        } else {
+            out += char(u);
+        }
+        ++k;
+    }
+    out += '"';
+}
+
+// The rows an earlier run on the report left "writing": batch stops before writing any radio until
+// the operator has checked them, and a check says so too.
+QList<PlanProblem> UnfinishedRows(const FleetPlanResult &read, const QString &rowsPath, const QString &report)
+{
+    QList<PlanProblem> problems;
+    const QHash<QString, ReportRecord> unfinished = UnfinishedLines(report);
+    if (unfinished.isEmpty())
+        return problems;
+    const QHash<QString, PartSet> done = DoneParts(report);
+    SheetTable where;
+    where.sheet = read.sheet;
+    const QList<FleetJob> jobs = FleetJobs(*read.plan);
+    for (const FleetJob &job : jobs) {
+        const auto line = unfinished.constFind(job.key);
+        if (line == unfinished.cend() || DoneBefore(done, job.key, job.main.has_value(), job.apn.has_value(), job.gps.has_value()))
+            continue;
+        problems.append({read.sheet.isEmpty() ? CsvRowPlace(rowsPath, job.line) : TablePlace(rowsPath, where, job.line, 0),
+                         QStringLiteral("上次运行在写入这一行时中断 (%1, %2): 请检查那台对讲机, 然后用 --retry-unfinished 重新写入")
+                             .arg(line->message, line->time),
+                         QStringLiteral("an earlier run ended while writing this row (%1, %2); check what that radio holds, "
+                                        "then run batch with --retry-unfinished to write it again")
+                             .arg(line->message, line->time)});
+    }
+    return problems;
+}
+
 } // namespace
 
 QString CheckUsage()
 {
-    return QStringLiteral("用法 (usage): check PROFILE.ini ROWS.csv|ROWS.xlsx [--report REPORT.csv] [--json]");
+    return QStringLiteral("用法 (usage): check PROFILE.ini ROWS.csv|ROWS.xlsx [--report REPORT.csv] [--retry-unfinished] [--json]");
 }
 
 int CommandCheck(Context &c)
@@ -59,42 +115,90 @@ int CommandCheck(Context &c)
     }
     // The report a batch of these rows would keep: rows it lists as done are told as such there.
     const QString report = c.options.isSet("report") ? c.options.value("report") : DefaultReportPath(positional[2]);
-    const FleetPlanResult read = ReadFleetPlan(positional[1], positional[2], report);
+    FleetPlanResult read = ReadFleetPlan(positional[1], positional[2], report);
+    if (read.plan && !c.options.isSet("retry-unfinished")) {
+        if (QList<PlanProblem> unfinished = UnfinishedRows(read, positional[2], report); !unfinished.isEmpty()) {
+            read.problems = std::move(unfinished);
+            read.plan.reset();
+        }
+    }
     const int code = read.plan ? ExitOk : ExitInputError;
     if (c.json) {
-        QJsonObject out{{"ok", bool(read.plan)}, {"exitCode", code}, {"rows", positional[2]}};
+        // One JSON object on one line, written as it is made: a plan of many rows is never held
+        // twice over as a document.
+        QTextStream &stream = c.io.out;
+        QByteArray json;
+        const auto flush = [&stream, &json] {
+            stream.flush();
+            if (QIODevice *device = stream.device())
+                device->write(json);
+            else
+                stream << QString::fromUtf8(json);
+            json.resize(0);
+        };
+        const auto problemsArray = [&json](const char *name, const QList<PlanProblem> &list) {
+            json += ",\"";
+            json += name;
+            json += "\":[";
+            for (qsizetype k = 0; k < list.size(); ++k) {
+                json += k ? ",{\"where\":" : "{\"where\":";
+                AppendJsonString(json, list[k].where);
+                json += ",\"message\":";
+                AppendJsonString(json, list[k].en);
+                json += '}';
+            }
+            json += ']';
+        };
+        json += read.plan ? "{\"ok\":true" : "{\"ok\":false";
+        json += ",\"exitCode\":";
+        AppendNumber(json, code);
+        json += ",\"rows\":";
+        AppendJsonString(json, positional[2]);
         if (!read.sheet.isEmpty()) {
-            out["sheet"] = read.sheet;
-            out["otherSheets"] = QJsonArray::fromStringList(read.otherSheets);
+            json += ",\"sheet\":";
+            AppendJsonString(json, read.sheet);
+            json += ",\"otherSheets\":[";
+            for (qsizetype k = 0; k < read.otherSheets.size(); ++k) {
+                if (k)
+                    json += ',';
+                AppendJsonString(json, read.otherSheets[k]);
+            }
+            json += ']';
         } else if (!read.separator.isNull()) {
-            out["separator"] = SeparatorShown(read.separator);
+            json += ",\"separator\":";
+            AppendJsonString(json, SeparatorShown(read.separator));
         }
-        QJsonArray radios;
+        problemsArray("notes", read.notes);
+        problemsArray("problems", read.problems);
+        json += ",\"radios\":[";
         if (read.plan) {
             // Never a password: the dealer's screen and a saved output are no place for one.
+            bool first = true;
             for (const FleetRow &row : read.plan->rows) {
-                QJsonObject radio{{"row", row.line}};
-                if (read.plan->main)
-                    radio["account"] = row.account;
-                if (read.plan->gps) {
-                    radio["phone"] = row.phone;
-                    radio["id"] = row.id;
+                json += first ? "{\"row\":" : ",{\"row\":";
+                first = false;
+                AppendNumber(json, row.line);
+                if (read.plan->main) {
+                    json += ",\"account\":";
+                    AppendJsonString(json, row.account);
                 }
-                if (read.plan->numbered)
-                    radio["serial"] = row.serial;
-                radios.append(radio);
+                if (read.plan->gps) {
+                    json += ",\"phone\":";
+                    AppendJsonString(json, row.phone);
+                    json += ",\"id\":";
+                    AppendJsonString(json, row.id);
+                }
+                if (read.plan->numbered) {
+                    json += ",\"serial\":";
+                    AppendJsonString(json, row.serial);
+                }
+                json += '}';
+                if (json.size() > 1 << 16)
+                    flush();
             }
         }
-        out["radios"] = radios;
-        QJsonArray notes;
-        for (const PlanProblem &note : read.notes)
-            notes.append(QJsonObject{{"where", note.where}, {"message", note.en}});
-        out["notes"] = notes;
-        QJsonArray problems;
-        for (const PlanProblem &problem : read.problems)
-            problems.append(QJsonObject{{"where", problem.where}, {"message", problem.en}});
-        out["problems"] = problems;
-        c.io.out << QJsonDocument(out).toJson(QJsonDocument::Compact) << '\n';
+        json += "]}\n";
+        flush();
         return code;
     }
     QTextStream &out = c.io.out;

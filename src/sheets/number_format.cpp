@@ -77,6 +77,41 @@ int Decimals(const QString &bare)
     return n;
 }
 
+// An integer format with text of its own around the digits ("ID"0000, \N000): as it shows, for the
+// dealer to recognise; empty for any other format or a number that is not an integer.
+QString WithLiterals(const QString &code, double number, bool integer)
+{
+    if (!integer || number < 0 || code.contains(u';'))
+        return {};
+    QString before;
+    QString after;
+    int zeros = 0;
+    bool digits = false;
+    bool quoted = false;
+    for (qsizetype k = 0; k < code.size(); ++k) {
+        const QChar ch = code[k];
+        QString &literal = digits ? after : before;
+        if (quoted) {
+            if (ch == u'"')
+                quoted = false;
+            else
+                literal += ch;
+        } else if (ch == u'"') {
+            quoted = true;
+        } else if (ch == u'\\' && k + 1 < code.size()) {
+            literal += code[++k];
+        } else if ((ch == u'0' || ch == u'#') && (!digits || after.isEmpty())) {
+            digits = true;
+            zeros += ch == u'0' ? 1 : 0;
+        } else {
+            return {};
+        }
+    }
+    if (!digits || (before.isEmpty() && after.isEmpty()))
+        return {};
+    return before + QString::number(qint64(number)).rightJustified(zeros, u'0') + after;
+}
+
 } // namespace
 
 QString BuiltinNumberFormat(int id)
@@ -159,8 +194,17 @@ ShownNumber ShowNumber(const QString &value, const QString &code, bool date1904)
     const bool asDigits = IsPlainInteger(value);
     const QString digits = !integer ? QString() : asDigits ? value : QString::number(qint64(number));
     static const QRegularExpression zeros(QStringLiteral("^0+$"));
+    const bool general = code.isEmpty() || code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0;
+    // General shows what fits a column of the standard width: up to eleven digits, beyond that in
+    // scientific form with three of them (138000011112 as 1.38E+11).
+    if (general && std::fabs(number) >= 1e11)
+        return {false, QString::number(number, 'E', 2)};
+    if (general && !integer)
+        return {false, QString::number(number, 'g', 11)};
     if (ShowsIntegersAsDigits(code))
-        return integer ? ShownNumber{true, digits} : ShownNumber{false, QString::number(number, 'g', 10)};
+        return integer ? ShownNumber{true, digits} : ShownNumber{false, QString::number(number, 'g', 15)};
+    if (const QString literal = WithLiterals(code, number, integer); !literal.isEmpty())
+        return {false, literal};
     if (zeros.match(code).hasMatch()) {
         if (!integer)
             return {false, QString::number(std::llround(number)).rightJustified(code.size(), u'0')};

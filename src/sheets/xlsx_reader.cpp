@@ -108,7 +108,8 @@ public:
 
     // The part, opened for reading within its bounds; null with `failure` set when it is missing
     // or states a size beyond them.
-    std::unique_ptr<WorkbookXml> part(const QString &name, Failure *failure) const
+    std::unique_ptr<WorkbookXml> part(const QString &name, Failure *failure) const { return part(name, failure, limits_.entryBytes); }
+    std::unique_ptr<WorkbookXml> part(const QString &name, Failure *failure, qint64 most) const
     {
         const ZipEntry *entry = zip_.find(name);
         if (!entry) {
@@ -116,12 +117,12 @@ public:
             return nullptr;
         }
         // The unpacking stops at the size the archive states, so checking that bounds the memory.
-        if (entry->size > limits_.entryBytes) {
-            *failure = {QStringLiteral("表格太大: %1 解压后有 %2 MB, 超过 %3 MB").arg(name).arg(entry->size >> 20).arg(limits_.entryBytes >> 20),
+        if (entry->size > most) {
+            *failure = {QStringLiteral("表格太大: %1 解压后有 %2 MB, 超过 %3 MB").arg(name).arg(entry->size >> 20).arg(most >> 20),
                         QStringLiteral("the workbook is too large: %1 unpacks to %2 MB, more than %3 MB")
                             .arg(name)
                             .arg(entry->size >> 20)
-                            .arg(limits_.entryBytes >> 20)};
+                            .arg(most >> 20)};
             return nullptr;
         }
         QString why;
@@ -131,7 +132,7 @@ public:
             return nullptr;
         }
         XmlBounds bounds;
-        bounds.bytes = limits_.entryBytes;
+        bounds.bytes = most;
         bounds.quiet = limits_.quietRun;
         return std::make_unique<WorkbookXml>(std::move(file), name, bounds);
     }
@@ -141,12 +142,45 @@ private:
     XlsxLimits limits_;
 };
 
+int HexValue(QChar ch)
+{
+    const char16_t u = ch.unicode();
+    return u >= u'0' && u <= u'9' ? u - u'0' : u >= u'A' && u <= u'F' ? u - u'A' + 10 : u >= u'a' && u <= u'f' ? u - u'a' + 10 : -1;
+}
+
+// A workbook's strings keep a character XML cannot hold as _xHHHH_ (_x000D_ a carriage return), and
+// a literal "_x" that would read as one as _x005F_x…: decoded as a spreadsheet decodes them.
+QString DecodeEscapes(QString text)
+{
+    qsizetype at = text.indexOf(u"_x");
+    if (at < 0)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype from = 0;
+    for (; at >= 0; at = text.indexOf(u"_x", from)) {
+        int code = at + 7 <= text.size() && text[at + 6] == u'_' ? 0 : -1;
+        for (qsizetype k = at + 2; code >= 0 && k < at + 6; ++k)
+            code = HexValue(text[k]) < 0 ? -1 : code * 16 + HexValue(text[k]);
+        if (code < 0) {
+            out += QStringView(text).sliced(from, at + 2 - from);
+            from = at + 2;
+            continue;
+        }
+        out += QStringView(text).sliced(from, at - from);
+        out += QChar(char16_t(code));
+        from = at + 7;
+    }
+    out += QStringView(text).sliced(from);
+    return out;
+}
+
 // The text of an <si> or <is>: its own <t> or its runs' <t>, without the phonetic guides (<rPh>).
 QString ReadRichText(WorkbookXml &xml)
 {
     // A text of its own size, not one with room to grow: a cell's text is held to the end.
     if (QByteArrayView raw; xml.plainChildText(u"t", &raw))
-        return QString::fromLatin1(raw);
+        return raw.contains("_x") ? DecodeEscapes(QString::fromLatin1(raw)) : QString::fromLatin1(raw);
     QString text;
     int depth = 1;
     while (depth > 0 && xml.next()) {
@@ -170,7 +204,7 @@ QString ReadRichText(WorkbookXml &xml)
             --depth;
         }
     }
-    return text;
+    return DecodeEscapes(std::move(text));
 }
 
 // "C5" to column 3 and row 5; false for anything else.
@@ -269,6 +303,13 @@ bool ChooseSheet(const Workbook &book, SheetChoice *choice, Failure *failure)
     }
     if (rels->failed()) {
         *failure = PartFailure(*rels);
+        return false;
+    }
+    if (choice->part.contains(QStringLiteral("chartsheets/"))) {
+        *failure = {QStringLiteral("表格打开时显示的是图表工作表 %1, 其中没有单元格: 请选中含有各行数据的工作表后重新保存").arg(choice->name),
+                    QStringLiteral("the workbook opens on the chart sheet %1, which holds no cells; select the sheet with "
+                                   "the rows and save it again")
+                        .arg(choice->name)};
         return false;
     }
     return true;
@@ -386,9 +427,10 @@ QString ShowTextFormat(const QString &text, const QString &code)
 
 class SheetReader {
 public:
-    SheetReader(const SharedStrings &strings, const QStringList &formats, const XlsxLimits &limits, CsvTable &table,
-                bool date1904, const CsvRecordSink *sink)
-        : strings_(strings), formats_(formats), limits_(limits), table_(table), date1904_(date1904), sink_(sink)
+    SheetReader(const SharedStrings &strings, const QStringList &formats, const XlsxLimits &limits, SheetTable &table,
+                bool date1904, const SheetRowSink *sink, const ColumnChoice *choice)
+        : strings_(strings), formats_(formats), limits_(limits), table_(table), date1904_(date1904), sink_(sink),
+          keeper_(choice), bounded_(choice != nullptr)
     {
         for (const QString &format : formats) {
             addsToText_.push_back(format.contains(u'@') && format != u"@");
@@ -396,7 +438,7 @@ public:
         }
     }
 
-    bool Read(WorkbookXml &xml, QList<CsvRecord> *records, Failure *failure)
+    bool Read(WorkbookXml &xml, QList<SheetRow> *records, Failure *failure)
     {
         int row = 0;
         while (xml.next()) {
@@ -440,13 +482,14 @@ public:
     }
 
 private:
-    bool ReadRow(WorkbookXml &xml, int row, bool hidden, QList<CsvRecord> *records, Failure *failure)
+    bool ReadRow(WorkbookXml &xml, int row, bool hidden, QList<SheetRow> *records, Failure *failure)
     {
-        CsvRecord record;
+        SheetRow record;
         record.line = row;
         record.hidden = hidden;
+        record.chosen = keeper_.choosing();
         // Rows are about as wide as the one before: one allocation per row.
-        record.cells.reserve(width_);
+        record.cells.reserve(record.chosen ? keeper_.rowCells() : width_);
         int column = 0;
         bool any = false;
         while (xml.next()) {
@@ -462,30 +505,51 @@ private:
                 *failure = NotAWorkbook(QStringLiteral("a cell beyond column XFD"));
                 return false;
             }
-            CsvCell cell = ReadCell(xml);
+            SheetCell cell = ReadCell(xml);
             if (xml.failed())
                 break;
             if (cell.text.isEmpty() && cell.doubt == CellDoubt::None)
                 continue;
             xml.progress();
+            cell.line = row;
+            cell.column = column;
+            cell.index = column - 1;
+            any = true;
+            if (record.chosen) {
+                // Only the columns used are kept: a cell far to the right costs no cells between.
+                // Through a view: a shared string's text is never copied to be looked at.
+                const QStringView text(cell.text);
+                const bool blank = cell.doubt == CellDoubt::None
+                                   && std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.isSpace(); });
+                keeper_.Offer(record, std::move(cell), blank);
+                continue;
+            }
             cells_ += column - record.cells.size();
-            if (cells_ > limits_.cells) {
+            if (!bounded_ && cells_ > limits_.cells) {
                 *failure = {QStringLiteral("表格太大: 超过 %1 个单元格").arg(limits_.cells),
                             QStringLiteral("the workbook is too large: more than %1 cells").arg(limits_.cells)};
                 return false;
             }
-            while (record.cells.size() < column - 1)
-                record.cells.append(CsvCell{QString(), row, int(record.cells.size() + 1)});
-            cell.line = row;
-            cell.column = column;
+            while (record.cells.size() < column - 1) {
+                record.cells.append(SheetCell{QString(), row, int(record.cells.size() + 1)});
+                record.cells.back().index = int(record.cells.size() - 1);
+            }
             record.cells.append(std::move(cell));
-            any = true;
         }
         if (xml.failed()) {
             *failure = PartFailure(xml);
             return false;
         }
         width_ = std::max<qsizetype>(width_, record.cells.size());
+        if (any && !headerSeen_) {
+            headerSeen_ = true;
+            keeper_.Header(record);
+        }
+        if (any && bounded_ && ++kept_ > qint64(limits_.rows) + 1) {
+            *failure = {QStringLiteral("表格太大: 超过 %1 行").arg(limits_.rows),
+                        QStringLiteral("the workbook is too large: the sheet has more than %1 rows").arg(limits_.rows)};
+            return false;
+        }
         if (any && sink_)
             (*sink_)(table_, std::move(record));
         else if (any)
@@ -496,7 +560,7 @@ private:
     enum class Type { Number, Shared, Text, Boolean, Error, Date };
 
     // The cell as the sheet shows it; at its end tag on return.
-    CsvCell ReadCell(WorkbookXml &xml)
+    SheetCell ReadCell(WorkbookXml &xml)
     {
         // The attributes are views into the reader: taken now, before the cell's children.
         const QByteArrayView typeView = xml.asciiAttribute(u"t");
@@ -514,6 +578,7 @@ private:
         QString value;
         bool hasValue = false;
         bool formula = false;
+        bool decoded = false; // an inline text, its escapes decoded already
         // A shared string's index read straight from the part's bytes, without a text of its own.
         qint64 index = -1;
         bool indexRead = false;
@@ -550,12 +615,13 @@ private:
             } else if (xml.isStart(u"is")) {
                 value = ReadRichText(xml);
                 hasValue = true;
+                decoded = true;
             } else {
                 formula = formula || xml.isStart(u"f");
                 xml.skip(); // a formula's text: its value is in <v>
             }
         }
-        CsvCell cell;
+        SheetCell cell;
         // A formula a program wrote without working it out (openpyxl) has no value, or an empty one.
         if (!hasValue || (formula && value.isEmpty() && !indexRead && type != Type::Text)) {
             if (formula)
@@ -568,9 +634,11 @@ private:
                 index = ToNumber(value, &ok);
             cell.text = ok && index >= 0 && index < strings_.size() ? strings_.at(index) : QString();
         } else if (type == Type::Text) {
-            cell.text = value;
+            cell.text = decoded ? value : DecodeEscapes(value);
         } else if (type == Type::Boolean) {
+            // Shown as TRUE or FALSE, in the sheet's language even: no text that was typed.
             cell.text = value == u"1" ? QStringLiteral("TRUE") : value == u"0" ? QStringLiteral("FALSE") : value;
+            cell.doubt = CellDoubt::Boolean;
             return cell;
         } else if (type == Type::Error) {
             cell.text = value;
@@ -584,8 +652,9 @@ private:
             cell.format = format;
             return cell;
         } else {
-            // Most numbers are phones and IDs in the General format: shown as the digits they are.
-            if ((!known || showsDigits_[size_t(style)]) && IsPlainInteger(value)) {
+            // Most numbers are phones and IDs in the General format: shown as the digits they are,
+            // up to eleven (General shows more in scientific form, 1.38E+11).
+            if ((!known || showsDigits_[size_t(style)]) && IsPlainInteger(value) && value.size() < 12) {
                 cell.text = value;
                 return cell;
             }
@@ -612,22 +681,26 @@ private:
     const SharedStrings &strings_;
     const QStringList &formats_;
     XlsxLimits limits_;
-    CsvTable &table_;
+    SheetTable &table_;
     bool date1904_;
-    const CsvRecordSink *sink_;
+    const SheetRowSink *sink_;
     qint64 cells_ = 0;
     qsizetype width_ = 0;
+    CellKeeper keeper_;
+    const bool bounded_;
+    bool headerSeen_ = false;
+    qint64 kept_ = 0; // rows holding a value
     std::vector<bool> addsToText_; // by style: a text format with more than the text ("ID-"@)
     std::vector<bool> showsDigits_; // by style: a format that shows an integer as its digits
 };
 
 } // namespace
 
-CsvTable ReadXlsx(const QByteArray &bytes, const XlsxLimits &limits, const CsvRecordSink *sink)
+SheetTable ReadXlsx(const QByteArray &bytes, const XlsxLimits &limits, const SheetRowSink *sink, const ColumnChoice *columns)
 {
-    CsvTable table;
+    SheetTable table;
     const auto fail = [&table](const Failure &f) {
-        CsvTable failed;
+        SheetTable failed;
         failed.sheet = table.sheet;
         failed.otherSheets = table.otherSheets;
         failed.problems.append({0, 0, f.zh, f.en});
@@ -636,23 +709,26 @@ CsvTable ReadXlsx(const QByteArray &bytes, const XlsxLimits &limits, const CsvRe
     Workbook book(bytes, limits);
     if (!book.error().isEmpty())
         return fail(NotAWorkbook(book.error()));
+    if (!book.has(QStringLiteral("xl/workbook.xml")) && (book.has(QStringLiteral("content.xml")) || book.has(QStringLiteral("mimetype"))))
+        return fail({QStringLiteral("这是 OpenDocument 表格 (.ods), 不是 .xlsx: 请在表格软件中另存为 .xlsx 或 CSV"),
+                     QStringLiteral("an OpenDocument spreadsheet (.ods), not an .xlsx workbook; save it again as .xlsx or CSV")});
     Failure failure;
-    SheetChoice choice;
-    if (!ChooseSheet(book, &choice, &failure))
+    SheetChoice sheetChoice;
+    if (!ChooseSheet(book, &sheetChoice, &failure))
         return fail(failure);
-    table.sheet = choice.name;
-    table.otherSheets = choice.others;
+    table.sheet = sheetChoice.name;
+    table.otherSheets = sheetChoice.others;
     QStringList formats;
     if (!ReadStyles(book, &formats, &failure))
         return fail(failure);
     SharedStrings strings;
     if (!ReadSharedStrings(book, &strings, &failure))
         return fail(failure);
-    auto sheet = book.part(choice.part, &failure);
+    auto sheet = book.part(sheetChoice.part, &failure, columns ? limits.sheetBytes : limits.entryBytes);
     if (!sheet)
         return fail(failure);
-    QList<CsvRecord> records;
-    if (!SheetReader(strings, formats, limits, table, choice.date1904, sink).Read(*sheet, &records, &failure))
+    QList<SheetRow> records;
+    if (!SheetReader(strings, formats, limits, table, sheetChoice.date1904, sink, columns).Read(*sheet, &records, &failure))
         return fail(failure);
     if (!records.isEmpty()) {
         table.header = records.takeFirst();

@@ -3,6 +3,7 @@
 #include "gb18030_decoder.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace xiema {
 
@@ -78,10 +79,40 @@ bool IsUtf8(QByteArrayView bytes)
     return true;
 }
 
+std::optional<QStringConverter::Encoding> Utf16Mark(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xFF\xFE"))
+        return QStringConverter::Utf16LE;
+    if (bytes.startsWith("\xFE\xFF"))
+        return QStringConverter::Utf16BE;
+    return std::nullopt;
+}
+
+bool LooksLikeUnmarkedUtf16(QByteArrayView bytes)
+{
+    const QByteArrayView first = bytes.first(std::min<qsizetype>(bytes.size(), 64) & ~qsizetype(1));
+    if (first.size() < 4)
+        return false;
+    int zeros[2] = {0, 0};
+    for (qsizetype k = 0; k < first.size(); ++k)
+        zeros[k % 2] += first[k] == '\0' ? 1 : 0;
+    const qsizetype half = first.size() / 2;
+    return std::max(zeros[0], zeros[1]) * 4 >= half * 3 && std::min(zeros[0], zeros[1]) == 0;
+}
+
 DecodedText DecodeText(const QByteArray &bytes)
 {
     DecodedText out;
     QByteArrayView data(bytes);
+    if (const auto utf16 = Utf16Mark(data)) {
+        QStringDecoder decoder(*utf16, QStringDecoder::Flag::Stateless);
+        out.text = decoder.decode(data.sliced(2));
+        if (decoder.hasError()) {
+            out.text.clear();
+            out.badLine = 1;
+        }
+        return out;
+    }
     const bool bom = data.startsWith("\xEF\xBB\xBF");
     if (bom)
         data = data.sliced(3);
@@ -116,6 +147,17 @@ QString NotTextZh()
 QString NotTextEn()
 {
     return QStringLiteral("this line is neither UTF-8 nor GBK text; save the file again from the spreadsheet as CSV");
+}
+
+QString NotProfileTextZh()
+{
+    return QStringLiteral("这一行既不是 UTF-8 也不是 GBK 文字: 配置文件是文本文件, 请用记事本等文本编辑器以 UTF-8 保存");
+}
+
+QString NotProfileTextEn()
+{
+    return QStringLiteral("this line is neither UTF-8 nor GBK text; a profile is a text file: save it from a text editor "
+                          "(such as Notepad) as UTF-8");
 }
 
 } // namespace xiema

@@ -11,11 +11,17 @@
 namespace xiema {
 
 struct XlsxLimits {
-    qint64 entryBytes = 64ll << 20; // what one part of the workbook may unpack to
-    qint64 cells = 4'000'000;       // cells of the sheet, empty ones in between counted
+    qint64 entryBytes = 64ll << 20; // what one part of the workbook may unpack to; read with a
+                                    // column choice, the sheet's part is bounded by sheetBytes
+    qint64 cells = 4'000'000;       // without a column choice: cells of the sheet, empty ones in
+                                    // between counted
     qint64 sharedStrings = 1'000'000;
     qint64 sharedText = 16'000'000; // characters of all the shared strings together
     qint64 quietRun = 1'000'000;    // elements in a row that hold no value (blank cells, empty rows)
+    // With a column choice the sheet's part is read as it unpacks, bounded by its rows, not its
+    // bytes: only a part beyond any sheet of that many rows is refused at once.
+    qint64 sheetBytes = 1ll << 30;
+    int rows = MaxSheetRows;        // rows holding a value
 };
 
 // A zip archive's first bytes: what a workbook is, whatever its file is called.
@@ -27,6 +33,8 @@ inline bool LooksLikeXlsx(const QByteArray &bytes)
 // The first visible sheet, or the active one when the workbook names a visible sheet active. The
 // table's `sheet` is its name, `otherSheets` the other visible ones; a workbook that cannot be read
 // is one problem at line 0. With `sink`, rows go to it as they are read, as ParseCsv's do.
-CsvTable ReadXlsx(const QByteArray &bytes, const XlsxLimits &limits = {}, const CsvRecordSink *sink = nullptr);
+// With `choice`, the rows after the header are kept as CellKeeper keeps them.
+SheetTable ReadXlsx(const QByteArray &bytes, const XlsxLimits &limits = {}, const SheetRowSink *sink = nullptr,
+                  const ColumnChoice *choice = nullptr);
 
 } // namespace xiema

@@ -3,6 +3,8 @@
 // (with a BOM), while the plain "CSV" of Excel and WPS writes GBK without any mark.
 #include <QByteArray>
 #include <QString>
+#include <QStringConverter>
+#include <optional>
 
 namespace xiema {
 
@@ -13,7 +15,7 @@ struct DecodedText {
     int badLine = 0;    // 1-based line of the first byte that is neither UTF-8 nor GB18030; 0 when none
 };
 
-// A BOM says UTF-8; without one, text that is valid UTF-8 is UTF-8, anything else is read as
+// A BOM says UTF-8 (or UTF-16); without one, text that is valid UTF-8 is UTF-8, anything else is read as
 // GB18030 (which holds GBK). Never a guess that loses characters: bytes that fit neither are a
 // bad line, and `text` is then empty.
 DecodedText DecodeText(const QByteArray &bytes);
@@ -24,5 +26,15 @@ bool IsUtf8(QByteArrayView bytes);
 // The problem of a bad line, in both languages, for a file's own message.
 QString NotTextZh();
 QString NotTextEn();
+// The same for a profile, which an editor saves, not a spreadsheet.
+QString NotProfileTextZh();
+QString NotProfileTextEn();
+
+// The encoding a byte order mark of UTF-16 names (Excel's "Unicode text", Notepad's "Unicode"),
+// or nothing.
+std::optional<QStringConverter::Encoding> Utf16Mark(QByteArrayView bytes);
+// Whether the bytes look like UTF-16 written without its mark: every other byte of the first ones
+// is zero, as ASCII text in UTF-16 is.
+bool LooksLikeUnmarkedUtf16(QByteArrayView bytes);
 
 } // namespace xiema
