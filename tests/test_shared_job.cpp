@@ -3,6 +3,7 @@
 #include "fleet_run.h"
 #include "fleet_types.h"
 #include "pg_shared_job_store.h"
+#include "posing_server.h"
 #include "postgres_server.h"
 #include "radio_fixture.h"
 #include "own_records.h"
@@ -19,6 +20,9 @@
 
 using namespace xiema;
 using namespace xiema::test;
+
+Q_DECLARE_METATYPE(PosingServer::Tls)
+Q_DECLARE_METATYPE(PosingServer::Asks)
 
 class SharedJobTest : public QObject {
     Q_OBJECT
@@ -40,6 +44,7 @@ private slots:
             QSKIP(qPrintable(PostgresServer::absence()));
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
+        QVERIFY2(tlsServer.start(&error), qPrintable(error));
     }
 
     void serverUrls_data()
@@ -299,7 +304,6 @@ private slots:
     // whose certificate another CA signed gets no password and is asked nothing.
     void theServerIsCheckedAgainstItsCa()
     {
-        tlsServer.useTls();
         QString error;
         QVERIFY2(tlsServer.start(&error), qPrintable(error));
         ServerAddress address = *ParseServerUrl(tlsServer.url(), nullptr);
@@ -336,6 +340,55 @@ private slots:
         address.caFile.clear();
         QVERIFY(UncheckedServerNotice(address).chinese.contains(tlsServer.url()));
         QVERIFY(UncheckedServerNotice(address).english.contains("ca_file="));
+    }
+
+    void aServerPosingAsPostgresGetsNoPassword_data()
+    {
+        QTest::addColumn<PosingServer::Tls>("tls");
+        QTest::addColumn<PosingServer::Asks>("asks");
+        QTest::addColumn<bool>("withCa");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("declines TLS") << PosingServer::Tls::Declined << PosingServer::Asks::ClearText << false
+                                      << "offers no TLS";
+        QTest::newRow("declines TLS, CA named") << PosingServer::Tls::Declined << PosingServer::Asks::ClearText << true
+                                                << "offers no TLS";
+        QTest::newRow("TLS, clear-text password") << PosingServer::Tls::Accepted << PosingServer::Asks::ClearText
+                                                  << false << "clear-text or md5";
+        QTest::newRow("TLS, md5 password") << PosingServer::Tls::Accepted << PosingServer::Asks::Md5 << false
+                                           << "clear-text or md5";
+        QTest::newRow("TLS, CA named") << PosingServer::Tls::Accepted << PosingServer::Asks::ClearText << true
+                                       << "does not check against";
+    }
+
+    // Whoever answers on the server's address gets the password only by proving, inside TLS, that
+    // it holds the password's verifier: declining TLS, or asking for the password itself, gets
+    // nothing, and the operator is told why and what the server needs.
+    void aServerPosingAsPostgresGetsNoPassword()
+    {
+        QFETCH(PosingServer::Tls, tls);
+        QFETCH(PosingServer::Asks, asks);
+        QFETCH(bool, withCa);
+        QFETCH(QString, why);
+        PosingServer posing(tls, asks);
+        QString error;
+        QVERIFY2(posing.start(&error), qPrintable(error));
+        ServerAddress address = Address();
+        address.port = posing.port();
+        if (withCa)
+            address.caFile = tlsServer.caFile();
+        {
+            ServerConnection connection(address, PostgresServer::Password);
+            QVERIFY(!connection.open(&error));
+            QVERIFY2(error.contains(why), qPrintable(error));
+            QVERIFY2(error.contains("no password was sent"), qPrintable(error));
+        }
+        PgSharedJobStore store(address);
+        QCOMPARE(store.claim("posing", "row1", "bench-a", {}, &error), ClaimAnswer::Unreachable);
+        QVERIFY2(error.contains(why), qPrintable(error));
+        QVERIFY(!error.contains(PostgresServer::Password));
+        QVERIFY2(!posing.answers().contains(PostgresServer::Password), posing.answers().constData());
+        // No password message of any kind ('p'), hashed or not.
+        QVERIFY2(!posing.answers().startsWith('p'), posing.answers().toHex().constData());
     }
 
     // [records] database= and password_file= come from xiema.ini; a password there is refused.
