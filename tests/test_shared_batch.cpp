@@ -9,6 +9,7 @@
 #include "server_address.h"
 #include "server_record_store.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -59,6 +60,73 @@ private slots:
             QSKIP(qPrintable(PostgresServer::absence()));
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
+    }
+
+    // Marks the job's rows 1..count done by another bench, in one statement.
+    void doneElsewhere(const QString &job, int count)
+    {
+        QString error;
+        QVERIFY2(store()->rows(job, {}, &error), qPrintable(error)); // the tables made
+        QVERIFY2(server.sql(QStringLiteral("INSERT INTO xiema_shared_rows (job, row_key, state, bench) SELECT '%1', "
+                                           "length('acc' || n) || ':acc' || n || n, 'done', 'bench-x' "
+                                           "FROM generate_series(1, %2) n")
+                                .arg(job)
+                                .arg(count),
+                            nullptr, &error),
+                 qPrintable(error));
+    }
+
+    // One Enter, then the end of input, in a job whose first rows other benches did: the radio
+    // gets the next free row, found at once however many rows come before it; no line about the
+    // rows passed by says done.
+    void anEnterGetsTheNextFreeRowPastThoseDoneElsewhere()
+    {
+        constexpr int doneBefore = 1500;
+        doneElsewhere("past-done", doneBefore);
+        QByteArray rows = "account,password,phone,id\n";
+        for (int n = 1; n <= doneBefore + 2; ++n)
+            rows += QStringLiteral("acc%1,pw%1,13800000000,%1\n").arg(n).toUtf8();
+        const QString file = dir.filePath("past-done.csv");
+        QVERIFY(WriteText(file, rows));
+        Bench a(server.url(), server.passwordFile(), "bench-a", 1, file);
+        a.swap = false;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(a.start("past-done"));
+        a.process.closeWriteChannel();
+        while (!a.finished() && !a.out.contains(QStringLiteral("写入中")) && clock.elapsed() < WaitMs) {
+            a.serve();
+            QTest::qWait(5);
+        }
+        const qint64 firstWrite = clock.elapsed();
+        QVERIFY(RunBenches({&a}));
+        QVERIFY2(a.out.contains(QStringLiteral("acc%1 %1: 完成 (done)").arg(doneBefore + 1)), qPrintable(a.out + a.err));
+        QCOMPARE(a.done, 1);
+        QCOMPARE(a.taken.size(), 1);
+        QCOMPARE(RowHeld(a.taken.first()), Key(doneBefore + 1));
+        qInfo() << "first write" << firstWrite << "ms after the Enter";
+        // Done lines are this bench's radios only.
+        QCOMPARE(a.out.count(QStringLiteral("完成 (done)")), 1);
+        QVERIFY2(a.out.contains(QStringLiteral("1 done, 0 failed")), qPrintable(a.out));
+        // Seconds, not one connection per row passed by (a benchmark judges the speed: under a second).
+        QVERIFY2(firstWrite < 8000, qPrintable(QString::number(firstWrite)));
+        QString error;
+        QCOMPARE(store()->state("past-done", Key(doneBefore + 1), nullptr, &error), SharedRowState::Done);
+        QCOMPARE(store()->state("past-done", Key(doneBefore + 2), nullptr, &error), SharedRowState::Free);
+    }
+
+    // An Enter when every row is done elsewhere: the radio is told it got nothing, and is not written.
+    void anEnterWithNoRowLeftIsToldSo()
+    {
+        doneElsewhere("none-left", 2);
+        Bench a(server.url(), server.passwordFile(), "bench-a", 1, rowsFile(2));
+        a.swap = false;
+        QVERIFY(a.start("none-left"));
+        a.process.closeWriteChannel();
+        QVERIFY(RunBenches({&a}));
+        QVERIFY2((a.out + a.err).contains(QStringLiteral("没有可写的行了: 这台对讲机没有写入")), qPrintable(a.out + a.err));
+        QVERIFY2(!a.out.contains(QStringLiteral("完成 (done)")), qPrintable(a.out));
+        QVERIFY(!WritesSeen(*a.radios.radios.front()));
     }
 
     // Two benches, two ports each, the same profile and rows: together they program every row
@@ -133,7 +201,7 @@ private slots:
         QVERIFY(loser.taken.isEmpty());
         // The loser asked while the winner wrote, or after: held by it, or done.
         QVERIFY2(loser.out.contains(QStringLiteral("%1 占用").arg(winner.name_))
-                     || loser.out.contains("done by another bench"),
+                     || loser.out.contains("written by another bench"),
                  qPrintable(loser.out + loser.err));
         QCOMPARE(shared->state("last-row", Key(rows), nullptr, &error), SharedRowState::Done);
     }

@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QtTest>
+#include <atomic>
 #include <mutex>
 
 using namespace xiema;
@@ -175,6 +176,39 @@ private slots:
             QVERIFY2(it.value().size() == 1, qPrintable(it.key() + ": " + it.value().join(',')));
     }
 
+    // A bench keeps one connection whatever its lanes ask, and a server restarted between two
+    // calls costs nothing but a new connection: the stale one's first statement is tried again.
+    void oneConnectionPerBenchOpenedAgainWhenLost()
+    {
+        PgSharedJobStore store(Address());
+        std::vector<std::unique_ptr<QThread>> lanes;
+        std::atomic<int> claimed{0};
+        for (int lane = 0; lane < 8; ++lane) {
+            lanes.emplace_back(QThread::create([&, lane] {
+                for (int r = 0; r < 25; ++r) {
+                    QString error;
+                    if (store.claim("one", QStringLiteral("row%1-%2").arg(lane).arg(r), "bench-a", {}, &error)
+                        == ClaimAnswer::Claimed)
+                        ++claimed;
+                }
+            }));
+            lanes.back()->start();
+        }
+        for (auto &lane : lanes)
+            QVERIFY(lane->wait(120000));
+        QCOMPARE(claimed.load(), 200);
+        QCOMPARE(store.connectionsOpened(), 1);
+
+        QString error;
+        QVERIFY(server.stop());
+        QVERIFY2(server.start(&error), qPrintable(error));
+        QCOMPARE(store.claim("one", "after", "bench-a", {}, &error), ClaimAnswer::Claimed);
+        QCOMPARE(store.connectionsOpened(), 2);
+        const auto rows = store.rows("one", {}, &error);
+        QVERIFY2(rows, qPrintable(error));
+        QCOMPARE(rows->size(), 201);
+    }
+
     // Every connection carries the server's time limits, and a statement that waits on the server
     // (here for a lock another session never lets go of) fails within seconds instead of hanging.
     void aServerThatDoesNotAnswerFailsTheCall()
@@ -273,7 +307,9 @@ private slots:
         QVERIFY(!store.finish("away", "row1", "bench-a", true, &error));
         QVERIFY(!store.held("away", &error));
         QVERIFY2(server.start(&error), qPrintable(error));
-        QCOMPARE(store.state("away", "row2", nullptr, &error), SharedRowState::Free);
+        const auto back = store.state("away", "row2", nullptr, &error);
+        QVERIFY2(back, qPrintable(error));
+        QCOMPARE(back, SharedRowState::Free);
         QCOMPARE(store.state("away", "row1", nullptr, &error), SharedRowState::Held);
     }
 

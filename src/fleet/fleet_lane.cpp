@@ -41,6 +41,8 @@ const QString WaitingForPort = QStringLiteral("等待串口 (waiting for the por
 const QString WaitingForRadio = QStringLiteral("等待对讲机 (waiting for a radio)");
 const QString AlreadyProgrammed =
     QStringLiteral("这台对讲机已写过,请换下一台 (this radio holds a row already: connect the next)");
+const QString NoRowLeft = QStringLiteral("没有可写的行了: 这台对讲机没有写入 (no row is left to write: this radio "
+                                         "was not written)");
 const QString ReadingRadio = QStringLiteral("读取对讲机");
 const QString FoundNext = QStringLiteral("发现下一台对讲机 (found the next radio)");
 const QString ReportUnwritable = QStringLiteral("无法写入报告,未写入 (the report cannot be written: not written)");
@@ -168,12 +170,14 @@ void FleetLane::programRound()
         break;
     }
     bool unreachable = false;
-    if (const auto taken = claimed(rows_.takePromised(), &unreachable))
+    if (const auto taken = claimed(rows_.takePromised(), &unreachable, nullptr, true))
         programOne(taken->row, taken->job);
+    else if (!unreachable && rows_.claims())
+        tell(LaneState::Occupied, NoRowLeft);
 }
 
 std::optional<FleetRowSource::Taken> FleetLane::claimed(std::optional<FleetRowSource::Taken> taken, bool *unreachable,
-                                                        QString *serverWhy)
+                                                        QString *serverWhy, bool promised)
 {
     SharedClaims *claims = rows_.claims();
     while (taken && claims) {
@@ -194,7 +198,7 @@ std::optional<FleetRowSource::Taken> FleetLane::claimed(std::optional<FleetRowSo
             return std::nullopt;
         }
         emit elsewhere(taken->row, answer == ClaimAnswer::Done, holder);
-        taken = rows_.take();
+        taken = promised ? rows_.takeInsteadOfPromised() : rows_.take();
     }
     return taken;
 }

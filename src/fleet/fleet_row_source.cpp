@@ -46,6 +46,15 @@ std::optional<FleetRowSource::Taken> FleetRowSource::takePromised()
     return takeLocked();
 }
 
+std::optional<FleetRowSource::Taken> FleetRowSource::takeInsteadOfPromised()
+{
+    std::lock_guard lock(mutex_);
+    // Rows promised to other lanes stay theirs.
+    if (halted_ || taken_.count(false) <= promised_)
+        return std::nullopt;
+    return takeLocked();
+}
+
 void FleetRowSource::release()
 {
     std::lock_guard lock(mutex_);

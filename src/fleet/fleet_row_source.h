@@ -26,6 +26,9 @@ public:
     // (takePromised), or gives the promise back (release) when the radio must not be written.
     bool promise();
     std::optional<Taken> takePromised();
+    // A promised round whose row was done or held elsewhere takes the next free row instead,
+    // stopped or not: the radio on its cable was promised a row.
+    std::optional<Taken> takeInsteadOfPromised();
     void release();
     // A row taken but not written (its port could not be opened) waits again for the next radio.
     void giveBack(int row);

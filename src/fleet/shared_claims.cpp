@@ -13,6 +13,22 @@ QString LocalTime(const QDateTime &time)
 
 } // namespace
 
+namespace {
+
+QString ClaimNote(const QString &port)
+{
+    return QStringLiteral("正在 %1 上写入").arg(port);
+}
+
+} // namespace
+
+bool BeingWritten(const HeldRow &holder)
+{
+    constexpr qint64 WriteSeconds = 120;
+    return holder.note.startsWith(ClaimNote({}).section(u' ', 0, 0) + u' ') && holder.note.endsWith(QStringLiteral(" 上写入"))
+           && holder.since.isValid() && holder.since.secsTo(QDateTime::currentDateTimeUtc()) < WriteSeconds;
+}
+
 QString HolderText(const HeldRow &holder)
 {
     QString text = QStringLiteral("%1 占用").arg(holder.bench);
@@ -37,17 +53,48 @@ ClaimAnswer SharedClaims::claim(const QString &row, const QString &port, QString
 {
     if (!flush(why))
         return ClaimAnswer::Unreachable;
+    if (knownDone(row))
+        return ClaimAnswer::Done;
+    HeldRow held;
     const ClaimAnswer answer =
-        job_.store->claim(job_.name, row, job_.bench, QStringLiteral("正在 %1 上写入").arg(port), why);
-    if (answer == ClaimAnswer::Held && holder) {
-        HeldRow held;
-        QString ignored;
-        if (job_.store->state(job_.name, row, &held, &ignored) == SharedRowState::Held)
-            *holder = HolderText(held);
-        else
-            *holder = QStringLiteral("其他工作台占用");
+        job_.store->claim(job_.name, row, job_.bench, ClaimNote(port), &held, why);
+    if (answer == ClaimAnswer::Held && holder)
+        *holder = held.bench.isEmpty() ? QStringLiteral("其他工作台占用") : HolderText(held);
+    if (answer == ClaimAnswer::Done) {
+        // Other benches went on meanwhile: the rows they finished since the last read are passed
+        // by without asking.
+        std::lock_guard lock(doneMutex_);
+        done_.insert(row);
+        readDone();
     }
     return answer;
+}
+
+bool SharedClaims::knownDone(const QString &row)
+{
+    std::lock_guard lock(doneMutex_);
+    if (!doneRead_)
+        readDone();
+    return done_.contains(row);
+}
+
+void SharedClaims::readDone()
+{
+    // A row's time is its statement's start on the server; one committed a little after a read
+    // began may carry a time before it, so each read goes back a margin over the statement limit.
+    constexpr qint64 MarginSeconds = 30;
+    QString ignored;
+    const auto rows = job_.store->rows(
+        job_.name, doneLatest_.isValid() ? doneLatest_.addSecs(-MarginSeconds) : QDateTime(), &ignored);
+    if (!rows)
+        return; // asked again at the next claim; meanwhile each row is claimed on its own
+    for (const SharedRow &shared : *rows) {
+        if (shared.state == SharedRowState::Done)
+            done_.insert(shared.holder.row);
+        if (!doneLatest_.isValid() || shared.holder.since > doneLatest_)
+            doneLatest_ = shared.holder.since;
+    }
+    doneRead_ = true;
 }
 
 void SharedClaims::done(const QString &row)

@@ -9,11 +9,14 @@
 #include "terminal.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <QThread>
+#include <algorithm>
 
 namespace xiema::cli {
 
@@ -314,8 +317,28 @@ private:
 // How the batch ended: the report's health, the counts, the shared job's rows; the exit code.
 int Summarize(Context &c, FleetRun &run, const BatchTally &tally)
 {
-    // A row another bench was writing a moment ago may be done by now.
-    run.recheckElsewhere();
+    // A row another bench was writing a moment ago may be done by now; one it is writing now is
+    // waited for a while, so the end counts it as it ends rather than as held.
+    constexpr int WaitSeconds = 30;
+    QElapsedTimer waited;
+    waited.start();
+    bool said = false;
+    while (true) {
+        run.recheckElsewhere();
+        const SharedJob *shared = run.sharedJob();
+        if (!shared || run.heldElsewhere().isEmpty() || waited.elapsed() >= WaitSeconds * 1000)
+            break;
+        QString ignored;
+        const auto held = shared->store->held(shared->name, &ignored);
+        if (!held || std::none_of(held->begin(), held->end(), [](const HeldRow &row) { return BeingWritten(row); })) {
+            run.recheckElsewhere(); // a row that ended between the two questions counts as it ended
+            break;
+        }
+        if (!said)
+            c.note(QStringLiteral("等待其他工作台写完正在写的行 (waiting for the rows other benches are writing now)"));
+        said = true;
+        QThread::msleep(1000);
+    }
     const FleetRun::Totals end = run.totals();
     const int heldElsewhere = int(run.heldElsewhere().size());
     const int notStarted = end.pending - heldElsewhere;
