@@ -354,6 +354,67 @@ private slots:
         QVERIFY2(server.start(&error), qPrintable(error));
     }
 
+    // The server stopped while the last radio is verified: the bench keeps telling it, says so,
+    // and goes once it is back; nothing stays held, and a rerun writes nothing twice. A bench
+    // killed before the server was back leaves its ends for its next command (here `jobs`).
+    void theEndsOfRadiosVerifiedWhileTheServerWasAwayReachIt()
+    {
+        const QString file = rowsFile(3);
+        Bench a(server.url(), server.passwordFile(), "bench-a", 1, file);
+        a.swap = false;
+        QVERIFY(a.start("late-ends"));
+        QTRY_COMPARE_WITH_TIMEOUT((a.serve(), a.done), 1, 60000);
+        VirtualRadio &radio = *a.radios.radios.front();
+        RadioFaults slow;
+        slow.lateMs = 60; // the write lasts long enough for the server to go meanwhile
+        radio.SetFaults(slow);
+        a.process.write("\n");
+        QTRY_VERIFY_WITH_TIMEOUT((a.serve(), a.out.contains(QStringLiteral("acc2 2: 写入中"))), 60000);
+        QVERIFY(server.stop());
+        QTRY_COMPARE_WITH_TIMEOUT((a.serve(), a.done), 2, 60000);
+        a.process.closeWriteChannel();
+        QTRY_VERIFY_WITH_TIMEOUT((a.serve(), a.out.contains(QStringLiteral("正在把结果告诉服务器"))), 60000);
+        QVERIFY(!a.finished());
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        QVERIFY(RunBenches({&a}));
+        QVERIFY2(a.out.contains(QStringLiteral("服务器已记录这些行的结果")), qPrintable(a.out + a.err));
+        QVERIFY2(!a.err.contains(QStringLiteral("服务器尚未记录")), qPrintable(a.err));
+        auto shared = store();
+        QCOMPARE(shared->state("late-ends", Key(2), nullptr, &error), SharedRowState::Done);
+        QVERIFY(shared->held("late-ends", &error)->isEmpty());
+
+        // Killed while the server is away: the end waits in the bench's file for its next command.
+        radio.SetFaults({});
+        a.radios.fresh(0);
+        QVERIFY(a.start("late-ends"));
+        a.swap = false;
+        radio.SetFaults(slow);
+        QTRY_VERIFY_WITH_TIMEOUT((a.serve(), a.out.contains(QStringLiteral("acc3 3: 写入中"))), 60000);
+        QVERIFY(server.stop());
+        QTRY_COMPARE_WITH_TIMEOUT((a.serve(), a.done), 3, 60000);
+        a.process.closeWriteChannel();
+        QTRY_VERIFY_WITH_TIMEOUT((a.serve(), a.out.contains(QStringLiteral("正在把结果告诉服务器"))), 60000);
+        a.process.kill();
+        a.process.waitForFinished();
+        QVERIFY2(server.start(&error), qPrintable(error));
+        QCOMPARE(shared->state("late-ends", Key(3), nullptr, &error), SharedRowState::Held);
+        int code = -1;
+        const QString listed = a.cli({"jobs", "late-ends"}, &code);
+        QCOMPARE(code, 0);
+        QVERIFY2(listed.contains("no row of job late-ends is held"), qPrintable(listed));
+        QCOMPARE(shared->state("late-ends", Key(3), nullptr, &error), SharedRowState::Done);
+
+        // Rerun: every row is done, none is written again.
+        radio.SetFaults({});
+        radio.ClearFrames();
+        QVERIFY(a.start("late-ends"));
+        a.process.closeWriteChannel();
+        QVERIFY(RunBenches({&a}));
+        QCOMPARE(a.exitCode(), 0);
+        QVERIFY(!WritesSeen(radio));
+    }
+
     // In automatic mode a server away for a few seconds holds the bench up only while it is away:
     // the lane says it waits for the server, writes nothing meanwhile, and takes rows again after.
     void anAutomaticBenchTakesRowsAgainWhenTheServerIsBack()

@@ -289,6 +289,11 @@ void FleetRun::onFreedElsewhere(int row)
     emit rowChanged(row);
 }
 
+bool FleetRun::tellEnds(QString *why)
+{
+    return !d_->claims || d_->claims->flush(why);
+}
+
 QStringList FleetRun::unsentEnds() const
 {
     QStringList labels;

@@ -2,6 +2,7 @@
 
 #include "fleet_run.h"
 #include "record_keeper.h"
+#include "shared_ends.h"
 #include "shared_job_server.h"
 
 #include <QFileInfo>
@@ -20,6 +21,12 @@ void PrepareSharedJob(const QString &name, PreparedRun &prepared)
     shared.bench = BenchName();
     if (!shared.store) {
         prepared.sharedTrouble = SharedJobTrouble::NoServer;
+        return;
+    }
+    // Ends an earlier command of this bench could not tell (the server was away) go first: until
+    // then the server calls those rows held, and this bench would pass them by as well.
+    if (!TellKeptEnds(*shared.store, shared.bench, &prepared.sharedError)) {
+        prepared.sharedTrouble = SharedJobTrouble::ServerAway;
         return;
     }
     const auto held = shared.store->held(shared.name, &prepared.sharedError);

@@ -2,7 +2,10 @@
 
 namespace xiema {
 
-SharedClaims::SharedClaims(SharedJob job) : job_(std::move(job)) {}
+SharedClaims::SharedClaims(SharedJob job, QString endsFile)
+    : job_(std::move(job)), endsFile_(endsFile.isEmpty() ? DefaultSharedEndsFile() : endsFile)
+{
+}
 
 namespace {
 
@@ -99,57 +102,53 @@ void SharedClaims::readDone()
 
 void SharedClaims::done(const QString &row)
 {
-    tell({End::Done, row, {}});
+    tell(SharedEnd::Done, row, {});
 }
 
 void SharedClaims::free(const QString &row)
 {
-    tell({End::Free, row, {}});
+    tell(SharedEnd::Free, row, {});
 }
 
 void SharedClaims::keepHeld(const QString &row, const QString &why)
 {
-    tell({End::Held, row, why});
+    tell(SharedEnd::Held, row, why);
 }
 
-void SharedClaims::tell(End end)
+void SharedClaims::tell(SharedEnd::Kind kind, const QString &row, const QString &note)
 {
+    const SharedEnd end{kind, job_.name, row, job_.bench, note, QDateTime::currentDateTimeUtc()};
     std::lock_guard lock(mutex_);
     QString ignored;
     // After an earlier end that is still waiting: the server hears them in order.
-    if (!waiting_.isEmpty() || !send(end, &ignored))
-        waiting_.append(std::move(end));
-}
-
-bool SharedClaims::send(const End &end, QString *why)
-{
-    switch (end.kind) {
-    case End::Done:
-        return job_.store->finish(job_.name, end.row, job_.bench, true, why);
-    case End::Free:
-        return job_.store->finish(job_.name, end.row, job_.bench, false, why);
-    case End::Held:
-        return job_.store->keepHeld(job_.name, end.row, job_.bench, end.note, why);
-    }
-    return false;
+    if (waiting_.isEmpty() && SendEnd(*job_.store, end, &ignored))
+        return;
+    waiting_.append(end);
+    endsFile_.append(end, &ignored);
 }
 
 bool SharedClaims::flush(QString *why)
 {
     std::lock_guard lock(mutex_);
+    QList<SharedEnd> told;
+    bool all = true;
     while (!waiting_.isEmpty()) {
-        if (!send(waiting_.first(), why))
-            return false;
-        waiting_.removeFirst();
+        if (!SendEnd(*job_.store, waiting_.first(), why)) {
+            all = false;
+            break;
+        }
+        told << waiting_.takeFirst();
     }
-    return true;
+    QString ignored;
+    endsFile_.remove(told, &ignored);
+    return all;
 }
 
 QStringList SharedClaims::unsent() const
 {
     std::lock_guard lock(mutex_);
     QStringList rows;
-    for (const End &end : waiting_)
+    for (const SharedEnd &end : waiting_)
         rows << end.row;
     return rows;
 }

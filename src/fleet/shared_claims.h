@@ -1,7 +1,9 @@
 #pragma once
 // A fleet run's side of a shared job: the row claimed on the shared server before its radio is
 // written, and the row's end told to the server after. An end the server could not hear waits
-// here and goes first at the next claim, so a row done here is never offered to another bench.
+// here (and in the bench's file of untold ends, for a later command should this one not live to
+// tell it) and goes first at the next claim, so a row done here is never offered to another bench.
+#include "shared_ends.h"
 #include "shared_job.h"
 
 #include <QSet>
@@ -20,7 +22,8 @@ struct SharedJob {
 
 class SharedClaims {
 public:
-    explicit SharedClaims(SharedJob job);
+    // endsFile: where ends the server did not hear are kept; empty: the bench's default.
+    explicit SharedClaims(SharedJob job, QString endsFile = {});
     const SharedJob &job() const { return job_; }
 
     // Unreachable when an end still waiting cannot be told first: nothing is claimed meanwhile.
@@ -40,13 +43,7 @@ public:
     QStringList unsent() const;
 
 private:
-    struct End {
-        enum Kind { Done, Free, Held } kind;
-        QString row;
-        QString note;
-    };
-    void tell(End end);
-    bool send(const End &end, QString *why);
+    void tell(SharedEnd::Kind kind, const QString &row, const QString &note);
 
     // Whether the server holds row as done by some bench, as last read; reads it first if never.
     bool knownDone(const QString &row);
@@ -54,7 +51,8 @@ private:
 
     const SharedJob job_;
     mutable std::mutex mutex_;
-    QList<End> waiting_;
+    SharedEndsFile endsFile_;
+    QList<SharedEnd> waiting_;
     std::mutex doneMutex_;
     QSet<QString> done_;     // rows the server holds as done, as last read
     bool doneRead_ = false;

@@ -314,6 +314,38 @@ private:
     QSet<int> lanesWithRow_;       // manual: the lanes whose last start took a row
 };
 
+// Rows whose end the server did not hear (it was away when their radios were verified): the
+// bench keeps trying for a while before it goes, so no other bench is told to release a row
+// that is on a radio here. What is still untold then is kept for the bench's next command.
+void TellEnds(Context &c, FleetRun &run)
+{
+    constexpr int TrySeconds = 120;
+    constexpr int EverySeconds = 2;
+    if (run.unsentEnds().isEmpty())
+        return;
+    c.note(QStringLiteral("正在把结果告诉服务器… (telling the server how these rows ended: %1)")
+               .arg(run.unsentEnds().join(QStringLiteral("; "))));
+    QElapsedTimer trying;
+    trying.start();
+    QString why;
+    qint64 saidAt = 0;
+    while (!run.tellEnds(&why)) {
+        const qint64 seconds = trying.elapsed() / 1000;
+        if (seconds >= TrySeconds)
+            return;
+        if (seconds - saidAt >= 10) {
+            saidAt = seconds;
+            c.note(QStringLiteral("服务器已 %1 秒无法连接,继续尝试 (the server has been away for %1 s; trying "
+                                  "again, up to %2 s): %3")
+                       .arg(seconds)
+                       .arg(TrySeconds)
+                       .arg(why));
+        }
+        QThread::msleep(EverySeconds * 1000);
+    }
+    c.note(QStringLiteral("服务器已记录这些行的结果 (the server has heard how the rows ended)"));
+}
+
 // How the batch ended: the report's health, the counts, the shared job's rows; the exit code.
 int Summarize(Context &c, FleetRun &run, const BatchTally &tally)
 {
@@ -371,7 +403,8 @@ int Summarize(Context &c, FleetRun &run, const BatchTally &tally)
         const QStringList unsent = run.unsentEnds();
         if (!unsent.isEmpty())
             c.io.err << QStringLiteral("xiema-cli: 服务器尚未记录这些行的结果 (the server has not heard how these rows "
-                                       "ended; the next batch of this job on this report tells it): ")
+                                       "ended; this bench's next batch or `xiema-cli jobs %1` tells it): ")
+                            .arg(shared->name)
                      << unsent.join(QStringLiteral("; ")) << '\n';
     }
     c.note(summary);
@@ -428,6 +461,7 @@ int CommandBatch(Context &c)
     ReportRadios(c, run, args.automatic, tally);
     BatchOperator operatorSide(c, run, args);
     operatorSide.exec(tally.skipped);
+    TellEnds(c, run);
     return Summarize(c, run, tally);
 }
 
