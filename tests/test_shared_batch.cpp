@@ -76,6 +76,38 @@ private slots:
                  qPrintable(error));
     }
 
+    // The job's first bench stores its profile; a bench with another is refused before any
+    // frame, each differing field named, a password only as differing; the server holds no
+    // password.
+    void aBenchWithAnotherProfileIsRefused()
+    {
+        const QString file = rowsFile(1);
+        Bench a(server.url(), server.passwordFile(), "bench-a", 1, file);
+        a.swap = false;
+        QVERIFY(a.start("one-profile"));
+        a.process.closeWriteChannel();
+        QVERIFY(RunBenches({&a}));
+        QCOMPARE(a.exitCode(), 0);
+
+        Bench b(server.url(), server.passwordFile(), "bench-b", 1, file);
+        QVERIFY(WriteText(b.radios.dir.filePath("profile.ini"),
+                          "[main]\nip=10.99.99.99\nphone=on\n[apn]\nname=cmwap\npassword=otherpw\n"
+                          "[gps]\naddress=gps.example\nport=9000\n"));
+        QVERIFY(b.start("one-profile"));
+        QVERIFY(RunBenches({&b}));
+        QVERIFY2(b.exitCode() != 0, qPrintable(b.out + b.err));
+        QVERIFY2(b.err.contains(QStringLiteral("APN名称: 这台 cmwap, 任务 cmnet")), qPrintable(b.err));
+        QVERIFY2(b.err.contains(QStringLiteral("服务器IP: 这台 10.99.99.99, 任务 10.0.0.1")), qPrintable(b.err));
+        QVERIFY2(b.err.contains(QStringLiteral("APN密码: 不同")), qPrintable(b.err));
+        QVERIFY2(!b.err.contains(QStringLiteral("GPS")), qPrintable(b.err));
+        QVERIFY(!(b.out + b.err).contains("otherpw") && !(b.out + b.err).contains("apnpw"));
+        QVERIFY(b.radios.radios.front()->Frames().isEmpty());
+
+        QString stored;
+        QVERIFY(server.sql("SELECT profile FROM xiema_shared_jobs WHERE job = 'one-profile'", &stored));
+        QVERIFY2(stored.contains("cmnet") && !stored.contains("apnpw"), qPrintable(stored));
+    }
+
     // One Enter, then the end of input, in a job whose first rows other benches did: the radio
     // gets the next free row, found at once however many rows come before it; no line about the
     // rows passed by says done.

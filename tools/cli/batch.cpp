@@ -122,6 +122,7 @@ std::optional<int> CheckSharedJob(Context &c, const PreparedRun &prepared)
     case SharedJobTrouble::None:
         break;
     case SharedJobTrouble::NoServer:
+    case SharedJobTrouble::ProfileDiffers:
         return c.inputError(prepared.sharedError);
     case SharedJobTrouble::ServerAway:
         return c.fileError(prepared.sharedError + QStringLiteral("; 未写入任何对讲机 (no radio was touched)"));
