@@ -68,7 +68,8 @@ ClaimAnswer SharedClaims::claim(const QString &row, const QString &port, QString
         // by without asking.
         std::lock_guard lock(doneMutex_);
         done_.insert(row);
-        readDone();
+        if (!doneReadClock_.isValid() || doneReadClock_.hasExpired(1000))
+            readDone();
     }
     return answer;
 }
@@ -98,6 +99,7 @@ void SharedClaims::readDone()
             doneLatest_ = shared.holder.since;
     }
     doneRead_ = true;
+    doneReadClock_.start();
 }
 
 void SharedClaims::done(const QString &row)

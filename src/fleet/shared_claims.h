@@ -6,6 +6,7 @@
 #include "shared_ends.h"
 #include "shared_job.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QStringList>
 #include <memory>
@@ -56,6 +57,7 @@ private:
     std::mutex doneMutex_;
     QSet<QString> done_;     // rows the server holds as done, as last read
     bool doneRead_ = false;
+    QElapsedTimer doneReadClock_; // rows done elsewhere are read again at most once a second
     QDateTime doneLatest_;   // the latest time of a row read (the server's clock, not this bench's)
 };
 

@@ -45,7 +45,7 @@ bool PostgresServer::start(QString *error)
     const bool first = !made_;
     if (first && !make(error))
         return false;
-    QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off -c log_connections=on")
+    QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off -c log_connections=on -c max_connections=200")
                           .arg(port_)
                           .arg(dir_.path());
     options += QStringLiteral(" -c ssl=on -c ssl_cert_file=%1 -c ssl_key_file=%2")
