@@ -464,6 +464,9 @@ private slots:
         QCOMPARE(a.done, 1);
         QVERIFY2(!a.out.contains("stopped") && !a.err.contains("stopped"), qPrintable(a.out + a.err));
         QVERIFY(!WritesSeen(radio));
+        // The outage is said on the command line, with how long.
+        static const QRegularExpression away(QStringLiteral("等待共享任务服务器 \\(已 [0-9]+ 秒\\)"));
+        QVERIFY2((a.out + a.err).contains(away), qPrintable(a.out + a.err));
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
         QTRY_COMPARE_WITH_TIMEOUT((a.serve(), a.done), 3, 60000);

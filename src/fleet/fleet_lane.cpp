@@ -48,8 +48,9 @@ const QString FoundNext = QStringLiteral("发现下一台对讲机 (found the ne
 const QString ReportUnwritable = QStringLiteral("无法写入报告,未写入 (the report cannot be written: not written)");
 const QString ServerAway = QStringLiteral("无法连接共享任务服务器,未领取 (the shared job's server cannot be reached: "
                                           "no row taken): ");
-const QString WaitingForServer = QStringLiteral("等待共享任务服务器,恢复后继续领取 (waiting for the shared job's server: "
-                                                "rows are taken again once it answers): ");
+// %1: the seconds the server has been away.
+const QString WaitingForServer = QStringLiteral("等待共享任务服务器 (已 %1 秒),恢复后自动继续领取 (waiting for the shared "
+                                                "job's server, away %1 s: rows are taken again once it answers): ");
 
 // A lane's words carry their English in brackets, as its own words above do.
 QString WithEnglish(const QString &text, const QString &english)
@@ -396,6 +397,8 @@ void FleetLane::watchPort()
     int silentProbes = 0;
     // The radio dropped the read sent right after the login: it needs a pause before it.
     bool slowRadio = false;
+    // Since when a shared job's server has not answered (invalid: it answers).
+    QElapsedTimer serverAway;
     const mem::Block identity = rows_.namesMain() ? mem::MainBlock : mem::GpsBlock;
     const bool readsIdentity = rows_.namesMain() || rows_.namesGps();
     while (keepWatching()) {
@@ -481,11 +484,14 @@ void FleetLane::watchPort()
         const auto taken = claimed(rows_.take(), &unreachable, &serverWhy);
         if (!taken && unreachable) {
             // A server away for a moment (restarted, a network blip) is asked again every few
-            // seconds; the radio on the port is found again by the next probe.
-            tell(LaneState::WaitingForRadio, WaitingForServer + serverWhy);
+            // seconds, saying for how long; the radio on the port is found again by the next probe.
+            if (!serverAway.isValid())
+                serverAway.start();
+            tell(LaneState::WaitingForRadio, WaitingForServer.arg(serverAway.elapsed() / 1000) + serverWhy);
             pause(ServerRetryMs);
             continue;
         }
+        serverAway.invalidate();
         if (!taken)
             break;
         slowRadio = false;

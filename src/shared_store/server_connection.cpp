@@ -50,10 +50,10 @@ QString ServerCause(const QString &driverText)
         return QStringLiteral("服务器不接受密码文件中的密码 (the server refused the password in the password file)");
     if (has("terminating connection") || has("server closed the connection") || has("EOF detected")
         || has("no connection to the server") || has("connection to server was lost") || has("SSL SYSCALL error"))
-        return QStringLiteral("与服务器的连接中断了 (the server closed the connection: restarted or stopped)");
+        return QStringLiteral("与服务器的连接中断了 (the server closed the connection: it was restarted or shut down)");
     if (has("Connection refused") || has("timeout expired") || has("could not translate host name")
         || has("No route to host") || has("Network is unreachable"))
-        return QStringLiteral("服务器没有应答 (the server does not answer: stopped, or not reachable from here)");
+        return QStringLiteral("服务器没有应答 (the server does not answer: it is not running, or not reachable from here)");
     return {};
 }
 

@@ -338,7 +338,8 @@ QString FleetWindow::LaneStateText(LaneState state, const QString &given)
     case LaneState::Idle:
         return QStringLiteral("空闲");
     case LaneState::WaitingForRadio:
-        return QStringLiteral("等待对讲机");
+        // A radio may sit on the cable while the shared job's server is away: that is said.
+        return text.contains(QStringLiteral("共享任务服务器")) ? text : QStringLiteral("等待对讲机");
     case LaneState::Occupied:
         return QStringLiteral("这台对讲机已写过,请换下一台");
     case LaneState::Writing:

@@ -276,7 +276,9 @@ private:
             QString line;
             if (run_.laneState(lane) == LaneState::Failed)
                 line = QStringLiteral("%1: 已停止 (stopped): %2").arg(run_.lanePort(lane), run_.laneText(lane));
-            else if (run_.laneState(lane) == LaneState::Occupied)
+            else if (run_.laneState(lane) == LaneState::Occupied
+                     || (run_.laneState(lane) == LaneState::WaitingForRadio
+                         && run_.laneText(lane).contains(QStringLiteral("共享任务服务器"))))
                 line = QStringLiteral("%1: %2").arg(run_.lanePort(lane), run_.laneText(lane));
             if (!line.isEmpty() && line != laneNotes_.value(lane))
                 c_.note(line);
