@@ -126,6 +126,23 @@ private slots:
         QCOMPARE(accounts, QStringList({"spool1", "spool2", "spool3", "spool4"}));
     }
 
+    // After a restart of the server the first record is stored on a new connection, not spooled
+    // for the stale one.
+    void aStaleConnectionIsTriedAgainBeforeTheSpool()
+    {
+        QTemporaryDir dir;
+        RecordKeeper keeper(ServerRecordStore(Address()), dir.filePath("records.spool"), {"bench-s", "op", "cli"});
+        QStringList told;
+        connect(&keeper, &RecordKeeper::trouble, this, [&](const RecordTrouble &t) { told << TroubleText(t); });
+        QVERIFY(keeper.record(WriteRecord("stale1", "21")));
+        QVERIFY(server.stop());
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        QVERIFY(keeper.record(WriteRecord("stale2", "22")));
+        QVERIFY2(told.isEmpty(), qPrintable(told.join('\n')));
+        QVERIFY(!QFileInfo(dir.filePath("records.spool")).exists() || QFileInfo(dir.filePath("records.spool")).size() == 0);
+    }
+
     // A server set wrongly keeps the records in the spool, saying why, and never shows a password.
     void aServerSetWronglyIsSaid()
     {

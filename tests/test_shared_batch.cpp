@@ -9,6 +9,7 @@
 #include "server_address.h"
 #include "server_record_store.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -59,6 +60,105 @@ private slots:
             QSKIP(qPrintable(PostgresServer::absence()));
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
+    }
+
+    // Marks the job's rows 1..count done by another bench, in one statement.
+    void doneElsewhere(const QString &job, int count)
+    {
+        QString error;
+        QVERIFY2(store()->rows(job, {}, &error), qPrintable(error)); // the tables made
+        QVERIFY2(server.sql(QStringLiteral("INSERT INTO xiema_shared_rows (job, row_key, state, bench) SELECT '%1', "
+                                           "length('acc' || n) || ':acc' || n || n, 'done', 'bench-x' "
+                                           "FROM generate_series(1, %2) n")
+                                .arg(job)
+                                .arg(count),
+                            nullptr, &error),
+                 qPrintable(error));
+    }
+
+    // The job's first bench stores its profile; a bench with another is refused before any
+    // frame, each differing field named, a password only as differing; the server holds no
+    // password.
+    void aBenchWithAnotherProfileIsRefused()
+    {
+        const QString file = rowsFile(1);
+        Bench a(server.url(), server.passwordFile(), "bench-a", 1, file);
+        a.swap = false;
+        QVERIFY(a.start("one-profile"));
+        a.process.closeWriteChannel();
+        QVERIFY(RunBenches({&a}));
+        QCOMPARE(a.exitCode(), 0);
+
+        Bench b(server.url(), server.passwordFile(), "bench-b", 1, file);
+        QVERIFY(WriteText(b.radios.dir.filePath("profile.ini"),
+                          "[main]\nip=10.99.99.99\nphone=on\n[apn]\nname=cmwap\npassword=otherpw\n"
+                          "[gps]\naddress=gps.example\nport=9000\n"));
+        QVERIFY(b.start("one-profile"));
+        QVERIFY(RunBenches({&b}));
+        QVERIFY2(b.exitCode() != 0, qPrintable(b.out + b.err));
+        QVERIFY2(b.err.contains(QStringLiteral("APN名称: 这台 cmwap, 任务 cmnet")), qPrintable(b.err));
+        QVERIFY2(b.err.contains(QStringLiteral("服务器IP: 这台 10.99.99.99, 任务 10.0.0.1")), qPrintable(b.err));
+        QVERIFY2(b.err.contains(QStringLiteral("APN密码: 不同")), qPrintable(b.err));
+        QVERIFY2(!b.err.contains(QStringLiteral("GPS")), qPrintable(b.err));
+        QVERIFY(!(b.out + b.err).contains("otherpw") && !(b.out + b.err).contains("apnpw"));
+        QVERIFY(b.radios.radios.front()->Frames().isEmpty());
+
+        QString stored;
+        QVERIFY(server.sql("SELECT profile FROM xiema_shared_jobs WHERE job = 'one-profile'", &stored));
+        QVERIFY2(stored.contains("cmnet") && !stored.contains("apnpw"), qPrintable(stored));
+    }
+
+    // One Enter, then the end of input, in a job whose first rows other benches did: the radio
+    // gets the next free row, found at once however many rows come before it; no line about the
+    // rows passed by says done.
+    void anEnterGetsTheNextFreeRowPastThoseDoneElsewhere()
+    {
+        constexpr int doneBefore = 1500;
+        doneElsewhere("past-done", doneBefore);
+        QByteArray rows = "account,password,phone,id\n";
+        for (int n = 1; n <= doneBefore + 2; ++n)
+            rows += QStringLiteral("acc%1,pw%1,138%2,%1\n").arg(n).arg(n, 8, 10, QChar(u'0')).toUtf8();
+        const QString file = dir.filePath("past-done.csv");
+        QVERIFY(WriteText(file, rows));
+        Bench a(server.url(), server.passwordFile(), "bench-a", 1, file);
+        a.swap = false;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(a.start("past-done"));
+        a.process.closeWriteChannel();
+        while (!a.finished() && !a.out.contains(QStringLiteral("写入中")) && clock.elapsed() < WaitMs) {
+            a.serve();
+            QTest::qWait(5);
+        }
+        const qint64 firstWrite = clock.elapsed();
+        QVERIFY(RunBenches({&a}));
+        QVERIFY2(a.out.contains(QStringLiteral("acc%1 %1: 完成 (done)").arg(doneBefore + 1)), qPrintable(a.out + a.err));
+        QCOMPARE(a.done, 1);
+        QCOMPARE(a.taken.size(), 1);
+        QCOMPARE(RowHeld(a.taken.first()), Key(doneBefore + 1));
+        qInfo() << "first write" << firstWrite << "ms after the Enter";
+        // Done lines are this bench's radios only.
+        QCOMPARE(a.out.count(QStringLiteral("完成 (done)")), 1);
+        QVERIFY2(a.out.contains(QStringLiteral("1 done, 0 failed")), qPrintable(a.out));
+        // Seconds, not one connection per row passed by (a benchmark judges the speed: under a second).
+        QVERIFY2(firstWrite < 8000, qPrintable(QString::number(firstWrite)));
+        QString error;
+        QCOMPARE(store()->state("past-done", Key(doneBefore + 1), nullptr, &error), SharedRowState::Done);
+        QCOMPARE(store()->state("past-done", Key(doneBefore + 2), nullptr, &error), SharedRowState::Free);
+    }
+
+    // An Enter when every row is done elsewhere: the radio is told it got nothing, and is not written.
+    void anEnterWithNoRowLeftIsToldSo()
+    {
+        doneElsewhere("none-left", 2);
+        Bench a(server.url(), server.passwordFile(), "bench-a", 1, rowsFile(2));
+        a.swap = false;
+        QVERIFY(a.start("none-left"));
+        a.process.closeWriteChannel();
+        QVERIFY(RunBenches({&a}));
+        QVERIFY2((a.out + a.err).contains(QStringLiteral("没有可写的行了: 这台对讲机没有写入")), qPrintable(a.out + a.err));
+        QVERIFY2(!a.out.contains(QStringLiteral("完成 (done)")), qPrintable(a.out));
+        QVERIFY(!WritesSeen(*a.radios.radios.front()));
     }
 
     // Two benches, two ports each, the same profile and rows: together they program every row
@@ -133,7 +233,7 @@ private slots:
         QVERIFY(loser.taken.isEmpty());
         // The loser asked while the winner wrote, or after: held by it, or done.
         QVERIFY2(loser.out.contains(QStringLiteral("%1 占用").arg(winner.name_))
-                     || loser.out.contains("done by another bench"),
+                     || loser.out.contains("written by another bench"),
                  qPrintable(loser.out + loser.err));
         QCOMPARE(shared->state("last-row", Key(rows), nullptr, &error), SharedRowState::Done);
     }
@@ -286,6 +386,67 @@ private slots:
         QVERIFY2(server.start(&error), qPrintable(error));
     }
 
+    // The server stopped while the last radio is verified: the bench keeps telling it, says so,
+    // and goes once it is back; nothing stays held, and a rerun writes nothing twice. A bench
+    // killed before the server was back leaves its ends for its next command (here `jobs`).
+    void theEndsOfRadiosVerifiedWhileTheServerWasAwayReachIt()
+    {
+        const QString file = rowsFile(3);
+        Bench a(server.url(), server.passwordFile(), "bench-a", 1, file);
+        a.swap = false;
+        QVERIFY(a.start("late-ends"));
+        QTRY_COMPARE_WITH_TIMEOUT((a.serve(), a.done), 1, 60000);
+        VirtualRadio &radio = *a.radios.radios.front();
+        RadioFaults slow;
+        slow.lateMs = 60; // the write lasts long enough for the server to go meanwhile
+        radio.SetFaults(slow);
+        a.process.write("\n");
+        QTRY_VERIFY_WITH_TIMEOUT((a.serve(), a.out.contains(QStringLiteral("acc2 2: 写入中"))), 60000);
+        QVERIFY(server.stop());
+        QTRY_COMPARE_WITH_TIMEOUT((a.serve(), a.done), 2, 60000);
+        a.process.closeWriteChannel();
+        QTRY_VERIFY_WITH_TIMEOUT((a.serve(), a.out.contains(QStringLiteral("正在把结果告诉服务器"))), 60000);
+        QVERIFY(!a.finished());
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        QVERIFY(RunBenches({&a}));
+        QVERIFY2(a.out.contains(QStringLiteral("服务器已记录这些行的结果")), qPrintable(a.out + a.err));
+        QVERIFY2(!a.err.contains(QStringLiteral("服务器尚未记录")), qPrintable(a.err));
+        auto shared = store();
+        QCOMPARE(shared->state("late-ends", Key(2), nullptr, &error), SharedRowState::Done);
+        QVERIFY(shared->held("late-ends", &error)->isEmpty());
+
+        // Killed while the server is away: the end waits in the bench's file for its next command.
+        radio.SetFaults({});
+        a.radios.fresh(0);
+        QVERIFY(a.start("late-ends"));
+        a.swap = false;
+        radio.SetFaults(slow);
+        QTRY_VERIFY_WITH_TIMEOUT((a.serve(), a.out.contains(QStringLiteral("acc3 3: 写入中"))), 60000);
+        QVERIFY(server.stop());
+        QTRY_COMPARE_WITH_TIMEOUT((a.serve(), a.done), 3, 60000);
+        a.process.closeWriteChannel();
+        QTRY_VERIFY_WITH_TIMEOUT((a.serve(), a.out.contains(QStringLiteral("正在把结果告诉服务器"))), 60000);
+        a.process.kill();
+        a.process.waitForFinished();
+        QVERIFY2(server.start(&error), qPrintable(error));
+        QCOMPARE(shared->state("late-ends", Key(3), nullptr, &error), SharedRowState::Held);
+        int code = -1;
+        const QString listed = a.cli({"jobs", "late-ends"}, &code);
+        QCOMPARE(code, 0);
+        QVERIFY2(listed.contains("no row of job late-ends is held"), qPrintable(listed));
+        QCOMPARE(shared->state("late-ends", Key(3), nullptr, &error), SharedRowState::Done);
+
+        // Rerun: every row is done, none is written again.
+        radio.SetFaults({});
+        radio.ClearFrames();
+        QVERIFY(a.start("late-ends"));
+        a.process.closeWriteChannel();
+        QVERIFY(RunBenches({&a}));
+        QCOMPARE(a.exitCode(), 0);
+        QVERIFY(!WritesSeen(radio));
+    }
+
     // In automatic mode a server away for a few seconds holds the bench up only while it is away:
     // the lane says it waits for the server, writes nothing meanwhile, and takes rows again after.
     void anAutomaticBenchTakesRowsAgainWhenTheServerIsBack()
@@ -303,6 +464,9 @@ private slots:
         QCOMPARE(a.done, 1);
         QVERIFY2(!a.out.contains("stopped") && !a.err.contains("stopped"), qPrintable(a.out + a.err));
         QVERIFY(!WritesSeen(radio));
+        // The outage is said on the command line, with how long.
+        static const QRegularExpression away(QStringLiteral("等待共享任务服务器 \\(已 [0-9]+ 秒\\)"));
+        QVERIFY2((a.out + a.err).contains(away), qPrintable(a.out + a.err));
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
         QTRY_COMPARE_WITH_TIMEOUT((a.serve(), a.done), 3, 60000);

@@ -4,6 +4,7 @@
 #include "fleet_types.h"
 #include "messages.h"
 #include "pg_shared_job_store.h"
+#include "posing_server.h"
 #include "postgres_server.h"
 #include "radio_fixture.h"
 #include "own_records.h"
@@ -16,10 +17,14 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QtTest>
+#include <atomic>
 #include <mutex>
 
 using namespace xiema;
 using namespace xiema::test;
+
+Q_DECLARE_METATYPE(PosingServer::Tls)
+Q_DECLARE_METATYPE(PosingServer::Asks)
 
 class SharedJobTest : public QObject {
     Q_OBJECT
@@ -41,6 +46,7 @@ private slots:
             QSKIP(qPrintable(PostgresServer::absence()));
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
+        QVERIFY2(tlsServer.start(&error), qPrintable(error));
     }
 
     void serverUrls_data()
@@ -169,6 +175,39 @@ private slots:
         QCOMPARE(winners.size(), rows);
         for (auto it = winners.begin(); it != winners.end(); ++it)
             QVERIFY2(it.value().size() == 1, qPrintable(it.key() + ": " + it.value().join(',')));
+    }
+
+    // A bench keeps one connection whatever its lanes ask, and a server restarted between two
+    // calls costs nothing but a new connection: the stale one's first statement is tried again.
+    void oneConnectionPerBenchOpenedAgainWhenLost()
+    {
+        PgSharedJobStore store(Address());
+        std::vector<std::unique_ptr<QThread>> lanes;
+        std::atomic<int> claimed{0};
+        for (int lane = 0; lane < 8; ++lane) {
+            lanes.emplace_back(QThread::create([&, lane] {
+                for (int r = 0; r < 25; ++r) {
+                    QString error;
+                    if (store.claim("one", QStringLiteral("row%1-%2").arg(lane).arg(r), "bench-a", {}, &error)
+                        == ClaimAnswer::Claimed)
+                        ++claimed;
+                }
+            }));
+            lanes.back()->start();
+        }
+        for (auto &lane : lanes)
+            QVERIFY(lane->wait(120000));
+        QCOMPARE(claimed.load(), 200);
+        QCOMPARE(store.connectionsOpened(), 1);
+
+        QString error;
+        QVERIFY(server.stop());
+        QVERIFY2(server.start(&error), qPrintable(error));
+        QCOMPARE(store.claim("one", "after", "bench-a", {}, &error), ClaimAnswer::Claimed);
+        QCOMPARE(store.connectionsOpened(), 2);
+        const auto rows = store.rows("one", {}, &error);
+        QVERIFY2(rows, qPrintable(error));
+        QCOMPARE(rows->size(), 201);
     }
 
     // Every connection carries the server's time limits, and a statement that waits on the server
@@ -319,7 +358,9 @@ private slots:
         QVERIFY(!store.finish("away", "row1", "bench-a", true, &error));
         QVERIFY(!store.held("away", &error));
         QVERIFY2(server.start(&error), qPrintable(error));
-        QCOMPARE(store.state("away", "row2", nullptr, &error), SharedRowState::Free);
+        const auto back = store.state("away", "row2", nullptr, &error);
+        QVERIFY2(back, qPrintable(error));
+        QCOMPARE(back, SharedRowState::Free);
         QCOMPARE(store.state("away", "row1", nullptr, &error), SharedRowState::Held);
     }
 
@@ -350,7 +391,6 @@ private slots:
     // whose certificate another CA signed gets no password and is asked nothing.
     void theServerIsCheckedAgainstItsCa()
     {
-        tlsServer.useTls();
         QString error;
         QVERIFY2(tlsServer.start(&error), qPrintable(error));
         ServerAddress address = *ParseServerUrl(tlsServer.url(), nullptr);
@@ -387,6 +427,55 @@ private slots:
         address.caFile.clear();
         QVERIFY(UncheckedServerNotice(address).chinese.contains(tlsServer.url()));
         QVERIFY(UncheckedServerNotice(address).english.contains("ca_file="));
+    }
+
+    void aServerPosingAsPostgresGetsNoPassword_data()
+    {
+        QTest::addColumn<PosingServer::Tls>("tls");
+        QTest::addColumn<PosingServer::Asks>("asks");
+        QTest::addColumn<bool>("withCa");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("declines TLS") << PosingServer::Tls::Declined << PosingServer::Asks::ClearText << false
+                                      << "offers no TLS";
+        QTest::newRow("declines TLS, CA named") << PosingServer::Tls::Declined << PosingServer::Asks::ClearText << true
+                                                << "offers no TLS";
+        QTest::newRow("TLS, clear-text password") << PosingServer::Tls::Accepted << PosingServer::Asks::ClearText
+                                                  << false << "clear-text or md5";
+        QTest::newRow("TLS, md5 password") << PosingServer::Tls::Accepted << PosingServer::Asks::Md5 << false
+                                           << "clear-text or md5";
+        QTest::newRow("TLS, CA named") << PosingServer::Tls::Accepted << PosingServer::Asks::ClearText << true
+                                       << "does not check against";
+    }
+
+    // Whoever answers on the server's address gets the password only by proving, inside TLS, that
+    // it holds the password's verifier: declining TLS, or asking for the password itself, gets
+    // nothing, and the operator is told why and what the server needs.
+    void aServerPosingAsPostgresGetsNoPassword()
+    {
+        QFETCH(PosingServer::Tls, tls);
+        QFETCH(PosingServer::Asks, asks);
+        QFETCH(bool, withCa);
+        QFETCH(QString, why);
+        PosingServer posing(tls, asks);
+        QString error;
+        QVERIFY2(posing.start(&error), qPrintable(error));
+        ServerAddress address = Address();
+        address.port = posing.port();
+        if (withCa)
+            address.caFile = tlsServer.caFile();
+        {
+            ServerConnection connection(address, PostgresServer::Password);
+            QVERIFY(!connection.open(&error));
+            QVERIFY2(error.contains(why), qPrintable(error));
+            QVERIFY2(error.contains("no password was sent"), qPrintable(error));
+        }
+        PgSharedJobStore store(address);
+        QCOMPARE(store.claim("posing", "row1", "bench-a", {}, &error), ClaimAnswer::Unreachable);
+        QVERIFY2(error.contains(why), qPrintable(error));
+        QVERIFY(!error.contains(PostgresServer::Password));
+        QVERIFY2(!posing.answers().contains(PostgresServer::Password), posing.answers().constData());
+        // No password message of any kind ('p'), hashed or not.
+        QVERIFY2(!posing.answers().startsWith('p'), posing.answers().toHex().constData());
     }
 
     // [records] database= and password_file= come from xiema.ini; a password there is refused.

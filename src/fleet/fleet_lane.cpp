@@ -41,14 +41,17 @@ const QString WaitingForPort = QStringLiteral("等待串口 (waiting for the por
 const QString WaitingForRadio = QStringLiteral("等待对讲机 (waiting for a radio)");
 const QString AlreadyProgrammed =
     QStringLiteral("这台对讲机已写过,请换下一台 (this radio holds a row already: connect the next)");
+const QString NoRowLeft = QStringLiteral("没有可写的行了: 这台对讲机没有写入 (no row is left to write: this radio "
+                                         "was not written)");
 const QString ReadingRadio = QStringLiteral("读取对讲机");
 const QString FoundNext = QStringLiteral("发现下一台对讲机 (found the next radio)");
 const QString WaitingForScan = QStringLiteral("请扫码 (scan the radio's number)");
 const QString ReportUnwritable = QStringLiteral("无法写入报告,未写入 (the report cannot be written: not written)");
 const QString ServerAway = QStringLiteral("无法连接共享任务服务器,未领取 (the shared job's server cannot be reached: "
                                           "no row taken): ");
-const QString WaitingForServer = QStringLiteral("等待共享任务服务器,恢复后继续领取 (waiting for the shared job's server: "
-                                                "rows are taken again once it answers): ");
+// %1: the seconds the server has been away.
+const QString WaitingForServer = QStringLiteral("等待共享任务服务器 (已 %1 秒),恢复后自动继续领取 (waiting for the shared "
+                                                "job's server, away %1 s: rows are taken again once it answers): ");
 
 // A lane's words carry their English in brackets, as its own words above do.
 QString WithEnglish(const QString &text, const QString &english)
@@ -169,12 +172,14 @@ void FleetLane::programRound()
         break;
     }
     bool unreachable = false;
-    if (const auto taken = claimed(rows_.takePromised(port_), &unreachable))
+    if (const auto taken = claimed(rows_.takePromised(port_), &unreachable, nullptr, true))
         programOne(taken->row, taken->job);
+    else if (!unreachable && rows_.claims())
+        tell(LaneState::Occupied, NoRowLeft);
 }
 
 std::optional<FleetRowSource::Taken> FleetLane::claimed(std::optional<FleetRowSource::Taken> taken, bool *unreachable,
-                                                        QString *serverWhy)
+                                                        QString *serverWhy, bool promised)
 {
     SharedClaims *claims = rows_.claims();
     while (taken && claims) {
@@ -195,7 +200,7 @@ std::optional<FleetRowSource::Taken> FleetLane::claimed(std::optional<FleetRowSo
             return std::nullopt;
         }
         emit elsewhere(taken->row, answer == ClaimAnswer::Done, holder);
-        taken = rows_.takeAgain(port_, *taken);
+        taken = rows_.takeAgain(port_, *taken, promised);
     }
     return taken;
 }
@@ -393,6 +398,8 @@ void FleetLane::watchPort()
     int silentProbes = 0;
     // The radio dropped the read sent right after the login: it needs a pause before it.
     bool slowRadio = false;
+    // Since when a shared job's server has not answered (invalid: it answers).
+    QElapsedTimer serverAway;
     const mem::Block identity = rows_.namesMain() ? mem::MainBlock : mem::GpsBlock;
     const bool readsIdentity = rows_.namesMain() || rows_.namesGps();
     while (keepWatching()) {
@@ -484,11 +491,14 @@ void FleetLane::watchPort()
         const auto taken = claimed(rows_.take(port_), &unreachable, &serverWhy);
         if (!taken && unreachable) {
             // A server away for a moment (restarted, a network blip) is asked again every few
-            // seconds; the radio on the port is found again by the next probe.
-            tell(LaneState::WaitingForRadio, WaitingForServer + serverWhy);
+            // seconds, saying for how long; the radio on the port is found again by the next probe.
+            if (!serverAway.isValid())
+                serverAway.start();
+            tell(LaneState::WaitingForRadio, WaitingForServer.arg(serverAway.elapsed() / 1000) + serverWhy);
             pause(ServerRetryMs);
             continue;
         }
+        serverAway.invalidate();
         if (!taken)
             break;
         slowRadio = false;

@@ -80,7 +80,7 @@ private:
     // held elsewhere are passed by); nothing when no row is left, or when the server could not be
     // asked: the lane then says so and *unreachable is set.
     std::optional<FleetRowSource::Taken> claimed(std::optional<FleetRowSource::Taken> taken, bool *unreachable,
-                                                  QString *serverWhy = nullptr);
+                                                  QString *serverWhy = nullptr, bool promised = false);
     // Tells a shared job's server how the row ended.
     void endClaim(const FleetJob &job, const FleetResult *result);
     // Waits up to ms while the lane keeps watching; false as soon as it should not.

@@ -117,10 +117,10 @@ std::optional<FleetRowSource::Taken> FleetRowSource::takePromised(const QString 
     return takeNumberedLocked(port);
 }
 
-std::optional<FleetRowSource::Taken> FleetRowSource::takeAgain(const QString &port, const Taken &passed)
+std::optional<FleetRowSource::Taken> FleetRowSource::takeAgain(const QString &port, const Taken &passed, bool promised)
 {
     if (passed.job.serial.isEmpty())
-        return take();
+        return promised ? takeInsteadOfPromised() : take();
     if (numbered_)
         return std::nullopt;
     {
@@ -165,6 +165,15 @@ std::optional<FleetRowSource::Taken> FleetRowSource::takePromised()
     std::lock_guard lock(mutex_);
     promised_ = std::max(0, promised_ - 1);
     if (halted_)
+        return std::nullopt;
+    return takeLocked();
+}
+
+std::optional<FleetRowSource::Taken> FleetRowSource::takeInsteadOfPromised()
+{
+    std::lock_guard lock(mutex_);
+    // Rows promised to other lanes stay theirs.
+    if (halted_ || taken_.count(false) <= promised_)
         return std::nullopt;
     return takeLocked();
 }

@@ -27,6 +27,9 @@ public:
     // (takePromised), or gives the promise back (release) when the radio must not be written.
     bool promise();
     std::optional<Taken> takePromised();
+    // A promised round whose row was done or held elsewhere takes the next free row instead,
+    // stopped or not: the radio on its cable was promised a row.
+    std::optional<Taken> takeInsteadOfPromised();
     void release();
     // A row taken but not written (its port could not be opened) waits again for the next radio.
     void giveBack(int row);
@@ -52,8 +55,9 @@ public:
     std::optional<Taken> take(const QString &port);
     std::optional<Taken> takePromised(const QString &port);
     // After a shared job's row went to another bench: the next row for the same radio (its number
-    // kept); none when the rows carry numbers, since the radio's row is the one passed.
-    std::optional<Taken> takeAgain(const QString &port, const Taken &passed);
+    // kept; for a promised round, as takeInsteadOfPromised); none when the rows carry numbers,
+    // since the radio's row is the one passed.
+    std::optional<Taken> takeAgain(const QString &port, const Taken &passed, bool promised);
     // The row whose number this is (numbered rows), or -1; the number the row's radio got.
     int rowOfNumber(const QString &number) const;
     QString numberOf(int row) const;

@@ -27,7 +27,7 @@ QString NumberKey(const QString &number)
 }
 
 const QString AlreadyDone = QStringLiteral("报告中已完成 (already done in the report)");
-const QString DoneElsewhere = QStringLiteral("已由其他工作台完成 (done by another bench)");
+const QString DoneElsewhere = QStringLiteral("其他工作台已写过这一行,跳过 (written by another bench: passed by)");
 // The holder stays in both languages: the windows drop the English sentence, the command line keeps it.
 const QString HeldElsewhere = QStringLiteral("%1 (held by another bench)");
 
@@ -270,18 +270,24 @@ QList<int> FleetRun::heldElsewhere() const
 
 void FleetRun::recheckElsewhere()
 {
-    if (!d_->claims)
+    if (!d_->claims || heldElsewhere().isEmpty())
         return;
+    // The job's rows in one query, whatever the number held.
+    QString ignored;
+    const auto rows = d_->claims->job().store->rows(d_->claims->job().name, {}, &ignored);
+    if (!rows)
+        return;
+    QHash<QString, SharedRow> byKey;
+    for (const SharedRow &shared : *rows)
+        byKey.insert(shared.holder.row, shared);
     for (int row : heldElsewhere()) {
-        HeldRow holder;
-        QString ignored;
-        const auto state = d_->claims->job().store->state(d_->claims->job().name, d_->jobs.at(row).key, &holder, &ignored);
-        if (state == SharedRowState::Done)
-            onElsewhere(row, true, {});
-        else if (state == SharedRowState::Held)
-            onElsewhere(row, false, HolderText(holder));
-        else if (state == SharedRowState::Free)
+        const auto found = byKey.constFind(d_->jobs.at(row).key);
+        if (found == byKey.constEnd())
             onFreedElsewhere(row);
+        else if (found->state == SharedRowState::Done)
+            onElsewhere(row, true, {});
+        else
+            onElsewhere(row, false, HolderText(found->holder));
     }
 }
 
@@ -298,6 +304,11 @@ void FleetRun::onFreedElsewhere(int row)
     if (!d_->stopping)
         d_->finishedSent = false;
     emit rowChanged(row);
+}
+
+bool FleetRun::tellEnds(QString *why)
+{
+    return !d_->claims || d_->claims->flush(why);
 }
 
 QStringList FleetRun::unsentEnds() const

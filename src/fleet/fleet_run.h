@@ -53,6 +53,8 @@ public:
     void recheckElsewhere();
     // A shared job's rows whose end the server has not heard (it was away): told at the next claim.
     QStringList unsentEnds() const;
+    // Tells the server those ends now; false, with why, while it cannot be reached.
+    bool tellEnds(QString *why);
 
     int laneCount() const;
     QString lanePort(int lane) const;

@@ -2,6 +2,8 @@
 
 #include "fleet_run.h"
 #include "record_keeper.h"
+#include "job_profile.h"
+#include "shared_ends.h"
 #include "shared_job_server.h"
 
 #include <QFileInfo>
@@ -22,12 +24,35 @@ void PrepareSharedJob(const QString &name, PreparedRun &prepared)
         prepared.sharedTrouble = SharedJobTrouble::NoServer;
         return;
     }
+    // Ends an earlier command of this bench could not tell (the server was away) go first: until
+    // then the server calls those rows held, and this bench would pass them by as well.
+    if (!TellKeptEnds(*shared.store, shared.bench, &prepared.sharedError)) {
+        prepared.sharedTrouble = SharedJobTrouble::ServerAway;
+        return;
+    }
     const auto held = shared.store->held(shared.name, &prepared.sharedError);
     if (!held) {
         prepared.sharedTrouble = SharedJobTrouble::ServerAway;
         return;
     }
     prepared.heldAtStart = *held;
+    // One profile per job: the first bench's is the job's, and a bench with another would mix
+    // the order; it is refused before any radio is touched, each differing field named.
+    if (!prepared.checked.plan)
+        return;
+    const auto stored = shared.store->adoptProfile(shared.name, JobProfileText(*prepared.checked.plan), shared.bench,
+                                                   &prepared.sharedError);
+    if (!stored) {
+        prepared.sharedTrouble = SharedJobTrouble::ServerAway;
+        return;
+    }
+    if (const QStringList differences = JobProfileDifferences(*prepared.checked.plan, *stored); !differences.isEmpty()) {
+        prepared.sharedTrouble = SharedJobTrouble::ProfileDiffers;
+        prepared.sharedError = QStringLiteral("这台工作台的配置与共享任务 %1 的配置不同 (this bench's profile differs from "
+                                              "the one job %1's first bench stored; use the job's profile, or another "
+                                              "job name): %2")
+                                   .arg(shared.name, differences.join(QStringLiteral("; ")));
+    }
 }
 
 } // namespace

@@ -31,6 +31,7 @@ enum class SharedJobTrouble {
     None,
     NoServer,   // none is set, its address is wrong, or its password cannot be read
     ServerAway, // the server did not answer
+    ProfileDiffers, // this bench's profile is not the job's (as its first bench stored it)
 };
 
 struct PreparedRun {

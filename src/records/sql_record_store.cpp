@@ -1,5 +1,7 @@
 #include "sql_record_store.h"
 
+#include "server_connection.h"
+#include "server_session.h"
 #include "sqlite_log.h"
 
 #include <QDir>
@@ -145,8 +147,12 @@ Filter FilterOf(const RecordQuery &query)
 
 QString ErrorText(const QSqlError &error)
 {
-    const QString text = error.text().trimmed();
-    return text.isEmpty() ? QStringLiteral("unknown database error") : text;
+    // The server's own words (libpq's notices, "EOF detected") behind the cause they mean.
+    const QString text = error.text().simplified();
+    if (text.isEmpty())
+        return QStringLiteral("unknown database error");
+    const QString cause = ServerCause(text);
+    return cause.isEmpty() ? text : cause + QStringLiteral(" [") + text + u']';
 }
 
 } // namespace
@@ -524,7 +530,15 @@ bool SqlRecordStore::add(RadioRecord &record, QString *error)
 {
     QString why;
     bool ok = false;
-    run([&](Connection &c) { ok = c.add(record, &why); });
+    run([&](Connection &c) {
+        ok = c.add(record, &why);
+        // A connection the server dropped while it lay idle (restarted) fails its first
+        // statement: the record is tried once more on a new one before it goes to the spool. Its
+        // uid keeps a record that reached the server before the connection went from being
+        // stored twice.
+        if (!ok && ConnectionLost(why))
+            ok = c.add(record, &why);
+    });
     if (!ok && error)
         *error = why;
     return ok;

@@ -2,7 +2,7 @@
 
 #include "server_connection.h"
 
-#include <QSqlDatabase>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -11,10 +11,12 @@ namespace xiema {
 
 namespace {
 
-// Two benches starting at once may both create the table: the lock lets one at a time look.
+// Two benches starting at once may both create the tables: the lock lets one at a time look.
 constexpr qint64 SchemaLockKey = 0x7869656d61; // "xiema"
 
-const char *const Schema =
+// A row's claim carries a token of its own: a claim whose reply was lost with its connection,
+// asked again, finds its own row by the token instead of calling it held by another bench.
+const char *const Schema[] = {
     "CREATE TABLE IF NOT EXISTS xiema_shared_rows ("
     " job TEXT NOT NULL,"
     " row_key TEXT NOT NULL,"
@@ -22,19 +24,17 @@ const char *const Schema =
     " bench TEXT NOT NULL,"
     " note TEXT NOT NULL DEFAULT '',"
     " since TIMESTAMPTZ NOT NULL DEFAULT now(),"
-    " PRIMARY KEY (job, row_key))";
+    " PRIMARY KEY (job, row_key))",
+    "ALTER TABLE xiema_shared_rows ADD COLUMN IF NOT EXISTS token TEXT NOT NULL DEFAULT ''",
+    // One profile per job, stored by the job's first bench; its passwords only as salted digests.
+    "CREATE TABLE IF NOT EXISTS xiema_shared_jobs ("
+    " job TEXT PRIMARY KEY,"
+    " profile TEXT NOT NULL,"
+    " bench TEXT NOT NULL,"
+    " since TIMESTAMPTZ NOT NULL DEFAULT now())",
+};
 
-QSqlQuery Prepared(QSqlDatabase &db, const QString &sql, const QVariantList &values)
-{
-    QSqlQuery query(db);
-    query.prepare(sql);
-    // A null text would reach the server as NULL, which no column here takes.
-    for (const QVariant &value : values)
-        query.addBindValue(value.typeId() == QMetaType::QString && value.toString().isNull() ? QVariant(QString::fromLatin1(""))
-                                                                                               : value);
-    return query;
-}
-
+// The row's holder from the columns bench, since (epoch seconds), note at `first`.
 HeldRow HeldFrom(const QSqlQuery &query, int first)
 {
     HeldRow row;
@@ -44,14 +44,47 @@ HeldRow HeldFrom(const QSqlQuery &query, int first)
     return row;
 }
 
+SharedRowState StateOf(const QVariant &value)
+{
+    return value.toString() == u"done" ? SharedRowState::Done : SharedRowState::Held;
+}
+
+bool MakeSchema(ServerLink &link, QString *why)
+{
+    QSqlDatabase &db = link.database();
+    QSqlQuery query(db);
+    // The server's notice that a table is there already would end up on the operator's terminal.
+    bool made = db.transaction() && query.exec(QStringLiteral("SET LOCAL client_min_messages = warning"))
+                && query.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(SchemaLockKey));
+    for (const char *statement : Schema)
+        made = made && query.exec(QString::fromLatin1(statement));
+    made = made && db.commit();
+    if (!made) {
+        *why = query.lastError().isValid() ? query.lastError().text() : db.lastError().text();
+        db.rollback();
+    }
+    return made;
+}
+
 } // namespace
 
 PgSharedJobStore::PgSharedJobStore(ServerAddress address) : address_(std::move(address))
 {
+    QString password;
     if (!address_.passwordFile.isEmpty()) {
-        if (const auto password = ReadServerPassword(address_.passwordFile, &setupError_))
-            password_ = *password;
+        if (const auto read = ReadServerPassword(address_.passwordFile, &setupError_))
+            password = *read;
     }
+    if (!setupError_.isEmpty())
+        return;
+    session_ = std::make_unique<ServerSession>(address_, password);
+    const QString where = address_.display();
+    session_->setUp([where](ServerLink &link, QString *why) {
+        if (MakeSchema(link, why))
+            return true;
+        *why = ServerErrorText(where, *why);
+        return false;
+    });
 }
 
 QString PgSharedJobStore::where() const
@@ -59,70 +92,59 @@ QString PgSharedJobStore::where() const
     return address_.display();
 }
 
-bool PgSharedJobStore::withServer(const std::function<bool(QSqlDatabase &, QString *)> &body, QString *error)
+bool PgSharedJobStore::withServer(const ServerSession::Body &body, QString *error)
 {
-    if (!setupError_.isEmpty()) {
-        if (error)
-            *error = setupError_;
-        return false;
-    }
-    ServerConnection connection(address_, password_);
-    if (!connection.open(error))
-        return false;
-    if (!schemaReady_ && !ensureSchema(connection.database(), error))
-        return false;
-    return body(connection.database(), error);
+    QString why;
+    const bool ok = session_ ? session_->run(body, &why) : (why = setupError_, false);
+    if (!ok && error)
+        *error = why;
+    return ok;
 }
 
-bool PgSharedJobStore::ensureSchema(QSqlDatabase &db, QString *error)
+QSqlQuery *PgSharedJobStore::exec(ServerLink &link, const QString &sql, const QVariantList &values,
+                                  QString *why) const
 {
-    QSqlQuery query(db);
-    // The server's notice that the table is there already would end up on the operator's terminal.
-    const bool made = db.transaction() && query.exec(QStringLiteral("SET LOCAL client_min_messages = warning"))
-                      && query.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(SchemaLockKey))
-                      && query.exec(QString::fromLatin1(Schema)) && db.commit();
-    if (!made) {
-        const QString why = query.lastError().isValid() ? query.lastError().text() : db.lastError().text();
-        db.rollback();
-        if (error)
-            *error = ServerErrorText(where(), why);
-        return false;
-    }
-    schemaReady_ = true;
-    return true;
+    QString driver;
+    QSqlQuery *query = link.exec(sql, values, &driver);
+    if (!query)
+        *why = ServerErrorText(where(), driver);
+    return query;
 }
 
 ClaimAnswer PgSharedJobStore::claim(const QString &job, const QString &row, const QString &bench, const QString &note,
-                                    QString *error)
+                                    HeldRow *holder, QString *error)
 {
+    const QString token = QString::number(QRandomGenerator::system()->generate64(), 36);
     ClaimAnswer answer = ClaimAnswer::Unreachable;
     const bool asked = withServer(
-        [&](QSqlDatabase &db, QString *why) {
-            // A row freed between the insert and the look is tried again: it is free for this bench too.
+        [&](ServerLink &link, QString *why) {
+            // The primary key lets exactly one insert of a row win, whichever bench comes first;
+            // a row already there is read in the same statement.
+            const QString sql = QStringLiteral(
+                "WITH won AS (INSERT INTO xiema_shared_rows (job, row_key, state, bench, note, token) "
+                "VALUES (?, ?, 'held', ?, ?, ?) ON CONFLICT DO NOTHING RETURNING state, bench, since, note, token) "
+                "SELECT state, bench, EXTRACT(EPOCH FROM since)::float8, note, token FROM won "
+                "UNION ALL SELECT state, bench, EXTRACT(EPOCH FROM since)::float8, note, token "
+                "FROM xiema_shared_rows WHERE job = ? AND row_key = ? AND NOT EXISTS (SELECT 1 FROM won)");
+            // A row another bench inserted after this statement's snapshot, or freed between the
+            // insert and the look, is asked again.
             for (int attempt = 0; attempt < 3; ++attempt) {
-                // The primary key lets exactly one insert of a row win, whichever bench comes first.
-                QSqlQuery insert = Prepared(db,
-                                            QStringLiteral("INSERT INTO xiema_shared_rows (job, row_key, state, bench, note) "
-                                                           "VALUES (?, ?, 'held', ?, ?) ON CONFLICT DO NOTHING"),
-                                            {job, row, bench, note});
-                if (!insert.exec()) {
-                    *why = ServerErrorText(where(), insert.lastError().text());
+                QSqlQuery *query = exec(link, sql, {job, row, bench, note, token, job, row}, why);
+                if (!query)
                     return false;
-                }
-                if (insert.numRowsAffected() == 1) {
+                if (!query->next())
+                    continue;
+                if (query->value(4).toString() == token) {
                     answer = ClaimAnswer::Claimed;
-                    return true;
+                } else {
+                    answer = StateOf(query->value(0)) == SharedRowState::Done ? ClaimAnswer::Done : ClaimAnswer::Held;
+                    if (holder) {
+                        *holder = HeldFrom(*query, 1);
+                        holder->row = row;
+                    }
                 }
-                QSqlQuery look = Prepared(db, QStringLiteral("SELECT state FROM xiema_shared_rows WHERE job = ? AND row_key = ?"),
-                                          {job, row});
-                if (!look.exec()) {
-                    *why = ServerErrorText(where(), look.lastError().text());
-                    return false;
-                }
-                if (look.next()) {
-                    answer = look.value(0).toString() == u"done" ? ClaimAnswer::Done : ClaimAnswer::Held;
-                    return true;
-                }
+                query->finish();
+                return true;
             }
             answer = ClaimAnswer::Held;
             return true;
@@ -135,23 +157,21 @@ bool PgSharedJobStore::finish(const QString &job, const QString &row, const QStr
                               QString *error)
 {
     return withServer(
-        [&](QSqlDatabase &db, QString *why) {
+        [&](ServerLink &link, QString *why) {
             // Done is the truth of the radio, whatever became of the claim meanwhile (a bench
             // telling a row its report holds as done, say, after the server was away).
-            QSqlQuery query = done ? Prepared(db,
-                                              QStringLiteral("INSERT INTO xiema_shared_rows (job, row_key, state, bench) "
-                                                             "VALUES (?, ?, 'done', '') ON CONFLICT (job, row_key) DO "
-                                                             "UPDATE SET state = 'done', note = '', since = now()"),
-                                              {job, row})
-                                   : Prepared(db,
-                                              QStringLiteral("DELETE FROM xiema_shared_rows WHERE job = ? AND "
-                                                             "row_key = ? AND state = 'held' AND bench = ?"),
-                                              {job, row, bench});
-            if (!query.exec()) {
-                *why = ServerErrorText(where(), query.lastError().text());
-                return false;
-            }
-            return true;
+            return done ? exec(link,
+                               QStringLiteral("INSERT INTO xiema_shared_rows (job, row_key, state, bench) "
+                                              "VALUES (?, ?, 'done', ?) ON CONFLICT (job, row_key) DO "
+                                              "UPDATE SET state = 'done', note = '', since = now(), bench = "
+                                              "EXCLUDED.bench"),
+                               {job, row, bench}, why)
+                               != nullptr
+                        : exec(link,
+                               QStringLiteral("DELETE FROM xiema_shared_rows WHERE job = ? AND "
+                                              "row_key = ? AND state = 'held' AND bench = ?"),
+                               {job, row, bench}, why)
+                               != nullptr;
         },
         error);
 }
@@ -160,16 +180,12 @@ bool PgSharedJobStore::keepHeld(const QString &job, const QString &row, const QS
                                 QString *error)
 {
     return withServer(
-        [&](QSqlDatabase &db, QString *why) {
-            QSqlQuery query = Prepared(db,
-                                       QStringLiteral("UPDATE xiema_shared_rows SET note = ? WHERE job = ? AND "
-                                                      "row_key = ? AND state = 'held' AND bench = ?"),
-                                       {note, job, row, bench});
-            if (!query.exec()) {
-                *why = ServerErrorText(where(), query.lastError().text());
-                return false;
-            }
-            return true;
+        [&](ServerLink &link, QString *why) {
+            return exec(link,
+                        QStringLiteral("UPDATE xiema_shared_rows SET note = ?, since = now() WHERE job = ? AND "
+                                       "row_key = ? AND state = 'held' AND bench = ?"),
+                        {note, job, row, bench}, why)
+                   != nullptr;
         },
         error);
 }
@@ -179,24 +195,23 @@ std::optional<SharedRowState> PgSharedJobStore::state(const QString &job, const 
 {
     std::optional<SharedRowState> found;
     withServer(
-        [&](QSqlDatabase &db, QString *why) {
-            QSqlQuery query = Prepared(db,
-                                       QStringLiteral("SELECT state, bench, EXTRACT(EPOCH FROM since)::float8, note "
-                                                      "FROM xiema_shared_rows WHERE job = ? AND row_key = ?"),
-                                       {job, row});
-            if (!query.exec()) {
-                *why = ServerErrorText(where(), query.lastError().text());
+        [&](ServerLink &link, QString *why) {
+            QSqlQuery *query = exec(link,
+                                    QStringLiteral("SELECT state, bench, EXTRACT(EPOCH FROM since)::float8, note "
+                                                   "FROM xiema_shared_rows WHERE job = ? AND row_key = ?"),
+                                    {job, row}, why);
+            if (!query)
                 return false;
-            }
-            if (!query.next()) {
+            if (!query->next()) {
                 found = SharedRowState::Free;
                 return true;
             }
-            found = query.value(0).toString() == u"done" ? SharedRowState::Done : SharedRowState::Held;
+            found = StateOf(query->value(0));
             if (holder) {
-                *holder = HeldFrom(query, 1);
+                *holder = HeldFrom(*query, 1);
                 holder->row = row;
             }
+            query->finish();
             return true;
         },
         error);
@@ -207,20 +222,47 @@ std::optional<QList<HeldRow>> PgSharedJobStore::held(const QString &job, QString
 {
     std::optional<QList<HeldRow>> rows;
     withServer(
-        [&](QSqlDatabase &db, QString *why) {
-            QSqlQuery query = Prepared(db,
-                                       QStringLiteral("SELECT row_key, bench, EXTRACT(EPOCH FROM since)::float8, note "
-                                                      "FROM xiema_shared_rows WHERE job = ? AND state = 'held' "
-                                                      "ORDER BY since, row_key"),
-                                       {job});
-            if (!query.exec()) {
-                *why = ServerErrorText(where(), query.lastError().text());
+        [&](ServerLink &link, QString *why) {
+            QSqlQuery *query = exec(link,
+                                    QStringLiteral("SELECT row_key, bench, EXTRACT(EPOCH FROM since)::float8, note "
+                                                   "FROM xiema_shared_rows WHERE job = ? AND state = 'held' "
+                                                   "ORDER BY since, row_key"),
+                                    {job}, why);
+            if (!query)
                 return false;
-            }
             QList<HeldRow> list;
-            while (query.next()) {
-                HeldRow row = HeldFrom(query, 1);
-                row.row = query.value(0).toString();
+            while (query->next()) {
+                HeldRow row = HeldFrom(*query, 1);
+                row.row = query->value(0).toString();
+                list << row;
+            }
+            rows = list;
+            return true;
+        },
+        error);
+    return rows;
+}
+
+std::optional<QList<SharedRow>> PgSharedJobStore::rows(const QString &job, const QDateTime &since, QString *error)
+{
+    std::optional<QList<SharedRow>> rows;
+    // Without a time: every row (since the epoch).
+    const double from = since.isValid() ? double(since.toMSecsSinceEpoch()) / 1000.0 : 0.0;
+    withServer(
+        [&](ServerLink &link, QString *why) {
+            QSqlQuery *query = exec(link,
+                                    QStringLiteral("SELECT row_key, state, bench, EXTRACT(EPOCH FROM since)::float8, "
+                                                   "note FROM xiema_shared_rows WHERE job = ? AND since >= "
+                                                   "to_timestamp(?::float8)"),
+                                    {job, from}, why);
+            if (!query)
+                return false;
+            QList<SharedRow> list;
+            while (query->next()) {
+                SharedRow row;
+                row.state = StateOf(query->value(1));
+                row.holder = HeldFrom(*query, 2);
+                row.holder.row = query->value(0).toString();
                 list << row;
             }
             rows = list;
@@ -233,21 +275,48 @@ std::optional<QList<HeldRow>> PgSharedJobStore::held(const QString &job, QString
 bool PgSharedJobStore::release(const QString &job, const QString &row, QString *error)
 {
     return withServer(
-        [&](QSqlDatabase &db, QString *why) {
-            QSqlQuery query = Prepared(
-                db, QStringLiteral("DELETE FROM xiema_shared_rows WHERE job = ? AND row_key = ? AND state = 'held'"),
-                {job, row});
-            if (!query.exec()) {
-                *why = ServerErrorText(where(), query.lastError().text());
+        [&](ServerLink &link, QString *why) {
+            QSqlQuery *query = exec(
+                link, QStringLiteral("DELETE FROM xiema_shared_rows WHERE job = ? AND row_key = ? AND state = 'held'"),
+                {job, row}, why);
+            if (!query)
                 return false;
-            }
-            if (query.numRowsAffected() != 1) {
+            if (query->numRowsAffected() != 1) {
                 *why = QStringLiteral("这一行未被占用 (the row %1 of job %2 is not held)").arg(row, job);
                 return false;
             }
             return true;
         },
         error);
+}
+
+std::optional<QString> PgSharedJobStore::adoptProfile(const QString &job, const QString &profile,
+                                                      const QString &bench, QString *error)
+{
+    std::optional<QString> stored;
+    withServer(
+        [&](ServerLink &link, QString *why) {
+            const QString sql = QStringLiteral(
+                "WITH first AS (INSERT INTO xiema_shared_jobs (job, profile, bench) VALUES (?, ?, ?) "
+                "ON CONFLICT DO NOTHING RETURNING profile) "
+                "SELECT profile FROM first UNION ALL SELECT profile FROM xiema_shared_jobs "
+                "WHERE job = ? AND NOT EXISTS (SELECT 1 FROM first)");
+            // A job another bench stored after this statement's snapshot is read again.
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                QSqlQuery *query = exec(link, sql, {job, profile, bench, job}, why);
+                if (!query)
+                    return false;
+                if (query->next()) {
+                    stored = query->value(0).toString();
+                    query->finish();
+                    return true;
+                }
+            }
+            *why = ServerErrorText(where(), QStringLiteral("the job's profile could not be read"));
+            return false;
+        },
+        error);
+    return stored;
 }
 
 } // namespace xiema

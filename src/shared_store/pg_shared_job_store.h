@@ -1,14 +1,13 @@
 #pragma once
 // Shared fleet jobs on the PostgreSQL server: one table of claimed rows (held by a bench, or done),
-// a row claimed by a single INSERT that only one bench can win. Every call opens its own
-// connection, so lanes on their own threads may call at once.
+// a row claimed by a single INSERT that only one bench can win, and one of the jobs' profiles.
+// Every call runs on the bench's one connection (ServerSession), so lanes on their own threads
+// may call at once.
 #include "server_address.h"
+#include "server_session.h"
 #include "shared_job.h"
 
-#include <atomic>
-#include <functional>
-
-class QSqlDatabase;
+#include <memory>
 
 namespace xiema {
 
@@ -17,28 +16,34 @@ public:
     // Reads the password file, if the address names one; setupError() then says why it could not.
     explicit PgSharedJobStore(ServerAddress address);
     QString setupError() const { return setupError_; }
+    // Connections opened to the server so far.
+    int connectionsOpened() const { return session_ ? session_->connectionsOpened() : 0; }
 
     QString where() const override;
+    using SharedJobStore::claim;
     ClaimAnswer claim(const QString &job, const QString &row, const QString &bench, const QString &note,
-                      QString *error) override;
+                      HeldRow *holder, QString *error) override;
     bool finish(const QString &job, const QString &row, const QString &bench, bool done, QString *error) override;
     bool keepHeld(const QString &job, const QString &row, const QString &bench, const QString &note,
                   QString *error) override;
     std::optional<SharedRowState> state(const QString &job, const QString &row, HeldRow *holder,
                                         QString *error) override;
     std::optional<QList<HeldRow>> held(const QString &job, QString *error) override;
+    std::optional<QList<SharedRow>> rows(const QString &job, const QDateTime &since, QString *error) override;
     bool release(const QString &job, const QString &row, QString *error) override;
+    std::optional<QString> adoptProfile(const QString &job, const QString &profile, const QString &bench,
+                                        QString *error) override;
 
 private:
-    // Runs body on a fresh connection, the schema made first; false, with why, when the server
-    // could not be reached or a statement failed.
-    bool withServer(const std::function<bool(QSqlDatabase &, QString *)> &body, QString *error);
-    bool ensureSchema(QSqlDatabase &db, QString *error);
+    // Runs body on the bench's connection; false, with why, when the server could not be reached
+    // or a statement failed.
+    bool withServer(const ServerSession::Body &body, QString *error);
+    // The statement run on link; false with why (naming the server) when it failed.
+    QSqlQuery *exec(ServerLink &link, const QString &sql, const QVariantList &values, QString *why) const;
 
     const ServerAddress address_;
-    QString password_;
     QString setupError_;
-    std::atomic<bool> schemaReady_{false};
+    std::unique_ptr<ServerSession> session_;
 };
 
 } // namespace xiema

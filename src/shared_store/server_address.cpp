@@ -90,11 +90,14 @@ ServerNotice UncheckedServerNotice(const ServerAddress &address)
 {
     if (!address.caFile.isEmpty())
         return {};
-    return {QStringLiteral("与服务器 %1 的连接未经验证,网络中的他人可以冒充服务器。请在 xiema.ini 的 [records] 中用 "
+    return {QStringLiteral("与服务器 %1 的连接已加密,但服务器的证书未经验证: 密码只在绑定到该连接的 SCRAM 验证中使用,"
+                           "冒充服务器者得不到密码,但能让这台工作台连上假的服务器。请在 xiema.ini 的 [records] 中用 "
                            "ca_file= 指定服务器的 CA 证书。")
                 .arg(address.display()),
-            QStringLiteral("the connection to the server is not checked: anyone on the network could pose as it; "
-                           "set [records] ca_file= to the server's CA certificate")};
+            QStringLiteral("the connection is encrypted but the server's certificate is not checked: the password "
+                           "goes only inside SCRAM bound to the connection, so one posing as the server gets no "
+                           "password, but this bench could be talking to it; set [records] ca_file= to the "
+                           "server's CA certificate")};
 }
 
 ServerNotice ServerNoticeOnce()

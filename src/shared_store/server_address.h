@@ -2,7 +2,8 @@
 // Where the shared records server is: `[records] database=postgresql://user@host:port/db` in
 // xiema.ini, its password from `[records] password_file=`, PGPASSFILE or ~/.pgpass (the last two
 // read by libpq itself), never from the settings file in clear; the server's CA certificate from
-// `[records] ca_file=`, against which the server is checked before any password is sent.
+// `[records] ca_file=`, against which the server is checked before any password is sent. Every
+// connection is TLS whether or not a CA is named (see ServerConnectOptions).
 #include <QString>
 #include <optional>
 
@@ -14,7 +15,7 @@ struct ServerAddress {
     int port = 5432;
     QString database;
     QString passwordFile; // empty: libpq looks in PGPASSFILE or ~/.pgpass
-    QString caFile;       // a PEM file; empty: the server's certificate is not checked
+    QString caFile;       // a PEM file; empty: TLS, the server's certificate not checked
 
     // For messages: postgresql://user@host:port/db, never a password.
     QString display() const;

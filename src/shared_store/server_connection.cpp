@@ -30,6 +30,33 @@ QString QuotedOption(QString value)
 
 } // namespace
 
+QString ServerCause(const QString &driverText)
+{
+    const auto has = [&](const char *words) { return driverText.contains(QLatin1String(words), Qt::CaseInsensitive); };
+    if (has("server does not support SSL"))
+        return QStringLiteral("服务器不提供 TLS 加密连接,未发送密码 (the server offers no TLS: no password was sent; turn "
+                              "on ssl= in the server's postgresql.conf with its certificate, and give the benches "
+                              "hostssl lines in pg_hba.conf, as the user guide shows)");
+    if (has("channel binding"))
+        return QStringLiteral("服务器要求明文或 md5 密码,或无法证明它持有密码的校验值,未发送密码 (the server asked for a "
+                              "clear-text or md5 password, or could not prove it holds the password's verifier: no "
+                              "password was sent; the server needs password_encryption = scram-sha-256, the user's "
+                              "password set again after it, and scram-sha-256 on the benches' hostssl lines in "
+                              "pg_hba.conf)");
+    if (has("certificate verify failed") || has("does not match host name") || has("server certificate for"))
+        return QStringLiteral("服务器的证书未通过 [records] ca_file= 的检查,未发送密码 (the server's certificate does not "
+                              "check against [records] ca_file= or does not name the host: no password was sent)");
+    if (has("password authentication failed"))
+        return QStringLiteral("服务器不接受密码文件中的密码 (the server refused the password in the password file)");
+    if (has("terminating connection") || has("server closed the connection") || has("EOF detected")
+        || has("no connection to the server") || has("connection to server was lost") || has("SSL SYSCALL error"))
+        return QStringLiteral("与服务器的连接中断了 (the server closed the connection: it was restarted or shut down)");
+    if (has("Connection refused") || has("timeout expired") || has("could not translate host name")
+        || has("No route to host") || has("Network is unreachable"))
+        return QStringLiteral("服务器没有应答 (the server does not answer: it is not running, or not reachable from here)");
+    return {};
+}
+
 QString ServerConnectOptions(const ServerAddress &address)
 {
     // QPSQL turns each ";" into a space and hands the rest to libpq as key=value pairs, so a value
@@ -42,11 +69,17 @@ QString ServerConnectOptions(const ServerAddress &address)
         .arg(KeepaliveIntervalSeconds)
         .arg(KeepaliveCount)
         .arg(StatementTimeoutMs);
-    // verify-full: the server's certificate must chain to this CA and name the host connected to,
-    // and libpq sends no password before both hold.
-    if (!address.caFile.isEmpty())
+    // Every connection is TLS, and the password goes only inside SCRAM bound to that TLS channel:
+    // a server that cannot prove it holds the password's verifier (one posing as the server,
+    // or one asking for a clear-text or md5 password) gets nothing. With the server's CA,
+    // verify-full also checks that the certificate chains to it and names the host connected to,
+    // before anything else is sent.
+    if (address.caFile.isEmpty())
+        options += QStringLiteral(";sslmode=require");
+    else
         options += QStringLiteral(";sslmode=verify-full;sslrootcert=")
                    + QuotedOption(QDir::fromNativeSeparators(QFileInfo(address.caFile).absoluteFilePath()));
+    options += QStringLiteral(";channel_binding=require");
     return options;
 }
 
@@ -63,8 +96,10 @@ void SetUpServerDatabase(QSqlDatabase &db, const ServerAddress &address, const Q
 
 QString ServerErrorText(const QString &where, const QString &driverText)
 {
+    const QString text = driverText.simplified();
+    const QString cause = ServerCause(text);
     return QStringLiteral("无法使用记录服务器 (cannot use the records server) %1: %2")
-        .arg(where, driverText.simplified());
+        .arg(where, cause.isEmpty() ? text : cause + QStringLiteral(" [") + text + u']');
 }
 
 ServerConnection::ServerConnection(const ServerAddress &address, const QString &password)

@@ -25,15 +25,21 @@ private:
     QSqlDatabase db_;
 };
 
-// The QPSQL connect options of every connection to the server: a server that stops answering
-// (its network unplugged, a lock never granted) fails a call within seconds instead of holding a
-// lane, the records' mutex or the window until TCP gives up.
+// The QPSQL connect options of every connection to the server: TLS always, the password only
+// inside SCRAM with channel binding, the certificate checked against [records] ca_file= when one
+// is named; and a server that stops answering (its network unplugged, a lock never granted) fails
+// a call within seconds instead of holding a lane, the records' mutex or the window until TCP
+// gives up.
 QString ServerConnectOptions(const ServerAddress &address);
 
 // A Qt SQL connection set up for the server: address, password and the options above.
 void SetUpServerDatabase(QSqlDatabase &db, const ServerAddress &address, const QString &password);
 
-// A failed statement's error on one line.
+// The cause of a driver's or libpq's error in the operator's words (with what to set up, where
+// the server's setup is at fault); empty for an error not known here.
+QString ServerCause(const QString &driverText);
+
+// A failed statement's error on one line: the cause, then the driver's own words.
 QString ServerErrorText(const QString &where, const QString &driverText);
 
 } // namespace xiema

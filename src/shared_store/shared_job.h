@@ -25,14 +25,26 @@ struct HeldRow {
 // How a row stands in the shared job: free for any bench, held by one, or done for good.
 enum class SharedRowState { Free, Held, Done };
 
+// A row of the job that is not free: done (by holder.bench, since holder.since) or held.
+struct SharedRow {
+    SharedRowState state = SharedRowState::Free;
+    HeldRow holder;
+};
+
 class SharedJobStore {
 public:
     virtual ~SharedJobStore() = default;
     // For messages: the server, never a password.
     virtual QString where() const = 0;
-    // note: where the bench writes it (its port), shown to whoever lists the held rows.
+    // note: where the bench writes it (its port), shown to whoever lists the held rows. One
+    // round trip, whatever the job's size; *holder (when given) says who holds a row Held.
     virtual ClaimAnswer claim(const QString &job, const QString &row, const QString &bench, const QString &note,
-                              QString *error) = 0;
+                              HeldRow *holder, QString *error) = 0;
+    ClaimAnswer claim(const QString &job, const QString &row, const QString &bench, const QString &note,
+                      QString *error)
+    {
+        return claim(job, row, bench, note, nullptr, error);
+    }
     // done: the row is closed for good, whoever held it; not done (nothing reached the radio, or it
     // failed before any frame was sent): the row is free for any bench again, but only when bench
     // still holds it: a row released and claimed by another bench meanwhile stays that bench's.
@@ -45,9 +57,16 @@ public:
                                                 QString *error) = 0;
     // Nothing when the server cannot be asked.
     virtual std::optional<QList<HeldRow>> held(const QString &job, QString *error) = 0;
+    // Every row of the job that is not free, in one query; with `since`, only those that became
+    // done or held from then on. Nothing when the server cannot be asked.
+    virtual std::optional<QList<SharedRow>> rows(const QString &job, const QDateTime &since, QString *error) = 0;
     // Frees a held row after an operator checked its radio; false when it was not held (or the
     // server cannot be asked), with why.
     virtual bool release(const QString &job, const QString &row, QString *error) = 0;
+    // The job's profile: the first bench to ask stores its own; every bench gets the job's back.
+    // Nothing when the server cannot be asked.
+    virtual std::optional<QString> adoptProfile(const QString &job, const QString &profile, const QString &bench,
+                                                QString *error) = 0;
 };
 
 } // namespace xiema

@@ -405,7 +405,8 @@ QString FleetWindow::LaneStateText(LaneState state, const QString &given)
     case LaneState::Idle:
         return QStringLiteral("空闲");
     case LaneState::WaitingForRadio:
-        return QStringLiteral("等待对讲机");
+        // A radio may sit on the cable while the shared job's server is away: that is said.
+        return text.contains(QStringLiteral("共享任务服务器")) ? text : QStringLiteral("等待对讲机");
     case LaneState::Occupied:
         return QStringLiteral("这台对讲机已写过,请换下一台");
     case LaneState::Writing:
@@ -423,12 +424,19 @@ QString FleetWindow::LaneStateText(LaneState state, const QString &given)
 void FleetWindow::showTotals()
 {
     const FleetRun::Totals t = rowsModel->totals();
-    totalsLabel->setText(QStringLiteral("共 %1 台: 待写 %2, 写入中 %3, 成功 %4, 失败 %5")
-                             .arg(rowsModel->rowCount())
-                             .arg(t.pending)
-                             .arg(t.writing)
-                             .arg(t.done)
-                             .arg(t.failed));
+    // A shared job's rows other benches did are theirs: counted apart, never as this bench's.
+    const bool isShared = run_ && !changedSinceRun_ && run_->sharedJob();
+    const int doneElsewhere = isShared ? run_->doneElsewhere() : 0;
+    const int heldElsewhere = isShared ? int(run_->heldElsewhere().size()) : 0;
+    QString text = QStringLiteral("共 %1 台: 待写 %2, 写入中 %3, 成功 %4, 失败 %5")
+                       .arg(rowsModel->rowCount())
+                       .arg(t.pending - heldElsewhere)
+                       .arg(t.writing)
+                       .arg(t.done - doneElsewhere)
+                       .arg(t.failed);
+    if (isShared)
+        text += QStringLiteral("; 其他工作台: 已写 %1, 占用 %2").arg(doneElsewhere).arg(heldElsewhere);
+    totalsLabel->setText(text);
     orderProgress->showTotals(t);
 }
 

@@ -45,12 +45,11 @@ bool PostgresServer::start(QString *error)
     const bool first = !made_;
     if (first && !make(error))
         return false;
-    QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off -c log_connections=on")
+    QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off -c log_connections=on -c max_connections=200")
                           .arg(port_)
                           .arg(dir_.path());
-    if (tls_)
-        options += QStringLiteral(" -c ssl=on -c ssl_cert_file=%1 -c ssl_key_file=%2")
-                       .arg(dir_.filePath("server.crt"), dir_.filePath("server.key"));
+    options += QStringLiteral(" -c ssl=on -c ssl_cert_file=%1 -c ssl_key_file=%2")
+                   .arg(dir_.filePath("server.crt"), dir_.filePath("server.key"));
     if (!run(binDir() + "/pg_ctl",
              {"start", "-w", "-t", "60", "-D", dataDir(), "-l", dir_.filePath("server.log"), "-o", options}, error))
         return false;
@@ -123,7 +122,7 @@ bool PostgresServer::make(QString *error)
              error))
         return false;
     QFile::remove(initPassword);
-    if (tls_ && !makeCertificates(error))
+    if (!makeCertificates(error))
         return false;
     made_ = true;
     return true;

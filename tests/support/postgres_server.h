@@ -2,8 +2,8 @@
 // A real PostgreSQL server of the test's own: initdb into a temporary folder, a Unix socket
 // there and a free TCP port on 127.0.0.1, a password asked over TCP. PostgreSQL refuses to run
 // as root, so as root the server runs as the `postgres` user (`runuser`) in a folder it owns.
-// With TLS on, the server's certificate (for 127.0.0.1) comes from a CA the test makes, and a
-// second CA that signed nothing stands for the wrong one.
+// TLS is on, as every bench requires: the server's certificate (for 127.0.0.1) comes from a CA
+// the test makes, and a second CA that signed nothing stands for the wrong one.
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -24,8 +24,7 @@ public:
 
     ~PostgresServer() { stop(); }
 
-    // Before the first start: TLS on, with certificates made by the openssl program.
-    void useTls() { tls_ = true; }
+    // The certificates, made by the openssl program at the first start.
     QString caFile() const { return dir_.filePath("ca.pem"); }
     QString wrongCaFile() const { return dir_.filePath("wrong-ca.pem"); }
 
@@ -63,7 +62,6 @@ private:
     int port_ = 0;
     bool made_ = false;
     bool running_ = false;
-    bool tls_ = false;
 };
 
 } // namespace xiema::test

@@ -4,6 +4,7 @@
 #include "bench_jobs.h"
 #include "bench_operations.h"
 #include "bench_records.h"
+#include "bench_claims.h"
 #include "bench_shared_job.h"
 #include "bench_swap.h"
 #include "fleet_plan.h"
@@ -300,6 +301,8 @@ int main(int argc, char *argv[])
                                               "Only the records window over 1,000,000 records in SQLite.");
     const QCommandLineOption sharedOpt("shared-job", "Only the shared job: 3 benches × 4 lanes on 48 rows against "
                                                      "PostgreSQL, against 4 rows on one lane; and with a bench killed.");
+    const QCommandLineOption claimsOpt("claims", "Only a shared job at an order's size: 100 simulated benches × 8 "
+                                                 "lanes claiming 10,000 rows, and a first write past 9,000 done.");
     const QCommandLineOption radiosPerHourOpt(
         "radios-per-hour", "Only radios per hour: a simulated operator swapping radios on one cable in automatic mode "
                            "(0 s and 3 s handling), and whole xiema-cli processes; fixed waits against fast mode.");
@@ -311,7 +314,7 @@ int main(int argc, char *argv[])
                                           "folder");
     QCommandLineOption planCheckOpt("plan-check", "Checks one plan: PROFILE ROWS REPORT (used by --plans).");
     planCheckOpt.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({repsOpt, soakOpt, startsOpt, fleetOpt, plansOpt, recordsOpt, recordsWindowOpt, sharedOpt,
+    parser.addOptions({repsOpt, soakOpt, startsOpt, fleetOpt, plansOpt, recordsOpt, recordsWindowOpt, sharedOpt, claimsOpt,
                        radiosPerHourOpt, cliOpt, writePlanOpt, planCheckOpt});
     parser.process(app);
     if (parser.isSet(planCheckOpt) && parser.positionalArguments().size() == 3) {
@@ -330,6 +333,12 @@ int main(int argc, char *argv[])
         out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "
             << QThread::idealThreadCount() << " cores\n\n";
         return SharedJobBench(out) ? 0 : 1;
+    }
+    if (parser.isSet(claimsOpt)) {
+        out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "
+            << QThread::idealThreadCount() << " cores\n\n";
+        out.flush();
+        return ClaimsBench(out) ? 0 : 1;
     }
     if (parser.isSet(radiosPerHourOpt)) {
         out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "

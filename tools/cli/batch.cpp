@@ -10,11 +10,14 @@
 #include "terminal.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <QThread>
+#include <algorithm>
 #include <memory>
 
 namespace xiema::cli {
@@ -121,6 +124,7 @@ std::optional<int> CheckSharedJob(Context &c, const PreparedRun &prepared)
     case SharedJobTrouble::None:
         break;
     case SharedJobTrouble::NoServer:
+    case SharedJobTrouble::ProfileDiffers:
         return c.inputError(prepared.sharedError);
     case SharedJobTrouble::ServerAway:
         return c.fileError(prepared.sharedError + QStringLiteral("; 未写入任何对讲机 (no radio was touched)"));
@@ -343,7 +347,9 @@ private:
             QString line;
             if (run_.laneState(lane) == LaneState::Failed)
                 line = QStringLiteral("%1: 已停止 (stopped): %2").arg(run_.lanePort(lane), run_.laneText(lane));
-            else if (run_.laneState(lane) == LaneState::Occupied)
+            else if (run_.laneState(lane) == LaneState::Occupied
+                     || (run_.laneState(lane) == LaneState::WaitingForRadio
+                         && run_.laneText(lane).contains(QStringLiteral("共享任务服务器"))))
                 line = QStringLiteral("%1: %2").arg(run_.lanePort(lane), run_.laneText(lane));
             if (!line.isEmpty() && line != laneNotes_.value(lane))
                 c_.note(line);
@@ -384,11 +390,63 @@ private:
     QSet<int> lanesWithRow_;       // manual: the lanes whose last start took a row
 };
 
+// Rows whose end the server did not hear (it was away when their radios were verified): the
+// bench keeps trying for a while before it goes, so no other bench is told to release a row
+// that is on a radio here. What is still untold then is kept for the bench's next command.
+void TellEnds(Context &c, FleetRun &run)
+{
+    constexpr int TrySeconds = 120;
+    constexpr int EverySeconds = 2;
+    if (run.unsentEnds().isEmpty())
+        return;
+    c.note(QStringLiteral("正在把结果告诉服务器… (telling the server how these rows ended: %1)")
+               .arg(run.unsentEnds().join(QStringLiteral("; "))));
+    QElapsedTimer trying;
+    trying.start();
+    QString why;
+    qint64 saidAt = 0;
+    while (!run.tellEnds(&why)) {
+        const qint64 seconds = trying.elapsed() / 1000;
+        if (seconds >= TrySeconds)
+            return;
+        if (seconds - saidAt >= 10) {
+            saidAt = seconds;
+            c.note(QStringLiteral("服务器已 %1 秒无法连接,继续尝试 (the server has been away for %1 s; trying "
+                                  "again, up to %2 s): %3")
+                       .arg(seconds)
+                       .arg(TrySeconds)
+                       .arg(why));
+        }
+        QThread::msleep(EverySeconds * 1000);
+    }
+    c.note(QStringLiteral("服务器已记录这些行的结果 (the server has heard how the rows ended)"));
+}
+
 // How the batch ended: the report's health, the counts, the shared job's rows; the exit code.
 int Summarize(Context &c, FleetRun &run, const BatchTally &tally)
 {
-    // A row another bench was writing a moment ago may be done by now.
-    run.recheckElsewhere();
+    // A row another bench was writing a moment ago may be done by now; one it is writing now is
+    // waited for a while, so the end counts it as it ends rather than as held.
+    constexpr int WaitSeconds = 30;
+    QElapsedTimer waited;
+    waited.start();
+    bool said = false;
+    while (true) {
+        run.recheckElsewhere();
+        const SharedJob *shared = run.sharedJob();
+        if (!shared || run.heldElsewhere().isEmpty() || waited.elapsed() >= WaitSeconds * 1000)
+            break;
+        QString ignored;
+        const auto held = shared->store->held(shared->name, &ignored);
+        if (!held || std::none_of(held->begin(), held->end(), [](const HeldRow &row) { return BeingWritten(row); })) {
+            run.recheckElsewhere(); // a row that ended between the two questions counts as it ended
+            break;
+        }
+        if (!said)
+            c.note(QStringLiteral("等待其他工作台写完正在写的行 (waiting for the rows other benches are writing now)"));
+        said = true;
+        QThread::msleep(1000);
+    }
     const FleetRun::Totals end = run.totals();
     const int heldElsewhere = int(run.heldElsewhere().size());
     const int notStarted = end.pending - heldElsewhere;
@@ -421,7 +479,8 @@ int Summarize(Context &c, FleetRun &run, const BatchTally &tally)
         const QStringList unsent = run.unsentEnds();
         if (!unsent.isEmpty())
             c.io.err << QStringLiteral("xiema-cli: 服务器尚未记录这些行的结果 (the server has not heard how these rows "
-                                       "ended; the next batch of this job on this report tells it): ")
+                                       "ended; this bench's next batch or `xiema-cli jobs %1` tells it): ")
+                            .arg(shared->name)
                      << unsent.join(QStringLiteral("; ")) << '\n';
     }
     c.note(summary);
@@ -487,6 +546,7 @@ int CommandBatch(Context &c)
     operatorSide.exec(tally.skipped);
     c.status = nullptr;
     status.reset();
+    TellEnds(c, run);
     return Summarize(c, run, tally);
 }
 

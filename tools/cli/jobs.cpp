@@ -2,7 +2,9 @@
 // failed mid-radio), and --release to free one once its radio has been checked.
 #include "cli_internal.h"
 #include "shared_claims.h"
+#include "record_keeper.h"
 #include "server_address.h"
+#include "shared_ends.h"
 #include "shared_job_server.h"
 
 #include <QJsonArray>
@@ -42,6 +44,11 @@ int CommandJobs(Context &c)
         return c.inputError(error);
     if (const ServerNotice notice = ServerNoticeOnce(); !notice.isEmpty())
         c.io.err << QStringLiteral("xiema-cli: ") << notice.both() << Qt::endl;
+    // Ends this bench kept while the server was away are told first: the list is then the truth
+    // for this bench's rows.
+    if (!TellKeptEnds(*store, BenchName(), &error))
+        return c.fileError(error + QStringLiteral("; 这台工作台保存的结果尚未告诉服务器 (the ends this bench kept are "
+                                                  "not told yet)"));
     const auto held = store->held(job, &error);
     if (!held)
         return c.fileError(error);
@@ -98,13 +105,20 @@ int CommandJobs(Context &c)
         c.io.out << QStringLiteral("任务 %1 没有被占用的行 (no row of job %1 is held)\n").arg(job);
         return ExitOk;
     }
-    c.io.out << QStringLiteral("任务 %1 中被占用的行 (held rows of job %1); release one with --release ROW once its "
-                               "radio is checked:\n")
+    c.io.out << QStringLiteral("任务 %1 中被占用的行 (held rows of job %1), each with its bench's last word and its "
+                               "time; release one with --release ROW once its radio is checked:\n")
                     .arg(job);
-    for (const HeldRow &row : *held)
-        c.io.out << QStringLiteral("%1\t%2\t%3\t%4\t%5\n")
+    for (const HeldRow &row : *held) {
+        // A bench that verified a radio while the server was away may not have told it yet.
+        const QString check = BeingWritten(row) ? QStringLiteral("正在写入 (being written now)")
+                                                : QStringLiteral("请先在 %1 上运行 `xiema-cli jobs %2` 或检查那里的对讲机 (check on "
+                                                                 "%1 first: its `xiema-cli jobs %2` tells the server any "
+                                                                 "end it kept)")
+                                                      .arg(row.bench, job);
+        c.io.out << QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
                         .arg(row.row, RowLabel(row.row), row.bench,
-                             row.since.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), row.note);
+                             row.since.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), row.note, check);
+    }
     return ExitOk;
 }
 

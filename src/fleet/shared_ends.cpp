@@ -1,0 +1,152 @@
+#include "shared_ends.h"
+
+#include "record_keeper.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QSaveFile>
+
+namespace xiema {
+
+namespace {
+
+constexpr int LockWaitMs = 10000;
+
+const char *KindName(SharedEnd::Kind kind)
+{
+    switch (kind) {
+    case SharedEnd::Done:
+        return "done";
+    case SharedEnd::Free:
+        return "free";
+    case SharedEnd::Held:
+        return "held";
+    }
+    return "held";
+}
+
+QByteArray Line(const SharedEnd &end)
+{
+    return QJsonDocument(QJsonObject{{"kind", QLatin1String(KindName(end.kind))},
+                                     {"job", end.job},
+                                     {"row", end.row},
+                                     {"bench", end.bench},
+                                     {"note", end.note},
+                                     {"at", end.at.toString(Qt::ISODateWithMs)}})
+               .toJson(QJsonDocument::Compact)
+           + '\n';
+}
+
+bool Same(const SharedEnd &a, const SharedEnd &b)
+{
+    return a.kind == b.kind && a.job == b.job && a.row == b.row && a.bench == b.bench && a.at == b.at;
+}
+
+} // namespace
+
+SharedEndsFile::SharedEndsFile(QString path) : path_(std::move(path)) {}
+
+bool SharedEndsFile::append(const SharedEnd &end, QString *error)
+{
+    QDir().mkpath(QFileInfo(path_).absolutePath());
+    QLockFile lock(path_ + QStringLiteral(".lock"));
+    lock.tryLock(LockWaitMs);
+    QFile file(path_);
+    if (!file.open(QIODevice::Append) || file.write(Line(end)) < 0 || !file.flush()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}
+
+QList<SharedEnd> SharedEndsFile::all() const
+{
+    QList<SharedEnd> ends;
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadOnly))
+        return ends;
+    while (!file.atEnd()) {
+        const QJsonObject o = QJsonDocument::fromJson(file.readLine()).object();
+        if (o.isEmpty())
+            continue; // a line cut short by a crash
+        SharedEnd end;
+        const QString kind = o.value("kind").toString();
+        end.kind = kind == u"done" ? SharedEnd::Done : kind == u"free" ? SharedEnd::Free : SharedEnd::Held;
+        end.job = o.value("job").toString();
+        end.row = o.value("row").toString();
+        end.bench = o.value("bench").toString();
+        end.note = o.value("note").toString();
+        end.at = QDateTime::fromString(o.value("at").toString(), Qt::ISODateWithMs);
+        ends << end;
+    }
+    return ends;
+}
+
+bool SharedEndsFile::remove(const QList<SharedEnd> &told, QString *error)
+{
+    if (told.isEmpty())
+        return true;
+    QLockFile lock(path_ + QStringLiteral(".lock"));
+    lock.tryLock(LockWaitMs);
+    QByteArray kept;
+    for (const SharedEnd &end : all())
+        if (std::none_of(told.begin(), told.end(), [&](const SharedEnd &t) { return Same(t, end); }))
+            kept += Line(end);
+    if (kept.isEmpty())
+        return QFile::remove(path_) || !QFile::exists(path_);
+    QSaveFile file(path_);
+    if (!file.open(QIODevice::WriteOnly) || file.write(kept) < 0 || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString DefaultSharedEndsFile()
+{
+    const QString overridden = qEnvironmentVariable("XIEMA_SHARED_ENDS");
+    if (!overridden.isEmpty())
+        return overridden;
+    return QFileInfo(DefaultRecordsFile()).absolutePath() + QStringLiteral("/shared-ends.jsonl");
+}
+
+bool SendEnd(SharedJobStore &store, const SharedEnd &end, QString *why)
+{
+    switch (end.kind) {
+    case SharedEnd::Done:
+        return store.finish(end.job, end.row, end.bench, true, why);
+    case SharedEnd::Free:
+        return store.finish(end.job, end.row, end.bench, false, why);
+    case SharedEnd::Held:
+        return store.keepHeld(end.job, end.row, end.bench, end.note, why);
+    }
+    return false;
+}
+
+bool TellKeptEnds(SharedJobStore &store, const QString &bench, QString *why)
+{
+    SharedEndsFile file(DefaultSharedEndsFile());
+    QList<SharedEnd> told;
+    bool all = true;
+    for (const SharedEnd &end : file.all()) {
+        if (end.bench != bench)
+            continue;
+        if (!SendEnd(store, end, why)) {
+            all = false;
+            break;
+        }
+        told << end;
+    }
+    QString ignored;
+    file.remove(told, &ignored);
+    return all;
+}
+
+} // namespace xiema

@@ -1,0 +1,59 @@
+#pragma once
+// A bench's one connection to the shared server, on a thread of its own: a Qt SQL connection
+// belongs to the thread that opened it, and the fleet's lanes call from their own threads, so
+// every call is handed to this thread and runs there in turn. The connection is opened when
+// first needed, and opened again when the server dropped it (restarted, a network cut): a
+// statement that failed on a dropped connection is tried once more on a new one.
+#include "server_address.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace xiema {
+
+// What a call gets on the session's thread: the connection, and its statements prepared once
+// and kept, so a statement asked again costs one round trip (no prepare, no deallocate).
+class ServerLink {
+public:
+    explicit ServerLink(QSqlDatabase &db) : db_(db) {}
+    QSqlDatabase &database() { return db_; }
+    // The statement with its values bound, run; nullptr, with why, when the server refused it.
+    QSqlQuery *exec(const QString &sql, const QVariantList &values, QString *error);
+
+private:
+    QSqlDatabase &db_;
+    std::map<QString, std::unique_ptr<QSqlQuery>> prepared_;
+};
+
+class ServerSession {
+public:
+    ServerSession(ServerAddress address, QString password);
+    ~ServerSession();
+    ServerSession(const ServerSession &) = delete;
+    ServerSession &operator=(const ServerSession &) = delete;
+
+    // setUp runs once on each new connection before the first body (the schema); false, with
+    // why, when the server could not be reached or a statement failed.
+    using Body = std::function<bool(ServerLink &, QString *)>;
+    void setUp(Body setUp);
+    bool run(const Body &body, QString *error);
+
+    // Connections opened so far (for the benchmark: one, and one more after each loss).
+    int connectionsOpened() const { return opened_; }
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d_;
+    std::atomic<int> opened_{0};
+};
+
+// Whether a driver's error says the connection itself is gone (not the statement refused).
+bool ConnectionLost(const QString &driverText);
+
+} // namespace xiema

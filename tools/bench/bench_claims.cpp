@@ -1,0 +1,159 @@
+#include "bench_claims.h"
+
+#include "batch_bench.h"
+#include "pg_shared_job_store.h"
+#include "postgres_server.h"
+#include "shared_claims.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QTextStream>
+#include <QThread>
+#include <QtTest>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace xiema {
+
+namespace {
+
+constexpr int Benches = 100;
+constexpr int LanesPerBench = 8;
+constexpr int Rows = 10000;
+
+std::shared_ptr<PgSharedJobStore> Store(const test::PostgresServer &server)
+{
+    auto address = ParseServerUrl(server.url(), nullptr);
+    address->passwordFile = server.passwordFile();
+    return std::make_shared<PgSharedJobStore>(*address);
+}
+
+QString RowKey(int n)
+{
+    return test::Key(n);
+}
+
+struct ClaimFigure {
+    double wallS = 0;
+    int claimed = 0;
+    int twice = 0;
+    int errors = 0;
+    int connections = 0;
+};
+
+// Every lane goes through the rows in order, as a bench's lanes do: a row claimed is told done at
+// once; one done or held elsewhere is passed by.
+ClaimFigure ClaimRace(const test::PostgresServer &server, const QString &job)
+{
+    std::vector<std::shared_ptr<PgSharedJobStore>> stores;
+    std::vector<std::unique_ptr<SharedClaims>> claims;
+    for (int b = 0; b < Benches; ++b) {
+        stores.push_back(Store(server));
+        claims.push_back(std::make_unique<SharedClaims>(
+            SharedJob{stores.back(), job, QStringLiteral("sim-%1").arg(b)}, QDir::temp().filePath("xiema-bench-ends")));
+    }
+    std::mutex mutex;
+    QHash<QString, int> winners;
+    std::atomic<int> errors{0};
+    // Each bench's lanes share its row source: the next row not yet taken on that bench.
+    std::vector<std::atomic<int>> nexts(Benches);
+    for (auto &n : nexts)
+        n = 1;
+    std::vector<std::unique_ptr<QThread>> lanes;
+    QElapsedTimer clock;
+    clock.start();
+    for (int b = 0; b < Benches; ++b)
+        for (int l = 0; l < LanesPerBench; ++l) {
+            lanes.emplace_back(QThread::create([&, b] {
+                for (int row = nexts[size_t(b)]++; row <= Rows; row = nexts[size_t(b)]++) {
+                    QString holder;
+                    QString why;
+                    const ClaimAnswer answer = claims[size_t(b)]->claim(RowKey(row), QStringLiteral("sim"), &holder, &why);
+                    if (answer == ClaimAnswer::Claimed) {
+                        claims[size_t(b)]->done(RowKey(row));
+                        std::lock_guard lock(mutex);
+                        ++winners[RowKey(row)];
+                    } else if (answer == ClaimAnswer::Unreachable) {
+                        ++errors;
+                    }
+                }
+            }));
+            lanes.back()->start();
+        }
+    for (auto &lane : lanes)
+        lane->wait();
+    ClaimFigure f;
+    f.wallS = double(clock.elapsed()) / 1000.0;
+    for (auto it = winners.begin(); it != winners.end(); ++it) {
+        f.claimed += 1;
+        f.twice += it.value() > 1 ? 1 : 0;
+    }
+    f.errors = errors;
+    for (const auto &store : stores)
+        f.connections = std::max(f.connections, store->connectionsOpened());
+    return f;
+}
+
+} // namespace
+
+bool ClaimsBench(QTextStream &out)
+{
+    if (!test::PostgresServer::available()) {
+        out << test::PostgresServer::absence() << "\n";
+        return false;
+    }
+    test::PostgresServer server;
+    QString error;
+    if (!server.start(&error)) {
+        out << "PostgreSQL: " << error << "\n";
+        return false;
+    }
+    // Every bench's lanes go through all the rows from the first, as benches joining at once do:
+    // most asks find a row another bench holds or did.
+    const ClaimFigure race = ClaimRace(server, "claims");
+    out << "| claims without radios | benches × lanes | rows | wall (s) | claims/s | claimed twice | server errors "
+           "| connections per bench |\n|---|---:|---:|---:|---:|---:|---:|---:|\n";
+    out << "| 10,000-row job | " << Benches << " × " << LanesPerBench << " | " << Rows << " | "
+        << QString::number(race.wallS, 'f', 2) << " | " << QString::number(race.claimed / race.wallS, 'f', 0) << " | "
+        << race.twice << " | " << race.errors << " | " << race.connections << " |\n\n";
+    out.flush();
+
+    // A bench joining a job of 10,000 rows of which other benches did the first 9,000.
+    server.sql("SELECT 1");
+    {
+        auto store = Store(server);
+        store->rows("first-write", {}, &error);
+    }
+    server.sql(QStringLiteral("INSERT INTO xiema_shared_rows (job, row_key, state, bench) SELECT 'first-write', "
+                              "length('acc' || n) || ':acc' || n || n, 'done', 'bench-x' FROM generate_series(1, 9000) n"));
+    QTemporaryDir dir;
+    QByteArray rows = "account,password,phone,id\n";
+    for (int n = 1; n <= Rows; ++n)
+        rows += QStringLiteral("acc%1,pw%1,13800000000,%1\n").arg(n).toUtf8();
+    const QString rowsFile = dir.filePath("rows.csv");
+    test::WriteText(rowsFile, rows);
+    test::Bench bench(server.url(), server.passwordFile(), "bench-a", 1, rowsFile);
+    bench.swap = false;
+    QElapsedTimer clock;
+    clock.start();
+    bench.start("first-write");
+    bench.process.closeWriteChannel();
+    while (!bench.finished() && !bench.out.contains(QStringLiteral("写入中")) && clock.elapsed() < 120000) {
+        bench.serve();
+        QTest::qWait(2);
+    }
+    const double firstWrite = double(clock.elapsed()) / 1000.0;
+    test::RunBenches({&bench});
+    out << "| first write | rows | done elsewhere | from the process start to its first radio (s) |\n"
+           "|---|---:|---:|---:|\n";
+    out << "| one bench, one Enter | " << Rows << " | 9000 | " << QString::number(firstWrite, 'f', 2) << " |\n\n";
+    const bool sound = race.twice == 0 && race.errors == 0 && race.claimed == Rows && race.connections == 1
+                       && race.claimed / race.wallS >= 500 && bench.done == 1;
+    if (!sound)
+        out << "NOT SOUND: a row claimed twice or not at all, a server error, or an aim missed\n";
+    return sound;
+}
+
+} // namespace xiema
