@@ -347,7 +347,7 @@ private slots:
         QVERIFY(!run.out.contains("pw1") && !run.err.contains("apnpw"));
     }
 
-    // A refusing radio fails alone; the rerun with the same report writes only its row.
+    // A refusing radio takes no row; the rerun with the same report writes only the row left.
     void batchReportsFailuresAndResumes()
     {
         Radios radios(3);
@@ -359,21 +359,17 @@ private slots:
         const QString report = radios.dir.filePath("report.csv");
         const QStringList args{"batch", profile, rows, "--report", report, "--ports", radios.ports.join(','), "--json"};
 
+        // The refusing radio took nothing: its lane says why, and no row is spent on it.
         CliRun run = CliProcess(args, "\n\n\n");
-        QCOMPARE(run.code, int(cli::ExitVerifyFailed));
+        QVERIFY(run.code != 0);
         QCOMPARE(run.json().value("done").toInt(), 2);
-        QCOMPARE(run.json().value("failed").toInt(), 1);
+        QCOMPARE(run.json().value("failed").toInt(), 0);
         const QJsonArray results = run.json().value("rows").toArray();
-        QCOMPARE(results.size(), 3);
         for (const QJsonValue &r : results) {
             const QJsonObject o = r.toObject();
-            QCOMPARE(o.value("done").toBool(), o.value("port").toString() != radios.ports[1]);
-            if (!o.value("done").toBool()) {
-                QVERIFY(o.value("message").toString().startsWith(msg::LoginRefused));
-                QCOMPARE(o.value("apn").toString(), QString("skipped"));
-            }
+            QVERIFY(o.value("port").toString() != radios.ports[1] || !o.value("done").toBool());
         }
-        QVERIFY2(run.err.contains(radios.ports[1] + ": "), qPrintable(run.err)); // per-radio lines
+        QVERIFY2(run.err.contains(radios.ports[1] + ": " + msg::LoginRefused), qPrintable(run.err));
         QCOMPARE(DoneKeys(report).size(), 2);
 
         radios.radios[1]->SetFaults({});

@@ -4,7 +4,8 @@
 
 namespace xiema {
 
-FleetRowSource::FleetRowSource(QList<FleetJob> jobs, QList<bool> taken) : jobs_(std::move(jobs)), taken_(std::move(taken))
+FleetRowSource::FleetRowSource(QList<FleetJob> jobs, QList<bool> taken)
+    : jobs_(std::move(jobs)), taken_(std::move(taken)), sharedPhones_(SharedPhones(jobs_))
 {
     taken_.resize(jobs_.size());
 }
@@ -71,6 +72,17 @@ bool FleetRowSource::handedOut(const QString &account, const QString &terminalId
             return true;
     }
     return false;
+}
+
+RowHolding FleetRowSource::holding(const HeldFields &held) const
+{
+    std::lock_guard lock(mutex_);
+    return JudgeHolding(held, jobs_, taken_, sharedPhones_);
+}
+
+int FleetRowSource::lineOf(int row) const
+{
+    return row >= 0 && row < jobs_.size() ? jobs_.at(row).line : 0;
 }
 
 bool FleetRowSource::namesMain() const

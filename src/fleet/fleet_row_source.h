@@ -1,5 +1,6 @@
 #pragma once
 // The rows of a fleet run as the lanes take them, one radio at a time, from their own threads.
+#include "fleet_holding.h"
 #include "fleet_job.h"
 #include "shared_claims.h"
 
@@ -35,6 +36,10 @@ public:
     // Whether a row already handed out (done, failed or being written) has this account or this
     // terminal ID: a radio that holds one must not be given another row.
     bool handedOut(const QString &account, const QString &terminalId) const;
+    // Which row the fields read from a radio belong to, all or in part (see JudgeHolding).
+    RowHolding holding(const HeldFields &held) const;
+    // The row's line in the rows file.
+    int lineOf(int row) const;
     // What the rows name: the main settings (with the account), the GPS (with the terminal ID).
     bool namesMain() const;
     bool namesGps() const;
@@ -52,6 +57,7 @@ private:
     mutable std::mutex mutex_;
     const QList<FleetJob> jobs_;
     QList<bool> taken_;
+    const QSet<QString> sharedPhones_;
     int promised_ = 0;
     SharedClaims *claims_ = nullptr;
     bool stopped_ = false;

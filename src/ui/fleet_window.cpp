@@ -340,7 +340,8 @@ QString FleetWindow::LaneStateText(LaneState state, const QString &given)
     case LaneState::WaitingForRadio:
         return QStringLiteral("等待对讲机");
     case LaneState::Occupied:
-        return QStringLiteral("这台对讲机已写过,请换下一台");
+        // Which row a radio holds part of is the lane's to say.
+        return text.isEmpty() ? QStringLiteral("这台对讲机已写过,请换下一台") : text;
     case LaneState::Writing:
         return with(QStringLiteral("写入中"));
     case LaneState::Done:
