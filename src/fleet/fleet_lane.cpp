@@ -29,6 +29,8 @@ constexpr int WatchProbeGapMs = 200;
 constexpr int SlowRadioReadPauseMs = 500;
 // Silent probes in a row after which a radio that was just programmed counts as gone.
 constexpr int SilentProbesForGone = 3;
+// A lane that heard no radio this long looks for a slow one too.
+constexpr int LongSilenceMs = 10000;
 constexpr int PortPollMs = 250;
 // A shared job's server that could not be reached is asked again this often while a radio waits.
 constexpr int ServerRetryMs = 3000;
@@ -426,8 +428,13 @@ void FleetLane::watchPort()
     bool staysFailed = false;
     QString device;
     int silentProbes = 0;
-    // The radio dropped the read sent right after the login: it needs a pause before it.
+    // The radio dropped the read sent right after the login twice in a row: it needs a pause
+    // before it. Once is a radio taken off between the login and the read.
     bool slowRadio = false;
+    int droppedReads = 0;
+    // Since a radio last answered a probe.
+    QElapsedTimer heard;
+    heard.start();
     // The blocks that hold a row's own fields: the account, the terminal phone and ID.
     QList<mem::Block> identity;
     if (rows_.namesMain())
@@ -452,9 +459,10 @@ void FleetLane::watchPort()
         // Radios swapped on a cable that stays plugged in leave the port as it was, and the swap
         // may be over between two probes: every probe reads what the radio holds, and a radio
         // that holds no row of the run is the next one, however quickly it came.
-        // A radio gone is looked for again soon: most probes wait briefly for the login's
-        // answer, every third of a silent run the full time, for a radio slow to answer.
-        const int answerMs = silentProbes % 3 == 2 ? ProbeAnswerMs : QuickProbeAnswerMs;
+        // A radio gone is looked for again soon: probes wait briefly for the answers; after a
+        // long silence every fourth waits the full time, for a radio slow to answer.
+        const bool longSilence = silentProbes > 0 && heard.elapsed() > LongSilenceMs;
+        const int answerMs = longSilence && silentProbes % 4 == 3 ? ProbeAnswerMs : QuickProbeAnswerMs;
         const ProbeRead probe = readsIdentity
                                     ? ProbeAndReadRadio(link, port_, dealerPassword_, identity,
                                                         slowRadio ? SlowRadioReadPauseMs : 0, answerMs)
@@ -466,6 +474,9 @@ void FleetLane::watchPort()
             next();
             continue;
         case ProbeAnswer::Silent:
+            // The radio that needed a pause before its read may have gone: the next is read at once.
+            slowRadio = false;
+            droppedReads = 0;
             // A radio that stays can fall quiet for a moment (a restart after the write, a lost
             // frame): only a radio silent for several probes in a row has gone.
             if (++silentProbes >= SilentProbesForGone)
@@ -474,6 +485,7 @@ void FleetLane::watchPort()
             continue;
         case ProbeAnswer::Refused:
             silentProbes = 0;
+            heard.restart();
             if (radioStays) {
                 next();
                 continue;
@@ -487,9 +499,16 @@ void FleetLane::watchPort()
         }
         const bool afterSilence = silentProbes > 0;
         silentProbes = 0;
-        if (readsIdentity && probe.reply.isEmpty())
-            slowRadio = true;
+        heard.restart();
         std::optional<Check> check = checkProbeRead(probe);
+        droppedReads = readsIdentity && !check ? droppedReads + 1 : 0;
+        if (droppedReads >= 2)
+            slowRadio = true;
+        if (!check && droppedReads == 1) {
+            // A radio taken off or put on between the login and the read: the next probe says.
+            next();
+            continue;
+        }
         if (!check && !radioStays) {
             // The probe's read got no whole reply: the operation's read, with its attempts, says.
             QString why;

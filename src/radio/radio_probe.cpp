@@ -85,7 +85,7 @@ ProbeRead ProbeAndReadRadio(RadioLink &link, const QString &port, const QString 
             const mem::Block block = blocks.at(k);
             link.ReplyText.clear();
             link.Serial.SendBytes(ReadFrame(block.address, block.count));
-            link.WaitForRead(ProbeAnswerMs, block.count);
+            link.WaitForRead(answerMs, block.count);
             if (link.ReplyText.size() != mem::ReplyLength(block.count))
                 break;
             if (k == 0)

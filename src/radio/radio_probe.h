@@ -10,11 +10,12 @@ namespace xiema {
 
 class RadioLink;
 
-// A radio answers a login in about 20 ms, and within the operations' 500 ms wait after login. A
-// probe of a radio that has gone waits the short time; now and then the full time, so that a slow
-// radio is still found.
+// A radio answers a frame in about 20 ms, and within the operations' 500 ms wait after login.
+// Probes while radios are being swapped wait the short time, so that the next radio is found
+// soon; a lane that has heard no radio for a while waits the full time now and then, so that a
+// radio slow to answer is still found.
 inline constexpr int ProbeAnswerMs = 600;
-inline constexpr int QuickProbeAnswerMs = 250;
+inline constexpr int QuickProbeAnswerMs = 200;
 
 // How the radio on a port answered a lone login frame.
 enum class ProbeAnswer { NoPort, Silent, Acknowledged, Refused };
@@ -31,7 +32,7 @@ struct ProbeRead {
     // The further blocks' replies, in order, as far as each came whole.
     QList<QString> more;
 };
-// ProbeRadio that, once the login is acknowledged, also reads the block (in the same session, so
+// ProbeRadio that, once the login is acknowledged, also reads the block (each read waits answerMs) (in the same session, so
 // a radio swapped a moment ago is told apart from the one before). waitAfterLoginMs: the pause
 // before the read for a radio that needs time after its acknowledgement; 0 reads at once.
 ProbeRead ProbeAndReadRadio(RadioLink &link, const QString &port, const QString &dealerPassword, mem::Block block,
