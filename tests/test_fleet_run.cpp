@@ -632,6 +632,47 @@ private slots:
         QCOMPARE(run.totals().done, 2);
     }
 
+    // A radio that holds part of a row (its account, or its terminal ID alone) gets no row: the
+    // lane names the row and waits; told to, it writes that same row on it, and no other.
+    void aRadioWithPartOfARowWaitsForTheOperator_data()
+    {
+        QTest::addColumn<QByteArray>("memory");
+        const FleetJob job = Job(1);
+        QTest::newRow("its account") << MemoryImage().main("10.0.0.2", job.account.toLatin1(), "pw1", false).dealer().bytes();
+        QTest::newRow("its terminal ID") << MemoryImage().dealer().gps("gps.example", "9000", "13800000009",
+                                                                       job.terminalId.toLatin1()).bytes();
+    }
+    void aRadioWithPartOfARowWaitsForTheOperator()
+    {
+        QFETCH(QByteArray, memory);
+        Bench bench(1);
+        const QList<FleetJob> jobs = Jobs(3);
+        bench.fresh(0);
+        bench.radios[0]->SetMemory(memory);
+        FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report(), records_.keeper);
+        QList<FleetResult> results;
+        connect(&run, &FleetRun::resultReady, this, [&](const FleetResult &r) { results << r; });
+        QVERIFY(run.startLane(0));
+        QTRY_VERIFY_WITH_TIMEOUT(!run.laneBusy(0), 30000);
+        QCOMPARE(run.laneState(0), LaneState::Occupied);
+        QVERIFY2(run.laneText(0).startsWith(QString::fromUtf8("这台对讲机有第 3 行的一部分: 请检查后再写")),
+                 qPrintable(run.laneText(0)));
+        QTRY_COMPARE(run.lanePartRow(0), 1);
+        QVERIFY(!WritesSeen(*bench.radios[0]));
+        QCOMPARE(run.totals().pending, 3);
+        QVERIFY(results.isEmpty());
+
+        QVERIFY(run.writeRowAgain(0));
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 30000);
+        QCOMPARE(results[0].key, jobs[1].key);
+        QVERIFY(results[0].done);
+        QCOMPARE(Hex(bench.radios[0]->Memory()), Hex(Expected(jobs[1])));
+        QTRY_VERIFY(!run.laneBusy(0));
+        QCOMPARE(run.lanePartRow(0), -1);
+        QCOMPARE(run.totals().pending, 2);
+        CheckRadiosAgreeWithTheReport(jobs, bench, bench.report());
+    }
+
     // A run that ended while writing a radio left its "being written" line: the rerun holds that
     // row back, says which radio to check, and writes it only when told.
     void aRowLeftWritingWaitsForTheOperator()

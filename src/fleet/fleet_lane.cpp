@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
+#include <utility>
 
 namespace xiema {
 
@@ -40,6 +41,9 @@ constexpr int PauseSliceMs = 100;
 const QString StepMain = QStringLiteral("主要设置");
 const QString StepApn = QStringLiteral("APN");
 const QString StepGps = QStringLiteral("GPS");
+const Message RadioGoneMidWrite{QStringLiteral("写入中对讲机被取下或不再回应"),
+                                 QStringLiteral("the radio was taken off, or stopped answering, while being written")};
+const QString SheetFinished = QStringLiteral(" — 表格已全部写完 (every row of the sheet is handed out)");
 const QString StepCheck = QStringLiteral("校验 (reading it back)");
 const QString WaitingForPort = QStringLiteral("等待串口 (waiting for the port)");
 const QString WaitingForRadio = QStringLiteral("等待对讲机 (waiting for a radio)");
@@ -112,6 +116,20 @@ void FleetLane::watch()
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
         watchPort();
     });
+}
+
+void FleetLane::writeRowAgain(int row)
+{
+    againRow_ = row;
+    if (!busy_)
+        command([this] { programAgain(); });
+}
+
+bool FleetLane::programAgain(bool *done)
+{
+    const int row = std::exchange(againRow_, -1);
+    const auto taken = row >= 0 ? rows_.takeAgain(row) : std::nullopt;
+    return taken && programOne(taken->row, taken->job, done);
 }
 
 void FleetLane::stopWatching()
@@ -316,6 +334,11 @@ bool FleetLane::programOne(int row, const FleetJob &job, bool *done)
         result.message = r.lastText().isEmpty() ? said::WriteFailed.zh : r.lastText();
         result.english = r.lastText().isEmpty() ? said::WriteFailed.en : r.lastEnglish();
         result.messageAtPort = r.endedAtPort();
+        // Logged in once, written to, then no login went through: the radio went away mid-write.
+        if (r.outcome == Outcome::LoginRefused && r.loggedIn && !session.sent.isEmpty()) {
+            result.message = RadioGoneMidWrite.zh;
+            result.english = RadioGoneMidWrite.en;
+        }
         if (failed && !session.otherRadio && !r.endedAtPort()) {
             result.message = PartLabel(*failed) + QStringLiteral(": ") + result.message;
             result.english = PartLabelEnglish(*failed) + QStringLiteral(": ") + result.english;
@@ -443,6 +466,15 @@ void FleetLane::watchPort()
         identity << mem::GpsBlock;
     const bool readsIdentity = rows_.namesMain() || rows_.namesGps();
     while (keepWatching()) {
+        if (againRow_ >= 0) {
+            bool done = false;
+            if (programAgain(&done)) {
+                radioStays = !otherRadio_;
+                staysFailed = !done;
+                device = PortIdentity(port_);
+            }
+            continue;
+        }
         if (!PortPresent(port_)) {
             radioStays = false;
             tellOnce(LaneState::WaitingForRadio, WaitingForPort);
@@ -572,6 +604,9 @@ void FleetLane::watchPort()
         radioStays = !otherRadio_;
         staysFailed = !done;
     }
+    // Nothing left to hand out: the operator is told, after what the last radio came to.
+    if (watching_ && !finishing_ && !rows_.stopped() && !rows_.anyLeft() && told_)
+        tell(told_->first, told_->second + SheetFinished);
     watching_ = false;
 }
 

@@ -34,6 +34,9 @@ public slots:
     // for radios to appear.
     void programNext();
     void watch();
+    // Writes this row on the radio on the port, which holds part of it (partHeld): the operator
+    // checked it. While watching, the lane takes it up at its next look at the port.
+    void writeRowAgain(int row);
     // These arrive while a command is in progress too (the lane's waits run its event loop): a
     // watching lane ends after the radio in progress, without waiting for it to go.
     void stopWatching();
@@ -70,6 +73,8 @@ private:
     // radio holds the whole row.
     bool programOne(int row, const FleetJob &job, bool *done = nullptr);
     void watchPort();
+    // The row the operator said to write again, if any; *done: the radio holds it whole.
+    bool programAgain(bool *done = nullptr);
     // What reading the radio on the port showed before a row is taken for it: a radio that
     // already holds a row of the run (programmed in an earlier round, or come back) is never
     // written; a port that cannot be used takes no row.
@@ -109,8 +114,9 @@ private:
     bool watching_ = false;
     bool finishing_ = false;
     WaitMode waits_ = WaitMode::Fixed;
-    // The row the radio last read holds part of.
+    // The row the radio last read holds part of, and the row to write again on it.
     int partRow_ = -1;
+    int againRow_ = -1;
     // The last row written stopped on another radio than the one it began on.
     bool otherRadio_ = false;
     // The state last told by tell().

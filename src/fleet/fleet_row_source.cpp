@@ -53,6 +53,15 @@ void FleetRowSource::release()
     promised_ = std::max(0, promised_ - 1);
 }
 
+std::optional<FleetRowSource::Taken> FleetRowSource::takeAgain(int row)
+{
+    std::lock_guard lock(mutex_);
+    if (halted_ || row < 0 || row >= taken_.size())
+        return std::nullopt;
+    taken_[row] = true;
+    return Taken{row, jobs_.at(row)};
+}
+
 void FleetRowSource::giveBack(int row)
 {
     std::lock_guard lock(mutex_);

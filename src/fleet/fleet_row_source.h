@@ -28,6 +28,9 @@ public:
     bool promise();
     std::optional<Taken> takePromised();
     void release();
+    // The row, for the radio that holds part of it, once the operator said to write it again
+    // there: handed out whether or not it was before (the run knows it is not done).
+    std::optional<Taken> takeAgain(int row);
     // A row taken but not written (its port could not be opened) waits again for the next radio.
     void giveBack(int row);
     // Rows left that are not promised.

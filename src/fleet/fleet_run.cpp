@@ -33,6 +33,7 @@ signals:
     void stopWatching();
     void setWaits(xiema::WaitMode waits);
     void finish();
+    void writeRowAgain(int row);
 };
 
 struct FleetRun::Private {
@@ -46,6 +47,8 @@ struct FleetRun::Private {
         QString text;
         // Told to do something and not yet back; only the owner's thread looks at it.
         bool active = false;
+        // The row the radio on the lane holds part of, as the lane last read it.
+        int partRow = -1;
     };
     // A lane, the thread it lives on, and what the run tells it through.
     struct Worker {
@@ -133,6 +136,11 @@ FleetRun::FleetRun(QList<FleetJob> jobs, QStringList ports, QString dealerPasswo
         connect(control, &LaneControl::stopWatching, l, &FleetLane::stopWatching);
         connect(control, &LaneControl::setWaits, l, &FleetLane::setWaits);
         connect(control, &LaneControl::finish, l, &FleetLane::finish);
+        connect(control, &LaneControl::writeRowAgain, l, &FleetLane::writeRowAgain);
+        connect(l, &FleetLane::partHeld, this, [this, lane](int row) {
+            d_->lanes[lane].partRow = row;
+            emit laneChanged(lane);
+        });
         // Emitted on the lane's thread: each reaches this object on its own thread, queued; what is
         // still queued when this object goes is dropped with it.
         connect(l, &FleetLane::stateChanged, this,
@@ -433,6 +441,31 @@ bool FleetRun::startLane(int lane)
     return true;
 }
 
+int FleetRun::lanePartRow(int lane) const
+{
+    return lane >= 0 && lane < d_->lanes.size() ? d_->lanes[lane].partRow : -1;
+}
+
+bool FleetRun::writeRowAgain(int lane)
+{
+    if (lane < 0 || lane >= d_->lanes.size() || d_->stopping)
+        return false;
+    Private::Lane &l = d_->lanes[lane];
+    const int row = l.partRow;
+    if (row < 0 || row >= d_->rows.size() || d_->rows[row].status == RowStatus::Done
+        || d_->rows[row].status == RowStatus::Writing || (l.active && !d_->automatic))
+        return false;
+    l.partRow = -1;
+    if (!l.active) {
+        l.active = true;
+        l.state = LaneState::Writing;
+        l.text.clear();
+    }
+    emit d_->workers[size_t(lane)].control->writeRowAgain(row);
+    emit laneChanged(lane);
+    return true;
+}
+
 int FleetRun::startAll()
 {
     int started = 0;
@@ -503,6 +536,10 @@ void FleetRun::onLaneState(int lane, LaneState state, const QString &text)
     Private::Lane &l = d_->lanes[lane];
     if (l.state == state && l.text == text)
         return;
+    // Another state than waiting for the operator's word: the radio with part of a row is gone,
+    // or being written.
+    if (state != LaneState::Occupied)
+        l.partRow = -1;
     l.state = state;
     l.text = text;
     emit laneChanged(lane);

@@ -490,7 +490,14 @@ bool FleetWindow::prepareRun()
     lanesTable->setRowCount(run->laneCount());
     for (int lane = 0; lane < run->laneCount(); ++lane) {
         auto *start = new QPushButton(LaneStartText, lanesTable);
-        connect(start, &QPushButton::clicked, this, [this, lane] { startLane(lane); });
+        connect(start, &QPushButton::clicked, this, [this, lane] {
+            // The radio on the lane holds part of a row: the operator checked it, and that row
+            // is written on it again.
+            if (run_ && run_->lanePartRow(lane) >= 0)
+                run_->writeRowAgain(lane);
+            else
+                startLane(lane);
+        });
         lanesTable->setCellWidget(lane, StartColumn, start);
         showLane(lane);
     }
@@ -520,8 +527,13 @@ void FleetWindow::lockWhileBusy()
         w->setEnabled(!running);
     stopButton->setEnabled(running && !run_->stopping());
     for (int lane = 0; lane < lanesTable->rowCount(); ++lane) {
-        if (QWidget *start = lanesTable->cellWidget(lane, StartColumn))
-            start->setEnabled(!run_ || !run_->holdsReport() || (!run_->stopping() && !run_->laneBusy(lane)));
+        auto *start = qobject_cast<QPushButton *>(lanesTable->cellWidget(lane, StartColumn));
+        if (!start)
+            continue;
+        const int partRow = run_ ? run_->lanePartRow(lane) : -1;
+        start->setText(partRow >= 0 ? QStringLiteral("重写第 %1 行").arg(run_->job(partRow).line) : LaneStartText);
+        start->setEnabled(!run_ || !run_->holdsReport() || (!run_->stopping() && !run_->laneBusy(lane))
+                          || (partRow >= 0 && !run_->stopping()));
     }
 }
 
