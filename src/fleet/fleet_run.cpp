@@ -90,8 +90,12 @@ FleetRun::FleetRun(QList<FleetJob> jobs, QStringList ports, QString dealerPasswo
     d_->lock = std::make_unique<ReportLock>(d_->reportPath);
     QString holder;
     if (!d_->lock->lock(&holder))
-        d_->refusal = QStringLiteral("报告正被另一次批量写码使用 (the report is in use by another run): %1, held by %2")
-                          .arg(QDir::toNativeSeparators(d_->reportPath), holder);
+        d_->refusal = d_->lock->heldByAnother()
+                          ? QStringLiteral("报告正被另一次批量写码使用 (the report is in use by another run): %1, held by %2")
+                                .arg(QDir::toNativeSeparators(d_->reportPath), holder)
+                          : QStringLiteral("无法建立报告的占用标记 (the report's lock file cannot be made): %1: %2")
+                                .arg(QDir::toNativeSeparators(d_->reportPath) + QStringLiteral(".lock"),
+                                     d_->lock->cause());
     // Done in an earlier run only when every part this plan names was written then.
     const QHash<QString, PartSet> done = DoneParts(d_->reportPath);
     const QHash<QString, ReportRecord> unfinished = UnfinishedLines(d_->reportPath);
