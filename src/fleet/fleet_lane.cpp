@@ -4,7 +4,6 @@
 #include "fleet_report_writer.h"
 #include "fleet_row_session.h"
 #include "messages.h"
-#include "plain_views.h"
 #include "port_causes.h"
 #include "ports.h"
 #include "radio_probe.h"
@@ -41,8 +40,10 @@ constexpr int PauseSliceMs = 100;
 const QString StepMain = QStringLiteral("主要设置");
 const QString StepApn = QStringLiteral("APN");
 const QString StepGps = QStringLiteral("GPS");
-const Message RadioGoneMidWrite{QStringLiteral("写入中对讲机被取下或不再回应"),
-                                 QStringLiteral("the radio was taken off, or stopped answering, while being written")};
+const Message RadioGoneMidWrite{QStringLiteral("写入中对讲机被取下或不再接受登录: ") + said::LoginRefused.zh,
+                                 QStringLiteral("the radio was taken off, or took no more logins, while being "
+                                                "written: ")
+                                     + said::LoginRefused.en};
 const QString SheetFinished = QStringLiteral(" — 表格已全部写完 (every row of the sheet is handed out)");
 const QString StepCheck = QStringLiteral("校验 (reading it back)");
 const QString WaitingForPort = QStringLiteral("等待串口 (waiting for the port)");

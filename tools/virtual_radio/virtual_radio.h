@@ -132,8 +132,9 @@ private:
     int loginsSeen_ = 0;
     int readsSeen_ = 0;
     int writesSeen_ = 0;
-    // A radio takes writes and reads only after it accepted a login; a radio just put on has not.
-    bool loggedIn_ = false;
+    // A radio put on (PutOn(), a swap) takes writes and reads only after it accepted a login; the
+    // one on the cable at the start counts as logged in already.
+    bool loggedIn_ = true;
     std::optional<RadioSwap> swap_;
     int framesSinceSwapSet_ = 0;
     int swapsDone_ = 0;
