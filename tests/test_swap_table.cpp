@@ -7,6 +7,7 @@
 #include "radio_fixture.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -102,6 +103,19 @@ class SwapTableTest : public QObject {
         radios << radio.Memory();
         const QStringList broken = FleetPromiseBroken(jobs, radios, report);
         QVERIFY2(broken.isEmpty(), qPrintable(broken.join(u'\n')));
+        // A row that failed says which parts reached which radio.
+        QFile file(report);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        for (const FleetJob &job : jobs) {
+            const QString who = QStringLiteral(",%1,%2,").arg(job.account, job.terminalId);
+            QString last;
+            for (const QString &line : lines)
+                if (line.contains(who))
+                    last = line;
+            if (last.contains(QStringLiteral(",failed,")))
+                QVERIFY2(last.contains(QString::fromUtf8("对讲机")), qPrintable(last));
+        }
         // Both rows came to an end: each done or failed, none left writing.
         const FleetRun::Totals totals = run.totals();
         QCOMPARE(totals.pending + totals.writing, 0);

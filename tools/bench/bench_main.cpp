@@ -346,7 +346,7 @@ int main(int argc, char *argv[])
     if (parser.isSet(swapSoakOpt)) {
         out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "
             << QThread::idealThreadCount() << " cores\n\n"
-            << "| waits | cables | swaps | done | failed | radios | promise | radios put on by hand | median to the "
+            << "| waits | cables | swaps | done | failed | radios | promise | timed put-ons | median to the "
                "first write (ms) | worst (ms) | s |\n|---|---:|---|---:|---:|---:|---|---:|---:|---:|---:|\n";
         out.flush();
         const QList<int> cables = parser.isSet(lanesOpt) ? QList<int>{parser.value(lanesOpt).toInt()} : QList<int>{1, 3};
