@@ -532,8 +532,9 @@ void FleetWindow::lockWhileBusy()
             continue;
         const int partRow = run_ ? run_->lanePartRow(lane) : -1;
         start->setText(partRow >= 0 ? QStringLiteral("重写第 %1 行").arg(run_->job(partRow).line) : LaneStartText);
+        // A run that stopped and ended (an automatic run stopped, say) gives way to a new one.
         start->setEnabled(!run_ || !run_->holdsReport() || (!run_->stopping() && !run_->laneBusy(lane))
-                          || (partRow >= 0 && !run_->stopping()));
+                          || (run_->stopping() && !run_->busy()) || (partRow >= 0 && !run_->stopping()));
     }
 }
 
@@ -633,6 +634,8 @@ void FleetWindow::closeEvent(QCloseEvent *event)
         // still show this run's results when it is opened again.
         if (run_)
             run_->releaseReport();
+        // The lanes' 开始 start a new run when the window is opened again.
+        lockWhileBusy();
         emit closed();
         return;
     }
