@@ -453,6 +453,32 @@ private slots:
         QVERIFY(UnfinishedLines(report).isEmpty());
     }
 
+    // A radio that holds part of a row (here its terminal ID alone) gets no row; the batch says
+    // which, and --retry-unfinished writes that row, and no other, on it.
+    void aRadioWithPartOfARowIsWrittenOnlyWithRetryUnfinished()
+    {
+        Radios radios(1);
+        QByteArray memory = radios.radios[0]->Memory();
+        memory.replace(0xB0, 2, QByteArray("\x01" "2", 2));
+        radios.radios[0]->SetMemory(memory);
+        const QString profile = WriteFile(radios.dir, "profile.ini", Profile);
+        const QString rows = WriteFile(radios.dir, "rows.csv", Rows);
+        const QString report = radios.dir.filePath("report.csv");
+        const QStringList args{"batch", profile, rows, "--report", report, "--port", radios.ports[0]};
+
+        const CliRun held = CliProcess(args, "\n");
+        QVERIFY2(held.err.contains(QString::fromUtf8("这台对讲机有第 3 行的一部分"))
+                     && held.out.contains("--retry-unfinished"),
+                 qPrintable(held.out + held.err));
+        QVERIFY(!WritesSeen(*radios.radios[0]));
+        QVERIFY(DoneKeys(report).isEmpty());
+
+        const CliRun retried = CliProcess(args + QStringList{"--retry-unfinished"}, "\n");
+        QTRY_COMPARE_WITH_TIMEOUT(DoneKeys(report).size(), 1, 10000);
+        QCOMPARE(radios.radios[0]->Memory().mid(0x20, 5), QByteArray("\x04" "acc2"));
+        QVERIFY2(retried.out.contains(QString::fromUtf8("重写第 3 行")), qPrintable(retried.out));
+    }
+
     // The same rows as Excel's plain CSV (GBK), its "CSV UTF-8" (BOM) and a LibreOffice .xlsx leave
     // the radios byte for byte the same; the extra column is named once, before the first radio.
     void spreadsheetFormsProgramTheSameRadios()

@@ -452,7 +452,9 @@ int FleetRun::lanePartRow(int lane) const
 
 bool FleetRun::writeRowAgain(int lane)
 {
-    if (lane < 0 || lane >= d_->lanes.size() || d_->stopping)
+    // A run stopping still finishes the round the operator began on this radio: the command
+    // line's input may end with the line that found it.
+    if (lane < 0 || lane >= d_->lanes.size() || !d_->refusal.isEmpty())
         return false;
     Private::Lane &l = d_->lanes[lane];
     const int row = l.partRow;

@@ -268,7 +268,8 @@ private:
     void laneChanged(int lane)
     {
         // A radio with part of a row: written again only when the operator said so.
-        if (const int row = run_.lanePartRow(lane); row >= 0 && partNoted_.value(lane, -1) != row) {
+        if (const int row = run_.lanePartRow(lane);
+            row >= 0 && (automatic_ || !run_.laneBusy(lane)) && partNoted_.value(lane, -1) != row) {
             partNoted_[lane] = row;
             if (retryUnfinished_ && run_.writeRowAgain(lane))
                 c_.note(QStringLiteral("%1: 在这台对讲机上重写第 %2 行 (--retry-unfinished: that row is written on it "
