@@ -2,6 +2,7 @@
 // exactly one radio each, faults fail only their own radio, the report resumes a run, stop() lets
 // radios finish, and automatic lanes follow radios coming and going.
 #include "fleet_plan.h"
+#include "fleet_promise.h"
 #include "fleet_report.h"
 #include "report_reading.h"
 #include "fleet_run.h"
@@ -120,6 +121,12 @@ void CheckRadiosAgreeWithTheReport(const QList<FleetJob> &jobs, const Bench &ben
         QVERIFY2(holders.value(key) == 1, qPrintable(key));
     for (auto it = holders.begin(); it != holders.end(); ++it)
         QVERIFY2(done.contains(it.key()), qPrintable(it.key()));
+    // Field by field: no radio holds parts of two rows, nor a done row but whole.
+    QList<QByteArray> memories;
+    for (const auto &radio : bench.radios)
+        memories << radio->TakenOff() << radio->Memory();
+    const QStringList broken = FleetPromiseBroken(jobs, memories, report);
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join(u'\n')));
 }
 
 } // namespace
@@ -515,8 +522,7 @@ private slots:
         QCOMPARE(Hex(bench.radios[0]->Memory()), Hex(Expected(jobs[RowOf(jobs, results[0].key)])));
     }
 
-    // Parts are written in order and stop at a refused login; a job is done only when every part
-    // it names is; the lane's result tells why a port went away.
+    // A job is done only when every part it names is; a radio that refuses the login takes no row.
     void partsStopWhereTheRadioWillNotDoBetter()
     {
         Bench bench(1);
@@ -536,19 +542,24 @@ private slots:
         QCOMPARE(results[0].parts[0].part, Part::Apn);
         QCOMPARE(results[0].parts[0].message, msg::WriteOk);
 
+        // A radio that refuses every login took nothing: no row is spent on it, the lane says why.
         RadioFaults refusing;
         refusing.refuseLogins = -1;
         QTRY_VERIFY(!run.laneBusy(0));
         bench.fresh(0, refusing);
         QVERIFY(run.startLane(0));
+        QTRY_VERIFY_WITH_TIMEOUT(!run.laneBusy(0), 30000);
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(run.laneState(0), LaneState::Failed);
+        QVERIFY2(run.laneText(0).startsWith(msg::LoginRefused), qPrintable(run.laneText(0)));
+        QCOMPARE(run.rowStatus(1), RowStatus::Pending);
+        QVERIFY(!WritesSeen(*bench.radios[0]));
+        QCOMPARE(ReportLines(bench.report()).size(), 3);
+        // The right radio takes the row.
+        bench.fresh(0);
+        QVERIFY(run.startLane(0));
         QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, 30000);
-        QVERIFY(!results[1].done);
-        QCOMPARE(results[1].parts.size(), 1); // APN and GPS not tried
-        QCOMPARE(results[1].parts[0].outcome, Outcome::LoginRefused);
-        QCOMPARE(results[1].message, msg::LoginRefused);
-        const QStringList lines = ReportLines(bench.report());
-        QCOMPARE(lines.size(), 5);
-        QVERIFY2(lines[4].contains(",failed,skipped,skipped,"), qPrintable(lines[4]));
+        QVERIFY(results[1].done);
     }
 
     // A port that is not there, or that another program holds, takes no row: the lane says why,
@@ -619,6 +630,47 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, 30000);
         QCOMPARE(Hex(bench.radios[0]->Memory()), Hex(Expected(jobs[1])));
         QCOMPARE(run.totals().done, 2);
+    }
+
+    // A radio that holds part of a row (its account, or its terminal ID alone) gets no row: the
+    // lane names the row and waits; told to, it writes that same row on it, and no other.
+    void aRadioWithPartOfARowWaitsForTheOperator_data()
+    {
+        QTest::addColumn<QByteArray>("memory");
+        const FleetJob job = Job(1);
+        QTest::newRow("its account") << MemoryImage().main("10.0.0.2", job.account.toLatin1(), "pw1", false).dealer().bytes();
+        QTest::newRow("its terminal ID") << MemoryImage().dealer().gps("gps.example", "9000", "13800000009",
+                                                                       job.terminalId.toLatin1()).bytes();
+    }
+    void aRadioWithPartOfARowWaitsForTheOperator()
+    {
+        QFETCH(QByteArray, memory);
+        Bench bench(1);
+        const QList<FleetJob> jobs = Jobs(3);
+        bench.fresh(0);
+        bench.radios[0]->SetMemory(memory);
+        FleetRun run(jobs, bench.ports, QStringLiteral("580937"), bench.report(), records_.keeper);
+        QList<FleetResult> results;
+        connect(&run, &FleetRun::resultReady, this, [&](const FleetResult &r) { results << r; });
+        QVERIFY(run.startLane(0));
+        QTRY_VERIFY_WITH_TIMEOUT(!run.laneBusy(0), 30000);
+        QCOMPARE(run.laneState(0), LaneState::Occupied);
+        QVERIFY2(run.laneText(0).startsWith(QString::fromUtf8("这台对讲机有第 3 行的一部分: 请检查后再写")),
+                 qPrintable(run.laneText(0)));
+        QTRY_COMPARE(run.lanePartRow(0), 1);
+        QVERIFY(!WritesSeen(*bench.radios[0]));
+        QCOMPARE(run.totals().pending, 3);
+        QVERIFY(results.isEmpty());
+
+        QVERIFY(run.writeRowAgain(0));
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 30000);
+        QCOMPARE(results[0].key, jobs[1].key);
+        QVERIFY(results[0].done);
+        QCOMPARE(Hex(bench.radios[0]->Memory()), Hex(Expected(jobs[1])));
+        QTRY_VERIFY(!run.laneBusy(0));
+        QCOMPARE(run.lanePartRow(0), -1);
+        QCOMPARE(run.totals().pending, 2);
+        CheckRadiosAgreeWithTheReport(jobs, bench, bench.report());
     }
 
     // A run that ended while writing a radio left its "being written" line: the rerun holds that

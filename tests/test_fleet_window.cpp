@@ -636,6 +636,38 @@ private slots:
         }
     }
 
+    // A radio with part of a row (its account alone) takes no row: its lane names the row, and
+    // the lane's button, now 重写第 N 行, writes that same row on it.
+    void aRadioWithPartOfARowIsWrittenAgainOnlyWhenAsked()
+    {
+        FleetFixture g;
+        g.radio->Erase();
+        QByteArray memory = g.radio->Memory();
+        memory.replace(0x20, 5, QByteArray("\x04" "acc2", 5));
+        g.radio->SetMemory(memory);
+        FleetWindow &f = g.openFleetWindow();
+        g.typeSharedSettings(f);
+        g.loadRows(f, "account,password,phone,id\nacc1,pw1,13800000001,1001\nacc2,pw2,13800000002,1002\n");
+        f.setPortChosen(g.portName(), true);
+        QTest::mouseClick(Controls(f).startAllButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.busy(), 30000);
+        const auto lane = [&] { return Controls(f).lanesTable->item(0, FleetWindow::StateColumn)->text(); };
+        QVERIFY2(lane().startsWith(QString::fromUtf8("这台对讲机有第 3 行的一部分: 请检查后再写")), qPrintable(lane()));
+        QCOMPARE(Status(f, 0), QString("待写"));
+        QCOMPARE(Status(f, 1), QString("待写"));
+        auto *button = qobject_cast<QPushButton *>(Controls(f).lanesTable->cellWidget(0, FleetWindow::StartColumn));
+        QTRY_COMPARE(button->text(), QString::fromUtf8("重写第 3 行"));
+        QVERIFY(button->isEnabled());
+        for (const QByteArray &frame : g.radio->Frames())
+            QVERIFY(!frame.startsWith(QByteArray("W\0", 2)));
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(Status(f, 1) == "成功" && !f.busy(), 30000);
+        QCOMPARE(Status(f, 0), QString("待写"));
+        QCOMPARE(g.radio->Memory().mid(0x20, 5), QByteArray("\x04" "acc2", 5));
+        QCOMPARE(button->text(), QString::fromUtf8("开始"));
+    }
+
     // A row an earlier run left "being written" shows the radio to check; the window asks before
     // writing it again, and a no keeps it back.
     void aRowLeftWritingIsShownAndAskedAbout()

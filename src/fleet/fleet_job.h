@@ -52,6 +52,10 @@ struct FleetResult {
     bool messageAtPort = false;
     QString cause;   // why a port could not be opened or went away, when it did (English)
     PortCause portCause = PortCause::None;
+    // Which parts reached which radio, when the row failed partway (Chinese, for the report).
+    QString where;
+    // The row stopped on another radio than the one it began on: that radio is a new one.
+    bool otherRadio = false;
 };
 
 // A radio whose result the report could not take: "acc002 502 (ttyUSB1)", and how it ended.

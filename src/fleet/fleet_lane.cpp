@@ -2,8 +2,8 @@
 
 #include "delay.h"
 #include "fleet_report_writer.h"
+#include "fleet_row_session.h"
 #include "messages.h"
-#include "plain_views.h"
 #include "port_causes.h"
 #include "ports.h"
 #include "radio_probe.h"
@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
+#include <utility>
 
 namespace xiema {
 
@@ -28,6 +29,8 @@ constexpr int WatchProbeGapMs = 200;
 constexpr int SlowRadioReadPauseMs = 500;
 // Silent probes in a row after which a radio that was just programmed counts as gone.
 constexpr int SilentProbesForGone = 3;
+// A lane that heard no radio this long looks for a slow one too.
+constexpr int LongSilenceMs = 10000;
 constexpr int PortPollMs = 250;
 // A shared job's server that could not be reached is asked again this often while a radio waits.
 constexpr int ServerRetryMs = 3000;
@@ -37,6 +40,12 @@ constexpr int PauseSliceMs = 100;
 const QString StepMain = QStringLiteral("主要设置");
 const QString StepApn = QStringLiteral("APN");
 const QString StepGps = QStringLiteral("GPS");
+const Message RadioGoneMidWrite{QStringLiteral("写入中对讲机被取下或不再接受登录: ") + said::LoginRefused.zh,
+                                 QStringLiteral("the radio was taken off, or took no more logins, while being "
+                                                "written: ")
+                                     + said::LoginRefused.en};
+const QString SheetFinished = QStringLiteral(" — 表格已全部写完 (every row of the sheet is handed out)");
+const QString StepCheck = QStringLiteral("校验 (reading it back)");
 const QString WaitingForPort = QStringLiteral("等待串口 (waiting for the port)");
 const QString WaitingForRadio = QStringLiteral("等待对讲机 (waiting for a radio)");
 const QString AlreadyProgrammed =
@@ -114,6 +123,20 @@ void FleetLane::watch()
     });
 }
 
+void FleetLane::writeRowAgain(int row)
+{
+    againRow_ = row;
+    if (!busy_)
+        command([this] { programAgain(); });
+}
+
+bool FleetLane::programAgain(bool *done)
+{
+    const int row = std::exchange(againRow_, -1);
+    const auto taken = row >= 0 ? rows_.takeAgain(row) : std::nullopt;
+    return taken && programOne(taken->row, taken->job, done);
+}
+
 void FleetLane::stopWatching()
 {
     watching_ = false;
@@ -167,6 +190,15 @@ void FleetLane::programRound()
     case Check::HoldsRow:
         rows_.release();
         tell(LaneState::Occupied, AlreadyProgrammed);
+        return;
+    case Check::HoldsPart:
+        rows_.release();
+        tell(LaneState::Occupied, partText());
+        emit partHeld(partRow_);
+        return;
+    case Check::NoAnswer:
+        rows_.release();
+        tell(LaneState::Failed, why);
         return;
     case Check::Free:
         break;
@@ -245,56 +277,28 @@ bool FleetLane::programOne(int row, const FleetJob &job, bool *done)
     FleetResult result;
     result.key = job.key;
     result.port = port_;
-    const OperationUi ui{};
-    const Session session{port_, dealerPassword_};
-    bool reachable = true;
-    int named = 0;
-
     RadioLink &link = this->link();
     link.Waits = waits_;
-    const auto runPart = [&](Part part, const QString &step, Operation op) {
-        ++named;
-        if (!reachable)
-            return; // left out of the parts: the report calls it skipped
-        tell(LaneState::Writing, step);
-        // One radio: one that fell back to the fixed waits in a part keeps them for the next.
-        op.sameRadio = named > 1;
-        const TransactionResult r = RunTransaction(link, op);
-        result.parts.append({part, r.outcome, r.lastText(), r.endedAtPort(), r.framesSent, r.loggedIn, r.lastEnglish()});
-        if (r.cause != PortCause::None && result.portCause == PortCause::None) {
-            result.portCause = r.cause;
-            result.cause = CauseGloss(r.cause);
-        }
-        // A radio that refuses the login or has left the port will not do better for the next part.
-        if (r.outcome == Outcome::LoginRefused || r.outcome == Outcome::PortUnavailable
-            || r.outcome == Outcome::InternalError)
-            reachable = false;
+    const auto step = [this](std::optional<Part> part) {
+        tell(LaneState::Writing, part ? (*part == Part::Main ? StepMain : *part == Part::Apn ? StepApn : StepGps)
+                                      : StepCheck);
     };
-
-    if (job.main) {
-        PlainMainView view(session);
-        view.fields = *job.main;
-        view.fields.dealerPassword = dealerPassword_;
-        runPart(Part::Main, StepMain, MainWriteOperation(view, ui));
-    }
-    if (job.apn) {
-        PlainApnView view(session);
-        view.fields = *job.apn;
-        runPart(Part::Apn, StepApn, ApnWriteOperation(view, ui));
-    }
-    if (job.gps) {
-        PlainGpsView view(session);
-        view.fields = *job.gps;
-        runPart(Part::Gps, StepGps, GpsWriteOperation(view, ui));
+    const auto otherRow = [this, row](const HeldFields &held) -> std::optional<int> {
+        const RowHolding h = rows_.holding(held);
+        return h.holding != Holding::Nothing && h.row != row ? std::optional(h.row) : std::nullopt;
+    };
+    const RowSessionResult session = RunRowSession(link, job, port_, dealerPassword_, otherRow, step);
+    const TransactionResult &r = session.transaction;
+    if (r.cause != PortCause::None) {
+        result.portCause = r.cause;
+        result.cause = CauseGloss(r.cause);
     }
 
-    // The first part's port could not be opened before any frame went out: nothing reached the
-    // radio, and the row waits for the next one. Once a frame went out (a retry that found the
-    // port gone, a port lost on the way) part of the row may be in the radio: it is a failure.
-    const FleetPartResult *first = result.parts.isEmpty() ? nullptr : &result.parts.first();
-    if (first && first->outcome == Outcome::PortUnavailable && !first->framesSent
-        && result.portCause != PortCause::Lost) {
-        const QString why = PortText(first->message, first->english, result.portCause);
+    // No write frame went out (the port could not be opened, the login was refused, nothing
+    // answered): nothing of the row reached any radio, and it waits for the next one.
+    if (session.sent.isEmpty() && result.portCause != PortCause::Lost && !session.otherRadio) {
+        const QString why = r.endedAtPort() ? PortText(r.lastText(), r.lastEnglish(), result.portCause)
+                                            : WithEnglish(r.lastText(), r.lastEnglish());
         endClaim(job, nullptr);
         rows_.giveBack(row);
         emit givenBack(row, why);
@@ -302,21 +306,65 @@ bool FleetLane::programOne(int row, const FleetJob &job, bool *done)
         return false;
     }
 
-    result.done = named > 0 && result.parts.size() == named
-                  && std::all_of(result.parts.begin(), result.parts.end(),
-                                 [](const FleetPartResult &p) { return p.outcome == Outcome::Success; });
+    for (Part part : session.named) {
+        if (!session.sent.contains(part) && !session.verified.contains(part))
+            continue; // left out of the parts: the report calls it skipped
+        FleetPartResult p;
+        p.part = part;
+        p.framesSent = session.sent.contains(part);
+        p.loggedIn = r.loggedIn;
+        if (session.verified.contains(part) && !session.otherRadio) {
+            p.outcome = Outcome::Success;
+            p.message = said::WriteOk.zh;
+            p.english = said::WriteOk.en;
+        } else if (session.onOtherRadio.contains(part)) {
+            p.outcome = Outcome::Failed;
+            p.message = QStringLiteral("已写入另一台对讲机");
+            p.english = QStringLiteral("went into another radio");
+        } else {
+            p.outcome = r.outcome == Outcome::Success ? Outcome::Failed : r.outcome;
+            p.message = r.lastText();
+            p.english = r.lastEnglish();
+            p.endedAtPort = r.endedAtPort();
+        }
+        result.parts.append(p);
+    }
+
+    result.done = session.done();
+    result.otherRadio = session.otherRadio;
+    otherRadio_ = session.otherRadio;
     if (!result.done) {
-        // The part that failed says why, not a later part that went through.
-        const auto failed = std::find_if(result.parts.begin(), result.parts.end(),
-                                         [](const FleetPartResult &p) { return p.outcome != Outcome::Success; });
-        const bool told = failed != result.parts.end() && !failed->message.isEmpty();
-        result.message = told ? failed->message : said::WriteFailed.zh;
-        result.english = told ? failed->english : said::WriteFailed.en;
-        result.messageAtPort = told && failed->endedAtPort;
-        if (named == 0) {
+        // The part the session stopped at names the failure.
+        const std::optional<Part> failed = session.failedAt ? session.failedAt
+                                           : session.named.isEmpty() ? std::nullopt
+                                                                     : std::optional(session.named.first());
+        result.message = r.lastText().isEmpty() ? said::WriteFailed.zh : r.lastText();
+        result.english = r.lastText().isEmpty() ? said::WriteFailed.en : r.lastEnglish();
+        result.messageAtPort = r.endedAtPort();
+        // Logged in once, written to, then no login went through: the radio went away mid-write.
+        if (r.outcome == Outcome::LoginRefused && r.loggedIn && !session.sent.isEmpty()) {
+            result.message = RadioGoneMidWrite.zh;
+            result.english = RadioGoneMidWrite.en;
+        }
+        if (failed && !session.otherRadio && !r.endedAtPort()) {
+            result.message = PartLabel(*failed) + QStringLiteral(": ") + result.message;
+            result.english = PartLabelEnglish(*failed) + QStringLiteral(": ") + result.english;
+        }
+        if (session.named.isEmpty()) {
             result.message = QStringLiteral("no part to write");
             result.english.clear();
         }
+        // What reached which radio: the one on the cable now, and the one before it.
+        QStringList here;
+        for (Part p : session.named)
+            if (session.acknowledged.contains(p) && !session.onOtherRadio.contains(p))
+                here << PartLabel(p);
+        if (session.otherRadio)
+            result.where = r.lastText() + QStringLiteral("; %1 上的这台对讲机未写入").arg(port_);
+        else if (!here.isEmpty())
+            result.where = QStringLiteral("%1 上的这台对讲机已写入%2").arg(port_, here.join(QStringLiteral("、")));
+        else
+            result.where = QStringLiteral("%1 上的这台对讲机未确认写入任何部分").arg(port_);
     }
     if (done)
         *done = result.done;
@@ -339,38 +387,52 @@ bool FleetLane::programOne(int row, const FleetJob &job, bool *done)
 FleetLane::Check FleetLane::checkRadio(QString *why)
 {
     RadioLink &link = this->link();
-    const OperationUi ui{};
-    const Session session{port_, dealerPassword_};
     link.Waits = waits_;
     tell(LaneState::Writing, ReadingRadio);
-    const auto checked = [&](const TransactionResult &r, bool holds) {
-        if (r.outcome == Outcome::PortUnavailable) {
-            *why = PortText(r.lastText(), r.lastEnglish(), r.cause);
-            return Check::PortUnavailable;
-        }
-        // A radio that does not answer the read holds nothing known: the write tells what it is.
-        return r.ok() && holds ? Check::HoldsRow : Check::Free;
-    };
-    if (rows_.namesMain()) {
-        PlainMainView view(session);
-        const TransactionResult r = RunTransaction(link, MainReadOperation(view, ui));
-        return checked(r, rows_.handedOut(view.read.account, QString()));
+    // Rows that name neither block are still not taken for a radio that does not answer.
+    const HeldRead read = ReadHeldFields(link, port_, dealerPassword_, rows_.namesMain(), rows_.namesGps());
+    const TransactionResult &r = read.transaction;
+    if (r.outcome == Outcome::PortUnavailable) {
+        *why = PortText(r.lastText(), r.lastEnglish(), r.cause);
+        return Check::PortUnavailable;
     }
-    if (rows_.namesGps()) {
-        PlainGpsView view(session);
-        const TransactionResult r = RunTransaction(link, GpsReadOperation(view, ui));
-        return checked(r, rows_.handedOut(QString(), view.fields.id));
+    if (!r.loggedIn) {
+        // A radio that refused every login, or none that answered: nothing is written, no row is
+        // spent on it.
+        *why = WithEnglish(r.lastText(), r.lastEnglish());
+        return Check::NoAnswer;
+    }
+    // A radio that answers the login but not the read holds nothing known: the write tells what it is.
+    if (!r.ok())
+        return Check::Free;
+    return judge(HeldFromReplies(read.mainReply, read.gpsReply));
+}
+
+FleetLane::Check FleetLane::judge(const HeldFields &held)
+{
+    const RowHolding h = rows_.holding(held);
+    switch (h.holding) {
+    case Holding::Nothing: return Check::Free;
+    case Holding::Whole: return Check::HoldsRow;
+    case Holding::Part: partRow_ = h.row; return Check::HoldsPart;
     }
     return Check::Free;
 }
 
-std::optional<FleetLane::Check> FleetLane::checkProbeRead(const QString &reply) const
+QString FleetLane::partText() const
 {
-    if (reply.isEmpty())
+    return QStringLiteral("这台对讲机有第 %1 行的一部分: 请检查后再写 (this radio holds part of a row: check it "
+                          "before it is written)")
+        .arg(rows_.lineOf(partRow_));
+}
+
+std::optional<FleetLane::Check> FleetLane::checkProbeRead(const ProbeRead &probe)
+{
+    if (probe.reply.isEmpty() || (rows_.namesMain() && rows_.namesGps() && probe.more.isEmpty()))
         return std::nullopt;
-    const bool holds = rows_.namesMain() ? rows_.handedOut(DecodeMainSettings(reply).account, QString())
-                                         : rows_.handedOut(QString(), DecodeGpsSettings(reply).id);
-    return holds ? Check::HoldsRow : Check::Free;
+    const QString mainReply = rows_.namesMain() ? probe.reply : QString();
+    const QString gpsReply = rows_.namesMain() ? (probe.more.isEmpty() ? QString() : probe.more.first()) : probe.reply;
+    return judge(HeldFromReplies(mainReply, gpsReply));
 }
 
 void FleetLane::tell(LaneState state, const QString &text)
@@ -396,13 +458,32 @@ void FleetLane::watchPort()
     bool staysFailed = false;
     QString device;
     int silentProbes = 0;
-    // The radio dropped the read sent right after the login: it needs a pause before it.
+    // The radio dropped the read sent right after the login twice in a row: it needs a pause
+    // before it. Once is a radio taken off between the login and the read.
     bool slowRadio = false;
     // Since when a shared job's server has not answered (invalid: it answers).
     QElapsedTimer serverAway;
-    const mem::Block identity = rows_.namesMain() ? mem::MainBlock : mem::GpsBlock;
+    int droppedReads = 0;
+    // Since a radio last answered a probe.
+    QElapsedTimer heard;
+    heard.start();
+    // The blocks that hold a row's own fields: the account, the terminal phone and ID.
+    QList<mem::Block> identity;
+    if (rows_.namesMain())
+        identity << mem::MainBlock;
+    if (rows_.namesGps())
+        identity << mem::GpsBlock;
     const bool readsIdentity = rows_.namesMain() || rows_.namesGps();
     while (keepWatching()) {
+        if (againRow_ >= 0) {
+            bool done = false;
+            if (programAgain(&done)) {
+                radioStays = !otherRadio_;
+                staysFailed = !done;
+                device = PortIdentity(port_);
+            }
+            continue;
+        }
         if (!PortPresent(port_)) {
             radioStays = false;
             tellOnce(LaneState::WaitingForRadio, WaitingForPort);
@@ -419,10 +500,14 @@ void FleetLane::watchPort()
         // Radios swapped on a cable that stays plugged in leave the port as it was, and the swap
         // may be over between two probes: every probe reads what the radio holds, and a radio
         // that holds no row of the run is the next one, however quickly it came.
+        // A radio gone is looked for again soon: probes wait briefly for the answers; after a
+        // long silence every fourth waits the full time, for a radio slow to answer.
+        const bool longSilence = silentProbes > 0 && heard.elapsed() > LongSilenceMs;
+        const int answerMs = longSilence && silentProbes % 4 == 3 ? ProbeAnswerMs : QuickProbeAnswerMs;
         const ProbeRead probe = readsIdentity
                                     ? ProbeAndReadRadio(link, port_, dealerPassword_, identity,
-                                                        slowRadio ? SlowRadioReadPauseMs : 0)
-                                    : ProbeRead{ProbeRadio(link, port_, dealerPassword_), {}};
+                                                        slowRadio ? SlowRadioReadPauseMs : 0, answerMs)
+                                    : ProbeRead{ProbeRadio(link, port_, dealerPassword_, answerMs), {}, {}};
         const auto next = [&] { pause(int(std::max<qint64>(0, WatchProbeGapMs - clock.elapsed()))); };
         switch (probe.answer) {
         case ProbeAnswer::NoPort:
@@ -430,6 +515,9 @@ void FleetLane::watchPort()
             next();
             continue;
         case ProbeAnswer::Silent:
+            // The radio that needed a pause before its read may have gone: the next is read at once.
+            slowRadio = false;
+            droppedReads = 0;
             // A radio that stays can fall quiet for a moment (a restart after the write, a lost
             // frame): only a radio silent for several probes in a row has gone.
             if (++silentProbes >= SilentProbesForGone)
@@ -438,6 +526,7 @@ void FleetLane::watchPort()
             continue;
         case ProbeAnswer::Refused:
             silentProbes = 0;
+            heard.restart();
             if (radioStays) {
                 next();
                 continue;
@@ -451,19 +540,39 @@ void FleetLane::watchPort()
         }
         const bool afterSilence = silentProbes > 0;
         silentProbes = 0;
-        if (readsIdentity && probe.reply.isEmpty())
+        heard.restart();
+        std::optional<Check> check = checkProbeRead(probe);
+        droppedReads = readsIdentity && !check ? droppedReads + 1 : 0;
+        if (droppedReads >= 2)
             slowRadio = true;
-        std::optional<Check> check = checkProbeRead(probe.reply);
+        if (!check && droppedReads == 1) {
+            // A radio taken off or put on between the login and the read: the next probe says.
+            next();
+            continue;
+        }
         if (!check && !radioStays) {
             // The probe's read got no whole reply: the operation's read, with its attempts, says.
             QString why;
             check = checkRadio(&why);
-            if (check == Check::PortUnavailable) {
-                // Held by another program a moment: no row is taken, the lane looks again.
+            if (check == Check::PortUnavailable || check == Check::NoAnswer) {
+                // Held by another program a moment, or the radio went quiet: no row is taken,
+                // the lane looks again.
                 tell(LaneState::WaitingForRadio, why);
                 pause(ProbeIntervalMs);
                 continue;
             }
+        }
+        if (check == Check::HoldsPart) {
+            // Part of a row is in this radio: no other row goes into it until the operator says.
+            if (!radioStays) {
+                tell(LaneState::Occupied, partText());
+                emit partHeld(partRow_);
+                radioStays = true;
+                staysFailed = false;
+                device = PortIdentity(port_);
+            }
+            next();
+            continue;
         }
         if (!check || check == Check::HoldsRow || (radioStays && staysFailed && !afterSilence)) {
             if (!radioStays && check) {
@@ -508,9 +617,14 @@ void FleetLane::watchPort()
             pause(ProbeIntervalMs);
             continue;
         }
-        radioStays = true;
+        // A row that stopped on another radio than it began on leaves that radio new: it is
+        // looked at afresh.
+        radioStays = !otherRadio_;
         staysFailed = !done;
     }
+    // Nothing left to hand out: the operator is told, after what the last radio came to.
+    if (watching_ && !finishing_ && !rows_.stopped() && !rows_.anyLeft() && told_)
+        tell(told_->first, told_->second + SheetFinished);
     watching_ = false;
 }
 

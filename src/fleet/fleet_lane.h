@@ -5,7 +5,9 @@
 #include "fleet_job.h"
 #include "fleet_row_source.h"
 #include "fleet_types.h"
+#include "fleet_holding.h"
 #include "radio_link.h"
+#include "radio_probe.h"
 
 #include <QObject>
 #include <QString>
@@ -32,6 +34,9 @@ public slots:
     // for radios to appear.
     void programNext();
     void watch();
+    // Writes this row on the radio on the port, which holds part of it (partHeld): the operator
+    // checked it. While watching, the lane takes it up at its next look at the port.
+    void writeRowAgain(int row);
     // These arrive while a command is in progress too (the lane's waits run its event loop): a
     // watching lane ends after the radio in progress, without waiting for it to go.
     void stopWatching();
@@ -50,6 +55,9 @@ signals:
     // A shared job's row this bench does not write: done by another bench, or held by one
     // (holder says which, and since when).
     void elsewhere(int row, bool done, const QString &holder);
+    // The radio on the port holds part of this row (and no other): the operator decides whether
+    // it is written again on it (writeRowAgain()).
+    void partHeld(int row);
     // The lane finished what it was told (a radio, or watching) and takes a new command.
     void ended();
 
@@ -65,14 +73,21 @@ private:
     // radio holds the whole row.
     bool programOne(int row, const FleetJob &job, bool *done = nullptr);
     void watchPort();
+    // The row the operator said to write again, if any; *done: the radio holds it whole.
+    bool programAgain(bool *done = nullptr);
     // What reading the radio on the port showed before a row is taken for it: a radio that
     // already holds a row of the run (programmed in an earlier round, or come back) is never
     // written; a port that cannot be used takes no row.
-    enum class Check { Free, HoldsRow, PortUnavailable };
+    // A radio that holds part of a row (HoldsPart) waits for the operator; one that refused
+    // every login or did not answer (NoAnswer) takes no row either.
+    enum class Check { Free, HoldsRow, HoldsPart, PortUnavailable, NoAnswer };
     Check checkRadio(QString *why);
-    // What a probe's read found: the radio holds a row handed out in this run, or holds none;
-    // nothing when the read got no whole reply.
-    std::optional<Check> checkProbeRead(const QString &reply) const;
+    // What the fields read show; a HoldsPart names the row in partRow_.
+    Check judge(const HeldFields &held);
+    QString partText() const;
+    // What a probe's reads found: the radio holds a row (all or part), or holds none; nothing
+    // when the reads got no whole reply.
+    std::optional<Check> checkProbeRead(const ProbeRead &probe);
     // Tells the lane's state; tellOnce() only when it differs from the state told last.
     void tell(LaneState state, const QString &text);
     void tellOnce(LaneState state, const QString &text);
@@ -99,6 +114,11 @@ private:
     bool watching_ = false;
     bool finishing_ = false;
     WaitMode waits_ = WaitMode::Fixed;
+    // The row the radio last read holds part of, and the row to write again on it.
+    int partRow_ = -1;
+    int againRow_ = -1;
+    // The last row written stopped on another radio than the one it began on.
+    bool otherRadio_ = false;
     // The state last told by tell().
     std::optional<std::pair<LaneState, QString>> told_;
 };

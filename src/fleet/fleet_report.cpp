@@ -388,6 +388,23 @@ ReportLock::~ReportLock()
     delete d_;
 }
 
+bool ReportLock::heldByAnother() const
+{
+    return d_->file.error() == QLockFile::LockFailedError;
+}
+
+QString ReportLock::cause() const
+{
+    switch (d_->file.error()) {
+    case QLockFile::NoError:
+    case QLockFile::LockFailedError: return {};
+    case QLockFile::PermissionError:
+        return QStringLiteral("没有权限在报告所在的文件夹中建立文件 (no permission to make a file in the report's folder)");
+    case QLockFile::UnknownError: break;
+    }
+    return QStringLiteral("磁盘已满或无法写入 (the disk is full, or cannot be written)");
+}
+
 bool ReportLock::lock(QString *holder)
 {
     if (d_->file.tryLock(0))

@@ -101,6 +101,10 @@ public:
     ReportLock &operator=(const ReportLock &) = delete;
     // True when this run holds the report; otherwise `holder` says who does (program, pid, host).
     bool lock(QString *holder);
+    // After a lock() that failed: whether another run holds it, rather than the lock file could
+    // not be made (a full disk, no permission); cause() names that.
+    bool heldByAnother() const;
+    QString cause() const;
 
 private:
     struct Private;

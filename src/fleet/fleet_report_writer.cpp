@@ -58,6 +58,7 @@ void FleetReportWriter::end(const FleetJob &job, const FleetResult &result)
     line.main = PartStep(result, Part::Main, job.main.has_value());
     line.apn = PartStep(result, Part::Apn, job.apn.has_value());
     line.gps = PartStep(result, Part::Gps, job.gps.has_value());
+    line.note = result.where;
     const UnreportedRadio radio{Label(job, result.port), result.done};
     append(line, &radio);
     QString jobName;

@@ -4,7 +4,8 @@
 
 namespace xiema {
 
-FleetRowSource::FleetRowSource(QList<FleetJob> jobs, QList<bool> taken) : jobs_(std::move(jobs)), taken_(std::move(taken))
+FleetRowSource::FleetRowSource(QList<FleetJob> jobs, QList<bool> taken)
+    : jobs_(std::move(jobs)), taken_(std::move(taken)), sharedPhones_(SharedPhones(jobs_))
 {
     taken_.resize(jobs_.size());
     numbers_.resize(jobs_.size());
@@ -184,6 +185,15 @@ void FleetRowSource::release()
     promised_ = std::max(0, promised_ - 1);
 }
 
+std::optional<FleetRowSource::Taken> FleetRowSource::takeAgain(int row)
+{
+    std::lock_guard lock(mutex_);
+    if (halted_ || row < 0 || row >= taken_.size())
+        return std::nullopt;
+    taken_[row] = true;
+    return Taken{row, jobs_.at(row)};
+}
+
 void FleetRowSource::giveBack(int row)
 {
     std::lock_guard lock(mutex_);
@@ -209,6 +219,17 @@ bool FleetRowSource::handedOut(const QString &account, const QString &terminalId
             return true;
     }
     return false;
+}
+
+RowHolding FleetRowSource::holding(const HeldFields &held) const
+{
+    std::lock_guard lock(mutex_);
+    return JudgeHolding(held, jobs_, taken_, sharedPhones_);
+}
+
+int FleetRowSource::lineOf(int row) const
+{
+    return row >= 0 && row < jobs_.size() ? jobs_.at(row).line : 0;
 }
 
 bool FleetRowSource::namesMain() const

@@ -1,5 +1,6 @@
 #pragma once
 // The rows of a fleet run as the lanes take them, one radio at a time, from their own threads.
+#include "fleet_holding.h"
 #include "fleet_job.h"
 #include "shared_claims.h"
 
@@ -31,6 +32,9 @@ public:
     // stopped or not: the radio on its cable was promised a row.
     std::optional<Taken> takeInsteadOfPromised();
     void release();
+    // The row, for the radio that holds part of it, once the operator said to write it again
+    // there: handed out whether or not it was before (the run knows it is not done).
+    std::optional<Taken> takeAgain(int row);
     // A row taken but not written (its port could not be opened) waits again for the next radio.
     void giveBack(int row);
     // Rows left that are not promised.
@@ -39,6 +43,10 @@ public:
     // Whether a row already handed out (done, failed or being written) has this account or this
     // terminal ID: a radio that holds one must not be given another row.
     bool handedOut(const QString &account, const QString &terminalId) const;
+    // Which row the fields read from a radio belong to, all or in part (see JudgeHolding).
+    RowHolding holding(const HeldFields &held) const;
+    // The row's line in the rows file.
+    int lineOf(int row) const;
     // What the rows name: the main settings (with the account), the GPS (with the terminal ID).
     bool namesMain() const;
     bool namesGps() const;
@@ -78,6 +86,7 @@ private:
     mutable std::mutex mutex_;
     const QList<FleetJob> jobs_;
     QList<bool> taken_;
+    const QSet<QString> sharedPhones_;
     int promised_ = 0;
     SharedClaims *claims_ = nullptr;
     bool stopped_ = false;

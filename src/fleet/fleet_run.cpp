@@ -42,6 +42,7 @@ signals:
     void stopWatching();
     void setWaits(xiema::WaitMode waits);
     void finish();
+    void writeRowAgain(int row);
 };
 
 struct FleetRun::Private {
@@ -55,6 +56,8 @@ struct FleetRun::Private {
         QString text;
         // Told to do something and not yet back; only the owner's thread looks at it.
         bool active = false;
+        // The row the radio on the lane holds part of, as the lane last read it.
+        int partRow = -1;
     };
     // A lane, the thread it lives on, and what the run tells it through.
     struct Worker {
@@ -99,8 +102,12 @@ FleetRun::FleetRun(QList<FleetJob> jobs, QStringList ports, QString dealerPasswo
     d_->lock = std::make_unique<ReportLock>(d_->reportPath);
     QString holder;
     if (!d_->lock->lock(&holder))
-        d_->refusal = QStringLiteral("报告正被另一次批量写码使用 (the report is in use by another run): %1, held by %2")
-                          .arg(QDir::toNativeSeparators(d_->reportPath), holder);
+        d_->refusal = d_->lock->heldByAnother()
+                          ? QStringLiteral("报告正被另一次批量写码使用 (the report is in use by another run): %1, held by %2")
+                                .arg(QDir::toNativeSeparators(d_->reportPath), holder)
+                          : QStringLiteral("无法建立报告的占用标记 (the report's lock file cannot be made): %1: %2")
+                                .arg(QDir::toNativeSeparators(d_->reportPath) + QStringLiteral(".lock"),
+                                     d_->lock->cause());
     // Done in an earlier run only when every part this plan names was written then.
     const QHash<QString, PartSet> done = DoneParts(d_->reportPath);
     const QHash<QString, ReportRecord> unfinished = UnfinishedLines(d_->reportPath);
@@ -150,6 +157,11 @@ FleetRun::FleetRun(QList<FleetJob> jobs, QStringList ports, QString dealerPasswo
         connect(control, &LaneControl::stopWatching, l, &FleetLane::stopWatching);
         connect(control, &LaneControl::setWaits, l, &FleetLane::setWaits);
         connect(control, &LaneControl::finish, l, &FleetLane::finish);
+        connect(control, &LaneControl::writeRowAgain, l, &FleetLane::writeRowAgain);
+        connect(l, &FleetLane::partHeld, this, [this, lane](int row) {
+            d_->lanes[lane].partRow = row;
+            emit laneChanged(lane);
+        });
         // Emitted on the lane's thread: each reaches this object on its own thread, queued; what is
         // still queued when this object goes is dropped with it.
         connect(l, &FleetLane::stateChanged, this,
@@ -464,6 +476,33 @@ bool FleetRun::startLane(int lane)
     return true;
 }
 
+int FleetRun::lanePartRow(int lane) const
+{
+    return lane >= 0 && lane < d_->lanes.size() ? d_->lanes[lane].partRow : -1;
+}
+
+bool FleetRun::writeRowAgain(int lane)
+{
+    // A run stopping still finishes the round the operator began on this radio: the command
+    // line's input may end with the line that found it.
+    if (lane < 0 || lane >= d_->lanes.size() || !d_->refusal.isEmpty())
+        return false;
+    Private::Lane &l = d_->lanes[lane];
+    const int row = l.partRow;
+    if (row < 0 || row >= d_->rows.size() || d_->rows[row].status == RowStatus::Done
+        || d_->rows[row].status == RowStatus::Writing || (l.active && !d_->automatic))
+        return false;
+    l.partRow = -1;
+    if (!l.active) {
+        l.active = true;
+        l.state = LaneState::Writing;
+        l.text.clear();
+    }
+    emit d_->workers[size_t(lane)].control->writeRowAgain(row);
+    emit laneChanged(lane);
+    return true;
+}
+
 int FleetRun::startAll()
 {
     int started = 0;
@@ -534,6 +573,10 @@ void FleetRun::onLaneState(int lane, LaneState state, const QString &text)
     Private::Lane &l = d_->lanes[lane];
     if (l.state == state && l.text == text)
         return;
+    // Another state than waiting for the operator's word: the radio with part of a row is gone,
+    // or being written.
+    if (state != LaneState::Occupied)
+        l.partRow = -1;
     l.state = state;
     l.text = text;
     emit laneChanged(lane);

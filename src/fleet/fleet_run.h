@@ -84,6 +84,10 @@ public:
     // next pending row on it (in automatic mode: sets the lane waiting for its radio); false when
     // the lane is busy, the run is stopping, or no row is left.
     bool startLane(int lane);
+    // The row whose part the radio on the lane holds (the lane will not write another row on it),
+    // or -1; writeRowAgain(): the operator checked it, and that row is written on it again.
+    int lanePartRow(int lane) const;
+    bool writeRowAgain(int lane);
     // startLane for every idle lane (by hand: no more than rows are left); the number started.
     int startAll();
     // The first idle lane, one whose radio was refused last; or -1.

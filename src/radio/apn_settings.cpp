@@ -1,5 +1,7 @@
 #include "apn_settings.h"
 
+#include "part_frames.h"
+
 #include "read_steps.h"
 #include "block_operations.h"
 #include "field_limits.h"
@@ -73,6 +75,21 @@ Message ValidateApnSettings(const ApnSettings &f)
     if (NameBytes(f.name, &problem))
         PasswordBytes(f.password, &problem);
     return problem;
+}
+
+std::optional<PartWrite> ApnPartWrite(const ApnSettings &fields)
+{
+    const auto name = NameBytes(fields.name, nullptr);
+    const auto password = PasswordBytes(fields.password, nullptr);
+    if (!name || !password)
+        return std::nullopt;
+    PartWrite write;
+    write.frames = {{WriteFrame(mem::ApnName.address, std::uint8_t(name->size() + 1), CountedText(*name)), ApnWriteWaitMs},
+                    {WriteFrame(mem::ApnPassword.address, std::uint8_t(password->size() + 1), CountedText(*password)),
+                     ApnWriteWaitMs}};
+    write.waitAfterLoginMs = ApnWaitAfterLoginMs;
+    write.readBackWaitMs = ApnReadBackWaitMs;
+    return write;
 }
 
 Operation ApnWriteOperation(ApnView &view, const OperationUi &ui)

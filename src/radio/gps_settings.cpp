@@ -1,5 +1,7 @@
 #include "gps_settings.h"
 
+#include "part_frames.h"
+
 #include "read_steps.h"
 #include "block_operations.h"
 #include "field_limits.h"
@@ -161,6 +163,18 @@ Message ValidateGpsSettings(const GpsSettings &f)
     if (problem.isEmpty())
         problem = FitProblem(f.id, IdName, mem::TerminalId.longestText());
     return problem;
+}
+
+std::optional<PartWrite> GpsPartWrite(const GpsSettings &fields)
+{
+    if (!ValidateGpsSettings(fields).isEmpty())
+        return std::nullopt;
+    PartWrite write;
+    for (const FrameOf frame : {ServerFrame, PhoneFrame, IdFrame})
+        write.frames.append({frame(fields), GpsWriteWaitMs});
+    write.waitAfterLoginMs = GpsWaitAfterLoginMs;
+    write.readBackWaitMs = GpsReadBackWaitMs;
+    return write;
 }
 
 Operation GpsWriteOperation(GpsView &view, const OperationUi &ui)

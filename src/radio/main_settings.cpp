@@ -1,5 +1,7 @@
 #include "main_settings.h"
 
+#include "part_frames.h"
+
 #include "read_steps.h"
 #include "field_limits.h"
 #include "frames.h"
@@ -13,6 +15,7 @@ namespace xiema {
 
 namespace {
 
+constexpr int MainWaitAfterLoginMs = 500;
 constexpr int MainWriteWaitMs = 500;
 constexpr int MainReadBackWaitMs = 500;
 constexpr int MainReadWaitMs = 600;
@@ -152,11 +155,23 @@ Operation MainSettingsOperation(MainSettingsView &view, const OperationUi &ui)
     op.port = [&view] { return view.Port(); };
     op.attempts = 3;
     op.waitAfterOpenMs = 100;
-    op.waitAfterLoginMs = 500;
+    op.waitAfterLoginMs = MainWaitAfterLoginMs;
     return op;
 }
 
 } // namespace
+
+std::optional<PartWrite> MainPartWrite(const MainSettings &fields)
+{
+    const auto block = MainBlockData(fields);
+    if (!block)
+        return std::nullopt;
+    PartWrite write;
+    write.frames = {{WriteFrame(mem::MainBlock.address, mem::MainWriteCount, *block), MainWriteWaitMs}};
+    write.waitAfterLoginMs = MainWaitAfterLoginMs;
+    write.readBackWaitMs = MainReadBackWaitMs;
+    return write;
+}
 
 Operation MainWriteOperation(MainSettingsView &view, const OperationUi &ui)
 {

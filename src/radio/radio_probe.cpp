@@ -14,11 +14,10 @@ namespace {
 
 // A radio plugged in answers a login within a few hundred milliseconds; the serial component
 // hands the answer over after its 100 ms of silence.
-constexpr int ProbeSettleMs = 100;
-constexpr int ProbeAnswerMs = 600;
+constexpr int ProbeSettleMs = 50;
 
 // Opens the port and logs in; the port stays open when the login was acknowledged.
-ProbeAnswer LogIn(RadioLink &link, const QString &port, const QString &dealerPassword)
+ProbeAnswer LogIn(RadioLink &link, const QString &port, const QString &dealerPassword, int answerMs)
 {
     const auto password = ToGbk(dealerPassword);
     if (!password || !PortPresent(port))
@@ -39,10 +38,11 @@ ProbeAnswer LogIn(RadioLink &link, const QString &port, const QString &dealerPas
     link.NextRadio();
     QElapsedTimer clock;
     clock.start();
-    link.WaitForAcknowledgement(ProbeAnswerMs);
-    // Any other answer (a refusal) is a chunk that ends after its silence.
-    while (link.ReplyText.isEmpty() && link.Serial.IsOpen()
-           && clock.elapsed() < ProbeAnswerMs + SerialLink::ReadIntervalTimeoutMs)
+    link.WaitForAcknowledgement(answerMs);
+    // Any other answer (a refusal) is a chunk that ends after its silence; with no byte in, the
+    // radio is silent.
+    while (link.ReplyText.isEmpty() && link.Serial.IsOpen() && !link.Serial.PendingBytes().isEmpty()
+           && clock.elapsed() < answerMs + SerialLink::ReadIntervalTimeoutMs)
         Delay(20);
     if (link.ReplyText.isEmpty()) {
         link.Serial.ClosePort();
@@ -57,10 +57,10 @@ ProbeAnswer LogIn(RadioLink &link, const QString &port, const QString &dealerPas
 
 } // namespace
 
-ProbeAnswer ProbeRadio(RadioLink &link, const QString &port, const QString &dealerPassword)
+ProbeAnswer ProbeRadio(RadioLink &link, const QString &port, const QString &dealerPassword, int answerMs)
 {
     const WaitMode waits = link.Waits;
-    const ProbeAnswer answer = LogIn(link, port, dealerPassword);
+    const ProbeAnswer answer = LogIn(link, port, dealerPassword, answerMs);
     link.Serial.ClosePort();
     link.Waits = waits;
     return answer;
@@ -69,17 +69,30 @@ ProbeAnswer ProbeRadio(RadioLink &link, const QString &port, const QString &deal
 ProbeRead ProbeAndReadRadio(RadioLink &link, const QString &port, const QString &dealerPassword, mem::Block block,
                             int waitAfterLoginMs)
 {
+    return ProbeAndReadRadio(link, port, dealerPassword, QList<mem::Block>{block}, waitAfterLoginMs);
+}
+
+ProbeRead ProbeAndReadRadio(RadioLink &link, const QString &port, const QString &dealerPassword,
+                            const QList<mem::Block> &blocks, int waitAfterLoginMs, int answerMs)
+{
     const WaitMode waits = link.Waits;
     ProbeRead probe;
-    probe.answer = LogIn(link, port, dealerPassword);
+    probe.answer = LogIn(link, port, dealerPassword, answerMs);
     if (probe.answer == ProbeAnswer::Acknowledged) {
         if (waitAfterLoginMs > 0)
             Delay(waitAfterLoginMs);
-        link.ReplyText.clear();
-        link.Serial.SendBytes(ReadFrame(block.address, block.count));
-        link.WaitForRead(ProbeAnswerMs, block.count);
-        if (link.ReplyText.size() == mem::ReplyLength(block.count))
-            probe.reply = link.ReplyText;
+        for (qsizetype k = 0; k < blocks.size(); ++k) {
+            const mem::Block block = blocks.at(k);
+            link.ReplyText.clear();
+            link.Serial.SendBytes(ReadFrame(block.address, block.count));
+            link.WaitForRead(answerMs, block.count);
+            if (link.ReplyText.size() != mem::ReplyLength(block.count))
+                break;
+            if (k == 0)
+                probe.reply = link.ReplyText;
+            else
+                probe.more.append(link.ReplyText);
+        }
     }
     link.Serial.ClosePort();
     link.Waits = waits;

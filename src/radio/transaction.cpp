@@ -172,6 +172,8 @@ TransactionResult RunTransaction(RadioLink &link, const Operation &op)
                 break;
             }
             outcome = Outcome::Failed;
+            if (attempt.noMoreAttempts)
+                break;
             again();
         } catch (const PortOpenError &error) {
             result.cause = error.cause();

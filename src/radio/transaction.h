@@ -77,6 +77,14 @@ struct Attempt {
         if (last)
             report(failureMessage, MessageKind::Failure);
     }
+    // Ends the operation with this failure, whatever attempts are left: another attempt would
+    // not be made on the radio this one began with.
+    void failedForGood(const Message &failureMessage)
+    {
+        noMoreAttempts = true;
+        report(failureMessage, MessageKind::Failure);
+    }
+    bool noMoreAttempts = false;
 };
 
 struct Operation {

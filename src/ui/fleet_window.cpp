@@ -408,7 +408,8 @@ QString FleetWindow::LaneStateText(LaneState state, const QString &given)
         // A radio may sit on the cable while the shared job's server is away: that is said.
         return text.contains(QStringLiteral("共享任务服务器")) ? text : QStringLiteral("等待对讲机");
     case LaneState::Occupied:
-        return QStringLiteral("这台对讲机已写过,请换下一台");
+        // Which row a radio holds part of is the lane's to say.
+        return text.isEmpty() ? QStringLiteral("这台对讲机已写过,请换下一台") : text;
     case LaneState::Writing:
         return with(QStringLiteral("写入中"));
     case LaneState::Done:
@@ -570,7 +571,14 @@ bool FleetWindow::prepareRun()
     lanesTable->setRowCount(run->laneCount());
     for (int lane = 0; lane < run->laneCount(); ++lane) {
         auto *start = new QPushButton(LaneStartText, lanesTable);
-        connect(start, &QPushButton::clicked, this, [this, lane] { startLane(lane); });
+        connect(start, &QPushButton::clicked, this, [this, lane] {
+            // The radio on the lane holds part of a row: the operator checked it, and that row
+            // is written on it again.
+            if (run_ && run_->lanePartRow(lane) >= 0)
+                run_->writeRowAgain(lane);
+            else
+                startLane(lane);
+        });
         lanesTable->setCellWidget(lane, StartColumn, start);
         showLane(lane);
     }
@@ -647,8 +655,14 @@ void FleetWindow::lockWhileBusy()
         w->setEnabled(!running);
     stopButton->setEnabled(running && !run_->stopping());
     for (int lane = 0; lane < lanesTable->rowCount(); ++lane) {
-        if (QWidget *start = lanesTable->cellWidget(lane, StartColumn))
-            start->setEnabled(!run_ || !run_->holdsReport() || (!run_->stopping() && !run_->laneBusy(lane)));
+        auto *start = qobject_cast<QPushButton *>(lanesTable->cellWidget(lane, StartColumn));
+        if (!start)
+            continue;
+        const int partRow = run_ ? run_->lanePartRow(lane) : -1;
+        start->setText(partRow >= 0 ? QStringLiteral("重写第 %1 行").arg(run_->job(partRow).line) : LaneStartText);
+        // A run that stopped and ended (an automatic run stopped, say) gives way to a new one.
+        start->setEnabled(!run_ || !run_->holdsReport() || (!run_->stopping() && !run_->laneBusy(lane))
+                          || (run_->stopping() && !run_->busy()) || (partRow >= 0 && !run_->stopping()));
     }
 }
 
@@ -760,6 +774,8 @@ void FleetWindow::closeEvent(QCloseEvent *event)
         // still show this run's results when it is opened again.
         if (run_)
             run_->releaseReport();
+        // The lanes' 开始 start a new run when the window is opened again.
+        lockWhileBusy();
         emit closed();
         return;
     }

@@ -7,6 +7,7 @@
 #include "bench_claims.h"
 #include "bench_shared_job.h"
 #include "bench_swap.h"
+#include "bench_swap_soak.h"
 #include "fleet_plan.h"
 #include "fleet_run.h"
 #include "record_keeper.h"
@@ -312,10 +313,15 @@ int main(int argc, char *argv[])
                                           "Only writes a profile and 100,000 rows as UTF-8 and GBK CSV and as workbooks with "
                                           "shared and inline strings into the folder, to time `xiema-cli check` with.",
                                           "folder");
+    const QCommandLineOption swapSoakOpt(
+        "swap-soak", "Only the swap soak: N radios swapped at random moments in automatic mode on --lanes cables "
+                     "(1 and 3), fixed waits and fast mode; the promise checked on every radio at the end.",
+        "n");
+    const QCommandLineOption lanesOpt("lanes", "Cables of the swap soak (default: 1 and 3).", "n");
     QCommandLineOption planCheckOpt("plan-check", "Checks one plan: PROFILE ROWS REPORT (used by --plans).");
     planCheckOpt.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOptions({repsOpt, soakOpt, startsOpt, fleetOpt, plansOpt, recordsOpt, recordsWindowOpt, sharedOpt, claimsOpt,
-                       radiosPerHourOpt, cliOpt, writePlanOpt, planCheckOpt});
+                       radiosPerHourOpt, cliOpt, writePlanOpt, planCheckOpt, swapSoakOpt, lanesOpt});
     parser.process(app);
     if (parser.isSet(planCheckOpt) && parser.positionalArguments().size() == 3) {
         const QStringList files = parser.positionalArguments();
@@ -345,6 +351,19 @@ int main(int argc, char *argv[])
             << QThread::idealThreadCount() << " cores\n\n";
         out.flush();
         return RadiosPerHourBench(QCoreApplication::applicationDirPath(), out) ? 0 : 1;
+    }
+    if (parser.isSet(swapSoakOpt)) {
+        out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "
+            << QThread::idealThreadCount() << " cores\n\n"
+            << "| waits | cables | swaps | done | failed | radios | promise | timed put-ons | median to the "
+               "first write (ms) | worst (ms) | s |\n|---|---:|---|---:|---:|---:|---|---:|---:|---:|---:|\n";
+        out.flush();
+        const QList<int> cables = parser.isSet(lanesOpt) ? QList<int>{parser.value(lanesOpt).toInt()} : QList<int>{1, 3};
+        bool ok = true;
+        for (const WaitMode waits : {WaitMode::Fixed, WaitMode::Reply})
+            for (int lanes : cables)
+                ok = SwapSoakBench(parser.value(swapSoakOpt).toInt(), lanes, waits, out) && ok;
+        return ok ? 0 : 1;
     }
     if (parser.isSet(cliOpt)) {
         out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "

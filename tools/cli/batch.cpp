@@ -207,7 +207,8 @@ struct StatusHidden {
 class BatchOperator {
 public:
     BatchOperator(Context &c, FleetRun &run, const BatchArguments &args)
-        : c_(c), run_(run), ports_(args.ports), automatic_(args.automatic), input_(c.io.inputFd)
+        : c_(c), run_(run), ports_(args.ports), automatic_(args.automatic),
+          retryUnfinished_(c.options.isSet(QStringLiteral("retry-unfinished"))), input_(c.io.inputFd)
     {
         QObject::connect(&run, &FleetRun::finished, &loop_, &QEventLoop::quit);
         // Ctrl-C and SIGTERM end the batch the way the end of input does: through the event loop,
@@ -341,11 +342,27 @@ private:
 
     void laneChanged(int lane)
     {
+        // A radio with part of a row: written again only when the operator said so.
+        if (const int row = run_.lanePartRow(lane);
+            row >= 0 && (automatic_ || !run_.laneBusy(lane)) && partNoted_.value(lane, -1) != row) {
+            partNoted_[lane] = row;
+            if (retryUnfinished_ && run_.writeRowAgain(lane))
+                c_.note(QStringLiteral("%1: 在这台对讲机上重写第 %2 行 (--retry-unfinished: that row is written on it "
+                                       "again)")
+                            .arg(run_.lanePort(lane))
+                            .arg(run_.job(row).line));
+            else if (!retryUnfinished_)
+                c_.note(QStringLiteral("%1: 检查后用 --retry-unfinished 在这台对讲机上重写第 %2 行 (check it, then "
+                                       "rerun with --retry-unfinished to write that row on it again)")
+                            .arg(run_.lanePort(lane))
+                            .arg(run_.job(row).line));
+        }
         if (automatic_) {
             // A lane that gave up (a refused login) says so; with none left watching the batch
             // would wait for nothing.
             QString line;
-            if (run_.laneState(lane) == LaneState::Failed)
+            // A lane that goes on watching after a failed radio has not stopped.
+            if (run_.laneState(lane) == LaneState::Failed && !run_.laneBusy(lane))
                 line = QStringLiteral("%1: 已停止 (stopped): %2").arg(run_.lanePort(lane), run_.laneText(lane));
             else if (run_.laneState(lane) == LaneState::Occupied
                      || (run_.laneState(lane) == LaneState::WaitingForRadio
@@ -381,12 +398,14 @@ private:
     FleetRun &run_;
     const QStringList ports_;
     const bool automatic_;
+    const bool retryUnfinished_;
     OperatorInput input_;
     QEventLoop loop_;
     int waitingLines_ = 0;
     QStringList waitingNumbers_; // the waiting lines' texts: a radio's number, or empty
     bool inputEnded_ = false;
     QMap<int, QString> laneNotes_; // the last state line printed for each lane
+    QMap<int, int> partNoted_;     // the row whose part a lane's radio holds, as last told
     QSet<int> lanesWithRow_;       // manual: the lanes whose last start took a row
 };
 

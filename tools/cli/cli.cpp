@@ -50,7 +50,8 @@ const QList<QCommandLineOption> &Options()
         {"auto", "batch: start each radio when it appears on a free port (port plugged in, or a radio answering), "
                  "and wait for it to go before the next."},
         {"retry-unfinished", "batch: write again the rows an earlier run left \"writing\" in the report, once "
-                             "the radios it was writing have been checked."},
+                             "the radios it was writing have been checked; and a row on a radio that holds part "
+                             "of it."},
         {"shared-job", "batch: share the job with other benches through the server of [records] database= in "
                        "xiema.ini: each row is claimed there before its radio is written.", "name"},
         {"release", "jobs: free this held row (its key, account or terminal ID) once its radio is checked.", "row"},

@@ -76,7 +76,11 @@ int main(int argc, char *argv[])
                                         "On SIGUSR1 the radio is swapped: taken off the cable (the port stays) for "
                                         "this many milliseconds, then an erased one is put on (default 1000).",
                                         "ms", "1000");
-    parser.addOptions({dirOpt, nameOpt, memoryOpt, logOpt, passwordOpt, erasedOpt, silentOpt, refuseOpt, doubleAckOpt,
+    const QCommandLineOption swapAfterOpt("swap-after",
+                                          "Swap the radio once, right after answering its Nth frame: off the cable for "
+                                          "--swap-off milliseconds, then an erased one is put on.",
+                                          "N");
+    parser.addOptions({swapAfterOpt, dirOpt, nameOpt, memoryOpt, logOpt, passwordOpt, erasedOpt, silentOpt, refuseOpt, doubleAckOpt,
                        splitOpt, lateOpt, ignoreOpt, refuseWriteOpt, garbageOpt, hangUpOpt, hangOpt, busyOpt,
                        swapOffOpt});
     parser.process(app);
@@ -120,6 +124,12 @@ int main(int argc, char *argv[])
     faults.busyAfterReplyMs = parser.value(busyOpt).toInt();
     radio.SetFaults(faults);
 
+    if (parser.isSet(swapAfterOpt)) {
+        xiema::RadioSwap swap;
+        swap.nth = std::max(1, parser.value(swapAfterOpt).toInt());
+        swap.offMs = std::max(0, parser.value(swapOffOpt).toInt());
+        radio.SwapAt(swap);
+    }
     const QString logFile = parser.value(logOpt);
     QObject::connect(&radio, &xiema::VirtualRadio::logged, [logFile](const QString &line) {
         QFile file(logFile);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
@@ -143,10 +144,69 @@ void VirtualRadio::TakeOff()
 
 void VirtualRadio::PutOn()
 {
+    {
+        std::lock_guard lock(mutex_);
+        takenOff_.append(memory_);
+    }
     Erase();
     SetFaults(Faults());
     ClearFrames();
+    {
+        std::lock_guard lock(mutex_);
+        loggedIn_ = false;
+    }
     onCable_ = true;
+}
+
+void VirtualRadio::SwapAt(const RadioSwap &swap)
+{
+    std::lock_guard lock(mutex_);
+    swap_ = swap;
+    framesSinceSwapSet_ = 0;
+}
+
+int VirtualRadio::SwapsDone() const
+{
+    std::lock_guard lock(mutex_);
+    return swapsDone_;
+}
+
+QList<QByteArray> VirtualRadio::TakenOff() const
+{
+    std::lock_guard lock(mutex_);
+    return takenOff_;
+}
+
+bool VirtualRadio::swapMatchesLocked(const QByteArray &frame) const
+{
+    if (!swap_)
+        return false;
+    const bool write = frame.size() >= 4 && frame[0] == 'W' && frame[1] == '\0';
+    const bool read = frame.size() == 4 && frame[0] == 'R' && frame[1] == '\0';
+    const bool at = swap_->address < 0 || ((write || read) && std::uint8_t(frame[2]) == swap_->address);
+    switch (swap_->kind) {
+    case RadioSwap::Kind::Nth: return framesSinceSwapSet_ == swap_->nth;
+    case RadioSwap::Kind::Login: return frame.startsWith(LoginPrefix);
+    case RadioSwap::Kind::Write: return write && at;
+    case RadioSwap::Kind::Read: return read && at;
+    }
+    return false;
+}
+
+void VirtualRadio::swapLocked(const QByteArray &next)
+{
+    takenOff_.append(memory_);
+    if (next.isEmpty()) {
+        memory_.fill(char(0xFF));
+        memory_.replace(DealerAddress, factoryPassword_.size() + 1, CountedText(factoryPassword_));
+    } else {
+        memory_ = next.left(MemorySize);
+        memory_.append(QByteArray(MemorySize - memory_.size(), char(0xFF)));
+    }
+    loggedIn_ = false;
+    loginsSeen_ = readsSeen_ = writesSeen_ = 0;
+    frames_.clear();
+    ++swapsDone_;
 }
 
 QList<QByteArray> VirtualRadio::Frames() const
@@ -205,7 +265,12 @@ void VirtualRadio::serve()
             const ssize_t n = ::read(master_, buffer, sizeof buffer);
             if (n > 0) {
                 // Off the cable, the bytes reach no radio.
-                if (onCable_)
+                bool off = false;
+                {
+                    std::lock_guard lock(mutex_);
+                    off = std::chrono::steady_clock::now() < offUntil_;
+                }
+                if (onCable_ && !off)
                     frame.append(buffer, n);
                 continue;
             }
@@ -266,6 +331,42 @@ void VirtualRadio::handleFrame(const QByteArray &frame)
     int framesSoFar = 0;
     bool hung = false;
     bool busy = false;
+    // The swap due at this frame, and when.
+    std::optional<RadioSwap> swapping;
+    {
+        std::lock_guard lock(mutex_);
+        if (swap_) {
+            ++framesSinceSwapSet_;
+            if (swapMatchesLocked(frame)) {
+                swapping = swap_;
+                swap_.reset();
+            }
+        }
+        if (swapping && swapping->moment == RadioSwap::Moment::Lost) {
+            // Taken off as the frame arrived: it reaches neither radio.
+            offUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(swapping->offMs);
+            swapLocked(swapping->next);
+            return;
+        }
+        if (swapping && swapping->moment == RadioSwap::Moment::Unanswered) {
+            // Taken in, then the radio is gone before it answers.
+            if (frame.size() >= 4 && frame[0] == 'W' && frame[1] == '\0' && loggedIn_) {
+                const auto address = std::uint8_t(frame[2]);
+                const int room = MemorySize - address;
+                memory_.replace(address, std::min(int(frame.size() - 4), room), frame.mid(4, room));
+            }
+            offUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(swapping->offMs);
+            swapLocked(swapping->next);
+            return;
+        }
+    }
+    const auto swapAfterAnswer = qScopeGuard([&] {
+        if (!swapping)
+            return;
+        std::lock_guard lock(mutex_);
+        offUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(swapping->offMs);
+        swapLocked(swapping->next);
+    });
     {
         std::lock_guard lock(mutex_);
         frames_.append(frame);
@@ -313,13 +414,26 @@ void VirtualRadio::handleFrame(const QByteArray &frame)
                 = length >= 1 && length <= 7 ? memory_.mid(DealerAddress + 1, length) : factoryPassword_;
             const bool refused = f.refuseLogins < 0 || loginsSeen_ <= f.refuseLogins;
             accept = !refused && !expected.isEmpty() && password == expected;
+            loggedIn_ = accept;
         }
         answer(accept ? ack : QByteArray(1, char(Nak)));
         return;
     }
     if (f.silentAfterLogin)
         return;
-    if (frame.size() >= 4 && frame[0] == 'W' && frame[1] == '\0') {
+    bool loggedIn = false;
+    {
+        std::lock_guard lock(mutex_);
+        loggedIn = loggedIn_;
+    }
+    const bool write = frame.size() >= 4 && frame[0] == 'W' && frame[1] == '\0';
+    const bool read = frame.size() == 4 && frame[0] == 'R' && frame[1] == '\0';
+    // A radio that has not accepted a login (one put on a moment ago) takes no write and no read.
+    if ((write || read) && !loggedIn) {
+        answer(QByteArray(1, char(Nak)));
+        return;
+    }
+    if (write) {
         const auto address = std::uint8_t(frame[2]);
         QByteArray data = frame.mid(4);
         if (f.refuseWriteAt.count(address)) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -34,6 +35,24 @@ struct RadioFaults {
     QByteArray storePhoneAs;                  // stores these 12 digits whatever phone is written
     int busyAfterReplyMs = 0;                 // ignores every frame for this long after each reply
                                               // (it is still committing what it took)
+};
+
+// A swap a test times to the frame: the radio on the cable is taken off and the next one put on.
+struct RadioSwap {
+    // Which frame: the Nth from now (1 is the next), or the first of a kind (and address, when
+    // one is given) from now.
+    enum class Kind { Nth, Login, Write, Read };
+    Kind kind = Kind::Nth;
+    int nth = 1;
+    int address = -1;
+    // When, for that frame: it reaches no radio (taken off as it arrives), it is taken in but
+    // not answered, or it is answered first.
+    enum class Moment { Lost, Unanswered, Answered };
+    Moment moment = Moment::Answered;
+    // Off the cable this long before the next radio is on: what arrives meanwhile reaches no radio.
+    int offMs = 0;
+    // The next radio's memory; an erased radio with the factory dealer password when empty.
+    QByteArray next;
 };
 
 class VirtualRadio : public QObject {
@@ -67,6 +86,11 @@ public:
     void TakeOff();
     void PutOn();
     bool OnCable() const { return onCable_; }
+    // A swap at a frame the test chooses (one at a time: a new one replaces one not yet done).
+    void SwapAt(const RadioSwap &swap);
+    int SwapsDone() const;
+    // The memories of the radios taken off by PutOn() and SwapAt(), in order.
+    QList<QByteArray> TakenOff() const;
 
     // Frames received, in order (login passwords included: tests compare bytes).
     QList<QByteArray> Frames() const;
@@ -87,6 +111,9 @@ private:
     void handleFrame(const QByteArray &frame);
     void answer(const QByteArray &bytes);
     void hangUp();
+    // With the mutex held: the radio on the cable goes, the next one comes, logged out.
+    void swapLocked(const QByteArray &next);
+    bool swapMatchesLocked(const QByteArray &frame) const;
     QString describe(const QByteArray &frame) const;
 
     QString folder_;
@@ -105,6 +132,14 @@ private:
     int loginsSeen_ = 0;
     int readsSeen_ = 0;
     int writesSeen_ = 0;
+    // A radio put on (PutOn(), a swap) takes writes and reads only after it accepted a login; the
+    // one on the cable at the start counts as logged in already.
+    bool loggedIn_ = true;
+    std::optional<RadioSwap> swap_;
+    int framesSinceSwapSet_ = 0;
+    int swapsDone_ = 0;
+    QList<QByteArray> takenOff_;
+    std::chrono::steady_clock::time_point offUntil_{};
     std::chrono::steady_clock::time_point lastReply_;
 };
 
