@@ -452,6 +452,32 @@ private slots:
         QVERIFY(ReportLines(report).filter(",2,acc1,13800000001,1,SN-0001,ok,ok,ok,done,").size() == 1);
     }
 
+    // A scan that wrote nothing leaves its number free: a radio that failed may be scanned again
+    // in the same run.
+    void batchTakesANumberAgainThatWroteNothing()
+    {
+        Radios radios(1);
+        qputenv("XIEMA_RECORDS_FILE", radios.dir.filePath("records.sqlite").toLocal8Bit());
+        qputenv("XIEMA_RECORDS_SPOOL", radios.dir.filePath("records.spool").toLocal8Bit());
+        const auto unset = qScopeGuard([] {
+            qunsetenv("XIEMA_RECORDS_FILE");
+            qunsetenv("XIEMA_RECORDS_SPOOL");
+        });
+        const QString profile = WriteFile(radios.dir, "profile.ini", Profile);
+        const QString rows = WriteFile(radios.dir, "rows.csv", Rows);
+
+        // The radio refuses the first write: SN-000001 fails, then is scanned again.
+        RadioFaults refusing;
+        refusing.refuseWriteAt = {0x10};
+        radios.radios[0]->SetFaults(refusing);
+        CliRun run = CliProcess({"batch", profile, rows, "--report", radios.dir.filePath("failed.csv"), "--ports",
+                                 radios.ports[0], "--scan"},
+                                "SN-000001\nSN-000001\n");
+        QVERIFY2(!run.err.contains("was programmed already") && !run.err.contains("is being written"),
+                 qPrintable(run.err));
+        QVERIFY2(run.out.contains("0 done, 2 failed"), qPrintable(run.out + run.err));
+    }
+
     // A refusing radio fails alone; the rerun with the same report writes only its row.
     void batchReportsFailuresAndResumes()
     {
