@@ -452,8 +452,8 @@ private slots:
         QVERIFY(ReportLines(report).filter(",2,acc1,13800000001,1,SN-0001,ok,ok,ok,done,").size() == 1);
     }
 
-    // A scan that wrote nothing leaves its number free: a radio that failed may be scanned again
-    // in the same run.
+    // A scan that wrote nothing leaves its number free: a radio that failed, or a start refused
+    // because the radio on the cable holds a row, may be scanned again in the same run.
     void batchTakesANumberAgainThatWroteNothing()
     {
         Radios radios(1);
@@ -476,6 +476,14 @@ private slots:
         QVERIFY2(!run.err.contains("was programmed already") && !run.err.contains("is being written"),
                  qPrintable(run.err));
         QVERIFY2(run.out.contains("0 done, 2 failed"), qPrintable(run.out + run.err));
+
+        // The radio on the cable holds a row: the second scan writes nothing, its number stays free.
+        radios.radios[0]->SetFaults({});
+        run = CliProcess({"batch", profile, rows, "--report", radios.dir.filePath("held.csv"), "--ports", radios.ports[0],
+                          "--scan"},
+                         "SN-000001\nSN-000002\nSN-000002\n");
+        QVERIFY2(!run.err.contains("is already scanned for"), qPrintable(run.err));
+        QCOMPARE(run.err.count("this radio holds a row already"), 2);
     }
 
     // A refusing radio fails alone; the rerun with the same report writes only its row.

@@ -590,6 +590,10 @@ void FleetRun::onLaneEnded(int lane)
         return;
     Private::Lane &l = d_->lanes[lane];
     l.active = false;
+    // By hand a scan belongs to the one start it made: a lane that took no row with it (the radio
+    // holds a row, the port could not be opened) lets the number go, so it can be scanned again.
+    if (!d_->automatic)
+        d_->source->setNumber(d_->ports[lane], {});
     // A manual start refused for a radio that holds a row keeps saying so until the next start.
     const bool told = l.state == LaneState::Occupied && !d_->automatic;
     if (!told
