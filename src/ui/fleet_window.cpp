@@ -190,8 +190,12 @@ void FleetWindow::buildControls()
     scanEdit->setPlaceholderText(QStringLiteral("机身号"));
     scanEdit->setMaxLength(64);
     scanEdit->setEnabled(false);
+    // A refusal says when and where the number was written: it wraps rather than squeezing the
+    // box the scanner types into.
+    scanEdit->setMinimumWidth(scanEdit->fontMetrics().horizontalAdvance(QString(24, u'0')));
     scanLabel = new QLabel(this);
     scanLabel->setObjectName(QStringLiteral("scanLabel"));
+    scanLabel->setWordWrap(true);
     scanBar->addWidget(scanEdit, 1);
     scanBar->addWidget(scanLabel, 2);
     lanesColumn->addLayout(scanBar);
