@@ -480,6 +480,10 @@ private slots:
         QStringList lines = w.checkRadio();
         QVERIFY2(lines.join('\n').contains(QStringLiteral("对讲机保存的与记录一致")), qPrintable(lines.join('\n')));
         QVERIFY(lines.first().contains("bench-7") && lines.first().contains("order-9"));
+        // The window speaks Chinese: the local time and the operation as its other texts name them.
+        QVERIFY2(lines.first().contains(ui::LocalTimeText(written.time)) && lines.first().contains(QStringLiteral("批量写码")),
+                 qPrintable(lines.first()));
+        QVERIFY2(lines.filter(QRegularExpression("\\([a-z ]+\\)|\\bfleet\\b")).isEmpty(), qPrintable(lines.join('\n')));
 
         RadioRecord later = written;
         later.uid.clear();
