@@ -23,6 +23,7 @@
 #include <QLocale>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTableView>
 #include <QTimer>
@@ -394,6 +395,10 @@ QList<documents::HandoverRadio> RecordsWindow::selectedRadios() const
         if (!record || !record->done || record->account.isEmpty() || !writes.contains(record->operation))
             continue;
         documents::HandoverRadio radio;
+        // A batch's record names its place in the sheet: "rows.csv 第 7 行".
+        static const QRegularExpression sheetRow(QStringLiteral("第 (\\d+) 行$"));
+        if (const QRegularExpressionMatch m = sheetRow.match(record->row); m.hasMatch())
+            radio.row = m.captured(1).toInt();
         radio.account = record->account;
         radio.phone = record->terminalPhone;
         radio.terminalId = record->terminalId;
