@@ -231,6 +231,9 @@ private slots:
         QCOMPARE(run.code, 0);
         for (const char *word : {"batch", "dump", "restore", "write-gps", "login refused", "verification failed"})
             QVERIFY2(run.out.contains(word), word);
+        // Each option is told under its own command: --scan is batch's.
+        const qsizetype scan = run.out.indexOf("[--scan]");
+        QVERIFY2(scan > run.out.indexOf("  batch ") && scan < run.out.indexOf("  check "), qPrintable(run.out));
         QCOMPARE(Cli({"frobnicate", "--port", "x"}).code, int(cli::ExitInputError));
     }
 
