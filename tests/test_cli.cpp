@@ -256,6 +256,9 @@ private slots:
         QCOMPARE(run.code, 0);
         for (const char *word : {"batch", "dump", "restore", "write-gps", "login refused", "verification failed"})
             QVERIFY2(run.out.contains(word), word);
+        // Each option is told under its own command: --scan is batch's.
+        const qsizetype scan = run.out.indexOf("[--scan]");
+        QVERIFY2(scan > run.out.indexOf("  batch ") && scan < run.out.indexOf("  check "), qPrintable(run.out));
         QCOMPARE(Cli({"frobnicate", "--port", "x"}).code, int(cli::ExitInputError));
     }
 
@@ -475,6 +478,40 @@ private slots:
                                       "sn-0001\n");
         QVERIFY2(run.code == 0, qPrintable(run.out + run.err));
         QVERIFY(ReportLines(report).filter(",2,acc1,13800000001,1,SN-0001,ok,ok,ok,done,").size() == 1);
+    }
+
+    // A scan that wrote nothing leaves its number free: a radio that failed, or a start refused
+    // because the radio on the cable holds a row, may be scanned again in the same run.
+    void batchTakesANumberAgainThatWroteNothing()
+    {
+        Radios radios(1);
+        qputenv("XIEMA_RECORDS_FILE", radios.dir.filePath("records.sqlite").toLocal8Bit());
+        qputenv("XIEMA_RECORDS_SPOOL", radios.dir.filePath("records.spool").toLocal8Bit());
+        const auto unset = qScopeGuard([] {
+            qunsetenv("XIEMA_RECORDS_FILE");
+            qunsetenv("XIEMA_RECORDS_SPOOL");
+        });
+        const QString profile = WriteFile(radios.dir, "profile.ini", Profile);
+        const QString rows = WriteFile(radios.dir, "rows.csv", Rows);
+
+        // The radio refuses the first write: SN-000001 fails, then is scanned again.
+        RadioFaults refusing;
+        refusing.refuseWriteAt = {0x10};
+        radios.radios[0]->SetFaults(refusing);
+        CliRun run = CliProcess({"batch", profile, rows, "--report", radios.dir.filePath("failed.csv"), "--ports",
+                                 radios.ports[0], "--scan"},
+                                "SN-000001\nSN-000001\n");
+        QVERIFY2(!run.err.contains("was programmed already") && !run.err.contains("is being written"),
+                 qPrintable(run.err));
+        QVERIFY2(run.out.contains("0 done, 2 failed"), qPrintable(run.out + run.err));
+
+        // The radio on the cable holds a row: the second scan writes nothing, its number stays free.
+        radios.radios[0]->SetFaults({});
+        run = CliProcess({"batch", profile, rows, "--report", radios.dir.filePath("held.csv"), "--ports", radios.ports[0],
+                          "--scan"},
+                         "SN-000001\nSN-000002\nSN-000002\n");
+        QVERIFY2(!run.err.contains("is already scanned for"), qPrintable(run.err));
+        QCOMPARE(run.err.count("this radio holds a row already"), 2);
     }
 
     // A refusing radio fails alone; the rerun with the same report writes only its row.

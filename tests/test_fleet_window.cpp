@@ -917,6 +917,9 @@ private slots:
         g.radio->ClearFrames();
         scan(first);
         QVERIFY2(scanLabel->text().contains(QStringLiteral("已写过")), qPrintable(scanLabel->text()));
+        // However long the reason, the box keeps room for what the scanner types.
+        QTRY_VERIFY2(scanEdit->width() >= scanEdit->fontMetrics().horizontalAdvance(QString(20, u'0')),
+                     qPrintable(QString::number(scanEdit->width())));
         QTest::qWait(300);
         QVERIFY(g.radio->Frames().isEmpty());
     }

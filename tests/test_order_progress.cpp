@@ -80,6 +80,30 @@ class TestOrderProgress : public QObject {
     Q_OBJECT
 
 private slots:
+    // "已全部写完" is said only when every row is done: not before any row, not with one failed.
+    void allWrittenIsSaidOnlyWhenTrue()
+    {
+        RadioBench radios(1, QStringLiteral("radio"), RadioBench::Started, RadioBench::Erased);
+        RadioFaults refusing;
+        for (int address = 0; address < VirtualRadio::MemorySize; ++address)
+            refusing.refuseWriteAt.insert(std::uint8_t(address));
+        radios.radios[0]->SetFaults(refusing);
+        QStringList shown;
+        ui::SetMessageHandler([&shown](QWidget *, const QString &text, ui::BoxKind) { shown << text; });
+        const auto restore = qScopeGuard([] { ui::SetMessageHandler(nullptr); });
+        FleetWindow f(ProgramRecordKeeper());
+        auto *progress = f.findChild<OrderProgress *>(QStringLiteral("orderProgress"));
+        QVERIFY(progress);
+        QVERIFY2(!progress->paceText().contains(QStringLiteral("已全部写完")), qPrintable(progress->paceText()));
+        PrepareWindow(f, radios, "account,password,phone,id\nacc1,pw1,13800000001,1001\n");
+        f.startAll();
+        QVERIFY2(f.run(), qPrintable(shown.join(u'\n')));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.busy(), 60000);
+        QCOMPARE(Of(progress->totals()), (Counts{0, 1, 0, 0}));
+        QVERIFY2(!progress->paceText().contains(QStringLiteral("已全部写完")) && progress->paceText().contains(QStringLiteral("失败 1 台")),
+                 qPrintable(progress->paceText()));
+    }
+
     // Three rows on two radios, one of them keeping nothing it is sent: at each row's end the bar holds
     // the report's done count and the run's other counts; at the end one row is left.
     void theBarFollowsTheReportAsRowsFinish()

@@ -76,7 +76,7 @@ QList<RadioRecord> FiveRecords()
     d.ip = "10.0.0.4";
     d.source = "fleet";
     d.job = "order-7";
-    d.row = "d";
+    d.row = "order-7.csv 第 12 行";
     d.bench = "柜台2";
     d.serial = "A1000012345601";
     RadioRecord e = Record("e", "1005", Utc(3, 2), recordop::WriteGps, false); // 12-03 10:00 local
@@ -480,6 +480,10 @@ private slots:
         QStringList lines = w.checkRadio();
         QVERIFY2(lines.join('\n').contains(QStringLiteral("对讲机保存的与记录一致")), qPrintable(lines.join('\n')));
         QVERIFY(lines.first().contains("bench-7") && lines.first().contains("order-9"));
+        // The window speaks Chinese: the local time and the operation as its other texts name them.
+        QVERIFY2(lines.first().contains(ui::LocalTimeText(written.time)) && lines.first().contains(QStringLiteral("批量写码")),
+                 qPrintable(lines.first()));
+        QVERIFY2(lines.filter(QRegularExpression("\\([a-z ]+\\)|\\bfleet\\b")).isEmpty(), qPrintable(lines.join('\n')));
 
         RadioRecord later = written;
         later.uid.clear();
@@ -715,6 +719,9 @@ private slots:
         for (const documents::HandoverRadio &radio : w.selectedRadios())
             accounts << radio.account + u'|' + radio.terminalId + u'|' + radio.phone;
         QCOMPARE(accounts, (QStringList{"d|1004|", "a|1001|13800000001"})); // newest first, as shown
+        // The sheet's row, where the record names one (a batch's radio); a single write has none.
+        QCOMPARE(w.selectedRadios()[0].row, 12);
+        QCOMPARE(w.selectedRadios()[1].row, 0);
         Controls(w).recordsTable->selectRow(3); // b: a read
         QVERIFY(w.selectedRadios().isEmpty());
     }

@@ -20,8 +20,8 @@ struct Column {
     const char16_t *title;
     qreal width;
 };
-// 行, 账号, 终端电话, 终端ID, 机身号, 写入时间: 180 mm across, the page between its margins.
-constexpr Column Columns[] = {{u"行", 14}, {u"账号", 38}, {u"终端电话", 32}, {u"终端ID", 24}, {u"机身号", 38}, {u"写入时间", 34}};
+// 行, 账号, 终端手机号, 终端ID, 机身号, 写入时间: 180 mm across, the page between its margins.
+constexpr Column Columns[] = {{u"行", 14}, {u"账号", 38}, {u"终端手机号", 32}, {u"终端ID", 24}, {u"机身号", 38}, {u"写入时间", 34}};
 
 QStringList Cells(const HandoverRadio &radio)
 {

@@ -610,6 +610,10 @@ void FleetRun::onResult(int row, const FleetResult &result)
     Private::Row &r = d_->rows[row];
     r.status = result.done ? RowStatus::Done : RowStatus::Failed;
     r.port = result.port;
+    // Only a radio done is programmed: one that failed may be scanned again (its row, in a sheet of
+    // numbers, stays failed until the rerun), as a rerun with this report and the records allow.
+    if (const QString number = d_->source->numberOf(row); !result.done && !number.isEmpty())
+        d_->usedNumbers.remove(number);
     // The number's claim closes with its radio done; a failed radio keeps it held here.
     if (const QString number = d_->source->numberOf(row); d_->claims && result.done && !number.isEmpty()) {
         const SharedJob &job = d_->claims->job();
@@ -640,6 +644,10 @@ void FleetRun::onLaneEnded(int lane)
         return;
     Private::Lane &l = d_->lanes[lane];
     l.active = false;
+    // By hand a scan belongs to the one start it made: a lane that took no row with it (the radio
+    // holds a row, the port could not be opened) lets the number go, so it can be scanned again.
+    if (!d_->automatic)
+        d_->source->setNumber(d_->ports[lane], {});
     // A manual start refused for a radio that holds a row keeps saying so until the next start.
     const bool told = l.state == LaneState::Occupied && !d_->automatic;
     if (!told
@@ -678,10 +686,15 @@ Message FleetRun::numberRefusal(int lane, const QString &text) const
         if (d_->source->numberFor(d_->ports[other]) == n)
             return {QStringLiteral("机身号 %1 已扫给 %2").arg(n, d_->ports[other]),
                     QStringLiteral("radio number %1 is already scanned for %2").arg(n, d_->ports[other])};
-    // Taken on a lane a moment ago: its row has not been told here yet.
-    if (const int row = d_->source->takenWithNumber(n); row >= 0 && !d_->usedNumbers.contains(n))
-        return {QStringLiteral("机身号 %1 正在写入 (第 %2 行)").arg(n).arg(d_->jobs[row].line),
-                QStringLiteral("radio number %1 is being written (row %2)").arg(n).arg(d_->jobs[row].line)};
+    // Taken on a lane a moment ago: its row has not been told here yet. A row that failed with it
+    // does not count: that radio may be scanned again.
+    int writing = -1;
+    for (int r = 0; r < int(d_->rows.size()) && writing < 0; ++r)
+        if (d_->rows[r].status != RowStatus::Failed && d_->source->numberOf(r) == n)
+            writing = r;
+    if (writing >= 0 && !d_->usedNumbers.contains(n))
+        return {QStringLiteral("机身号 %1 正在写入 (第 %2 行)").arg(n).arg(d_->jobs[writing].line),
+                QStringLiteral("radio number %1 is being written (row %2)").arg(n).arg(d_->jobs[writing].line)};
     if (const auto used = d_->usedNumbers.constFind(n); used != d_->usedNumbers.constEnd())
         return {QStringLiteral("机身号 %1 已写过: %2").arg(n, used->zh),
                 QStringLiteral("radio number %1 was programmed already: %2").arg(n, used->en)};

@@ -189,8 +189,12 @@ void FleetWindow::buildControls()
     scanEdit->setObjectName(QStringLiteral("scanEdit"));
     scanEdit->setPlaceholderText(QStringLiteral("机身号"));
     scanEdit->setMaxLength(64);
+    // A refusal says when and where the number was written: it wraps rather than squeezing the
+    // box the scanner types into.
+    scanEdit->setMinimumWidth(scanEdit->fontMetrics().horizontalAdvance(QString(24, u'0')));
     scanLabel = new QLabel(this);
     scanLabel->setObjectName(QStringLiteral("scanLabel"));
+    scanLabel->setWordWrap(true);
     // Only a bench that scans needs the number's row; the others keep the window as it was.
     scanEdit->setVisible(false);
     scanLabel->setVisible(false);

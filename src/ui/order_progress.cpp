@@ -137,7 +137,10 @@ void OrderProgress::showPace()
     const qint64 now = clock_.isValid() ? clock_.elapsed() : 0;
     const auto perHour = clock_.isValid() ? pace_.radiosPerHour(now) : std::nullopt;
     QString text = perHour ? QStringLiteral("每小时 %1 台").arg(qRound(*perHour)) : QStringLiteral("每小时 - 台");
-    if (left == 0)
+    // "All written" only when it is true: not before a sheet has any row, not with radios failed.
+    if (left == 0 && totals.failed > 0)
+        text += QStringLiteral(" · 没有待写的, 失败 %1 台").arg(totals.failed);
+    else if (left == 0 && totals.done > 0)
         text += QStringLiteral(" · 已全部写完");
     else if (const auto timeLeft = clock_.isValid() ? pace_.timeLeft(left, now) : std::nullopt)
         text += QStringLiteral(" · 剩余约 %1").arg(DurationText(*timeLeft));

@@ -11,7 +11,6 @@
 #include "record_format.h"
 #include "record_texts.h"
 #include "records_model.h"
-#include "window_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +23,7 @@
 #include <QLocale>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTableView>
 #include <QTimer>
@@ -37,6 +37,36 @@ const QString CsvFilter = QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)")
 // Rows asked of the store at a time while exporting: each page makes the database step over the
 // rows before it, so a million rows in small pages would cost far more than the rows themselves.
 constexpr int ExportPage = 10000;
+
+// The check as the window tells it: in Chinese, the time local and the operation named as the
+// window's other texts name them (the command line's lines carry English and ISO times).
+QStringList CheckTexts(const RadioCheck &check)
+{
+    if (!check.record)
+        return {QStringLiteral("没有这台对讲机的记录")};
+    const RadioRecord &r = *check.record;
+    QString what = QStringLiteral("记录: %1 %2, %3 %4").arg(ui::LocalTimeText(r.time), ui::OperationText(r.operation), r.bench, r.port);
+    if (!r.job.isEmpty())
+        what += QStringLiteral(", %1 %2").arg(r.job, r.row);
+    if (!r.serial.isEmpty())
+        what += QStringLiteral(", 机身号 %1").arg(r.serial);
+    what += QStringLiteral(", ") + ui::OutcomeText(r);
+    QStringList lines{what};
+    for (const FieldCheck &f : check.fields) {
+        const QString mark = f.same ? QStringLiteral("一致") : QStringLiteral("不一致");
+        if (f.secret)
+            lines << QStringLiteral("%1: %2 — %3").arg(f.name, f.held, mark);
+        else if (f.same)
+            lines << QStringLiteral("%1: %2 — %3").arg(f.name, f.recorded, mark);
+        else
+            lines << QStringLiteral("%1: 写入 %2, 现为 %3 — %4").arg(f.name, f.recorded, f.held, mark);
+    }
+    if (check.verdict == CheckVerdict::Holds)
+        lines << QStringLiteral("对讲机保存的与记录一致");
+    else if (check.verdict == CheckVerdict::Differs)
+        lines << QStringLiteral("对讲机保存的与记录不同");
+    return lines;
+}
 
 } // namespace
 
@@ -209,8 +239,7 @@ QStringList RecordsWindow::checkRadio()
     else if (check.verdict == CheckVerdict::Unread && check.failedRead)
         lines << check.failedRead->lastText();
     else
-        for (const QString &line : CheckLines(check))
-            lines << ui::ChineseOnly(line);
+        lines = CheckTexts(check);
     ui::ShowMessage(this, lines.join(u'\n'));
     return lines;
 }
@@ -366,6 +395,10 @@ QList<documents::HandoverRadio> RecordsWindow::selectedRadios() const
         if (!record || !record->done || record->account.isEmpty() || !writes.contains(record->operation))
             continue;
         documents::HandoverRadio radio;
+        // A batch's record names its place in the sheet: "rows.csv 第 7 行".
+        static const QRegularExpression sheetRow(QStringLiteral("第 (\\d+) 行$"));
+        if (const QRegularExpressionMatch m = sheetRow.match(record->row); m.hasMatch())
+            radio.row = m.captured(1).toInt();
         radio.account = record->account;
         radio.phone = record->terminalPhone;
         radio.terminalId = record->terminalId;
