@@ -955,6 +955,41 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!f.busy(), 20000);
     }
 
+    // Two automatic lanes: the scan goes to the lane whose radio is on its cable waiting for its
+    // number, not to one whose next radio is not there yet.
+    void anAutomaticScanGoesToTheRadioThatWaits()
+    {
+        FleetFixture g;
+        VirtualRadio second(g.dir.path(), "radio2");
+        QVERIFY(second.Start());
+        g.radio->TakeOff();
+        second.Erase();
+        FleetWindow &f = g.openFleetWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(Controls(f).portList->count(), 2, 3000);
+        g.typeSharedSettings(f);
+        g.loadRows(f, "account,password,phone,id\nacc1,pw1,13800000001,1001\nacc2,pw2,13800000002,1002\n");
+        f.setPortChosen(g.portName(), true);
+        f.setPortChosen(QFileInfo(second.PortPath()).fileName(), true);
+        auto *scanEdit = f.findChild<QLineEdit *>("scanEdit");
+        auto *scanLabel = f.findChild<QLabel *>("scanLabel");
+        QTest::mouseClick(f.findChild<QCheckBox *>("scanCheck"), Qt::LeftButton);
+        QTest::mouseClick(Controls(f).automaticCheck, Qt::LeftButton);
+        const int waiting = QFileInfo(f.run()->lanePort(0)).fileName() == "radio2" ? 0 : 1;
+        QTRY_COMPARE_WITH_TIMEOUT(f.run()->laneState(waiting), LaneState::WaitingForScan, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(scanLabel->text(), QStringLiteral("扫码给 radio2"), 5000);
+        QCOMPARE(Controls(f).lanesTable->item(waiting, FleetWindow::StateColumn)->text(), QStringLiteral("请扫码"));
+        const QString number = "WAIT-" + QString::number(QDateTime::currentMSecsSinceEpoch());
+        QTest::keyClicks(scanEdit, number);
+        QTest::keyClick(scanEdit, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(second.Memory().mid(0x20, 5), QByteArray("\x04" "acc1"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(Status(f, 0), QString("成功"), 30000);
+        QCOMPARE(f.run()->job(0).serial, number);
+        QVERIFY(g.radio->Frames().isEmpty());
+        QCOMPARE(Status(f, 1), QString("待写"));
+        QTest::mouseClick(Controls(f).stopButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.busy(), 20000);
+    }
+
     void stopWhileBusyEndsTheRadioInProgressAndStartsNoOther()
     {
         FleetFixture g;

@@ -334,7 +334,7 @@ private slots:
         g.radio->Erase();
         f.startAll();
         QTRY_VERIFY_WITH_TIMEOUT(!f.busy(), 30000);
-        for (LaneState state : {LaneState::Idle, LaneState::WaitingForRadio, LaneState::Occupied, LaneState::Writing,
+        for (LaneState state : {LaneState::Idle, LaneState::WaitingForRadio, LaneState::WaitingForScan, LaneState::Occupied, LaneState::Writing,
                                 LaneState::Done, LaneState::Failed, LaneState::Stopped})
             laneTexts << FleetWindow::LaneStateText(state, QString());
         texts << laneTexts << WidgetTexts(&f) << g.texts() << g.questions;

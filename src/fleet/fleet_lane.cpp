@@ -441,6 +441,11 @@ void FleetLane::tell(LaneState state, const QString &text)
     emit stateChanged(state, text);
 }
 
+bool FleetLane::waitsForScan() const
+{
+    return told_ && told_->first == LaneState::WaitingForScan;
+}
+
 void FleetLane::tellOnce(LaneState state, const QString &text)
 {
     if (told_ != std::make_pair(state, text))
@@ -493,7 +498,8 @@ void FleetLane::watchPort()
         // Another device behind the port (an adapter swapped for another) is another radio.
         if (radioStays && PortIdentity(port_) != device)
             radioStays = false;
-        if (!radioStays)
+        // A radio waiting for its scan stays so between probes; only its silence says it went.
+        if (!radioStays && !waitsForScan())
             tellOnce(LaneState::WaitingForRadio, rows_.awaitsNumber(port_) ? WaitingForScan : WaitingForRadio);
         QElapsedTimer clock;
         clock.start();
@@ -518,6 +524,8 @@ void FleetLane::watchPort()
             // The radio that needed a pause before its read may have gone: the next is read at once.
             slowRadio = false;
             droppedReads = 0;
+            if (waitsForScan())
+                tell(LaneState::WaitingForRadio, WaitingForScan);
             // A radio that stays can fall quiet for a moment (a restart after the write, a lost
             // frame): only a radio silent for several probes in a row has gone.
             if (++silentProbes >= SilentProbesForGone)
@@ -591,7 +599,7 @@ void FleetLane::watchPort()
         radioStays = false;
         // Scanning: the radio is written once its number is scanned; the probes go on meanwhile.
         if (rows_.awaitsNumber(port_)) {
-            tellOnce(LaneState::WaitingForRadio, WaitingForScan);
+            tellOnce(LaneState::WaitingForScan, WaitingForScan);
             next();
             continue;
         }

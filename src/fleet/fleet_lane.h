@@ -120,6 +120,8 @@ private:
     // The last row written stopped on another radio than the one it began on.
     bool otherRadio_ = false;
     // The state last told by tell().
+    // Whether the lane last said a radio on its cable waits for its number.
+    bool waitsForScan() const;
     std::optional<std::pair<LaneState, QString>> told_;
 };
 

@@ -651,7 +651,7 @@ void FleetRun::onLaneEnded(int lane)
     // A manual start refused for a radio that holds a row keeps saying so until the next start.
     const bool told = l.state == LaneState::Occupied && !d_->automatic;
     if (!told
-        && (l.state == LaneState::WaitingForRadio || l.state == LaneState::Occupied
+        && (l.state == LaneState::WaitingForRadio || l.state == LaneState::WaitingForScan || l.state == LaneState::Occupied
             || l.state == LaneState::Writing || l.state == LaneState::Idle)) {
         l.state = d_->stopping ? LaneState::Stopped : LaneState::Idle;
         l.text.clear();

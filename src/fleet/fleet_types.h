@@ -29,6 +29,8 @@ private:
 
 enum class RowStatus { Pending, Writing, Done, Failed };
 // Occupied: the radio on the port already holds a row of the run; the lane waits for it to go.
-enum class LaneState { Idle, WaitingForRadio, Occupied, Writing, Done, Failed, Stopped };
+// WaitingForScan: a radio answers on the cable and waits for its number to be scanned; a scan
+// goes to such a lane before one whose next radio is not there yet.
+enum class LaneState { Idle, WaitingForRadio, WaitingForScan, Occupied, Writing, Done, Failed, Stopped };
 
 } // namespace xiema

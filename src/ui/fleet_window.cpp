@@ -411,6 +411,8 @@ QString FleetWindow::LaneStateText(LaneState state, const QString &given)
     case LaneState::WaitingForRadio:
         // A radio may sit on the cable while the shared job's server is away: that is said.
         return text.contains(QStringLiteral("共享任务服务器")) ? text : QStringLiteral("等待对讲机");
+    case LaneState::WaitingForScan:
+        return QStringLiteral("请扫码");
     case LaneState::Occupied:
         // Which row a radio holds part of is the lane's to say.
         return text.isEmpty() ? QStringLiteral("这台对讲机已写过,请换下一台") : text;
@@ -609,6 +611,16 @@ int FleetWindow::scanTarget() const
 {
     if (!run_) // before the run: the first lane it will have
         return chosenPorts().isEmpty() ? -1 : 0;
+    // A radio already on its cable, waiting for its number, is the one the dealer holds the label
+    // of; a lane whose next radio is not there yet comes after.
+    const auto radioWaits = [this](int lane) {
+        return run_->laneAwaitsNumber(lane) && run_->laneState(lane) == LaneState::WaitingForScan;
+    };
+    if (radioWaits(scanLane_))
+        return scanLane_;
+    for (int lane = 0; lane < run_->laneCount(); ++lane)
+        if (radioWaits(lane))
+            return lane;
     if (run_->laneAwaitsNumber(scanLane_))
         return scanLane_;
     for (int lane = 0; lane < run_->laneCount(); ++lane)

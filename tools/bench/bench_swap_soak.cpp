@@ -110,7 +110,7 @@ bool SwapSoakBench(int swaps, int lanes, WaitMode waits, QTextStream &out)
                     // one taken off mid-write leaves the lane to end that row first.
                     const LaneState state = run.laneState(int(k));
                     c.timed = state == LaneState::Done || state == LaneState::Occupied
-                              || state == LaneState::WaitingForRadio;
+                              || state == LaneState::WaitingForRadio || state == LaneState::WaitingForScan;
                     c.radio->TakeOff();
                     c.off = true;
                     c.putOnAt = -1;
