@@ -380,9 +380,11 @@ void MainWindow::openRecordsWindow()
         // Beside the main window, whose buttons stay in reach; its frame is taken to be as thick
         // as the main window's.
         const QSize frameExtra = frameGeometry().size() - size();
+        // A strip of a few rows beside the main window shows nothing: half its size at least, else
+        // it opens on the screen over the main window.
+        const QSize smallest = (recordsWindow_->size() / 2).expandedTo(recordsWindow_->minimumSizeHint());
         const QRect place = ui::BesideWindow(frameGeometry(), recordsWindow_->size() + frameExtra,
-                                             screen()->availableGeometry(),
-                                             recordsWindow_->minimumSizeHint() + frameExtra);
+                                             screen()->availableGeometry(), smallest + frameExtra);
         // Where no side has room, the window system would place it, not always on the screen.
         const QRect framed = place.isEmpty() ? ui::OnScreen(recordsWindow_->size() + frameExtra,
                                                             screen()->availableGeometry())
