@@ -120,6 +120,37 @@ private slots:
         QCOMPARE(store.claim(job, "row2", "bench-b", {}, &error), ClaimAnswer::Claimed);
     }
 
+    // Each bench's share is its rows done, in one query: held rows and radio numbers are no
+    // share, a row done by another bench after a release counts for that bench, another job
+    // counts apart.
+    void eachBenchsRowsDone()
+    {
+        PgSharedJobStore store(Address());
+        QString error;
+        const QString job = "shares";
+        QCOMPARE(store.doneByBench(job, &error), std::optional<QList<BenchDone>>(QList<BenchDone>{}));
+        const auto doneBy = [&](const QString &row, const QString &bench) {
+            QCOMPARE(store.claim(job, row, bench, {}, &error), ClaimAnswer::Claimed);
+            QVERIFY2(store.finish(job, row, bench, true, &error), qPrintable(error));
+        };
+        doneBy("row1", "bench-a");
+        doneBy("row2", "win-bench");
+        doneBy("row3", "win-bench");
+        doneBy(NumberRowPrefix + "SN001", "bench-a");
+        QCOMPARE(store.claim(job, "row4", "bench-a", "writing on ttyUSB0", &error), ClaimAnswer::Claimed);
+        QCOMPARE(store.claim(job, "row5", "bench-a", "writing on ttyUSB0", &error), ClaimAnswer::Claimed);
+        QVERIFY(store.keepHeld(job, "row5", "bench-a", "failed on ttyUSB0: verification", &error));
+        QVERIFY(store.release(job, "row5", &error));
+        doneBy("row5", "bench-b");
+        QCOMPARE(store.claim("other-shares", "row6", "bench-a", {}, &error), ClaimAnswer::Claimed);
+        QVERIFY(store.finish("other-shares", "row6", "bench-a", true, &error));
+
+        const auto shares = store.doneByBench(job, &error);
+        QVERIFY2(shares, qPrintable(error));
+        QCOMPARE(*shares, (QList<BenchDone>{{"win-bench", 2}, {"bench-a", 1}, {"bench-b", 1}}));
+        QCOMPARE(*store.doneByBench("other-shares", &error), (QList<BenchDone>{{"bench-a", 1}}));
+    }
+
     // A bench ends only its own claim: a row released and claimed by another bench meanwhile stays
     // held by that bench whatever the first bench says of it; the operator's release frees any.
     void aBenchEndsOnlyItsOwnClaim()

@@ -19,11 +19,9 @@ namespace xiema {
 
 namespace {
 
-// A shared job's radio numbers are claimed as rows of their own: a number taken by one bench is
-// refused on every other one.
 QString NumberKey(const QString &number)
 {
-    return QStringLiteral("serial:") + number;
+    return NumberRowPrefix + number;
 }
 
 const QString AlreadyDone = QStringLiteral("报告中已完成 (already done in the report)");
