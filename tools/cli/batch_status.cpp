@@ -29,7 +29,10 @@ BatchStatus::BatchStatus(Context &c, FleetRun &run, int columns) : c_(c), run_(r
             ++doneHere_;
         }
     });
+    // Each bench's count is asked with the line's own beat (at most once a second), not per row.
+    connect(&timer_, &QTimer::timeout, &run, &FleetRun::askBenchShares);
     connect(&timer_, &QTimer::timeout, this, &BatchStatus::update);
+    run.askBenchShares();
     if (columns_ > 0) {
         connect(&run, &FleetRun::rowChanged, this, &BatchStatus::update);
         timer_.start(TerminalInterval);
@@ -57,6 +60,11 @@ QString BatchStatus::text(int columns) const
     if (run_.sharedJob()) {
         both += QStringLiteral(" · 本工作台 (this bench) %1").arg(doneHere_);
         zh += QStringLiteral(" · 本工作台 %1").arg(doneHere_);
+        // The whole job's rows by bench, as the server counts them, once it answered.
+        if (const QList<BenchDone> shares = run_.benchShares(); !shares.isEmpty()) {
+            both += QStringLiteral(" · 各工作台 (benches) ") + BenchSharesTextBoth(shares, run_.sharedJob()->bench);
+            zh += QStringLiteral(" · 各工作台 ") + BenchSharesText(shares, run_.sharedJob()->bench);
+        }
     }
     if (totals.failed > 0) {
         both += QStringLiteral(" · %1 失败 (failed)").arg(totals.failed);
