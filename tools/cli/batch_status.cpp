@@ -8,6 +8,7 @@ namespace xiema::cli {
 namespace {
 // Often enough that the time left counts down; seldom enough to cost nothing.
 constexpr int TerminalInterval = 1000;
+constexpr int SharesPipeInterval = 5000;
 const char EraseLine[] = "\r\x1b[K";
 } // namespace
 
@@ -29,10 +30,14 @@ BatchStatus::BatchStatus(Context &c, FleetRun &run, int columns) : c_(c), run_(r
             ++doneHere_;
         }
     });
-    // Each bench's count is asked with the line's own beat (at most once a second), not per row.
-    connect(&timer_, &QTimer::timeout, &run, &FleetRun::askBenchShares);
     connect(&timer_, &QTimer::timeout, this, &BatchStatus::update);
-    run.askBenchShares();
+    // Each bench's count is asked on a beat of its own, not per row: with a terminal's line, and
+    // often enough that a pipe's line every 30 s has it fresh.
+    connect(&sharesTimer_, &QTimer::timeout, &run, &FleetRun::askBenchShares);
+    if (run.sharedJob()) {
+        run.askBenchShares();
+        sharesTimer_.start(columns_ > 0 ? TerminalInterval : SharesPipeInterval);
+    }
     if (columns_ > 0) {
         connect(&run, &FleetRun::rowChanged, this, &BatchStatus::update);
         timer_.start(TerminalInterval);
