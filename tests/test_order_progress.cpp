@@ -201,7 +201,7 @@ private slots:
     }
 
     // In a shared job the bar is the whole job's; the line below it says this bench's share and
-    // the other benches'. Another bench did one row and is writing another; this bench's one radio
+    // the other benches', and the next each bench's rows done. Another bench did one row and is writing another; this bench's one radio
     // takes the third.
     void aSharedJobShowsTheWholeJobAndThisBench()
     {
@@ -248,6 +248,11 @@ private slots:
         QCOMPARE(progress->sharedText(),
                  QStringLiteral("共享任务 order-job: 全部 3 台, 已完成 2 台; 本工作台 1 台 (33%), 其他工作台 1 台 (33%), "
                                 "其他工作台写入中 1 台"));
+        // Each bench by name, as the server counts them; the other bench goes on after this one
+        // is done, and the line follows it.
+        QTRY_COMPARE_WITH_TIMEOUT(progress->benchesText(), QStringLiteral("各工作台: 本机 1 · other-bench 1"), 30000);
+        QVERIFY2(store.finish("order-job", FleetRowKey("acc1", "1001"), "other-bench", true, &error), qPrintable(error));
+        QTRY_COMPARE_WITH_TIMEOUT(progress->benchesText(), QStringLiteral("各工作台: 本机 1 · other-bench 2"), 30000);
     }
 };
 

@@ -1,5 +1,7 @@
 // Shared fleet jobs on a real PostgreSQL server started by the test: the server's address from the
 // settings, claims that only one bench can win, rows held until released, a server that goes away.
+#include "batch_status.h"
+#include "cli_internal.h"
 #include "fleet_run.h"
 #include "fleet_types.h"
 #include "messages.h"
@@ -118,6 +120,37 @@ private slots:
         QVERIFY(store.release(job, "row2", &error));
         QCOMPARE(store.held(job, &error)->size(), 0);
         QCOMPARE(store.claim(job, "row2", "bench-b", {}, &error), ClaimAnswer::Claimed);
+    }
+
+    // Each bench's share is its rows done, in one query: held rows and radio numbers are no
+    // share, a row done by another bench after a release counts for that bench, another job
+    // counts apart.
+    void eachBenchsRowsDone()
+    {
+        PgSharedJobStore store(Address());
+        QString error;
+        const QString job = "shares";
+        QCOMPARE(store.doneByBench(job, &error), std::optional<QList<BenchDone>>(QList<BenchDone>{}));
+        const auto doneBy = [&](const QString &row, const QString &bench) {
+            QCOMPARE(store.claim(job, row, bench, {}, &error), ClaimAnswer::Claimed);
+            QVERIFY2(store.finish(job, row, bench, true, &error), qPrintable(error));
+        };
+        doneBy("row1", "bench-a");
+        doneBy("row2", "win-bench");
+        doneBy("row3", "win-bench");
+        doneBy(NumberRowPrefix + "SN001", "bench-a");
+        QCOMPARE(store.claim(job, "row4", "bench-a", "writing on ttyUSB0", &error), ClaimAnswer::Claimed);
+        QCOMPARE(store.claim(job, "row5", "bench-a", "writing on ttyUSB0", &error), ClaimAnswer::Claimed);
+        QVERIFY(store.keepHeld(job, "row5", "bench-a", "failed on ttyUSB0: verification", &error));
+        QVERIFY(store.release(job, "row5", &error));
+        doneBy("row5", "bench-b");
+        QCOMPARE(store.claim("other-shares", "row6", "bench-a", {}, &error), ClaimAnswer::Claimed);
+        QVERIFY(store.finish("other-shares", "row6", "bench-a", true, &error));
+
+        const auto shares = store.doneByBench(job, &error);
+        QVERIFY2(shares, qPrintable(error));
+        QCOMPARE(*shares, (QList<BenchDone>{{"win-bench", 2}, {"bench-a", 1}, {"bench-b", 1}}));
+        QCOMPARE(*store.doneByBench("other-shares", &error), (QList<BenchDone>{{"bench-a", 1}}));
     }
 
     // A bench ends only its own claim: a row released and claimed by another bench meanwhile stays
@@ -342,6 +375,67 @@ private slots:
         QCOMPARE(b.job(1).serial, QStringLiteral("SN-SHARED-02"));
         QCOMPARE(radios.radios[1]->Memory().mid(0x21, 4), QByteArray("nb02"));
         QTRY_VERIFY_WITH_TIMEOUT(!b.laneBusy(0), 30000);
+    }
+
+    // Each bench's share as rows finish, as the server counts them, however often it is asked:
+    // bench A writes one row, then win-bench two on its two radios; both benches say the same,
+    // each from its own side, in the windows' words and on the status line.
+    void eachBenchsShareAsRowsFinish()
+    {
+        RadioBench radios(3, QStringLiteral("shares"), RadioBench::Started, RadioBench::Erased);
+        QTemporaryDir dir;
+        QList<FleetJob> jobs;
+        for (int k = 1; k <= 3; ++k) {
+            FleetJob job;
+            job.account = QStringLiteral("bs0%1").arg(k);
+            job.key = FleetRowKey(job.account, {});
+            job.line = k + 1;
+            MainSettings main;
+            main.ip = {"10", "0", "0", "9"};
+            main.account = job.account;
+            main.password = QStringLiteral("pw0%1").arg(k);
+            job.main = main;
+            jobs << job;
+        }
+        auto shared = std::make_shared<PgSharedJobStore>(Address());
+        OwnRecords recordsA, recordsB;
+        FleetRun a(jobs, {radios.ports[0]}, QStringLiteral("580937"), dir.filePath("a.csv"), recordsA.keeper);
+        FleetRun b(jobs, {radios.ports[1], radios.ports[2]}, QStringLiteral("580937"), dir.filePath("b.csv"),
+                   recordsB.keeper);
+        a.shareJob({shared, QStringLiteral("bench-shares"), QStringLiteral("bench-a")});
+        b.shareJob({shared, QStringLiteral("bench-shares"), QStringLiteral("win-bench")});
+        const auto asked = [](FleetRun &run) {
+            run.askBenchShares();
+            return run.benchShares();
+        };
+
+        QVERIFY(a.startLane(0));
+        QTRY_COMPARE_WITH_TIMEOUT(a.totals().done, 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!a.laneBusy(0), 30000);
+        const QList<BenchDone> first{{"bench-a", 1}};
+        QTRY_COMPARE_WITH_TIMEOUT(asked(a), first, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(asked(b), first, 30000);
+        QCOMPARE(BenchSharesText(b.benchShares(), "win-bench"), QStringLiteral("本机 0 · bench-a 1"));
+
+        QCOMPARE(b.startAll(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(b.totals().done, 3, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!b.busy(), 30000);
+        const QList<BenchDone> both{{"win-bench", 2}, {"bench-a", 1}};
+        QTRY_COMPARE_WITH_TIMEOUT(asked(a), both, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(asked(b), both, 30000);
+        QCOMPARE(BenchSharesText(a.benchShares(), "bench-a"), QStringLiteral("本机 1 · win-bench 2"));
+        QCOMPARE(BenchSharesText(b.benchShares(), "win-bench"), QStringLiteral("本机 2 · bench-a 1"));
+
+        QString out, err;
+        QTextStream outStream(&out), errStream(&err);
+        cli::Io io{outStream, errStream};
+        QCommandLineParser options;
+        cli::Context context{io, options, false, {}, {}, {}, nullptr};
+        cli::BatchStatus status(context, a, 0);
+        QVERIFY2(status.text(0).contains(QStringLiteral(" · 各工作台 (benches) 本机 (here) 1 · win-bench 2 · ")),
+                 qPrintable(status.text(0)));
+        QVERIFY2(status.text(40).contains(QStringLiteral(" · 各工作台 本机 1 · win-bench 2 · ")),
+                 qPrintable(status.text(40)));
     }
 
     // While the server is away nothing is claimed, and the message names the server, never its

@@ -19,11 +19,9 @@ namespace xiema {
 
 namespace {
 
-// A shared job's radio numbers are claimed as rows of their own: a number taken by one bench is
-// refused on every other one.
 QString NumberKey(const QString &number)
 {
-    return QStringLiteral("serial:") + number;
+    return NumberRowPrefix + number;
 }
 
 const QString AlreadyDone = QStringLiteral("报告中已完成 (already done in the report)");
@@ -72,6 +70,7 @@ struct FleetRun::Private {
     QList<Row> rows;
     QList<Lane> lanes;
     std::unique_ptr<SharedClaims> claims;
+    std::unique_ptr<BenchShares> shares;
     // A shared job's rows done (true) or held (false) by another bench.
     QMap<int, bool> elsewhere;
     std::unique_ptr<FleetRowSource> source;
@@ -250,6 +249,8 @@ void FleetRun::shareJob(SharedJob job)
     d_->claims = std::make_unique<SharedClaims>(std::move(job));
     d_->source->share(d_->claims.get());
     d_->report->nameRecords(d_->claims->job().name);
+    d_->shares = std::make_unique<BenchShares>(d_->claims->job());
+    connect(d_->shares.get(), &BenchShares::changed, this, &FleetRun::benchSharesChanged);
     // A row this bench programmed before (or while the server was away) is done for every bench.
     for (qsizetype row = 0; row < d_->rows.size(); ++row)
         if (d_->rows.at(row).status == RowStatus::Done)
@@ -259,6 +260,17 @@ void FleetRun::shareJob(SharedJob job)
 const SharedJob *FleetRun::sharedJob() const
 {
     return d_->claims ? &d_->claims->job() : nullptr;
+}
+
+QList<BenchDone> FleetRun::benchShares() const
+{
+    return d_->shares ? d_->shares->shares() : QList<BenchDone>();
+}
+
+void FleetRun::askBenchShares()
+{
+    if (d_->shares)
+        d_->shares->refresh();
 }
 
 bool FleetRun::rowElsewhere(int row) const

@@ -2,6 +2,7 @@
 // A fleet run: the plan's rows programmed on one or more ports at once. Each port is a lane with
 // its own thread, serial component and event loop, so that no lane waits on another's waits; a
 // row goes to exactly one radio, and the report is appended and synced after every radio.
+#include "bench_shares.h"
 #include "fleet_job.h"
 #include "fleet_types.h"
 #include "messages.h"
@@ -51,6 +52,11 @@ public:
     // Asks the server again about the rows held elsewhere (a bench may have finished them since,
     // or an operator released them: those are handed out here again).
     void recheckElsewhere();
+    // A shared job's rows done by each bench (this one included), as the server last counted
+    // them; askBenchShares() asks it again, at most once a second (benchSharesChanged() comes
+    // with a new count). Empty until it answered, and when the job is this bench's alone.
+    QList<BenchDone> benchShares() const;
+    void askBenchShares();
     // A shared job's rows whose end the server has not heard (it was away): told at the next claim.
     QStringList unsentEnds() const;
     // Tells the server those ends now; false, with why, while it cannot be reached.
@@ -124,6 +130,7 @@ signals:
     void rowChanged(int row);
     void laneChanged(int lane);
     void resultReady(const xiema::FleetResult &result);
+    void benchSharesChanged();
     // After stop(), or when no row is left, once every lane is idle.
     void finished();
 

@@ -272,6 +272,28 @@ std::optional<QList<SharedRow>> PgSharedJobStore::rows(const QString &job, const
     return rows;
 }
 
+std::optional<QList<BenchDone>> PgSharedJobStore::doneByBench(const QString &job, QString *error)
+{
+    std::optional<QList<BenchDone>> shares;
+    withServer(
+        [&](ServerLink &link, QString *why) {
+            QSqlQuery *query = exec(link,
+                                    QStringLiteral("SELECT bench, count(*) FROM xiema_shared_rows WHERE job = ? AND "
+                                                   "state = 'done' AND substr(row_key, 1, ?) <> ? GROUP BY bench "
+                                                   "ORDER BY count(*) DESC, bench"),
+                                    {job, int(NumberRowPrefix.size()), NumberRowPrefix}, why);
+            if (!query)
+                return false;
+            QList<BenchDone> list;
+            while (query->next())
+                list << BenchDone{query->value(0).toString(), query->value(1).toInt()};
+            shares = list;
+            return true;
+        },
+        error);
+    return shares;
+}
+
 bool PgSharedJobStore::release(const QString &job, const QString &row, QString *error)
 {
     return withServer(

@@ -30,6 +30,7 @@ public:
                                         QString *error) override;
     std::optional<QList<HeldRow>> held(const QString &job, QString *error) override;
     std::optional<QList<SharedRow>> rows(const QString &job, const QDateTime &since, QString *error) override;
+    std::optional<QList<BenchDone>> doneByBench(const QString &job, QString *error) override;
     bool release(const QString &job, const QString &row, QString *error) override;
     std::optional<QString> adoptProfile(const QString &job, const QString &profile, const QString &bench,
                                         QString *error) override;

@@ -22,6 +22,17 @@ struct HeldRow {
     QString note;    // where it is written ("writing on ttyUSB1"), or why it stays held (a failure)
 };
 
+// A shared job's radio numbers are claimed as rows of their own ("serial:N"): a number taken by
+// one bench is refused on every other one. They are no rows of the order.
+inline const QString NumberRowPrefix = QStringLiteral("serial:");
+
+// How many of the order's rows a bench has done in the job, by the bench's name on the server.
+struct BenchDone {
+    QString bench;
+    int rows = 0;
+    bool operator==(const BenchDone &) const = default;
+};
+
 // How a row stands in the shared job: free for any bench, held by one, or done for good.
 enum class SharedRowState { Free, Held, Done };
 
@@ -60,6 +71,9 @@ public:
     // Every row of the job that is not free, in one query; with `since`, only those that became
     // done or held from then on. Nothing when the server cannot be asked.
     virtual std::optional<QList<SharedRow>> rows(const QString &job, const QDateTime &since, QString *error) = 0;
+    // Each bench's rows done in the job (its radio numbers not counted), most first, in one
+    // query. Nothing when the server cannot be asked.
+    virtual std::optional<QList<BenchDone>> doneByBench(const QString &job, QString *error) = 0;
     // Frees a held row after an operator checked its radio; false when it was not held (or the
     // server cannot be asked), with why.
     virtual bool release(const QString &job, const QString &row, QString *error) = 0;

@@ -78,7 +78,17 @@ OrderProgress::OrderProgress(QWidget *parent) : QWidget(parent)
     sharedLabel->setObjectName(QStringLiteral("sharedProgressLabel"));
     sharedLabel->hide();
     column->addWidget(sharedLabel);
+    benchesLabel = new QLabel(this);
+    benchesLabel->setObjectName(QStringLiteral("benchesLabel"));
+    benchesLabel->setToolTip(QStringLiteral("共享任务中每个工作台已完成的行数 (按服务器上记录的工作台名)"));
+    benchesLabel->hide();
+    column->addWidget(benchesLabel);
     connect(&refresh_, &QTimer::timeout, this, &OrderProgress::showPace);
+    // The other benches go on whatever this one does, before its first radio and after its last.
+    connect(&sharesRefresh_, &QTimer::timeout, this, [this] {
+        if (run_)
+            run_->askBenchShares();
+    });
     showPace();
 }
 
@@ -100,6 +110,7 @@ void OrderProgress::follow(FleetRun *run)
     run_ = run;
     clock_.invalidate();
     refresh_.stop();
+    sharesRefresh_.stop();
     doneHere_ = 0;
     if (run) {
         connect(run, &FleetRun::resultReady, this, [this](const FleetResult &result) {
@@ -110,7 +121,15 @@ void OrderProgress::follow(FleetRun *run)
                 pace_.radioDone(clock_.elapsed());
             showPace();
         });
-        connect(run, &FleetRun::finished, this, [this] { refresh_.stop(); });
+        connect(run, &FleetRun::finished, this, [this] {
+            refresh_.stop();
+            run_->askBenchShares();
+        });
+        connect(run, &FleetRun::benchSharesChanged, this, &OrderProgress::showPace);
+        if (run->sharedJob()) {
+            run->askBenchShares();
+            sharesRefresh_.start(RefreshInterval);
+        }
     }
     showPace();
 }
@@ -128,6 +147,11 @@ QString OrderProgress::paceText() const
 QString OrderProgress::sharedText() const
 {
     return sharedLabel->isHidden() ? QString() : sharedLabel->text();
+}
+
+QString OrderProgress::benchesText() const
+{
+    return benchesLabel->isHidden() ? QString() : benchesLabel->text();
 }
 
 void OrderProgress::showPace()
@@ -148,8 +172,11 @@ void OrderProgress::showPace()
 
     const SharedJob *shared = run_ ? run_->sharedJob() : nullptr;
     sharedLabel->setVisible(shared != nullptr);
+    const QList<BenchDone> shares = run_ ? run_->benchShares() : QList<BenchDone>();
+    benchesLabel->setVisible(shared && !shares.isEmpty());
     if (!shared)
         return;
+    benchesLabel->setText(QStringLiteral("各工作台: ") + BenchSharesText(shares, shared->bench));
     const int all = run_->rowCount();
     const int elsewhere = run_->doneElsewhere();
     const auto share = [all](int n) { return all > 0 ? 100 * n / all : 0; };

@@ -1,7 +1,7 @@
 #pragma once
 // The order at a glance in the fleet window: one bar of done, failed, being written and left; the
 // radios per hour over the last ten minutes and the time left at that pace; in a shared job the
-// whole job and this bench's share of it.
+// whole job and this bench's share of it, and each bench's rows done as the server counts them.
 #include "fleet_run.h"
 #include "run_pace.h"
 
@@ -45,16 +45,20 @@ public:
     QString paceText() const;
     // A shared job's line: the whole job and this bench; empty when the run is this bench's alone.
     QString sharedText() const;
+    // Each bench's rows done in a shared job: "各工作台: 本机 12 · win-bench 8"; empty until the
+    // server answered, and when the run is this bench's alone.
+    QString benchesText() const;
 
 private:
     void showPace();
 
     OrderBar *bar;
-    QLabel *paceLabel, *sharedLabel;
+    QLabel *paceLabel, *sharedLabel, *benchesLabel;
     QPointer<FleetRun> run_;
     RunPace pace_;
     QElapsedTimer clock_; // from the first radio this run started
     QTimer refresh_;
+    QTimer sharesRefresh_; // each bench's count, asked of the server while a shared run is followed
     int doneHere_ = 0;
 };
 

@@ -8,6 +8,7 @@ namespace xiema::cli {
 namespace {
 // Often enough that the time left counts down; seldom enough to cost nothing.
 constexpr int TerminalInterval = 1000;
+constexpr int SharesPipeInterval = 5000;
 const char EraseLine[] = "\r\x1b[K";
 } // namespace
 
@@ -30,6 +31,13 @@ BatchStatus::BatchStatus(Context &c, FleetRun &run, int columns) : c_(c), run_(r
         }
     });
     connect(&timer_, &QTimer::timeout, this, &BatchStatus::update);
+    // Each bench's count is asked on a beat of its own, not per row: with a terminal's line, and
+    // often enough that a pipe's line every 30 s has it fresh.
+    connect(&sharesTimer_, &QTimer::timeout, &run, &FleetRun::askBenchShares);
+    if (run.sharedJob()) {
+        run.askBenchShares();
+        sharesTimer_.start(columns_ > 0 ? TerminalInterval : SharesPipeInterval);
+    }
     if (columns_ > 0) {
         connect(&run, &FleetRun::rowChanged, this, &BatchStatus::update);
         timer_.start(TerminalInterval);
@@ -57,6 +65,11 @@ QString BatchStatus::text(int columns) const
     if (run_.sharedJob()) {
         both += QStringLiteral(" · 本工作台 (this bench) %1").arg(doneHere_);
         zh += QStringLiteral(" · 本工作台 %1").arg(doneHere_);
+        // The whole job's rows by bench, as the server counts them, once it answered.
+        if (const QList<BenchDone> shares = run_.benchShares(); !shares.isEmpty()) {
+            both += QStringLiteral(" · 各工作台 (benches) ") + BenchSharesTextBoth(shares, run_.sharedJob()->bench);
+            zh += QStringLiteral(" · 各工作台 ") + BenchSharesText(shares, run_.sharedJob()->bench);
+        }
     }
     if (totals.failed > 0) {
         both += QStringLiteral(" · %1 失败 (failed)").arg(totals.failed);

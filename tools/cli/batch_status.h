@@ -1,7 +1,7 @@
 #pragma once
-// A batch's status line: done and left, radios per hour, time left. On a terminal one line kept
-// in place below the radios' lines, redrawn as they come; elsewhere (a pipe, a file) a line of its
-// own every 30 s.
+// A batch's status line: done and left (in a shared job, each bench's rows too), radios per hour,
+// time left. On a terminal one line kept in place below the radios' lines, redrawn as they come;
+// elsewhere (a pipe, a file) a line of its own every 30 s.
 #include "run_pace.h"
 
 #include <QElapsedTimer>
@@ -41,6 +41,7 @@ private:
     QElapsedTimer clock_;
     RunPace pace_;
     QTimer timer_;
+    QTimer sharesTimer_; // a shared job's count of each bench, asked of the server
     bool shown_ = false;
     int doneHere_ = 0; // radios this bench wrote in this batch
 };
