@@ -117,13 +117,16 @@ private slots:
             name = dir.path();
         SerialLink comm;
         comm.DeviceName = name;
-        try {
-            comm.OpenPort();
-            QFAIL("opened");
-        } catch (const PortOpenError &error) {
-            QCOMPARE(error.cause(), cause);
+        // Twice: a failed open leaves nothing behind that the next one would take for a holder.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                comm.OpenPort();
+                QFAIL("opened");
+            } catch (const PortOpenError &error) {
+                QCOMPARE(error.cause(), cause);
+            }
+            QVERIFY(!comm.IsOpen());
         }
-        QVERIFY(!comm.IsOpen());
     }
 
     void aPortIsOpenedByOneHolderOnly()
@@ -138,7 +141,8 @@ private slots:
             second.OpenPort();
             QFAIL("opened twice");
         } catch (const PortOpenError &error) {
-            QCOMPARE(error.cause(), PortCause::Busy);
+            // The holder is this program, not another one: its remedy is here.
+            QCOMPARE(error.cause(), PortCause::HeldHere);
         }
         QVERIFY(first.IsOpen());
         first.ClosePort();

@@ -16,6 +16,7 @@ enum class PortCause {
     PermissionDenied, // the user lacks access to the device
     Busy,             // another program holds the port
     HeldByModemManager, // busy, and ModemManager is the holder (it probes new serial ports)
+    HeldHere,         // busy, held by this same program (the fleet window's lane)
     Missing,          // no such device: the adapter was unplugged
     NotSerial,        // a plain file, a folder, /dev/null...
     Lost,             // the device went away while it was open
@@ -78,6 +79,7 @@ private:
     std::unique_ptr<Port> port_;
     QTimer silence_;
     QByteArray pending_;
+    QString claimed_; // the device file this link holds in the process's list of open ports
 };
 
 } // namespace xiema

@@ -1,0 +1,12 @@
+#pragma once
+// The ports this process has open, whatever window or lane opened them: a port held here is not
+// "another program's", and its remedy is in this program.
+#include <QString>
+
+namespace xiema {
+
+// Marks the device file as open here; false when this process already has it open.
+bool ClaimPort(const QString &devicePath);
+void ReleasePort(const QString &devicePath);
+
+} // namespace xiema
