@@ -129,12 +129,21 @@ private slots:
         }
     }
 
+    void aPortIsOpenedByOneHolderOnly_data()
+    {
+        QTest::addColumn<bool>("fleetLane");
+        QTest::newRow("held by the main window") << false;
+        QTest::newRow("held by a fleet lane") << true;
+    }
+
     void aPortIsOpenedByOneHolderOnly()
     {
+        QFETCH(bool, fleetLane);
         RadioFixture f;
         SerialLink first;
         SerialLink second;
         first.DeviceName = second.DeviceName = f.port();
+        first.FleetLane = fleetLane;
         first.OpenPort();
         QVERIFY_THROWS_EXCEPTION(PortOpenError, first.OpenPort());
         try {
@@ -142,7 +151,7 @@ private slots:
             QFAIL("opened twice");
         } catch (const PortOpenError &error) {
             // The holder is this program, not another one: its remedy is here.
-            QCOMPARE(error.cause(), PortCause::HeldHere);
+            QCOMPARE(error.cause(), fleetLane ? PortCause::HeldByFleetWindow : PortCause::HeldHere);
         }
         QVERIFY(first.IsOpen());
         first.ClosePort();

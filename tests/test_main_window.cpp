@@ -653,11 +653,12 @@ private slots:
         Controls(f).dealerPasswordEdit->setText("580937");
         SerialLink lane; // as a fleet lane holds it
         lane.DeviceName = g.radio->PortPath();
+        lane.FleetLane = true;
         lane.OpenPort();
         g.radio->ClearFrames();
         f.readSettings();
         QCOMPARE(g.shown.size(), 1);
-        QCOMPARE(g.shown[0].text, WithCauseLine(msg::PortInUse, PortCause::HeldHere));
+        QCOMPARE(g.shown[0].text, WithCauseLine(msg::PortInUse, PortCause::HeldByFleetWindow));
         QVERIFY2(g.shown[0].text.contains(QString::fromUtf8("本程序的批量写码窗口")), qPrintable(g.shown[0].text));
         QTest::qWait(300);
         QVERIFY(g.radio->Frames().isEmpty());

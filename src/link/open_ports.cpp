@@ -1,6 +1,6 @@
 #include "open_ports.h"
 
-#include <QSet>
+#include <QHash>
 
 #include <mutex>
 
@@ -11,9 +11,10 @@ namespace {
 // The fleet's lanes open their ports on threads of their own.
 std::mutex Mutex;
 
-QSet<QString> &Open()
+// Each open device file, and whether a fleet lane opened it.
+QHash<QString, bool> &Open()
 {
-    static QSet<QString> open;
+    static QHash<QString, bool> open;
     return open;
 }
 
@@ -28,12 +29,15 @@ QString Key(const QString &devicePath)
 
 } // namespace
 
-bool ClaimPort(const QString &devicePath)
+bool ClaimPort(const QString &devicePath, bool fleetLane, bool *heldByFleet)
 {
     std::lock_guard lock(Mutex);
-    if (Open().contains(Key(devicePath)))
+    const auto held = Open().constFind(Key(devicePath));
+    if (held != Open().constEnd()) {
+        *heldByFleet = held.value();
         return false;
-    Open().insert(Key(devicePath));
+    }
+    Open().insert(Key(devicePath), fleetLane);
     return true;
 }
 

@@ -5,8 +5,9 @@
 
 namespace xiema {
 
-// Marks the device file as open here; false when this process already has it open.
-bool ClaimPort(const QString &devicePath);
+// Marks the device file as open here, by a fleet lane or not; false when this process already has
+// it open, with *heldByFleet saying whether a fleet lane holds it.
+bool ClaimPort(const QString &devicePath, bool fleetLane, bool *heldByFleet);
 void ReleasePort(const QString &devicePath);
 
 } // namespace xiema

@@ -27,8 +27,10 @@ void SerialLink::OpenPort()
         throw PortOpenError("no port name", PortCause::Missing);
     // Checked before the device is touched: a port this program holds is named as such.
     const QString path = PortFile(DeviceName);
-    if (!ClaimPort(path))
-        throw PortOpenError("port " + DeviceName.toStdString() + " is in use by this program", PortCause::HeldHere);
+    bool heldByFleet = false;
+    if (!ClaimPort(path, FleetLane, &heldByFleet))
+        throw PortOpenError("port " + DeviceName.toStdString() + " is in use by this program",
+                            heldByFleet ? PortCause::HeldByFleetWindow : PortCause::HeldHere);
     try {
         port_->open(DeviceName);
     } catch (...) {
