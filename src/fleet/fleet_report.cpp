@@ -205,8 +205,7 @@ bool AppendReportLine(const QString &reportPath, const FleetReportLine &line, QS
     const QString shown = QDir::toNativeSeparators(reportPath);
     const auto failure = [&](int savedErrno, qint64 needed) {
         if (error)
-            *error = QStringLiteral("报告无法写入 (the report cannot be written to): %1: %2")
-                         .arg(shown, FileFailure(file, savedErrno, needed));
+            *error = QStringLiteral("%1: %2").arg(shown, FileFailure(file, savedErrno, needed));
     };
     errno = 0;
     // Unbuffered: each write is the system's own, so its errno names the cause.
