@@ -13,7 +13,9 @@
 #include "xlsx_reader.h"
 #include "zip_writing.h"
 
+#include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -1318,6 +1320,52 @@ private slots:
         }
         QVERIFY(AppendReportLine(report, Line("3", "9", StepState::Ok)));
         QCOMPARE(DoneKeys(report), (QSet<QString>{FleetRowKey("1", "7"), FleetRowKey("3", "9")}));
+    }
+
+    // /dev/full fails every write with ENOSPC: the cause is named, not Qt's "Unknown error".
+    void aFullDiskIsNamedAsSuch()
+    {
+        if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full here");
+        QString error;
+        QVERIFY(!AppendReportLine(QStringLiteral("/dev/full"), Line("1", "7", StepState::Ok), &error));
+        QVERIFY2(error.contains(QStringLiteral("磁盘已满")) && error.contains(QStringLiteral("no space left")),
+                 qPrintable(error));
+    }
+
+    // A disk that fills mid-run: each line is in the report whole or not at all, and every line
+    // appended before is still read back.
+    void aDiskFillingUpLeavesNoTornLine()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                         QStringLiteral("size=64k"), QStringLiteral("tmpfs"), dir.path()}) != 0)
+            QSKIP("a small disk cannot be mounted here (needs root)");
+        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {dir.path()}); });
+        const QString report = dir.filePath(QStringLiteral("report.csv"));
+        QSet<QString> appended;
+        QString error;
+        for (int row = 1; row < 1000; ++row) {
+            FleetReportLine line = Line(QString::number(row), QString::number(5000 + row), StepState::Ok);
+            line.note = QString(700 + row % 13, u'写'); // lines of odd lengths end at odd places of a page
+            if (!AppendReportLine(report, line, &error))
+                break;
+            appended.insert(FleetRowKey(line.account, line.id));
+        }
+        QVERIFY(!appended.isEmpty());
+        QFile file(report);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.endsWith('\n'));
+        QCOMPARE(text.count('\n'), appended.size() + 1); // and the header
+        QCOMPARE(DoneKeys(report), appended);
+        QVERIFY2(error.contains(QStringLiteral("磁盘已满")), qPrintable(error));
+        // No run holds the report: its lock cannot be made for want of room, and says so.
+        ReportLock lock(report);
+        QVERIFY(!lock.lock(nullptr));
+        QVERIFY(!lock.heldByAnother());
+        QVERIFY2(lock.cause().contains(QStringLiteral("磁盘已满")), qPrintable(lock.cause()));
     }
 
     void reportHeaderIsWrittenOnce_data()

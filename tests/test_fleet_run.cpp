@@ -568,7 +568,7 @@ private slots:
     {
         QTest::addColumn<bool>("held");
         QTest::newRow("port missing") << false;
-        QTest::newRow("port held by another program") << true;
+        QTest::newRow("port held by the main window") << true;
     }
 
     void aPortThatCannotBeOpenedTakesNoRow()
@@ -589,7 +589,7 @@ private slots:
         QVERIFY(run.startLane(0));
         QTRY_VERIFY_WITH_TIMEOUT(!run.laneBusy(0), 30000);
         QCOMPARE(run.laneState(0), LaneState::Failed);
-        const QString cause = CauseLine(held ? PortCause::Busy : PortCause::Missing);
+        const QString cause = CauseLine(held ? PortCause::HeldHere : PortCause::Missing);
         QVERIFY2(run.laneText(0).contains(cause), qPrintable(run.laneText(0)));
         QVERIFY(results.isEmpty());
         QCOMPARE(run.totals().pending, 2);

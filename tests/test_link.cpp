@@ -117,28 +117,41 @@ private slots:
             name = dir.path();
         SerialLink comm;
         comm.DeviceName = name;
-        try {
-            comm.OpenPort();
-            QFAIL("opened");
-        } catch (const PortOpenError &error) {
-            QCOMPARE(error.cause(), cause);
+        // Twice: a failed open leaves nothing behind that the next one would take for a holder.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                comm.OpenPort();
+                QFAIL("opened");
+            } catch (const PortOpenError &error) {
+                QCOMPARE(error.cause(), cause);
+            }
+            QVERIFY(!comm.IsOpen());
         }
-        QVERIFY(!comm.IsOpen());
+    }
+
+    void aPortIsOpenedByOneHolderOnly_data()
+    {
+        QTest::addColumn<bool>("fleetLane");
+        QTest::newRow("held by the main window") << false;
+        QTest::newRow("held by a fleet lane") << true;
     }
 
     void aPortIsOpenedByOneHolderOnly()
     {
+        QFETCH(bool, fleetLane);
         RadioFixture f;
         SerialLink first;
         SerialLink second;
         first.DeviceName = second.DeviceName = f.port();
+        first.FleetLane = fleetLane;
         first.OpenPort();
         QVERIFY_THROWS_EXCEPTION(PortOpenError, first.OpenPort());
         try {
             second.OpenPort();
             QFAIL("opened twice");
         } catch (const PortOpenError &error) {
-            QCOMPARE(error.cause(), PortCause::Busy);
+            // The holder is this program, not another one: its remedy is here.
+            QCOMPARE(error.cause(), fleetLane ? PortCause::HeldByFleetWindow : PortCause::HeldHere);
         }
         QVERIFY(first.IsOpen());
         first.ClosePort();

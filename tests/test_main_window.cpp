@@ -645,6 +645,30 @@ private slots:
         QCOMPARE(Controls(f).progressBar->value(), 0);
     }
 
+    // A port this program's own fleet window holds is named as such, and nothing is sent.
+    void aPortHeldByThisProgramIsNamedAsSuch()
+    {
+        GuiFixture g;
+        MainWindow &f = g.mainWindow();
+        Controls(f).dealerPasswordEdit->setText("580937");
+        SerialLink lane; // as a fleet lane holds it
+        lane.DeviceName = g.radio->PortPath();
+        lane.FleetLane = true;
+        lane.OpenPort();
+        g.radio->ClearFrames();
+        f.readSettings();
+        QCOMPARE(g.shown.size(), 1);
+        QCOMPARE(g.shown[0].text, WithCauseLine(msg::PortInUse, PortCause::HeldByFleetWindow));
+        QVERIFY2(g.shown[0].text.contains(QString::fromUtf8("本程序的批量写码窗口")), qPrintable(g.shown[0].text));
+        QTest::qWait(300);
+        QVERIFY(g.radio->Frames().isEmpty());
+        // Once the lane lets it go the port is this window's again.
+        lane.ClosePort();
+        g.shown.clear();
+        f.readSettings();
+        QCOMPARE(g.texts().value(0).split(u'\n').first(), msg::ReadOk);
+    }
+
     void readFailsWithoutAReply()
     {
         GuiFixture g;

@@ -85,8 +85,10 @@ FleetLane::~FleetLane() = default;
 
 RadioLink &FleetLane::link()
 {
-    if (!link_)
+    if (!link_) {
         link_ = std::make_unique<RadioLink>();
+        link_->Serial.FleetLane = true;
+    }
     return *link_;
 }
 

@@ -2,6 +2,7 @@
 
 #include "csv_table.h"
 #include "disk_sync.h"
+#include "file_failure.h"
 #include "port_causes.h"
 #include "fleet_types.h"
 
@@ -9,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QStorageInfo>
+
+#include <cerrno>
 
 
 namespace xiema {
@@ -198,9 +202,15 @@ bool AppendReportLine(const QString &reportPath, const FleetReportLine &line, QS
     put(layout->message, messages.join(QStringLiteral("; ")));
     // A line torn by a crash must not swallow the next one.
     const bool torn = !fresh && !EndsWithLineEnd(reportPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    const QString shown = QDir::toNativeSeparators(reportPath);
+    const auto failure = [&](int savedErrno, qint64 needed) {
         if (error)
-            *error = file.errorString();
+            *error = QStringLiteral("%1: %2").arg(shown, FileFailure(file, savedErrno, needed));
+    };
+    errno = 0;
+    // Unbuffered: each write is the system's own, so its errno names the cause.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        failure(errno, 1);
         return false;
     }
     QByteArray text;
@@ -210,11 +220,17 @@ bool AppendReportLine(const QString &reportPath, const FleetReportLine &line, QS
     if (fresh)
         text += "\xEF\xBB\xBF" + CsvLine(ReportColumns()).toUtf8() + '\n';
     text += CsvLine(oneLineCells).toUtf8() + '\n';
+    const qint64 before = file.size();
+    errno = 0;
     const bool written = file.write(text) == text.size() && SyncFileToDisk(file);
-    if (!written && error)
-        *error = file.errorString();
+    if (!written) {
+        failure(errno, text.size());
+        // A line is in the report whole or not at all: a half of one would be read as a torn line.
+        if (!file.isSequential())
+            file.resize(before);
+    }
     file.close();
-    if (fresh)
+    if (fresh && written)
         SyncFolderToDisk(reportPath);
     return written;
 }
@@ -402,6 +418,9 @@ QString ReportLock::cause() const
         return QStringLiteral("没有权限在报告所在的文件夹中建立文件 (no permission to make a file in the report's folder)");
     case QLockFile::UnknownError: break;
     }
+    const QStorageInfo disk(QFileInfo(d_->file.fileName()).absolutePath());
+    if (disk.isValid() && disk.bytesAvailable() == 0)
+        return QStringLiteral("磁盘已满 (no space left on the device)");
     return QStringLiteral("磁盘已满或无法写入 (the disk is full, or cannot be written)");
 }
 

@@ -1,5 +1,6 @@
 #include "serial_link.h"
 
+#include "open_ports.h"
 #include "ports.h"
 #include "serial_link_port.h"
 
@@ -24,7 +25,19 @@ void SerialLink::OpenPort()
         throw PortOpenError("port " + DeviceName.toStdString() + " is already open", PortCause::Busy);
     if (DeviceName.isEmpty())
         throw PortOpenError("no port name", PortCause::Missing);
-    port_->open(DeviceName);
+    // Checked before the device is touched: a port this program holds is named as such.
+    const QString path = PortFile(DeviceName);
+    bool heldByFleet = false;
+    if (!ClaimPort(path, FleetLane, &heldByFleet))
+        throw PortOpenError("port " + DeviceName.toStdString() + " is in use by this program",
+                            heldByFleet ? PortCause::HeldByFleetWindow : PortCause::HeldHere);
+    try {
+        port_->open(DeviceName);
+    } catch (...) {
+        ReleasePort(path);
+        throw;
+    }
+    claimed_ = path;
     pending_.clear();
 }
 
@@ -46,6 +59,10 @@ void SerialLink::ClosePort()
     pending_.clear();
     if (port_->isOpen())
         port_->close();
+    if (!claimed_.isEmpty()) {
+        ReleasePort(claimed_);
+        claimed_.clear();
+    }
 }
 
 bool SerialLink::IsOpen() const

@@ -16,6 +16,8 @@ enum class PortCause {
     PermissionDenied, // the user lacks access to the device
     Busy,             // another program holds the port
     HeldByModemManager, // busy, and ModemManager is the holder (it probes new serial ports)
+    HeldByFleetWindow, // busy, held by a lane of this program's fleet window
+    HeldHere,         // busy, held elsewhere in this same program (the main window's operation)
     Missing,          // no such device: the adapter was unplugged
     NotSerial,        // a plain file, a folder, /dev/null...
     Lost,             // the device went away while it was open
@@ -39,6 +41,8 @@ public:
 
     // Device to open; set from the port box before every operation.
     QString DeviceName = QStringLiteral("COM2");
+    // Set by the fleet window's lanes: a port one holds is named as the fleet window's.
+    bool FleetLane = false;
 
     static constexpr int ReadIntervalTimeoutMs = 100;
     static constexpr int MaxChunkBytes = 2048;
@@ -78,6 +82,7 @@ private:
     std::unique_ptr<Port> port_;
     QTimer silence_;
     QByteArray pending_;
+    QString claimed_; // the device file this link holds in the process's list of open ports
 };
 
 } // namespace xiema

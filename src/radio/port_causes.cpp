@@ -12,6 +12,10 @@ QString CauseLine(PortCause cause)
         return PermissionDeniedLine();
     case PortCause::Busy:
         return QStringLiteral("该串口正被其他程序占用:请先关闭那个程序。");
+    case PortCause::HeldByFleetWindow:
+        return QStringLiteral("该串口正被本程序的批量写码窗口使用:请先在批量写码窗口停止该串口。");
+    case PortCause::HeldHere:
+        return QStringLiteral("该串口正被本程序的另一个窗口使用:请等那里的操作结束后再试。");
     case PortCause::HeldByModemManager:
         return QStringLiteral("该串口正被 ModemManager 占用(它在探测新插入的串口):请稍等几秒再试;装好 xiema "
                               "软件包后重新插入数据线,ModemManager 就不再碰它。");
@@ -35,6 +39,12 @@ QString CauseGloss(PortCause cause)
         return PermissionDeniedGloss();
     case PortCause::Busy:
         return QStringLiteral("busy: another program holds the port");
+    case PortCause::HeldByFleetWindow:
+        return QStringLiteral("busy: this program's fleet window holds the port; stop that port in the fleet "
+                              "window first");
+    case PortCause::HeldHere:
+        return QStringLiteral("busy: another window of this program holds the port; try again once its "
+                              "operation ends");
     case PortCause::HeldByModemManager:
         return QStringLiteral("busy: ModemManager holds the port (it probes serial ports just plugged in); try "
                               "again in a few seconds; the xiema package's udev rule keeps it off programming "
@@ -61,6 +71,10 @@ QString CauseWords(PortCause cause)
     case PortCause::Busy:
     case PortCause::HeldByModemManager:
         return QStringLiteral("串口被其他程序占用");
+    case PortCause::HeldByFleetWindow:
+        return QStringLiteral("串口正被本程序的批量写码窗口使用");
+    case PortCause::HeldHere:
+        return QStringLiteral("串口正被本程序的另一个窗口使用");
     case PortCause::Missing:
         return msg::PortMissing;
     case PortCause::NotSerial:
@@ -77,8 +91,9 @@ QString CauseWords(PortCause cause)
 
 QString CauseWordsOf(const QString &causeName)
 {
-    for (PortCause cause : {PortCause::PermissionDenied, PortCause::Busy, PortCause::Missing, PortCause::NotSerial,
-                            PortCause::Lost, PortCause::Other}) {
+    for (PortCause cause : {PortCause::PermissionDenied, PortCause::Busy, PortCause::HeldByFleetWindow,
+                            PortCause::HeldHere, PortCause::Missing, PortCause::NotSerial, PortCause::Lost,
+                            PortCause::Other}) {
         if (CauseName(cause) == causeName)
             return CauseWords(cause);
     }
@@ -101,6 +116,10 @@ QString CauseName(PortCause cause)
     case PortCause::Busy:
     case PortCause::HeldByModemManager:
         return QStringLiteral("busy");
+    case PortCause::HeldByFleetWindow:
+        return QStringLiteral("held-by-fleet-window");
+    case PortCause::HeldHere:
+        return QStringLiteral("held-here");
     case PortCause::Missing:
         return QStringLiteral("missing");
     case PortCause::NotSerial:

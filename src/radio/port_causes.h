@@ -18,7 +18,7 @@ QString CauseWords(PortCause cause);
 QString CauseWordsOf(const QString &causeName);
 // The first line of a port's message: a named port that is not there is not "in use".
 Message PortMessage(PortCause cause, const QString &portName);
-// A stable name for JSON and reports: "permission-denied", "busy", "missing", "not-serial", "lost".
+// A stable name for JSON and reports: "permission-denied", "busy", "held-by-fleet-window", "held-here", "missing", "not-serial", "lost".
 QString CauseName(PortCause cause);
 
 // A port's message with its cause line below, when a cause was found.
