@@ -1,7 +1,7 @@
 #pragma once
 // How a rows file's bytes read on every platform alike (ICU on Linux, the code page on Windows):
 // the records of a spreadsheet's GBK "CSV", and the line pointed at when bytes are no text.
-#include "csv_table.h"
+#include "sheets/csv_table.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,9 +1,9 @@
 #pragma once
 // The program's windows against a virtual radio, with every message box recorded instead of shown.
-#include "program_windows.h"
-#include "message_box.h"
-#include "radio_fixture.h"
-#include "record_keeper.h"
+#include "ui/program_windows.h"
+#include "ui/message_box.h"
+#include "support/radio_fixture.h"
+#include "records/record_keeper.h"
 #include "recorder.h"
 
 #include <QLineEdit>

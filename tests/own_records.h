@@ -1,8 +1,8 @@
 #pragma once
 // A record keeper of the test's own, on a store and spool in a folder of its own: what a test's
 // runs record never reaches the user's records, wherever the user's configuration points them.
-#include "record_keeper.h"
-#include "sql_record_store.h"
+#include "records/record_keeper.h"
+#include "records/sql_record_store.h"
 
 #include <QTemporaryDir>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Records what an operation shows the operator, and whether the port was open at that moment.
-#include "radio_link.h"
-#include "transaction.h"
+#include "radio/radio_link.h"
+#include "radio/transaction.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 // What a fleet report says, read the way a rerun reads it.
-#include "fleet_report.h"
+#include "fleet/fleet_report.h"
 
 #include <QSet>
 

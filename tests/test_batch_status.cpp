@@ -1,6 +1,6 @@
 // xiema-cli batch's status line, as the operator sees it: on a terminal one line redrawn in place
 // below the radios' lines; on a pipe none of its redrawing.
-#include "radio_fixture.h"
+#include "support/radio_fixture.h"
 
 #include <QProcess>
 #include <QtTest>

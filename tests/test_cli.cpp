@@ -1,11 +1,11 @@
 // xiema-cli end to end against the virtual radio: every command, backups, fleets, exit codes.
-#include "cli.h"
-#include "fleet_report.h"
-#include "fleet_types.h"
+#include "cli/cli.h"
+#include "fleet/fleet_report.h"
+#include "fleet/fleet_types.h"
 #include "report_reading.h"
-#include "frames.h"
-#include "messages.h"
-#include "radio_fixture.h"
+#include "link/frames.h"
+#include "radio/messages.h"
+#include "support/radio_fixture.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

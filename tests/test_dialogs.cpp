@@ -1,11 +1,11 @@
 // The dealer password, APN and GPS dialogs, through their own handlers, against the virtual radio.
-#include "controls_for_test.h"
-#include "frames.h"
-#include "gbk.h"
+#include "ui/controls_for_test.h"
+#include "link/frames.h"
+#include "link/gbk.h"
 #include "gui_fixture.h"
-#include "port_causes.h"
-#include "prompts.h"
-#include "messages.h"
+#include "radio/port_causes.h"
+#include "ui/prompts.h"
+#include "radio/messages.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,8 +1,8 @@
 // The delivery list and the labels read as the customer reads them: the PDF's text as pdftotext
 // extracts it, its fonts as pdffonts lists them, each label's QR code as zbarimg decodes it from
 // pdftoppm's picture. Made by xiema-cli handover from reports of both headers.
-#include "handover_report.h"
-#include "label_sheet.h"
+#include "documents/handover_report.h"
+#include "documents/label_sheet.h"
 
 #include <QCoreApplication>
 #include <QDir>

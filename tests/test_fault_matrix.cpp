@@ -1,9 +1,9 @@
 // Every fault of the virtual radio against every operation: the message shown, no success where
 // the radio does not hold what was written, the port closed and free again, no hang.
-#include "plain_views.h"
-#include "serial_link.h"
-#include "messages.h"
-#include "radio_fixture.h"
+#include "radio/plain_views.h"
+#include "link/serial_link.h"
+#include "radio/messages.h"
+#include "support/radio_fixture.h"
 #include "recorder.h"
 
 #include <QtTest>

@@ -1,8 +1,8 @@
 // What each edit field lets the operator type, with real key events on the windows' fields.
-#include "controls_for_test.h"
+#include "ui/controls_for_test.h"
 #include "gui_fixture.h"
-#include "key_rules.h"
-#include "messages.h"
+#include "radio/key_rules.h"
+#include "radio/messages.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,17 +1,17 @@
 // Fleet plans read whole before any radio is touched: every malformed profile or rows file is
 // named at its place; a good plan in any spreadsheet's dialect reads; the report resumes by content.
 #include "csv_decoding_cases.h"
-#include "csv_table.h"
-#include "fleet_plan.h"
-#include "fleet_report.h"
-#include "fleet_row_reader.h"
+#include "sheets/csv_table.h"
+#include "fleet/fleet_plan.h"
+#include "fleet/fleet_report.h"
+#include "fleet/fleet_row_reader.h"
 #include "report_reading.h"
-#include "run_preparation.h"
+#include "fleet/run_preparation.h"
 #include "sheet_cases.h"
-#include "text_decoding.h"
-#include "threaded_record_sink.h"
-#include "xlsx_reader.h"
-#include "zip_writing.h"
+#include "sheets/text_decoding.h"
+#include "fleet/threaded_record_sink.h"
+#include "sheets/xlsx_reader.h"
+#include "support/zip_writing.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -1,16 +1,16 @@
 // Fleet runs against several virtual radios at once, each on its own pseudo-terminal: rows reach
 // exactly one radio each, faults fail only their own radio, the report resumes a run, stop() lets
 // radios finish, and automatic lanes follow radios coming and going.
-#include "fleet_plan.h"
-#include "fleet_promise.h"
-#include "fleet_report.h"
+#include "fleet/fleet_plan.h"
+#include "support/fleet_promise.h"
+#include "fleet/fleet_report.h"
 #include "report_reading.h"
-#include "fleet_run.h"
-#include "port_causes.h"
-#include "messages.h"
-#include "ports.h"
-#include "radio_fixture.h"
-#include "serial_link.h"
+#include "fleet/fleet_run.h"
+#include "radio/port_causes.h"
+#include "radio/messages.h"
+#include "link/ports.h"
+#include "support/radio_fixture.h"
+#include "link/serial_link.h"
 #include "own_records.h"
 
 #include <QElapsedTimer>

@@ -1,14 +1,14 @@
 // The fleet window and the main window's 批量写码, 备份 and 恢复, against virtual radios.
-#include "record_keeper.h"
-#include "controls_for_test.h"
-#include "backup.h"
-#include "fleet_report.h"
-#include "fleet_window.h"
+#include "records/record_keeper.h"
+#include "ui/controls_for_test.h"
+#include "radio/backup.h"
+#include "fleet/fleet_report.h"
+#include "ui/fleet_window.h"
 #include "gui_fixture.h"
-#include "messages.h"
-#include "pg_shared_job_store.h"
-#include "postgres_server.h"
-#include "prompts.h"
+#include "radio/messages.h"
+#include "shared_store/pg_shared_job_store.h"
+#include "support/postgres_server.h"
+#include "ui/prompts.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Frames, field encodings and reply decoders.
-#include "frames.h"
-#include "gbk.h"
+#include "link/frames.h"
+#include "link/gbk.h"
 
 #include <QtTest>
 

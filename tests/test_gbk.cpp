@@ -1,5 +1,5 @@
 // The GBK table on this platform's codec; the Windows build runs the same table under wine.
-#include "gbk.h"
+#include "link/gbk.h"
 #include "gbk_cases.h"
 
 #include <QtTest>

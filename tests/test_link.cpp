@@ -1,11 +1,11 @@
 // The serial component, port list and wait, against a virtual radio on a pseudo-terminal.
-#include "serial_link.h"
-#include "serial_link_posix.h"
-#include "delay.h"
-#include "frames.h"
-#include "port_holders.h"
-#include "ports.h"
-#include "radio_fixture.h"
+#include "link/serial_link.h"
+#include "link/serial_link_posix.h"
+#include "link/delay.h"
+#include "link/frames.h"
+#include "link/port_holders.h"
+#include "link/ports.h"
+#include "support/radio_fixture.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,14 +1,14 @@
 // The main window: start-up, its small handlers, and the main settings write and read against
 // the virtual radio.
-#include "record_keeper.h"
-#include "controls_for_test.h"
-#include "frames.h"
+#include "records/record_keeper.h"
+#include "ui/controls_for_test.h"
+#include "link/frames.h"
 #include "gui_fixture.h"
-#include "translations.h"
-#include "messages.h"
-#include "port_causes.h"
-#include "ports.h"
-#include "prompts.h"
+#include "ui/translations.h"
+#include "radio/messages.h"
+#include "radio/port_causes.h"
+#include "link/ports.h"
+#include "ui/prompts.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,17 +1,17 @@
 // The fleet window's order progress against virtual radios: the bar's counts are the report's as
 // rows finish; then the report's delivery list and labels, saved and printed from the window.
-#include "controls_for_test.h"
-#include "fleet_window.h"
-#include "handover_dialog.h"
-#include "handover_report.h"
-#include "message_box.h"
-#include "order_progress.h"
-#include "pg_shared_job_store.h"
-#include "postgres_server.h"
-#include "prompts.h"
-#include "radio_fixture.h"
-#include "record_keeper.h"
-#include "server_address.h"
+#include "ui/controls_for_test.h"
+#include "ui/fleet_window.h"
+#include "ui/handover_dialog.h"
+#include "documents/handover_report.h"
+#include "ui/message_box.h"
+#include "ui/order_progress.h"
+#include "shared_store/pg_shared_job_store.h"
+#include "support/postgres_server.h"
+#include "ui/prompts.h"
+#include "support/radio_fixture.h"
+#include "records/record_keeper.h"
+#include "shared_store/server_address.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 // Radios swapped on a cable that stays plugged in, on the command line: xiema-cli batch --auto
 // notices the next radio however quickly it came, and never writes a radio twice.
-#include "radio_fixture.h"
+#include "support/radio_fixture.h"
 #include "report_reading.h"
 
 #include <QProcess>

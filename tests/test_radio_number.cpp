@@ -1,5 +1,5 @@
 // A radio's own number: what a scan or a sheet's cell may hold, and the one form it is kept in.
-#include "radio_number.h"
+#include "radio/radio_number.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // The records store on real SQLite files in a temporary folder: what goes in comes back, searches,
 // several threads at once, and files of an older schema brought forward.
-#include "operation_records.h"
-#include "sql_record_store.h"
+#include "records/operation_records.h"
+#include "records/sql_record_store.h"
 
 #include <QDir>
 #include <QFileInfo>

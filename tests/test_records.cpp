@@ -1,12 +1,12 @@
 // Programming records end to end: every operation of the command line, the windows and a fleet
 // against virtual radios leaves one record with the values the radio holds and no password; a
 // store that fails mid-run loses nothing; a program killed right after an outcome keeps its record.
-#include "controls_for_test.h"
-#include "cli.h"
+#include "ui/controls_for_test.h"
+#include "cli/cli.h"
 #include "gui_fixture.h"
-#include "messages.h"
-#include "record_keeper.h"
-#include "sql_record_store.h"
+#include "radio/messages.h"
+#include "records/record_keeper.h"
+#include "records/sql_record_store.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

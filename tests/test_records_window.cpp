@@ -1,18 +1,18 @@
 // The records window over real SQLite stores in a temporary folder: the main window's 记录, the
 // search, dates, filters and sorting, paging over more records than a page, the export, a
 // record's values, and a store that cannot be read.
-#include "controls_for_test.h"
+#include "ui/controls_for_test.h"
 #include "gui_fixture.h"
-#include "prompts.h"
-#include "radio_fixture.h"
-#include "radio_link.h"
-#include "record_dialog.h"
-#include "records_model.h"
-#include "record_texts.h"
-#include "records_window.h"
-#include "settings.h"
-#include "sql_record_store.h"
-#include "window_placement.h"
+#include "ui/prompts.h"
+#include "support/radio_fixture.h"
+#include "radio/radio_link.h"
+#include "ui/record_dialog.h"
+#include "ui/records_model.h"
+#include "ui/record_texts.h"
+#include "ui/records_window.h"
+#include "radio/settings.h"
+#include "records/sql_record_store.h"
+#include "ui/window_placement.h"
 
 #include <QCheckBox>
 #include <QComboBox>

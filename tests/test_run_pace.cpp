@@ -1,5 +1,5 @@
 // The pace of an order: radios per hour over the last ten minutes, and the time left at it.
-#include "run_pace.h"
+#include "fleet/run_pace.h"
 
 #include <QtTest>
 

@@ -1,10 +1,10 @@
 // Records on a real PostgreSQL server the test starts itself: the same store as the SQLite file
 // over QPSQL, its schema made once however many benches start at once, and records that wait in
 // the local spool while the server is away.
-#include "postgres_server.h"
-#include "record_keeper.h"
-#include "server_record_store.h"
-#include "sql_record_store.h"
+#include "support/postgres_server.h"
+#include "records/record_keeper.h"
+#include "records/server_record_store.h"
+#include "records/sql_record_store.h"
 
 #include <QThread>
 #include <QtTest>

@@ -1,13 +1,13 @@
 // Several benches on one shared job, end to end: `xiema-cli batch --shared-job` processes, each
 // with its own settings (the server, the bench's name), report and virtual radios, against a real
 // PostgreSQL server the test starts and stops. What counts is what the radios hold.
-#include "cli.h"
-#include "fleet_types.h"
-#include "pg_shared_job_store.h"
-#include "batch_bench.h"
-#include "postgres_server.h"
-#include "server_address.h"
-#include "server_record_store.h"
+#include "cli/cli.h"
+#include "fleet/fleet_types.h"
+#include "shared_store/pg_shared_job_store.h"
+#include "support/batch_bench.h"
+#include "support/postgres_server.h"
+#include "shared_store/server_address.h"
+#include "records/server_record_store.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>

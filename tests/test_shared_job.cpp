@@ -1,18 +1,18 @@
 // Shared fleet jobs on a real PostgreSQL server started by the test: the server's address from the
 // settings, claims that only one bench can win, rows held until released, a server that goes away.
-#include "batch_status.h"
-#include "cli_internal.h"
-#include "fleet_run.h"
-#include "fleet_types.h"
-#include "messages.h"
-#include "pg_shared_job_store.h"
-#include "posing_server.h"
-#include "postgres_server.h"
-#include "radio_fixture.h"
+#include "cli/batch_status.h"
+#include "cli/cli_internal.h"
+#include "fleet/fleet_run.h"
+#include "fleet/fleet_types.h"
+#include "radio/messages.h"
+#include "shared_store/pg_shared_job_store.h"
+#include "support/posing_server.h"
+#include "support/postgres_server.h"
+#include "support/radio_fixture.h"
 #include "own_records.h"
-#include "record_keeper.h"
-#include "server_address.h"
-#include "server_connection.h"
+#include "records/record_keeper.h"
+#include "shared_store/server_address.h"
+#include "shared_store/server_connection.h"
 
 #include <QElapsedTimer>
 #include <QSet>

@@ -1,9 +1,9 @@
 // The sheet readers on their own: CSV text and its places, workbooks' XML and their bounds.
 #include "csv_decoding_cases.h"
-#include "csv_table.h"
-#include "text_decoding.h"
-#include "xlsx_reader.h"
-#include "zip_writing.h"
+#include "sheets/csv_table.h"
+#include "sheets/text_decoding.h"
+#include "sheets/xlsx_reader.h"
+#include "support/zip_writing.h"
 
 #include <QStringEncoder>
 #include <QtTest>

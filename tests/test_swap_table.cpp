@@ -1,10 +1,10 @@
 // A radio swapped at every frame boundary of a main + APN + GPS row, by hand (Enter) and
 // automatically, on the fixed waits and in fast mode: whatever the moment, every row the report
 // calls done is held whole by exactly one radio, and no radio holds parts of two rows.
-#include "fleet_promise.h"
-#include "fleet_run.h"
+#include "support/fleet_promise.h"
+#include "fleet/fleet_run.h"
 #include "own_records.h"
-#include "radio_fixture.h"
+#include "support/radio_fixture.h"
 
 #include <QElapsedTimer>
 #include <QFile>

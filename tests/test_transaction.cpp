@@ -1,10 +1,10 @@
 // The procedure every operation runs: checks, attempts, login, guard, messages, button.
-#include "delay.h"
-#include "frames.h"
-#include "messages.h"
-#include "radio_fixture.h"
+#include "link/delay.h"
+#include "link/frames.h"
+#include "radio/messages.h"
+#include "support/radio_fixture.h"
 #include "recorder.h"
-#include "transaction.h"
+#include "radio/transaction.h"
 
 #include <QtTest>
 

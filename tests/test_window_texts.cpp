@@ -2,21 +2,21 @@
 // operations show, the fleet lanes' states, and the files a dealer opens (the fleet report's
 // message column and the records export). Latin words pass only as names the dealer typed, port
 // names and paths, the acronyms the radio's settings go by, file patterns and units.
-#include "controls_for_test.h"
-#include "apn_dialog.h"
-#include "csv_table.h"
-#include "dealer_password_dialog.h"
-#include "fleet_window.h"
-#include "gps_dialog.h"
+#include "ui/controls_for_test.h"
+#include "ui/apn_dialog.h"
+#include "sheets/csv_table.h"
+#include "ui/dealer_password_dialog.h"
+#include "ui/fleet_window.h"
+#include "ui/gps_dialog.h"
 #include "gui_fixture.h"
-#include "prompts.h"
-#include "record_dialog.h"
-#include "record_keeper.h"
-#include "records_model.h"
-#include "records_window.h"
-#include "sql_record_store.h"
-#include "translations.h"
-#include "window_text.h"
+#include "ui/prompts.h"
+#include "ui/record_dialog.h"
+#include "records/record_keeper.h"
+#include "ui/records_model.h"
+#include "ui/records_window.h"
+#include "records/sql_record_store.h"
+#include "ui/translations.h"
+#include "ui/window_text.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

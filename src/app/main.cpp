@@ -1,8 +1,8 @@
 // xiema: programs CDMA push-to-talk radios over a serial cable.
-#include "program_windows.h"
-#include "form_style.h"
-#include "record_keeper.h"
-#include "translations.h"
+#include "ui/program_windows.h"
+#include "ui/form_style.h"
+#include "records/record_keeper.h"
+#include "ui/translations.h"
 #include "version.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "caption_line.h"
+#include "documents/caption_line.h"
 
-#include "gbk.h"
+#include "link/gbk.h"
 
 #include <QFile>
 

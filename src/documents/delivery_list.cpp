@@ -1,8 +1,8 @@
-#include "delivery_list.h"
+#include "documents/delivery_list.h"
 
-#include "document_font.h"
-#include "page_units.h"
-#include "pdf_output.h"
+#include "documents/document_font.h"
+#include "documents/page_units.h"
+#include "documents/pdf_output.h"
 
 #include <QPagedPaintDevice>
 #include <QPainter>

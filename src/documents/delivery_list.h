@@ -1,7 +1,7 @@
 #pragma once
 // The delivery list (交付清单): an A4 document of the order's radios done, one table row each,
 // with who delivers, which order, when; totals and page numbers. It never holds a password.
-#include "handover_report.h"
+#include "documents/handover_report.h"
 
 #include <QDate>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "document_font.h"
+#include "documents/document_font.h"
 
 #include <QFontDatabase>
 #include <QStringList>

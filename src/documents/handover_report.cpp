@@ -1,6 +1,6 @@
-#include "handover_report.h"
+#include "documents/handover_report.h"
 
-#include "report_csv.h"
+#include "documents/report_csv.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "label_sheet.h"
+#include "documents/label_sheet.h"
 
-#include "document_font.h"
-#include "page_units.h"
-#include "pdf_output.h"
-#include "qr_code.h"
+#include "documents/document_font.h"
+#include "documents/page_units.h"
+#include "documents/pdf_output.h"
+#include "documents/qr_code.h"
 
 #include <QPagedPaintDevice>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 // Labels (标签): one per radio done, a page each of the label's size as label printers take them:
 // the account (the number others call), the terminal ID, and a QR code of the account.
-#include "handover_report.h"
+#include "documents/handover_report.h"
 
 #include <QSizeF>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "pdf_output.h"
+#include "documents/pdf_output.h"
 
 #include <QPdfWriter>
 #include <QSaveFile>

@@ -1,4 +1,4 @@
-#include "report_csv.h"
+#include "documents/report_csv.h"
 
 namespace xiema::documents {
 

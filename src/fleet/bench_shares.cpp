@@ -1,4 +1,4 @@
-#include "bench_shares.h"
+#include "fleet/bench_shares.h"
 
 namespace xiema {
 

@@ -2,7 +2,7 @@
 // Each bench's share of a shared job: its rows done, as the server counts them. One query, asked
 // on a thread of its own so that no window or status line waits on the server, and at most once
 // a second however often it is asked.
-#include "shared_claims.h"
+#include "fleet/shared_claims.h"
 
 #include <QElapsedTimer>
 #include <QList>

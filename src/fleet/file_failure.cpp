@@ -1,4 +1,4 @@
-#include "file_failure.h"
+#include "fleet/file_failure.h"
 
 #include <QFileDevice>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "fleet_columns.h"
+#include "fleet/fleet_columns.h"
 
 #include <QSet>
 #include <algorithm>

@@ -2,10 +2,10 @@
 // The rows' columns as a dealer names them in a header (English or Chinese, any letter case), and
 // the header of a rows file read against a profile: which cell holds which column, the names that
 // look like a needed column misspelt, and the columns that are left out.
-#include "csv_table.h"
-#include "fleet_profile.h"
-#include "fleet_types.h"
-#include "plan_problem.h"
+#include "sheets/csv_table.h"
+#include "fleet/fleet_profile.h"
+#include "fleet/fleet_types.h"
+#include "fleet/plan_problem.h"
 
 #include <QMap>
 #include <QString>

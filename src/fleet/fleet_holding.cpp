@@ -1,7 +1,7 @@
-#include "fleet_holding.h"
+#include "fleet/fleet_holding.h"
 
-#include "gps_settings.h"
-#include "main_settings.h"
+#include "radio/gps_settings.h"
+#include "radio/main_settings.h"
 
 namespace xiema {
 

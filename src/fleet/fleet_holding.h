@@ -2,7 +2,7 @@
 // What of a run's rows a radio holds, judged by the fields a row writes that belong to it alone:
 // the account (main settings), the terminal phone and the terminal ID (GPS). Radios have no
 // identity the protocol reads: these fields are what tells one row's radio from another's.
-#include "fleet_job.h"
+#include "fleet/fleet_job.h"
 
 #include <QList>
 #include <QSet>

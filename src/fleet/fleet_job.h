@@ -1,11 +1,11 @@
 #pragma once
 // One radio's worth of fleet work (the parts a plan names for one row) and what came of it.
-#include "apn_settings.h"
-#include "fleet_types.h"
-#include "gps_settings.h"
-#include "main_settings.h"
-#include "serial_link.h"
-#include "transaction.h"
+#include "radio/apn_settings.h"
+#include "fleet/fleet_types.h"
+#include "radio/gps_settings.h"
+#include "radio/main_settings.h"
+#include "link/serial_link.h"
+#include "radio/transaction.h"
 
 #include <QList>
 #include <QString>

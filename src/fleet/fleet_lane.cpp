@@ -1,13 +1,13 @@
-#include "fleet_lane.h"
+#include "fleet/fleet_lane.h"
 
-#include "delay.h"
-#include "fleet_report_writer.h"
-#include "fleet_row_session.h"
-#include "messages.h"
-#include "port_causes.h"
-#include "ports.h"
-#include "radio_probe.h"
-#include "shared_claims.h"
+#include "link/delay.h"
+#include "fleet/fleet_report_writer.h"
+#include "fleet/fleet_row_session.h"
+#include "radio/messages.h"
+#include "radio/port_causes.h"
+#include "link/ports.h"
+#include "radio/radio_probe.h"
+#include "fleet/shared_claims.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

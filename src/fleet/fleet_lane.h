@@ -2,12 +2,12 @@
 // One port of a fleet run: a worker that lives on a thread of its own, with its own serial
 // component and event loop, and programs the radio it is told to, or, watching, each radio that
 // appears on its port. It tells the run what it does through its signals.
-#include "fleet_job.h"
-#include "fleet_row_source.h"
-#include "fleet_types.h"
-#include "fleet_holding.h"
-#include "radio_link.h"
-#include "radio_probe.h"
+#include "fleet/fleet_job.h"
+#include "fleet/fleet_row_source.h"
+#include "fleet/fleet_types.h"
+#include "fleet/fleet_holding.h"
+#include "radio/radio_link.h"
+#include "radio/radio_probe.h"
 
 #include <QObject>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "fleet_plan.h"
+#include "fleet/fleet_plan.h"
 
-#include "fleet_columns.h"
-#include "fleet_row_reader.h"
-#include "fleet_report.h"
-#include "radio_number.h"
-#include "rerun_check.h"
+#include "fleet/fleet_columns.h"
+#include "fleet/fleet_row_reader.h"
+#include "fleet/fleet_report.h"
+#include "radio/radio_number.h"
+#include "fleet/rerun_check.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 #pragma once
 // A fleet plan: the settings every radio shares (a profile) and each radio's own (rows of a CSV),
 // read and checked whole, every problem listed, before the first radio is touched.
-#include "fleet_job.h"
-#include "fleet_profile.h"
-#include "fleet_types.h"
-#include "gps_settings.h"
-#include "main_settings.h"
+#include "fleet/fleet_job.h"
+#include "fleet/fleet_profile.h"
+#include "fleet/fleet_types.h"
+#include "radio/gps_settings.h"
+#include "radio/main_settings.h"
 
 #include <QList>
 #include <QMap>

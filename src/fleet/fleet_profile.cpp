@@ -1,9 +1,9 @@
-#include "fleet_profile.h"
+#include "fleet/fleet_profile.h"
 
-#include "field_limits.h"
-#include "gps_settings.h"
-#include "private_file.h"
-#include "text_decoding.h"
+#include "radio/field_limits.h"
+#include "radio/gps_settings.h"
+#include "radio/private_file.h"
+#include "sheets/text_decoding.h"
 
 #include <QDir>
 #include <QFile>

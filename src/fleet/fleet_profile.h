@@ -7,8 +7,8 @@
 // password or password_file, whose first line is the password; the file is taken relative to the
 // profile's folder) and [gps] (address, port); "key = value" with the blanks around trimmed and one
 // pair of surrounding double quotes dropped; lines starting with ; or # are comments.
-#include "apn_settings.h"
-#include "plan_problem.h"
+#include "radio/apn_settings.h"
+#include "fleet/plan_problem.h"
 
 #include <QMap>
 #include <QSet>

@@ -1,6 +1,6 @@
-#include "fleet_record.h"
+#include "fleet/fleet_record.h"
 
-#include "port_causes.h"
+#include "radio/port_causes.h"
 
 namespace xiema {
 

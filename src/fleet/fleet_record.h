@@ -1,7 +1,7 @@
 #pragma once
 // The record a fleet radio leaves: the row's values as the lane wrote them and how each part ended.
-#include "fleet_job.h"
-#include "radio_record.h"
+#include "fleet/fleet_job.h"
+#include "records/radio_record.h"
 
 namespace xiema {
 

@@ -1,10 +1,10 @@
-#include "fleet_report.h"
+#include "fleet/fleet_report.h"
 
-#include "csv_table.h"
-#include "disk_sync.h"
-#include "file_failure.h"
-#include "port_causes.h"
-#include "fleet_types.h"
+#include "sheets/csv_table.h"
+#include "link/disk_sync.h"
+#include "fleet/file_failure.h"
+#include "radio/port_causes.h"
+#include "fleet/fleet_types.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 // The report of a fleet run: one CSV line per radio, on disk before the next radio is started, and
 // read back so that a rerun skips the radios already done. It never holds a password.
-#include "fleet_job.h"
+#include "fleet/fleet_job.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,9 +1,9 @@
-#include "fleet_report_writer.h"
+#include "fleet/fleet_report_writer.h"
 
-#include "fleet_record.h"
-#include "fleet_report.h"
-#include "fleet_row_source.h"
-#include "record_keeper.h"
+#include "fleet/fleet_record.h"
+#include "fleet/fleet_report.h"
+#include "fleet/fleet_row_source.h"
+#include "records/record_keeper.h"
 
 #include <QDateTime>
 #include <QFileInfo>

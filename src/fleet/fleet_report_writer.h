@@ -1,7 +1,7 @@
 #pragma once
 // What a fleet run keeps of each radio: its lines in the report and its record, written by the
 // lane that programs it, on the lane's thread, before the lane goes on.
-#include "fleet_job.h"
+#include "fleet/fleet_job.h"
 
 #include <QObject>
 #include <QString>

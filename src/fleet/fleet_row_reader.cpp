@@ -1,11 +1,11 @@
-#include "fleet_row_reader.h"
+#include "fleet/fleet_row_reader.h"
 
-#include "field_limits.h"
-#include "fleet_columns.h"
-#include "radio_number.h"
-#include "repeated_text.h"
-#include "threaded_record_sink.h"
-#include "xlsx_reader.h"
+#include "radio/field_limits.h"
+#include "fleet/fleet_columns.h"
+#include "radio/radio_number.h"
+#include "fleet/repeated_text.h"
+#include "fleet/threaded_record_sink.h"
+#include "sheets/xlsx_reader.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 // The row reader: a rows file (a CSV or a workbook's sheet) read a record at a time, each row
 // checked against the radio's field rules and kept as a FleetRow, every problem at its cell.
-#include "csv_table.h"
-#include "fleet_plan.h"
+#include "sheets/csv_table.h"
+#include "fleet/fleet_plan.h"
 
 #include <QByteArray>
 #include <QIODevice>

@@ -1,10 +1,10 @@
-#include "fleet_row_session.h"
+#include "fleet/fleet_row_session.h"
 
-#include "field_limits.h"
-#include "frames.h"
-#include "memory_map.h"
-#include "messages.h"
-#include "part_frames.h"
+#include "radio/field_limits.h"
+#include "link/frames.h"
+#include "link/memory_map.h"
+#include "radio/messages.h"
+#include "radio/part_frames.h"
 
 #include <algorithm>
 #include <tuple>

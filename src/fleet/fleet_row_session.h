@@ -4,9 +4,9 @@
 // equal the row. A radio swapped during the session is logged out and refuses the writes, so the
 // session fails; a later attempt's login first reads whether the radio holds what this row put
 // into it so far, and stops there when it is another radio.
-#include "fleet_holding.h"
-#include "fleet_job.h"
-#include "transaction.h"
+#include "fleet/fleet_holding.h"
+#include "fleet/fleet_job.h"
+#include "radio/transaction.h"
 
 #include <QList>
 #include <functional>

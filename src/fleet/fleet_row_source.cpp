@@ -1,4 +1,4 @@
-#include "fleet_row_source.h"
+#include "fleet/fleet_row_source.h"
 
 #include <algorithm>
 

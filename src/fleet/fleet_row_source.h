@@ -1,8 +1,8 @@
 #pragma once
 // The rows of a fleet run as the lanes take them, one radio at a time, from their own threads.
-#include "fleet_holding.h"
-#include "fleet_job.h"
-#include "shared_claims.h"
+#include "fleet/fleet_holding.h"
+#include "fleet/fleet_job.h"
+#include "fleet/shared_claims.h"
 
 #include <QHash>
 #include <QList>

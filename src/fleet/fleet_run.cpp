@@ -1,12 +1,12 @@
-#include "fleet_run.h"
+#include "fleet/fleet_run.h"
 
-#include "fleet_lane.h"
-#include "fleet_report.h"
-#include "fleet_report_writer.h"
-#include "fleet_row_source.h"
-#include "port_causes.h"
-#include "radio_number.h"
-#include "record_keeper.h"
+#include "fleet/fleet_lane.h"
+#include "fleet/fleet_report.h"
+#include "fleet/fleet_report_writer.h"
+#include "fleet/fleet_row_source.h"
+#include "radio/port_causes.h"
+#include "radio/radio_number.h"
+#include "records/record_keeper.h"
 
 #include <QCoreApplication>
 #include <QDir>

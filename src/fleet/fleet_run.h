@@ -2,12 +2,12 @@
 // A fleet run: the plan's rows programmed on one or more ports at once. Each port is a lane with
 // its own thread, serial component and event loop, so that no lane waits on another's waits; a
 // row goes to exactly one radio, and the report is appended and synced after every radio.
-#include "bench_shares.h"
-#include "fleet_job.h"
-#include "fleet_types.h"
-#include "messages.h"
-#include "radio_link.h"
-#include "shared_claims.h"
+#include "fleet/bench_shares.h"
+#include "fleet/fleet_job.h"
+#include "fleet/fleet_types.h"
+#include "radio/messages.h"
+#include "radio/radio_link.h"
+#include "fleet/shared_claims.h"
 
 #include <QObject>
 #include <QList>

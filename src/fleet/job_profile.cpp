@@ -1,4 +1,4 @@
-#include "job_profile.h"
+#include "fleet/job_profile.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

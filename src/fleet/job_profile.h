@@ -3,7 +3,7 @@
 // bench stored them on the server. Values as they are, passwords only as salted, stretched
 // digests (PBKDF2-HMAC-SHA256), so the server never holds a password; a bench whose profile
 // differs is told each field that differs, a password only as "不同".
-#include "fleet_plan.h"
+#include "fleet/fleet_plan.h"
 
 #include <QString>
 #include <QStringList>

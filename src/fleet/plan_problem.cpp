@@ -1,4 +1,4 @@
-#include "plan_problem.h"
+#include "fleet/plan_problem.h"
 
 #include <QDir>
 #include <algorithm>

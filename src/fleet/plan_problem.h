@@ -1,7 +1,7 @@
 #pragma once
 // A problem of a fleet plan: where it is and what it is, in both of the operator's languages, so
 // that the window says it in Chinese and the command line in English from one and the same place.
-#include "file_place.h"
+#include "sheets/file_place.h"
 
 #include <QList>
 #include <QString>

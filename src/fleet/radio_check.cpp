@@ -1,10 +1,10 @@
-#include "radio_check.h"
+#include "fleet/radio_check.h"
 
-#include "plain_views.h"
-#include "radio_link.h"
-#include "radio_number.h"
-#include "record_format.h"
-#include "record_store.h"
+#include "radio/plain_views.h"
+#include "radio/radio_link.h"
+#include "radio/radio_number.h"
+#include "records/record_format.h"
+#include "records/record_store.h"
 
 namespace xiema {
 

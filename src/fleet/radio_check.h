@@ -2,12 +2,12 @@
 // A radio that comes back checked against its record: what was written to it, when and where,
 // and whether it still holds each value. Passwords are never kept in the records; one the
 // operator gives is compared and told only as "相同" or "不同".
-#include "apn_settings.h"
-#include "gps_settings.h"
-#include "main_settings.h"
-#include "plain_views.h"
-#include "radio_record.h"
-#include "transaction.h"
+#include "radio/apn_settings.h"
+#include "radio/gps_settings.h"
+#include "radio/main_settings.h"
+#include "radio/plain_views.h"
+#include "records/radio_record.h"
+#include "radio/transaction.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "rerun_check.h"
+#include "fleet/rerun_check.h"
 
-#include "fleet_report.h"
+#include "fleet/fleet_report.h"
 
 #include <QDir>
 #include <QSet>

@@ -2,8 +2,8 @@
 // What a rerun's rows must agree on with the report: a radio is known by its account and terminal
 // ID together, so a row that changed one of them since it was done would be a new radio to the
 // run, and its account (or ID) would end up on two radios.
-#include "fleet_plan.h"
-#include "plan_problem.h"
+#include "fleet/fleet_plan.h"
+#include "fleet/plan_problem.h"
 
 #include <QList>
 #include <QString>

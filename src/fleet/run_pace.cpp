@@ -1,4 +1,4 @@
-#include "run_pace.h"
+#include "fleet/run_pace.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "run_preparation.h"
+#include "fleet/run_preparation.h"
 
-#include "fleet_run.h"
-#include "record_keeper.h"
-#include "job_profile.h"
-#include "shared_ends.h"
-#include "shared_job_server.h"
+#include "fleet/fleet_run.h"
+#include "records/record_keeper.h"
+#include "fleet/job_profile.h"
+#include "fleet/shared_ends.h"
+#include "records/shared_job_server.h"
 
 #include <QFileInfo>
 

@@ -3,10 +3,10 @@
 // the rows, the report) and, for a job shared with other benches, its server. The fleet window
 // and `xiema-cli batch` prepare their runs here; each then makes the FleetRun from the jobs
 // prepared (with the record keeper it hands the run) and gives it to AdoptPreparation.
-#include "fleet_job.h"
-#include "fleet_plan.h"
-#include "fleet_profile.h"
-#include "shared_claims.h"
+#include "fleet/fleet_job.h"
+#include "fleet/fleet_plan.h"
+#include "fleet/fleet_profile.h"
+#include "fleet/shared_claims.h"
 
 #include <QList>
 #include <QString>

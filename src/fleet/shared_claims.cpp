@@ -1,4 +1,4 @@
-#include "shared_claims.h"
+#include "fleet/shared_claims.h"
 
 namespace xiema {
 

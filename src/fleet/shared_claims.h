@@ -3,8 +3,8 @@
 // written, and the row's end told to the server after. An end the server could not hear waits
 // here (and in the bench's file of untold ends, for a later command should this one not live to
 // tell it) and goes first at the next claim, so a row done here is never offered to another bench.
-#include "shared_ends.h"
-#include "shared_job.h"
+#include "fleet/shared_ends.h"
+#include "shared_store/shared_job.h"
 
 #include <QElapsedTimer>
 #include <QSet>

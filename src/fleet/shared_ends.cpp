@@ -1,6 +1,6 @@
-#include "shared_ends.h"
+#include "fleet/shared_ends.h"
 
-#include "record_keeper.h"
+#include "records/record_keeper.h"
 
 #include <QDir>
 #include <QFile>

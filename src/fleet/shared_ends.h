@@ -5,7 +5,7 @@
 // server would keep calling the row held, and an operator told to release it would have the row
 // written onto a second radio. One JSON object a line, the user's own file; a lock file beside it
 // keeps two programs of the bench from losing each other's lines.
-#include "shared_job.h"
+#include "shared_store/shared_job.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "threaded_record_sink.h"
+#include "fleet/threaded_record_sink.h"
 
 namespace xiema {
 

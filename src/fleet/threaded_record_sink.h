@@ -4,7 +4,7 @@
 // dealer waits. The records travel in a few batches that go round, so that the reading thread lets
 // go of every record it made (memory is given back where it was taken) and a reader far ahead
 // waits rather than holding the file whole as cells.
-#include "csv_table.h"
+#include "sheets/csv_table.h"
 
 #include <QSemaphore>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "delay.h"
+#include "link/delay.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

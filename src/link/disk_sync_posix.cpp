@@ -1,4 +1,4 @@
-#include "disk_sync.h"
+#include "link/disk_sync.h"
 
 #include <QFileInfo>
 

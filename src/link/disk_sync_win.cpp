@@ -1,5 +1,5 @@
 // Windows: the file's buffers are flushed to the disk; a folder's entries need no separate step.
-#include "disk_sync.h"
+#include "link/disk_sync.h"
 
 #include <io.h>
 

@@ -1,4 +1,4 @@
-#include "gbk.h"
+#include "link/gbk.h"
 
 namespace xiema {
 

@@ -1,5 +1,5 @@
 // GBK through Qt's codecs, which take it from ICU (Linux).
-#include "gbk.h"
+#include "link/gbk.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

@@ -1,5 +1,5 @@
 // GBK on Windows, where Qt has no ICU: the system's code page 936.
-#include "gbk.h"
+#include "link/gbk.h"
 
 #include <windows.h>
 

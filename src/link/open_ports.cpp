@@ -1,4 +1,4 @@
-#include "open_ports.h"
+#include "link/open_ports.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "port_holders.h"
+#include "link/port_holders.h"
 
 #include <QFile>
 #include <cctype>

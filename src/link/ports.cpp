@@ -1,6 +1,6 @@
-#include "ports.h"
+#include "link/ports.h"
 
-#include "ports_platform.h"
+#include "link/ports_platform.h"
 
 #include <QCollator>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 // What each platform's port file (ports_posix.cpp, ports_win.cpp) provides to the port watcher.
-#include "ports.h"
+#include "link/ports.h"
 
 namespace xiema {
 

@@ -1,9 +1,9 @@
 // The ports on Linux: serial devices from sysfs, virtual radios from their runtime folder, and
 // changes seen by watching /dev and that folder.
-#include "ports_platform.h"
+#include "link/ports_platform.h"
 
-#include "private_folder.h"
-#include "serial_link.h"
+#include "link/private_folder.h"
+#include "link/serial_link.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The ports on Windows: the COM names the serial drivers register under
 // HKLM\HARDWARE\DEVICEMAP\SERIALCOMM, looked at again when Windows announces a device change.
-#include "ports_platform.h"
+#include "link/ports_platform.h"
 
-#include "serial_link.h"
+#include "link/serial_link.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "private_folder.h"
+#include "link/private_folder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "serial_link.h"
+#include "link/serial_link.h"
 
-#include "open_ports.h"
-#include "ports.h"
-#include "serial_link_port.h"
+#include "link/open_ports.h"
+#include "link/ports.h"
+#include "link/serial_link_port.h"
 
 namespace xiema {
 

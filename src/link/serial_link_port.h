@@ -1,7 +1,7 @@
 #pragma once
 // What a platform provides behind SerialLink: open with the radio's line settings, write, close,
 // and received bytes and a vanished device reported to the owner on the owner's thread.
-#include "serial_link.h"
+#include "link/serial_link.h"
 
 namespace xiema {
 

@@ -1,10 +1,10 @@
 // The serial port on Linux: Qt's QSerialPort, with the cause of a refused open looked up in the
 // device file.
-#include "serial_link_posix.h"
-#include "serial_link_port.h"
+#include "link/serial_link_posix.h"
+#include "link/serial_link_port.h"
 
-#include "port_holders.h"
-#include "ports.h"
+#include "link/port_holders.h"
+#include "link/ports.h"
 
 #include <QFile>
 #include <QSerialPort>

@@ -1,6 +1,6 @@
 #pragma once
 // Linux only: why a device could not be opened as a serial port.
-#include "serial_link.h"
+#include "link/serial_link.h"
 
 #include <QSerialPort>
 

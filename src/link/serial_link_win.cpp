@@ -1,9 +1,9 @@
 // The serial port on Windows, on the Win32 comm API (Qt has no serial port there for us): the
 // device opened for overlapped I/O, a reader thread that hands what arrives to the owner's thread,
 // writes waited for on the caller's thread.
-#include "serial_link_port.h"
+#include "link/serial_link_port.h"
 
-#include "win32_error.h"
+#include "link/win32_error.h"
 
 #include <QMetaObject>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "win32_error.h"
+#include "link/win32_error.h"
 
 #include <QString>
 #include <windows.h>

@@ -1,6 +1,6 @@
 #pragma once
 // The APN name (50h) and password (70h): write and check, and read.
-#include "main_settings.h"
+#include "radio/main_settings.h"
 
 namespace xiema {
 

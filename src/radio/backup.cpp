@@ -1,7 +1,7 @@
-#include "backup.h"
+#include "radio/backup.h"
 
-#include "key_rules.h"
-#include "private_file.h"
+#include "radio/key_rules.h"
+#include "radio/private_file.h"
 
 #include <QFile>
 #include <QJsonArray>

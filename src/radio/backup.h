@@ -1,7 +1,7 @@
 #pragma once
 // Backups: every setting of a radio read into a file and written back, each part verified.
 // The file holds the radio's passwords, so it is readable by its owner only.
-#include "plain_views.h"
+#include "radio/plain_views.h"
 
 #include <QJsonObject>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "block_operations.h"
+#include "radio/block_operations.h"
 
-#include "read_steps.h"
-#include "field_limits.h"
-#include "messages.h"
+#include "radio/read_steps.h"
+#include "radio/field_limits.h"
+#include "radio/messages.h"
 
 namespace xiema {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The operations on one block of settings (APN, GPS): each logs in with a port and dealer password
 // read when it runs, with three attempts.
-#include "main_settings.h"
-#include "memory_map.h"
+#include "radio/main_settings.h"
+#include "link/memory_map.h"
 
 namespace xiema {
 

@@ -1,10 +1,10 @@
-#include "dealer_password.h"
+#include "radio/dealer_password.h"
 
-#include "field_limits.h"
-#include "frames.h"
-#include "gbk.h"
-#include "memory_map.h"
-#include "messages.h"
+#include "radio/field_limits.h"
+#include "link/frames.h"
+#include "link/gbk.h"
+#include "link/memory_map.h"
+#include "radio/messages.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Changing the dealer password kept at 48h: log in with the old one, write the new, read it back.
-#include "main_settings.h"
+#include "radio/main_settings.h"
 
 namespace xiema {
 

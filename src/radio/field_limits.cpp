@@ -1,6 +1,6 @@
-#include "field_limits.h"
+#include "radio/field_limits.h"
 
-#include "gbk.h"
+#include "link/gbk.h"
 
 #include <QList>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 // What each radio field can carry, checked before anything is sent: a pasted text skips the key
 // rules, and a frame built from it would not be what the radio expects.
-#include "messages.h"
+#include "radio/messages.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 // GPS reporting: server "address,port" at 80h, terminal phone at A0h, terminal ID at B0h.
-#include "main_settings.h"
+#include "radio/main_settings.h"
 
 namespace xiema {
 

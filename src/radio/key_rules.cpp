@@ -1,6 +1,6 @@
-#include "key_rules.h"
+#include "radio/key_rules.h"
 
-#include "gbk.h"
+#include "link/gbk.h"
 
 namespace xiema {
 

@@ -1,13 +1,13 @@
-#include "main_settings.h"
+#include "radio/main_settings.h"
 
-#include "part_frames.h"
+#include "radio/part_frames.h"
 
-#include "read_steps.h"
-#include "field_limits.h"
-#include "frames.h"
-#include "gbk.h"
-#include "memory_map.h"
-#include "messages.h"
+#include "radio/read_steps.h"
+#include "radio/field_limits.h"
+#include "link/frames.h"
+#include "link/gbk.h"
+#include "link/memory_map.h"
+#include "radio/messages.h"
 
 #include <memory>
 

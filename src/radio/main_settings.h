@@ -1,6 +1,6 @@
 #pragma once
 // The main settings: server IP, account, password, phone switch and dealer password at 10h..4Fh.
-#include "transaction.h"
+#include "radio/transaction.h"
 
 #include <array>
 #include <optional>

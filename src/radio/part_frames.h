@@ -1,9 +1,9 @@
 #pragma once
 // Each settings part's write as frames and the waits the radio needs around them, exactly as the
 // part's own operation sends them, so that one session can carry several parts (a fleet's row).
-#include "apn_settings.h"
-#include "gps_settings.h"
-#include "main_settings.h"
+#include "radio/apn_settings.h"
+#include "radio/gps_settings.h"
+#include "radio/main_settings.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,10 +1,10 @@
 #pragma once
 // Views of a radio's settings as plain values, for everything that runs the operations without
 // windows: the command line, backups, the fleet lanes and the tests.
-#include "apn_settings.h"
-#include "gps_settings.h"
-#include "main_settings.h"
-#include "dealer_password.h"
+#include "radio/apn_settings.h"
+#include "radio/gps_settings.h"
+#include "radio/main_settings.h"
+#include "radio/dealer_password.h"
 
 namespace xiema {
 

@@ -1,7 +1,7 @@
-#include "port_causes.h"
+#include "radio/port_causes.h"
 
-#include "messages.h"
-#include "port_remedy.h"
+#include "radio/messages.h"
+#include "radio/port_remedy.h"
 
 namespace xiema {
 

@@ -1,8 +1,8 @@
 #pragma once
 // What the operator is told about a port that could not be used: the cause found, and what to
 // do about it, in the windows (Chinese) and on the command line (English).
-#include "serial_link.h"
-#include "transaction.h"
+#include "link/serial_link.h"
+#include "radio/transaction.h"
 
 #include <QString>
 

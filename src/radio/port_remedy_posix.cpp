@@ -1,4 +1,4 @@
-#include "port_remedy.h"
+#include "radio/port_remedy.h"
 
 namespace xiema {
 

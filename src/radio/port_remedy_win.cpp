@@ -1,6 +1,6 @@
 // Windows refuses a COM port that another program holds open, and one whose driver does not let
 // this user in; there is no group to join.
-#include "port_remedy.h"
+#include "radio/port_remedy.h"
 
 namespace xiema {
 

@@ -1,4 +1,4 @@
-#include "private_file.h"
+#include "radio/private_file.h"
 
 #include <QFile>
 

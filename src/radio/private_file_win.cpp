@@ -1,6 +1,6 @@
 // Windows: the file's access list is replaced by one entry, full access for the user running
 // the program, and no longer inherits the folder's entries (which may let every user read).
-#include "private_file.h"
+#include "radio/private_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "radio_link.h"
+#include "radio/radio_link.h"
 
-#include "delay.h"
-#include "frames.h"
-#include "memory_map.h"
+#include "link/delay.h"
+#include "link/frames.h"
+#include "link/memory_map.h"
 
 #include <QEventLoop>
 #include <QTimer>

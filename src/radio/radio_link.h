@@ -1,7 +1,7 @@
 #pragma once
 // The one serial component and reply text that every operation, from any window, works with, and
 // the waits after each frame: fixed, or ended by the reply the frame asks for.
-#include "serial_link.h"
+#include "link/serial_link.h"
 
 #include <QString>
 #include <cstdint>

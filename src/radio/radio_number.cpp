@@ -1,4 +1,4 @@
-#include "radio_number.h"
+#include "radio/radio_number.h"
 
 namespace xiema {
 

@@ -2,7 +2,7 @@
 // A radio's own number (机身号) as its label carries it and a barcode scanner types it: an IMEI,
 // a MEID, an ESN or a maker's serial. Checked and kept in one form, so that a scan, a sheet's cell
 // and a record's field compare as equal texts.
-#include "messages.h"
+#include "radio/messages.h"
 
 #include <QString>
 #include <optional>

@@ -1,10 +1,10 @@
-#include "radio_probe.h"
+#include "radio/radio_probe.h"
 
-#include "delay.h"
-#include "frames.h"
-#include "gbk.h"
-#include "ports.h"
-#include "radio_link.h"
+#include "link/delay.h"
+#include "link/frames.h"
+#include "link/gbk.h"
+#include "link/ports.h"
+#include "radio/radio_link.h"
 
 #include <QElapsedTimer>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A quick look at the radio on a port, outside any operation: a lone login frame, and on an
 // acknowledgement perhaps one read, so a lane can tell whether a radio is there and which one.
-#include "memory_map.h"
+#include "link/memory_map.h"
 
 #include <QList>
 #include <QString>

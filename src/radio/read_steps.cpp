@@ -1,7 +1,7 @@
-#include "read_steps.h"
+#include "radio/read_steps.h"
 
-#include "frames.h"
-#include "messages.h"
+#include "link/frames.h"
+#include "radio/messages.h"
 
 namespace xiema {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The steps that end most bodies: read a block and show it, or read it back and check it.
-#include "memory_map.h"
-#include "transaction.h"
+#include "link/memory_map.h"
+#include "radio/transaction.h"
 
 namespace xiema {
 

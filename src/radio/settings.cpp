@@ -1,6 +1,6 @@
-#include "settings.h"
+#include "radio/settings.h"
 
-#include "shipped_files.h"
+#include "radio/shipped_files.h"
 
 #include <QFileInfo>
 #include <QSettings>

@@ -1,7 +1,7 @@
 #pragma once
 // The settings file: the dealer password the windows and the command line start with; and what
 // the windows remember for the user between runs.
-#include "radio_link.h"
+#include "radio/radio_link.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "shipped_files.h"
+#include "radio/shipped_files.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
-#include "transaction.h"
+#include "radio/transaction.h"
 
-#include "delay.h"
-#include "frames.h"
-#include "gbk.h"
-#include "memory_map.h"
-#include "messages.h"
-#include "port_causes.h"
-#include "ports.h"
+#include "link/delay.h"
+#include "link/frames.h"
+#include "link/gbk.h"
+#include "link/memory_map.h"
+#include "radio/messages.h"
+#include "radio/port_causes.h"
+#include "link/ports.h"
 
 namespace xiema {
 

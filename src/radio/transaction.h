@@ -1,8 +1,8 @@
 #pragma once
 // The procedure every radio operation runs: check the inputs, then up to N attempts of
 // open, log in, the operation's own body, close; every outcome reaches the operator as a message.
-#include "messages.h"
-#include "radio_link.h"
+#include "radio/messages.h"
+#include "radio/radio_link.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "record_keeper.h"
-#include "sql_record_store.h"
+#include "records/record_keeper.h"
+#include "records/sql_record_store.h"
 
-#include "server_record_store.h"
+#include "records/server_record_store.h"
 
 namespace xiema {
 

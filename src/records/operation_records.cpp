@@ -1,7 +1,7 @@
-#include "operation_records.h"
+#include "records/operation_records.h"
 
-#include "port_causes.h"
-#include "record_keeper.h"
+#include "radio/port_causes.h"
+#include "records/record_keeper.h"
 
 namespace xiema {
 

@@ -2,8 +2,8 @@
 // The record each kind of operation leaves, made from how it ended (its TransactionResult) and the
 // values its view held: written values as they were sent, read values only from a read that
 // succeeded. Never a password: only whether one went to the radio.
-#include "backup.h"
-#include "radio_record.h"
+#include "radio/backup.h"
+#include "records/radio_record.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 // The operator a record names: the account the program runs as, from the user database. The
 // environment can lie or be empty (a service, `sudo`, a shell with USER unset).
-#include "record_keeper.h"
+#include "records/record_keeper.h"
 
 #include <pwd.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // The operator a record names: the account logged in to Windows, as the system tells it. The
 // environment can be changed by anyone who starts the program.
-#include "record_keeper.h"
+#include "records/record_keeper.h"
 
 #include <windows.h>
 

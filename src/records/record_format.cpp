@@ -1,4 +1,4 @@
-#include "record_format.h"
+#include "records/record_format.h"
 
 #include <QStringList>
 

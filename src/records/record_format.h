@@ -1,8 +1,8 @@
 #pragma once
 // Records as the operator reads them outside the windows: JSON, and CSV that a spreadsheet on a
 // Chinese PC opens right (UTF-8 with a BOM). Times are local, with their offset from UTC.
-#include "csv_table.h"
-#include "radio_record.h"
+#include "sheets/csv_table.h"
+#include "records/radio_record.h"
 
 #include <QByteArray>
 #include <QJsonObject>

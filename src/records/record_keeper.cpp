@@ -1,6 +1,6 @@
-#include "record_keeper.h"
+#include "records/record_keeper.h"
 
-#include "settings.h"
+#include "radio/settings.h"
 
 #include <QCoreApplication>
 #include <QDir>

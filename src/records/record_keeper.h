@@ -3,7 +3,7 @@
 // puts it on the disk before the caller tells the operator the outcome. When the store cannot be
 // written (read-only, full, locked) the radio work goes on: the operator is told once, and the
 // records wait in a spool that is merged into the store as soon as it takes records again.
-#include "record_spool.h"
+#include "records/record_spool.h"
 
 #include <QMutex>
 #include <QObject>

@@ -1,8 +1,8 @@
-#include "record_spool.h"
+#include "records/record_spool.h"
 
-#include "disk_sync.h"
-#include "private_file.h"
-#include "record_format.h"
+#include "link/disk_sync.h"
+#include "radio/private_file.h"
+#include "records/record_format.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // Where records wait while the store cannot be written: a file of the user's alone, one JSON
 // object a line, each line on the disk before append() returns. Several programs may append and
 // merge at once: a lock file beside it keeps a merge from removing a line appended meanwhile.
-#include "record_store.h"
+#include "records/record_store.h"
 
 #include <QString>
 

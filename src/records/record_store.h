@@ -1,7 +1,7 @@
 #pragma once
 // Where records are kept: a SQLite file of the user's by default, or a shared PostgreSQL server.
 // Values always reach the store as bound parameters, never as SQL text.
-#include "radio_record.h"
+#include "records/radio_record.h"
 
 #include <memory>
 

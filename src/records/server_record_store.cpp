@@ -1,7 +1,7 @@
-#include "server_record_store.h"
+#include "records/server_record_store.h"
 
-#include "server_connection.h"
-#include "sql_record_store.h"
+#include "shared_store/server_connection.h"
+#include "records/sql_record_store.h"
 
 #include <QSqlQuery>
 

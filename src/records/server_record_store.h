@@ -1,8 +1,8 @@
 #pragma once
 // Records on the shared PostgreSQL server of several benches: the same store and statements as the
 // SQLite file, over Qt's QPSQL driver; set by [records] database= in xiema.ini.
-#include "record_store.h"
-#include "server_address.h"
+#include "records/record_store.h"
+#include "shared_store/server_address.h"
 
 #include <memory>
 

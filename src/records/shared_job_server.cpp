@@ -1,7 +1,7 @@
-#include "shared_job_server.h"
+#include "records/shared_job_server.h"
 
-#include "pg_shared_job_store.h"
-#include "server_address.h"
+#include "shared_store/pg_shared_job_store.h"
+#include "shared_store/server_address.h"
 
 namespace xiema {
 

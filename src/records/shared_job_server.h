@@ -1,7 +1,7 @@
 #pragma once
 // The shared job's server as the settings name it ([records] database=), for the fleet window,
 // `xiema-cli batch --shared-job` and `xiema-cli jobs`; a build without it says so.
-#include "shared_job.h"
+#include "shared_store/shared_job.h"
 
 #include <QString>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "sql_record_store.h"
+#include "records/sql_record_store.h"
 
-#include "server_connection.h"
-#include "server_session.h"
-#include "sqlite_log.h"
+#include "shared_store/server_connection.h"
+#include "shared_store/server_session.h"
+#include "records/sqlite_log.h"
 
 #include <QDir>
 #include <QFileInfo>

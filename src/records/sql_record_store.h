@@ -3,7 +3,7 @@
 // statements serve PostgreSQL (QPSQL), the few differences kept in SqlDialect.
 // Qt lets a connection be used only on the thread that made it, and fleet lanes record from their
 // own threads: every call runs on one thread of the store's own, which holds the connection.
-#include "record_store.h"
+#include "records/record_store.h"
 
 #include <QString>
 #include <QStringList>

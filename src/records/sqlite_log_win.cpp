@@ -1,4 +1,4 @@
-#include "sqlite_log.h"
+#include "records/sqlite_log.h"
 
 namespace xiema {
 

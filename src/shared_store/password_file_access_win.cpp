@@ -1,4 +1,4 @@
-#include "password_file_access.h"
+#include "shared_store/password_file_access.h"
 
 namespace xiema {
 

@@ -1,6 +1,6 @@
-#include "pg_shared_job_store.h"
+#include "shared_store/pg_shared_job_store.h"
 
-#include "server_connection.h"
+#include "shared_store/server_connection.h"
 
 #include <QRandomGenerator>
 #include <QSqlError>

@@ -3,9 +3,9 @@
 // a row claimed by a single INSERT that only one bench can win, and one of the jobs' profiles.
 // Every call runs on the bench's one connection (ServerSession), so lanes on their own threads
 // may call at once.
-#include "server_address.h"
-#include "server_session.h"
-#include "shared_job.h"
+#include "shared_store/server_address.h"
+#include "shared_store/server_session.h"
+#include "shared_store/shared_job.h"
 
 #include <memory>
 

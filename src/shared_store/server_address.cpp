@@ -1,7 +1,7 @@
-#include "server_address.h"
+#include "shared_store/server_address.h"
 
-#include "password_file_access.h"
-#include "settings.h"
+#include "shared_store/password_file_access.h"
+#include "radio/settings.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "server_connection.h"
+#include "shared_store/server_connection.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // One connection to the shared server through Qt's QPSQL driver, open for one call and closed
 // after it: a Qt SQL connection belongs to the thread that opened it, and the fleet's lanes each
 // ask from their own thread; a fresh connection also finds a restarted server without more ado.
-#include "server_address.h"
+#include "shared_store/server_address.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "server_session.h"
+#include "shared_store/server_session.h"
 
-#include "server_connection.h"
+#include "shared_store/server_connection.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -4,7 +4,7 @@
 // every call is handed to this thread and runs there in turn. The connection is opened when
 // first needed, and opened again when the server dropped it (restarted, a network cut): a
 // statement that failed on a dropped connection is tried once more on a new one.
-#include "server_address.h"
+#include "shared_store/server_address.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -1,8 +1,8 @@
-#include "csv_table.h"
+#include "sheets/csv_table.h"
 
-#include "gb18030_decoder.h"
-#include "file_place.h"
-#include "text_decoding.h"
+#include "sheets/gb18030_decoder.h"
+#include "sheets/file_place.h"
+#include "sheets/text_decoding.h"
 
 #include <QStringDecoder>
 #include <algorithm>

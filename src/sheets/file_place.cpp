@@ -1,4 +1,4 @@
-#include "file_place.h"
+#include "sheets/file_place.h"
 
 #include <QDir>
 

@@ -1,5 +1,5 @@
 // GB18030 through Qt's ICU codec.
-#include "gb18030_decoder.h"
+#include "sheets/gb18030_decoder.h"
 
 #include <QStringDecoder>
 

@@ -1,7 +1,7 @@
 // GB18030 on Windows, where Qt has no ICU: the system's code page 54936. Wine (8.0) has no such
 // code page; there the GBK code page 936 reads what a spreadsheet's plain "CSV" holds, and a
 // four-byte GB18030 character is an error.
-#include "gb18030_decoder.h"
+#include "sheets/gb18030_decoder.h"
 
 #include <QByteArray>
 #include <climits>

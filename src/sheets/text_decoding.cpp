@@ -1,6 +1,6 @@
-#include "text_decoding.h"
+#include "sheets/text_decoding.h"
 
-#include "gb18030_decoder.h"
+#include "sheets/gb18030_decoder.h"
 
 #include <QStringDecoder>
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "workbook_xml.h"
+#include "sheets/workbook_xml.h"
 
-#include "zip_archive.h"
+#include "sheets/zip_archive.h"
 
 #include <QStringDecoder>
 #include <algorithm>

@@ -1,8 +1,8 @@
-#include "xlsx_reader.h"
+#include "sheets/xlsx_reader.h"
 
-#include "number_format.h"
-#include "workbook_xml.h"
-#include "zip_archive.h"
+#include "sheets/number_format.h"
+#include "sheets/workbook_xml.h"
+#include "sheets/zip_archive.h"
 
 #include <QHash>
 #include <algorithm>

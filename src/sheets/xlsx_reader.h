@@ -4,7 +4,7 @@
 // number through its number format where that leaves no doubt, else marked as doubtful (see
 // CellDoubt). Hidden sheets are never read; hidden rows and columns are marked. A workbook beyond
 // sane bounds (a zip bomb, a crafted part) is refused, most before anything is unpacked.
-#include "csv_table.h"
+#include "sheets/csv_table.h"
 
 #include <QByteArray>
 

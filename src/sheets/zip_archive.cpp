@@ -1,4 +1,4 @@
-#include "zip_archive.h"
+#include "sheets/zip_archive.h"
 
 #include <QSemaphore>
 #include <QThread>

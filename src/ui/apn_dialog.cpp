@@ -1,10 +1,10 @@
-#include "apn_dialog.h"
+#include "ui/apn_dialog.h"
 
-#include "field_input.h"
-#include "form_style.h"
-#include "main_window.h"
-#include "nothing_held.h"
-#include "operation_records.h"
+#include "ui/field_input.h"
+#include "ui/form_style.h"
+#include "ui/main_window.h"
+#include "ui/nothing_held.h"
+#include "records/operation_records.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #pragma once
 // The APN dialog: APN name and password, written and checked, or read.
-#include "apn_settings.h"
-#include "settings_dialog.h"
+#include "radio/apn_settings.h"
+#include "ui/settings_dialog.h"
 
 class QLabel;
 class QLineEdit;

@@ -2,13 +2,13 @@
 // A window's controls for the tests and benchmarks that type, click and read as the operator
 // does: Controls(window).accountEdit. The program never includes this; its windows exchange
 // values, not each other's widgets.
-#include "apn_dialog.h"
-#include "dealer_password_dialog.h"
-#include "fleet_window.h"
-#include "gps_dialog.h"
-#include "main_window.h"
-#include "records_window.h"
-#include "shared_settings_form.h"
+#include "ui/apn_dialog.h"
+#include "ui/dealer_password_dialog.h"
+#include "ui/fleet_window.h"
+#include "ui/gps_dialog.h"
+#include "ui/main_window.h"
+#include "ui/records_window.h"
+#include "ui/shared_settings_form.h"
 
 namespace xiema {
 

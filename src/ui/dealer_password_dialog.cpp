@@ -1,9 +1,9 @@
-#include "dealer_password_dialog.h"
+#include "ui/dealer_password_dialog.h"
 
-#include "field_input.h"
-#include "form_style.h"
-#include "main_window.h"
-#include "operation_records.h"
+#include "ui/field_input.h"
+#include "ui/form_style.h"
+#include "ui/main_window.h"
+#include "records/operation_records.h"
 
 #include <QLabel>
 #include <QLineEdit>

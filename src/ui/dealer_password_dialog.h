@@ -1,7 +1,7 @@
 #pragma once
 // The dealer password dialog: old password to log in, new password to store.
-#include "dealer_password.h"
-#include "settings_dialog.h"
+#include "radio/dealer_password.h"
+#include "ui/settings_dialog.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,7 +1,7 @@
-#include "field_input.h"
+#include "ui/field_input.h"
 
-#include "message_box.h"
-#include "messages.h"
+#include "ui/message_box.h"
+#include "radio/messages.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

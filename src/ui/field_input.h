@@ -2,7 +2,7 @@
 // Key events of edit fields, the way the windows' handlers see them: a key-press handler gets the
 // typed character and may let it pass, refuse it (set it to 0) or turn it into Backspace (8);
 // a key-up handler runs when a key is released in the field.
-#include "key_rules.h"
+#include "radio/key_rules.h"
 
 #include <functional>
 

@@ -1,8 +1,8 @@
-#include "fleet_rows_model.h"
+#include "ui/fleet_rows_model.h"
 
-#include "window_text.h"
+#include "ui/window_text.h"
 
-#include "fleet_report.h"
+#include "fleet/fleet_report.h"
 
 namespace xiema {
 

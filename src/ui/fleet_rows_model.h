@@ -2,8 +2,8 @@
 // The fleet window's table of radios: the rows of the plan, each with its state, read from the
 // run while one exists and from the report's earlier results before. A model, so a table of a
 // hundred thousand rows costs no widget per cell.
-#include "fleet_plan.h"
-#include "fleet_run.h"
+#include "fleet/fleet_plan.h"
+#include "fleet/fleet_run.h"
 
 #include <QAbstractTableModel>
 #include <QHash>

@@ -1,10 +1,10 @@
 #pragma once
 // The fleet window: the settings every radio shares, the radios' rows from a CSV, and one lane
 // per chosen port. The lanes write on their own threads; the window only listens to them.
-#include "fleet_plan.h"
-#include "fleet_rows_model.h"
-#include "fleet_run.h"
-#include "shared_settings_form.h"
+#include "fleet/fleet_plan.h"
+#include "ui/fleet_rows_model.h"
+#include "fleet/fleet_run.h"
+#include "ui/shared_settings_form.h"
 
 #include <QSet>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "form_style.h"
+#include "ui/form_style.h"
 
 #include <QLabel>
 #include <QLineEdit>

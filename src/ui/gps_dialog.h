@@ -1,7 +1,7 @@
 #pragma once
 // The GPS dialog: server address and port, terminal phone number and terminal ID.
-#include "gps_settings.h"
-#include "settings_dialog.h"
+#include "radio/gps_settings.h"
+#include "ui/settings_dialog.h"
 
 class QLabel;
 class QLineEdit;

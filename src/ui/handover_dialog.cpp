@@ -1,12 +1,12 @@
-#include "handover_dialog.h"
+#include "ui/handover_dialog.h"
 
-#include "caption_line.h"
-#include "delivery_list.h"
-#include "document_font.h"
-#include "label_sheet.h"
-#include "main_window.h"
-#include "message_box.h"
-#include "prompts.h"
+#include "documents/caption_line.h"
+#include "documents/delivery_list.h"
+#include "documents/document_font.h"
+#include "documents/label_sheet.h"
+#include "ui/main_window.h"
+#include "ui/message_box.h"
+#include "ui/prompts.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

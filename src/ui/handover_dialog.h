@@ -2,7 +2,7 @@
 // The documents an order is handed over with, from the fleet window (a report) or the records
 // window (a selection): the delivery list and the labels, saved as PDF or printed through the
 // system's print dialog.
-#include "delivery_list.h"
+#include "documents/delivery_list.h"
 
 #include <QDialog>
 #include <functional>

@@ -1,8 +1,8 @@
 #pragma once
 // The main window: port, dealer password, server IP, account, password, phone switch, an
 // optional new dealer password, the gauge, and the buttons that write, read and open the dialogs.
-#include "main_settings.h"
-#include "radio_link.h"
+#include "radio/main_settings.h"
+#include "radio/radio_link.h"
 
 #include <QDialog>
 #include <QWidget>

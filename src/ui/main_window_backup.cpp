@@ -1,14 +1,14 @@
 // The main window's backup and restore: every part of a radio read into a file, and written back
 // after the operator has seen what will be written.
-#include "main_window.h"
+#include "ui/main_window.h"
 
-#include "backup.h"
-#include "message_box.h"
-#include "messages.h"
-#include "operation_records.h"
-#include "port_causes.h"
-#include "prompts.h"
-#include "record_keeper.h"
+#include "radio/backup.h"
+#include "ui/message_box.h"
+#include "radio/messages.h"
+#include "records/operation_records.h"
+#include "radio/port_causes.h"
+#include "ui/prompts.h"
+#include "records/record_keeper.h"
 
 #include <QDir>
 #include <QLineEdit>

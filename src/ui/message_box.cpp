@@ -1,6 +1,6 @@
-#include "message_box.h"
+#include "ui/message_box.h"
 
-#include "messages.h"
+#include "radio/messages.h"
 
 #include <QFile>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "nothing_held.h"
+#include "ui/nothing_held.h"
 
 #include <memory>
 

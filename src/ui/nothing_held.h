@@ -1,7 +1,7 @@
 #pragma once
 // A read that succeeds with every field empty found a radio that holds nothing yet (new, or
 // erased): its box says so below "读取成功!", so the operator does not take it for a lost read.
-#include "transaction.h"
+#include "radio/transaction.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "order_progress.h"
+#include "ui/order_progress.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

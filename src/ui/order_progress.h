@@ -2,8 +2,8 @@
 // The order at a glance in the fleet window: one bar of done, failed, being written and left; the
 // radios per hour over the last ten minutes and the time left at that pace; in a shared job the
 // whole job and this bench's share of it, and each bench's rows done as the server counts them.
-#include "fleet_run.h"
-#include "run_pace.h"
+#include "fleet/fleet_run.h"
+#include "fleet/run_pace.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

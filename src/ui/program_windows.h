@@ -1,10 +1,10 @@
 #pragma once
 // The program's windows, created in start-up order: the main window, then its three dialogs.
-#include "apn_dialog.h"
-#include "gps_dialog.h"
-#include "main_window.h"
-#include "dealer_password_dialog.h"
-#include "records_notice.h"
+#include "ui/apn_dialog.h"
+#include "ui/gps_dialog.h"
+#include "ui/main_window.h"
+#include "ui/dealer_password_dialog.h"
+#include "ui/records_notice.h"
 
 namespace xiema {
 

@@ -1,7 +1,7 @@
-#include "prompts.h"
+#include "ui/prompts.h"
 
-#include "messages.h"
-#include "settings.h"
+#include "radio/messages.h"
+#include "radio/settings.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,7 +1,7 @@
-#include "record_dialog.h"
+#include "ui/record_dialog.h"
 
-#include "form_style.h"
-#include "record_texts.h"
+#include "ui/form_style.h"
+#include "ui/record_texts.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,7 +1,7 @@
 #pragma once
 // One record's full values, read-only: what a support call asks about a radio. A record holds no
 // password, only whether one was written, so none can be shown.
-#include "radio_record.h"
+#include "records/radio_record.h"
 
 #include <QDialog>
 #include <QList>

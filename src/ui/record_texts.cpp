@@ -1,6 +1,6 @@
-#include "record_texts.h"
+#include "ui/record_texts.h"
 
-#include "port_causes.h"
+#include "radio/port_causes.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,7 @@
 #pragma once
 // How a record's coded values read in the windows: the operation, the outcome, the phone switch
 // and where the record came from, in Chinese.
-#include "radio_record.h"
+#include "records/radio_record.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "records_model.h"
+#include "ui/records_model.h"
 
-#include "record_texts.h"
+#include "ui/record_texts.h"
 
 #include <QMetaObject>
 #include <limits>

@@ -2,7 +2,7 @@
 // The records window's table: a view over a store's query. It asks the store for the count and
 // fetches the rows a page at a time as they are shown, so a store of a million records costs a
 // few pages in memory; sorting goes back to the store.
-#include "record_store.h"
+#include "records/record_store.h"
 
 #include <QAbstractTableModel>
 #include <QHash>

@@ -1,8 +1,8 @@
-#include "records_notice.h"
+#include "ui/records_notice.h"
 
-#include "message_box.h"
-#include "record_keeper.h"
-#include "server_address.h"
+#include "ui/message_box.h"
+#include "records/record_keeper.h"
+#include "shared_store/server_address.h"
 
 #include <QPointer>
 #include <QWidget>

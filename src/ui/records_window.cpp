@@ -1,16 +1,16 @@
-#include "records_window.h"
+#include "ui/records_window.h"
 
-#include "csv_table.h"
-#include "form_style.h"
-#include "handover_dialog.h"
-#include "message_box.h"
-#include "prompts.h"
-#include "radio_check.h"
-#include "radio_link.h"
-#include "record_dialog.h"
-#include "record_format.h"
-#include "record_texts.h"
-#include "records_model.h"
+#include "sheets/csv_table.h"
+#include "ui/form_style.h"
+#include "ui/handover_dialog.h"
+#include "ui/message_box.h"
+#include "ui/prompts.h"
+#include "fleet/radio_check.h"
+#include "radio/radio_link.h"
+#include "ui/record_dialog.h"
+#include "records/record_format.h"
+#include "ui/record_texts.h"
+#include "ui/records_model.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,9 +2,9 @@
 // The records window: which radio got what, when and from which bench. One search box, a date
 // range, filters by outcome and operation, columns the store sorts, a record's full values on
 // double-click, and an export of what is shown to a CSV that Excel on a Chinese PC opens right.
-#include "handover_report.h"
-#include "plain_views.h"
-#include "record_store.h"
+#include "documents/handover_report.h"
+#include "radio/plain_views.h"
+#include "records/record_store.h"
 
 #include <QPointer>
 #include <QWidget>

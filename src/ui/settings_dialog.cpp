@@ -1,10 +1,10 @@
-#include "settings_dialog.h"
+#include "ui/settings_dialog.h"
 
-#include "field_input.h"
-#include "form_style.h"
-#include "main_window.h"
-#include "message_box.h"
-#include "port_causes.h"
+#include "ui/field_input.h"
+#include "ui/form_style.h"
+#include "ui/main_window.h"
+#include "ui/message_box.h"
+#include "radio/port_causes.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #pragma once
 // What the three settings dialogs share: fixed frame, green background, the main window's radio
 // link, and closing that waits for a running operation to end.
-#include "main_settings.h"
+#include "radio/main_settings.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
-#include "shared_settings_form.h"
+#include "ui/shared_settings_form.h"
 
-#include "field_input.h"
-#include "form_style.h"
+#include "ui/field_input.h"
+#include "ui/form_style.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -1,7 +1,7 @@
 #pragma once
 // The settings every radio of a fleet shares, as the fleet window shows them: three parts, each
 // ticked to be written, with the key rules of the single-radio dialogs.
-#include "fleet_profile.h"
+#include "fleet/fleet_profile.h"
 
 #include <QWidget>
 #include <array>

@@ -1,5 +1,5 @@
 // Arbitrary bytes as a backup file: a backup, or nothing with the reason; never both.
-#include "backup.h"
+#include "radio/backup.h"
 
 #include <QFile>
 #include <QTemporaryDir>

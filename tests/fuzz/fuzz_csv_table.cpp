@@ -1,6 +1,6 @@
 // Arbitrary bytes through the rows reader: decoded as UTF-8 or GB18030 or refused, and every cell
 // kept at a place inside the text.
-#include "csv_table.h"
+#include "sheets/csv_table.h"
 
 #include <cstddef>
 #include <cstdint>

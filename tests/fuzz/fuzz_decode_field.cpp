@@ -1,5 +1,5 @@
 // Arbitrary reply texts and field places through DecodeField: it must stay inside the reply.
-#include "frames.h"
+#include "link/frames.h"
 
 #include <QString>
 #include <cstddef>

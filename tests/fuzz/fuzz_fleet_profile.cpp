@@ -1,5 +1,5 @@
 // Arbitrary bytes as a fleet profile file: read and judged, every problem in both languages.
-#include "fleet_profile.h"
+#include "fleet/fleet_profile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // Arbitrary read replies through every show and check function of the operations.
-#include "apn_settings.h"
-#include "gps_settings.h"
-#include "main_settings.h"
-#include "dealer_password.h"
+#include "radio/apn_settings.h"
+#include "radio/gps_settings.h"
+#include "radio/main_settings.h"
+#include "radio/dealer_password.h"
 
 #include <QCoreApplication>
 #include <cstddef>

@@ -1,5 +1,5 @@
 // Arbitrary bytes through SplitDelimited with both delimiters the radio's texts use.
-#include "frames.h"
+#include "link/frames.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Arbitrary bytes as a workbook: read or refused with one problem, never more cells than allowed.
-#include "xlsx_reader.h"
+#include "sheets/xlsx_reader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "batch_bench.h"
+#include "support/batch_bench.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,8 +3,8 @@
 // its own, with its own settings (the server, the bench's name), report and virtual radios. Each
 // Enter programs the radio on a free port; when a radio is done (or failed), the operator takes it
 // off (its memory is kept) and connects an erased one. The shared-job tests and the benchmark use it.
-#include "fleet_types.h"
-#include "radio_fixture.h"
+#include "fleet/fleet_types.h"
+#include "support/radio_fixture.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

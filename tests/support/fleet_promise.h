@@ -1,9 +1,9 @@
 #pragma once
 // The fleet's promise, checked on the radios themselves: every row the report calls done is held
 // whole (every field the row writes) by exactly one radio, and no radio holds parts of two rows.
-#include "fleet_job.h"
-#include "memory_image.h"
-#include "fleet_report.h"
+#include "fleet/fleet_job.h"
+#include "support/memory_image.h"
+#include "fleet/fleet_report.h"
 
 #include <QList>
 #include <algorithm>

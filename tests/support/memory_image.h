@@ -1,7 +1,7 @@
 #pragma once
 // A radio's parameter memory as a test expects it or starts a radio with: erased (FFh), with
 // each field the test names as a counted text at its address.
-#include "virtual_radio.h"
+#include "virtual_radio/virtual_radio.h"
 
 #include <QByteArray>
 #include <QStringList>

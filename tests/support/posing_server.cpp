@@ -1,4 +1,4 @@
-#include "posing_server.h"
+#include "support/posing_server.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,8 +1,8 @@
 #pragma once
 // Virtual radios, each on its own pseudo-terminal, in one private folder that the port list reads:
 // one for a window or an operation, several for the command line's and the fleet's lanes.
-#include "memory_image.h"
-#include "virtual_radio.h"
+#include "support/memory_image.h"
+#include "virtual_radio/virtual_radio.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "zip_writing.h"
+#include "support/zip_writing.h"
 
 #include <zlib.h>
 

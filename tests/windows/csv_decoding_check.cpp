@@ -4,8 +4,8 @@
 //
 //   csv_decoding_check FIXTURE   (the path of rows-gbk.csv)
 #include "csv_decoding_cases.h"
-#include "csv_table.h"
-#include "text_decoding.h"
+#include "sheets/csv_table.h"
+#include "sheets/text_decoding.h"
 
 #include <QFile>
 #include <QTextStream>

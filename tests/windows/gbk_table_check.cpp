@@ -1,6 +1,6 @@
 // The GBK table on the Windows codec (code page 936), run under wine by the Windows smoke suite:
 // the same cases as the Linux test of Qt's codec. Prints each failing case; exit 1 when any fails.
-#include "gbk.h"
+#include "link/gbk.h"
 #include "gbk_cases.h"
 
 #include <QStringList>

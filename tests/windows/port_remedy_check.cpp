@@ -1,7 +1,7 @@
 // The remedies a Windows user reads for each cause of a refused port, run under wine by the
 // Windows smoke suite: none may send a Windows dealer to Linux's groups, udev or ModemManager, and
 // a refused port points at the program holding it and at Device Manager. Exit 1 when one fails.
-#include "port_causes.h"
+#include "radio/port_causes.h"
 
 #include <QStringList>
 #include <QTextStream>

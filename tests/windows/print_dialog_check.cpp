@@ -2,7 +2,7 @@
 // print dialog and comes back (the smoke suite closes the dialog when a printer lets it open), and
 // the list is saved as PDF.
 // Usage: print_dialog_check OUT.pdf
-#include "handover_dialog.h"
+#include "ui/handover_dialog.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 // the same cases and fixtures as the Linux test. Prints each failing case; exit 1 when any fails.
 //
 //   sheet_cases_check DATA   (the folder of the fixtures, tests/data)
-#include "fleet_plan.h"
+#include "fleet/fleet_plan.h"
 #include "sheet_cases.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "bench_claims.h"
 
-#include "batch_bench.h"
-#include "pg_shared_job_store.h"
-#include "postgres_server.h"
-#include "shared_claims.h"
+#include "support/batch_bench.h"
+#include "shared_store/pg_shared_job_store.h"
+#include "support/postgres_server.h"
+#include "fleet/shared_claims.h"
 
 #include <QElapsedTimer>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "bench_jobs.h"
 
-#include "fleet_types.h"
+#include "fleet/fleet_types.h"
 
 namespace xiema {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The fleet radio the benchmark programs: main, APN and GPS settings, all read back.
-#include "fleet_job.h"
+#include "fleet/fleet_job.h"
 
 #include <QString>
 

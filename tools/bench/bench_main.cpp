@@ -8,11 +8,11 @@
 #include "bench_shared_job.h"
 #include "bench_swap.h"
 #include "bench_swap_soak.h"
-#include "fleet_plan.h"
-#include "fleet_run.h"
-#include "record_keeper.h"
-#include "plain_views.h"
-#include "zip_writing.h"
+#include "fleet/fleet_plan.h"
+#include "fleet/fleet_run.h"
+#include "records/record_keeper.h"
+#include "radio/plain_views.h"
+#include "support/zip_writing.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // The single operations the benchmark times, each with its floor: the sum of the fixed waits on
 // its way to success, and the timing of them. Shared by xiema-bench (Linux) and xiema-bench-ops
 // (Windows, under wine); only reading the process's CPU time is the platform's own.
-#include "plain_views.h"
+#include "radio/plain_views.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "bench_records.h"
 
-#include "record_keeper.h"
-#include "sql_record_store.h"
+#include "records/record_keeper.h"
+#include "records/sql_record_store.h"
 
 #include <QDir>
 #include <QElapsedTimer>

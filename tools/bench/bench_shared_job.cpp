@@ -1,8 +1,8 @@
 #include "bench_shared_job.h"
 
-#include "batch_bench.h"
-#include "pg_shared_job_store.h"
-#include "postgres_server.h"
+#include "support/batch_bench.h"
+#include "shared_store/pg_shared_job_store.h"
+#include "support/postgres_server.h"
 
 #include <QTextStream>
 #include <memory>

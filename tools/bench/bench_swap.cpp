@@ -2,8 +2,8 @@
 
 #include "bench_jobs.h"
 #include "bench_operations.h"
-#include "fleet_run.h"
-#include "record_keeper.h"
+#include "fleet/fleet_run.h"
+#include "records/record_keeper.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -1,10 +1,10 @@
 #include "bench_swap_soak.h"
 
 #include "bench_jobs.h"
-#include "fleet_promise.h"
-#include "fleet_run.h"
-#include "radio_fixture.h"
-#include "record_keeper.h"
+#include "support/fleet_promise.h"
+#include "fleet/fleet_run.h"
+#include "support/radio_fixture.h"
+#include "records/record_keeper.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

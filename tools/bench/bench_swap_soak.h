@@ -3,7 +3,7 @@
 // (at a random frame of a row, taken in and answered or not) and by a simulated operator who
 // leaves some radios on a while; at the end every radio that was on a cable is checked against
 // the report. Also how soon a radio put on is written: the worst of every swap, not the median.
-#include "radio_link.h"
+#include "radio/radio_link.h"
 
 #include <QTextStream>
 

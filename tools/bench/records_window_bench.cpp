@@ -1,11 +1,11 @@
 // xiema-bench-records-window: how long the records window takes to show its first rows over a
 // SQLite store of a million records, opened and then searched, filtered, sorted and scrolled as
 // an operator would. Prints a Markdown table (xiema-bench --records-window runs it).
-#include "controls_for_test.h"
-#include "message_box.h"
-#include "records_model.h"
-#include "records_window.h"
-#include "sql_record_store.h"
+#include "ui/controls_for_test.h"
+#include "ui/message_box.h"
+#include "ui/records_model.h"
+#include "ui/records_window.h"
+#include "records/sql_record_store.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,13 +1,13 @@
 // batch: a fleet plan programmed over one or more ports at once, each radio reported as it ends,
 // started by the operator's Enter or, automatically, by radios appearing on the ports.
-#include "batch_status.h"
-#include "cli_internal.h"
-#include "fleet_report.h"
-#include "fleet_run.h"
-#include "ports.h"
-#include "record_keeper.h"
-#include "run_preparation.h"
-#include "terminal.h"
+#include "cli/batch_status.h"
+#include "cli/cli_internal.h"
+#include "fleet/fleet_report.h"
+#include "fleet/fleet_run.h"
+#include "link/ports.h"
+#include "records/record_keeper.h"
+#include "fleet/run_preparation.h"
+#include "cli/terminal.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

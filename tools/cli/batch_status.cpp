@@ -1,7 +1,7 @@
-#include "batch_status.h"
+#include "cli/batch_status.h"
 
-#include "cli_internal.h"
-#include "fleet_run.h"
+#include "cli/cli_internal.h"
+#include "fleet/fleet_run.h"
 
 namespace xiema::cli {
 

@@ -2,7 +2,7 @@
 // A batch's status line: done and left (in a shared job, each bench's rows too), radios per hour,
 // time left. On a terminal one line kept in place below the radios' lines, redrawn as they come;
 // elsewhere (a pipe, a file) a line of its own every 30 s.
-#include "run_pace.h"
+#include "fleet/run_pace.h"
 
 #include <QElapsedTimer>
 #include <QObject>

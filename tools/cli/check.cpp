@@ -1,9 +1,9 @@
 // check: a fleet plan read and checked whole, without a port or a radio: the dealer sees which
 // sheet (or separator) was read, the radios as they will be written, and every problem at its place.
-#include "cli_internal.h"
-#include "csv_table.h"
-#include "fleet_plan.h"
-#include "fleet_report.h"
+#include "cli/cli_internal.h"
+#include "sheets/csv_table.h"
+#include "fleet/fleet_plan.h"
+#include "fleet/fleet_report.h"
 
 #include <QFile>
 #include <charconv>

@@ -1,13 +1,13 @@
-#include "cli.h"
+#include "cli/cli.h"
 
-#include "batch_status.h"
-#include "cli_internal.h"
-#include "key_rules.h"
-#include "messages.h"
-#include "ports.h"
-#include "record_keeper.h"
-#include "server_address.h"
-#include "settings.h"
+#include "cli/batch_status.h"
+#include "cli/cli_internal.h"
+#include "radio/key_rules.h"
+#include "radio/messages.h"
+#include "link/ports.h"
+#include "records/record_keeper.h"
+#include "shared_store/server_address.h"
+#include "radio/settings.h"
 #include "version.h"
 
 #include <QJsonArray>

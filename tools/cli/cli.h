@@ -1,6 +1,6 @@
 #pragma once
 // xiema-cli: every radio operation of the windows, from the command line, for one radio or a fleet.
-#include "secrets.h"
+#include "cli/secrets.h"
 
 #include <QStringList>
 #include <functional>

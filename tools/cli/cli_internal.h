@@ -1,7 +1,7 @@
 #pragma once
 // What the command line's commands share: parsed options, secrets, and how outcomes are reported.
-#include "cli.h"
-#include "plain_views.h"
+#include "cli/cli.h"
+#include "radio/plain_views.h"
 
 #include <QCommandLineParser>
 #include <QJsonObject>

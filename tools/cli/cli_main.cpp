@@ -1,7 +1,7 @@
 // xiema-cli: the radio operations of xiema from the command line; needs no display.
-#include "cli.h"
-#include "record_keeper.h"
-#include "terminal.h"
+#include "cli/cli.h"
+#include "records/record_keeper.h"
+#include "cli/terminal.h"
 
 #include <QGuiApplication>
 #include <QTextStream>

@@ -1,9 +1,9 @@
 // dump and restore: the command line's face of backups.
-#include "backup.h"
-#include "cli_internal.h"
-#include "operation_records.h"
-#include "record_keeper.h"
-#include "transaction.h"
+#include "radio/backup.h"
+#include "cli/cli_internal.h"
+#include "records/operation_records.h"
+#include "records/record_keeper.h"
+#include "radio/transaction.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>

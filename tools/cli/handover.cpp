@@ -1,11 +1,11 @@
 // handover: the documents an order is handed over with, from its report: the delivery list and
 // the radios' labels, as PDF.
-#include "caption_line.h"
-#include "cli_internal.h"
-#include "delivery_list.h"
-#include "document_font.h"
-#include "label_sheet.h"
-#include "shipped_files.h"
+#include "documents/caption_line.h"
+#include "cli/cli_internal.h"
+#include "documents/delivery_list.h"
+#include "documents/document_font.h"
+#include "documents/label_sheet.h"
+#include "radio/shipped_files.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,11 +1,11 @@
 // jobs: the rows of a shared job that benches hold (being written, or left by a bench that died or
 // failed mid-radio), and --release to free one once its radio has been checked.
-#include "cli_internal.h"
-#include "shared_claims.h"
-#include "record_keeper.h"
-#include "server_address.h"
-#include "shared_ends.h"
-#include "shared_job_server.h"
+#include "cli/cli_internal.h"
+#include "fleet/shared_claims.h"
+#include "records/record_keeper.h"
+#include "shared_store/server_address.h"
+#include "fleet/shared_ends.h"
+#include "records/shared_job_server.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 // How outcomes reach the operator of the command line: the system's texts with the English each
 // message was made with.
-#include "cli_internal.h"
-#include "port_causes.h"
-#include "transaction.h"
+#include "cli/cli_internal.h"
+#include "radio/port_causes.h"
+#include "radio/transaction.h"
 
 #include <QJsonArray>
 

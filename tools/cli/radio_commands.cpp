@@ -1,8 +1,8 @@
 // The single-radio commands: each runs one operation of the windows on plain values and tells
 // its result.
-#include "cli_internal.h"
-#include "key_rules.h"
-#include "operation_records.h"
+#include "cli/cli_internal.h"
+#include "radio/key_rules.h"
+#include "records/operation_records.h"
 
 #include <QJsonDocument>
 

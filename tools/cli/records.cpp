@@ -1,8 +1,8 @@
 // records: the programming records of this user's store, newest first, as a table, JSON or CSV.
-#include "cli_internal.h"
-#include "record_format.h"
-#include "radio_number.h"
-#include "record_keeper.h"
+#include "cli/cli_internal.h"
+#include "records/record_format.h"
+#include "radio/radio_number.h"
+#include "records/record_keeper.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

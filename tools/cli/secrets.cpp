@@ -1,4 +1,4 @@
-#include "secrets.h"
+#include "cli/secrets.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 // The operator's terminal on Linux: a terminal without echo for passwords, the input descriptor
 // watched by the event loop, and SIGINT/SIGTERM through a pipe into the event loop.
-#include "secrets.h"
-#include "terminal.h"
+#include "cli/secrets.h"
+#include "cli/terminal.h"
 
 #include <QSocketNotifier>
 #include <QTextStream>

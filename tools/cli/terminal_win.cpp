@@ -1,8 +1,8 @@
 // The operator's terminal on Windows: the console in UTF-8, a password read from the console with
 // its echo off, a batch's input read by a thread of its own (a console or a pipe cannot be watched
 // by the event loop there), and Ctrl-C through the console's control handler.
-#include "secrets.h"
-#include "terminal.h"
+#include "cli/secrets.h"
+#include "cli/terminal.h"
 
 #include <QObject>
 #include <QTextStream>

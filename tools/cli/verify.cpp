@@ -1,10 +1,10 @@
 // verify: a radio that comes back read and checked against its record, value by value.
-#include "cli_internal.h"
-#include "radio_check.h"
-#include "radio_link.h"
-#include "radio_number.h"
-#include "record_keeper.h"
-#include "secrets.h"
+#include "cli/cli_internal.h"
+#include "fleet/radio_check.h"
+#include "radio/radio_link.h"
+#include "radio/radio_number.h"
+#include "records/record_keeper.h"
+#include "cli/secrets.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 // xiema-radio: a virtual radio on a pseudo-terminal, for trying the tool without hardware.
-#include "virtual_radio.h"
+#include "virtual_radio/virtual_radio.h"
 
-#include "ports.h"
+#include "link/ports.h"
 #include "version.h"
 
 #include <QCommandLineParser>

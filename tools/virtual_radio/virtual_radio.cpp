@@ -1,7 +1,7 @@
-#include "virtual_radio.h"
+#include "virtual_radio/virtual_radio.h"
 
-#include "frames.h"
-#include "private_folder.h"
+#include "link/frames.h"
+#include "link/private_folder.h"
 
 #include <QCoreApplication>
 #include <QDir>
