@@ -87,7 +87,7 @@ RadioLink &FleetLane::link()
 {
     if (!link_) {
         link_ = std::make_unique<RadioLink>();
-        link_->Serial.FleetLane = true;
+        link_->Serial().FleetLane = true;
     }
     return *link_;
 }
@@ -280,7 +280,7 @@ bool FleetLane::programOne(int row, const FleetJob &job, bool *done)
     result.key = job.key;
     result.port = port_;
     RadioLink &link = this->link();
-    link.Waits = waits_;
+    link.SetWaits(waits_);
     const auto step = [this](std::optional<Part> part) {
         tell(LaneState::Writing, part ? (*part == Part::Main ? StepMain : *part == Part::Apn ? StepApn : StepGps)
                                       : StepCheck);
@@ -389,7 +389,7 @@ bool FleetLane::programOne(int row, const FleetJob &job, bool *done)
 FleetLane::Check FleetLane::checkRadio(QString *why)
 {
     RadioLink &link = this->link();
-    link.Waits = waits_;
+    link.SetWaits(waits_);
     tell(LaneState::Writing, ReadingRadio);
     // Rows that name neither block are still not taken for a radio that does not answer.
     const HeldRead read = ReadHeldFields(link, port_, dealerPassword_, rows_.namesMain(), rows_.namesGps());

@@ -49,12 +49,12 @@ std::optional<PartWrite> WriteOf(const FleetJob &job, Part part)
 // Reads a block; the reply, or nothing without a whole one.
 std::optional<QString> ReadBlock(Attempt &a, mem::Block block, int waitMs)
 {
-    a.link.ReplyText.clear();
+    a.link.ClearReply();
     a.send(ReadFrame(block.address, block.count));
     a.waitForRead(waitMs, block.count);
     if (!a.replyHasLength(mem::ReplyLength(block.count)))
         return std::nullopt;
-    return a.link.ReplyText;
+    return a.link.ReplyText();
 }
 
 QString Labels(const QList<Part> &parts, PartSet set, QString (*label)(Part), const QString &joiner)

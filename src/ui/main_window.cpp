@@ -46,7 +46,7 @@ MainWindow::MainWindow(RecordKeeper &records) : records_(records)
     // Outer 762 x 554 with the frame; the controls keep their places when it is resized.
     setGeometry(394 + 8, 131 + 31, 746, 515);
     setFont(ui::SongTi(16));
-    radio_.Waits = ConfiguredWaits();
+    radio_.SetWaits(ConfiguredWaits());
     buildControls();
     bindKeys();
     startUp();
