@@ -1,5 +1,5 @@
 // The dealer password, APN and GPS dialogs, through their own handlers, against the virtual radio.
-#include "ui/controls_for_test.h"
+#include "support/window_controls.h"
 #include "link/frames.h"
 #include "link/gbk.h"
 #include "gui_fixture.h"
