@@ -610,6 +610,19 @@ bool FleetWindow::prepareRun()
     changedSinceRun_ = false;
     rows_ = prepared.checked.plan->rows;
     FleetRun *run = run_.get();
+    followRun(run);
+    addLaneButtons(run);
+    // Each such row's status names the port and time of the radio to check.
+    if (const auto unfinished = run->unfinishedRows(); !unfinished.isEmpty()
+        && ui::AskYesNo(this, QStringLiteral("上次写入中断的对讲机: %1 台 (见各行状态)。\n请先检查那些对讲机;"
+                                             "现在重新写入这些行吗?")
+                                  .arg(unfinished.size())))
+        run->retryUnfinished();
+    return true;
+}
+
+void FleetWindow::followRun(FleetRun *run)
+{
     showHeldRows();
     rowsModel->follow(rows_, run);
     orderProgress->follow(run);
@@ -630,6 +643,10 @@ bool FleetWindow::prepareRun()
         if (run == run_.get())
             runFinished();
     });
+}
+
+void FleetWindow::addLaneButtons(FleetRun *run)
+{
     lanesTable->setRowCount(run->laneCount());
     for (int lane = 0; lane < run->laneCount(); ++lane) {
         auto *start = new QPushButton(LaneStartText, lanesTable);
@@ -644,13 +661,6 @@ bool FleetWindow::prepareRun()
         lanesTable->setCellWidget(lane, StartColumn, start);
         showLane(lane);
     }
-    // Each such row's status names the port and time of the radio to check.
-    if (const auto unfinished = run->unfinishedRows(); !unfinished.isEmpty()
-        && ui::AskYesNo(this, QStringLiteral("上次写入中断的对讲机: %1 台 (见各行状态)。\n请先检查那些对讲机;"
-                                             "现在重新写入这些行吗?")
-                                  .arg(unfinished.size())))
-        run->retryUnfinished();
-    return true;
 }
 
 void FleetWindow::showLane(int lane)

@@ -130,6 +130,10 @@ private:
     void bindKeys();
     // A run whose lanes are the chosen ports and whose rows are the checked plan; false after a message.
     bool prepareRun();
+    // The rows, the totals and the lanes shown as the new run changes them.
+    void followRun(FleetRun *run);
+    // A start button on each lane: it starts the lane, or writes again a row the radio holds part of.
+    void addLaneButtons(FleetRun *run);
     // The rows as planned, each shown done when the report already says so.
     void fillRows(const QList<FleetRow> &rows);
     void showLane(int lane);
