@@ -74,6 +74,76 @@ QString PortText(const QString &message, const QString &english, PortCause cause
     return WithEnglish(WithCauseLine(message, cause).replace(u'\n', u' '), english);
 }
 
+// Each part the row named as it ended: written and verified, gone into another radio, or failed
+// as the transaction did. A part left out (neither sent nor verified) has none: the report calls it
+// skipped.
+QList<FleetPartResult> PartResults(const RowSessionResult &session)
+{
+    const TransactionResult &r = session.transaction;
+    QList<FleetPartResult> parts;
+    for (Part part : session.named) {
+        if (!session.sent.contains(part) && !session.verified.contains(part))
+            continue;
+        FleetPartResult p;
+        p.part = part;
+        p.framesSent = session.sent.contains(part);
+        p.loggedIn = r.loggedIn;
+        if (session.verified.contains(part) && !session.otherRadio) {
+            p.outcome = Outcome::Success;
+            p.message = said::WriteOk.zh;
+            p.english = said::WriteOk.en;
+        } else if (session.onOtherRadio.contains(part)) {
+            p.outcome = Outcome::Failed;
+            p.message = QStringLiteral("已写入另一台对讲机");
+            p.english = QStringLiteral("went into another radio");
+        } else {
+            p.outcome = r.outcome == Outcome::Success ? Outcome::Failed : r.outcome;
+            p.message = r.lastText();
+            p.english = r.lastEnglish();
+            p.endedAtPort = r.endedAtPort();
+        }
+        parts.append(p);
+    }
+    return parts;
+}
+
+// Why a row that is not done stopped, and what reached the radio on the port and the one before it.
+void DescribeFailure(FleetResult &result, const RowSessionResult &session, const QString &port)
+{
+    const TransactionResult &r = session.transaction;
+    // The part the session stopped at names the failure.
+    const std::optional<Part> failed = session.failedAt ? session.failedAt
+                                       : session.named.isEmpty() ? std::nullopt
+                                                                 : std::optional(session.named.first());
+    result.message = r.lastText().isEmpty() ? said::WriteFailed.zh : r.lastText();
+    result.english = r.lastText().isEmpty() ? said::WriteFailed.en : r.lastEnglish();
+    result.messageAtPort = r.endedAtPort();
+    // Logged in once, written to, then no login went through: the radio went away mid-write.
+    if (r.outcome == Outcome::LoginRefused && r.loggedIn && !session.sent.isEmpty()) {
+        result.message = RadioGoneMidWrite.zh;
+        result.english = RadioGoneMidWrite.en;
+    }
+    if (failed && !session.otherRadio && !r.endedAtPort()) {
+        result.message = PartLabel(*failed) + QStringLiteral(": ") + result.message;
+        result.english = PartLabelEnglish(*failed) + QStringLiteral(": ") + result.english;
+    }
+    if (session.named.isEmpty()) {
+        result.message = QStringLiteral("no part to write");
+        result.english.clear();
+    }
+    // What reached which radio: the one on the cable now, and the one before it.
+    QStringList here;
+    for (Part p : session.named)
+        if (session.acknowledged.contains(p) && !session.onOtherRadio.contains(p))
+            here << PartLabel(p);
+    if (session.otherRadio)
+        result.where = r.lastText() + QStringLiteral("; %1 上的这台对讲机未写入").arg(port);
+    else if (!here.isEmpty())
+        result.where = QStringLiteral("%1 上的这台对讲机已写入%2").arg(port, here.join(QStringLiteral("、")));
+    else
+        result.where = QStringLiteral("%1 上的这台对讲机未确认写入任何部分").arg(port);
+}
+
 } // namespace
 
 FleetLane::FleetLane(QString port, QString dealerPassword, FleetRowSource &rows, FleetReportWriter &report)
@@ -308,66 +378,12 @@ bool FleetLane::programOne(int row, const FleetJob &job, bool *done)
         return false;
     }
 
-    for (Part part : session.named) {
-        if (!session.sent.contains(part) && !session.verified.contains(part))
-            continue; // left out of the parts: the report calls it skipped
-        FleetPartResult p;
-        p.part = part;
-        p.framesSent = session.sent.contains(part);
-        p.loggedIn = r.loggedIn;
-        if (session.verified.contains(part) && !session.otherRadio) {
-            p.outcome = Outcome::Success;
-            p.message = said::WriteOk.zh;
-            p.english = said::WriteOk.en;
-        } else if (session.onOtherRadio.contains(part)) {
-            p.outcome = Outcome::Failed;
-            p.message = QStringLiteral("已写入另一台对讲机");
-            p.english = QStringLiteral("went into another radio");
-        } else {
-            p.outcome = r.outcome == Outcome::Success ? Outcome::Failed : r.outcome;
-            p.message = r.lastText();
-            p.english = r.lastEnglish();
-            p.endedAtPort = r.endedAtPort();
-        }
-        result.parts.append(p);
-    }
-
+    result.parts = PartResults(session);
     result.done = session.done();
     result.otherRadio = session.otherRadio;
     otherRadio_ = session.otherRadio;
-    if (!result.done) {
-        // The part the session stopped at names the failure.
-        const std::optional<Part> failed = session.failedAt ? session.failedAt
-                                           : session.named.isEmpty() ? std::nullopt
-                                                                     : std::optional(session.named.first());
-        result.message = r.lastText().isEmpty() ? said::WriteFailed.zh : r.lastText();
-        result.english = r.lastText().isEmpty() ? said::WriteFailed.en : r.lastEnglish();
-        result.messageAtPort = r.endedAtPort();
-        // Logged in once, written to, then no login went through: the radio went away mid-write.
-        if (r.outcome == Outcome::LoginRefused && r.loggedIn && !session.sent.isEmpty()) {
-            result.message = RadioGoneMidWrite.zh;
-            result.english = RadioGoneMidWrite.en;
-        }
-        if (failed && !session.otherRadio && !r.endedAtPort()) {
-            result.message = PartLabel(*failed) + QStringLiteral(": ") + result.message;
-            result.english = PartLabelEnglish(*failed) + QStringLiteral(": ") + result.english;
-        }
-        if (session.named.isEmpty()) {
-            result.message = QStringLiteral("no part to write");
-            result.english.clear();
-        }
-        // What reached which radio: the one on the cable now, and the one before it.
-        QStringList here;
-        for (Part p : session.named)
-            if (session.acknowledged.contains(p) && !session.onOtherRadio.contains(p))
-                here << PartLabel(p);
-        if (session.otherRadio)
-            result.where = r.lastText() + QStringLiteral("; %1 上的这台对讲机未写入").arg(port_);
-        else if (!here.isEmpty())
-            result.where = QStringLiteral("%1 上的这台对讲机已写入%2").arg(port_, here.join(QStringLiteral("、")));
-        else
-            result.where = QStringLiteral("%1 上的这台对讲机未确认写入任何部分").arg(port_);
-    }
+    if (!result.done)
+        DescribeFailure(result, session, port_);
     if (done)
         *done = result.done;
     const QString label = job.account.isEmpty() ? job.terminalId : job.account;
