@@ -17,7 +17,7 @@ struct GuiFixture : RadioFixture {
         // What the windows remember (the port, the last folder) stays with this test.
         qputenv("XIEMA_STATE_FILE", state.filePath("state.ini").toLocal8Bit());
         ui::SetMessageHandler([this](QWidget *, const QString &text, ui::BoxKind kind) {
-            shown.append({text, windows && windows->mainWindow.radio().Serial.IsOpen()});
+            shown.append({text, windows && windows->mainWindow.radio().Serial().IsOpen()});
             kinds.append(kind);
             if (onMessage)
                 onMessage(text);

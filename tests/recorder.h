@@ -19,7 +19,7 @@ public:
     MessageSink sink()
     {
         return [this](const QString &text) {
-            shown.append({text, link_.Serial.IsOpen()});
+            shown.append({text, link_.Serial().IsOpen()});
             events << "show:" + text;
         };
     }

@@ -1,5 +1,5 @@
 // The dealer password, APN and GPS dialogs, through their own handlers, against the virtual radio.
-#include "ui/controls_for_test.h"
+#include "support/window_controls.h"
 #include "link/frames.h"
 #include "link/gbk.h"
 #include "gui_fixture.h"
@@ -57,7 +57,7 @@ private slots:
         d.changePassword();
         // The message comes while the port is still open; the port is closed after it.
         QCOMPARE(g.shown, (QList<Shown>{{msg::ChangeOk, true}}));
-        QVERIFY(!g.mainWindow().radio().Serial.IsOpen());
+        QVERIFY(!g.mainWindow().radio().Serial().IsOpen());
         QCOMPARE(g.radio->Memory().mid(0x48, 5), QByteArray("\x04" "Ab12"));
         // The main window takes the password the radio now keeps, as a restore does.
         QCOMPARE(Controls(g.mainWindow()).dealerPasswordEdit->text(), QString("Ab12"));
@@ -121,7 +121,7 @@ private slots:
         Controls(d).newPasswordEdit->setText(typed);
         d.changePassword();
         QCOMPARE(g.shown, (QList<Shown>{{msg::ChangeFailed, true}}));
-        QVERIFY(!g.mainWindow().radio().Serial.IsOpen());
+        QVERIFY(!g.mainWindow().radio().Serial().IsOpen());
         QCOMPARE(Controls(d).newPasswordEdit->text(), typed);                             // fields kept
         QCOMPARE(Controls(g.mainWindow()).dealerPasswordEdit->text(), QString("580937")); // nothing verified
         const int frames = fault == 0 ? 2 : 3;

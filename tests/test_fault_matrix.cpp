@@ -205,7 +205,7 @@ class FaultMatrixTest : public QObject {
         fixture.radio->SetMemory(Filled());
         fixture.radio->SetFaults(f.faults);
         RadioLink link;
-        link.Waits = replyWaits ? WaitMode::Reply : WaitMode::Fixed;
+        link.SetWaits(replyWaits ? WaitMode::Reply : WaitMode::Fixed);
         Recorder recorder(link);
         Session session{fixture.port(), "580937"};
         QElapsedTimer clock;
@@ -224,7 +224,7 @@ class FaultMatrixTest : public QObject {
             expected = msg::LoginRefused;
         if (!expected.isEmpty())
             QCOMPARE(recorder.shown[0].text, expected);
-        QVERIFY(!link.Serial.IsOpen());
+        QVERIFY(!link.Serial().IsOpen());
         // On the reply waits an attempt that fails is made once more on the fixed waits.
         const int attempts = op.attempts + (replyWaits ? 1 : 0);
         QVERIFY2(elapsed < attempts * LongestAttemptMs + 2000, qPrintable(QString::number(elapsed)));

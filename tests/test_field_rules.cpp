@@ -1,5 +1,5 @@
 // What each edit field lets the operator type, with real key events on the windows' fields.
-#include "ui/controls_for_test.h"
+#include "support/window_controls.h"
 #include "gui_fixture.h"
 #include "radio/key_rules.h"
 #include "radio/messages.h"
@@ -32,11 +32,6 @@ void Press(const QString &key)
     send(QEvent::KeyRelease);
 }
 
-QString Name(QWidget *w)
-{
-    return w ? w->objectName() : QString("none");
-}
-
 } // namespace
 
 class FieldRulesTest : public QObject {
@@ -45,6 +40,17 @@ class FieldRulesTest : public QObject {
 private:
     std::unique_ptr<GuiFixture> g;
     QMap<QString, QLineEdit *> fields;
+
+    // A field by its name in the cases' tables; any other widget by its object name.
+    QString nameOf(QWidget *w) const
+    {
+        if (!w)
+            return QString("none");
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+            if (it.value() == w)
+                return it.key();
+        return w->objectName();
+    }
 
     QWidget *showFormOf(const QString &form)
     {
@@ -85,10 +91,8 @@ private slots:
                                                            {"gps.port", Controls(d5).serverPortEdit},
                                                            {"gps.phone", Controls(d5).terminalPhoneEdit},
                                                            {"gps.id", Controls(d5).terminalIdEdit}};
-        for (const auto &[name, edit] : named) {
-            edit->setObjectName(name);
+        for (const auto &[name, edit] : named)
             fields[name] = edit;
-        }
         Controls(f).newDealerPasswordEdit->setEnabled(true);
     }
 
@@ -448,7 +452,7 @@ private slots:
         g->shown.clear();
         Press(key);
         QCOMPARE(edit->text(), result);
-        QCOMPARE(Name(QApplication::focusWidget()), focus);
+        QCOMPARE(nameOf(QApplication::focusWidget()), focus);
         QCOMPARE(g->texts(), messages);
     }
 
@@ -539,7 +543,7 @@ private slots:
         }
         QCOMPARE(Controls(f).ipEdits[0]->text(), QString("192"));
         QCOMPARE(Controls(f).ipEdits[1]->text(), QString("0"));
-        QCOMPARE(Name(QApplication::focusWidget()), focus);
+        QCOMPARE(nameOf(QApplication::focusWidget()), focus);
     }
 
     void tabMovesOnFromEveryKindOfField()
@@ -549,7 +553,7 @@ private slots:
         Controls(d).serverPortEdit->setText("80");
         Controls(d).serverPortEdit->setFocus(Qt::MouseFocusReason);
         QTest::keyClick(Controls(d).serverPortEdit, Qt::Key_Tab);
-        QCOMPARE(Name(QApplication::focusWidget()), QString("gps.phone"));
+        QCOMPARE(nameOf(QApplication::focusWidget()), QString("gps.phone"));
         QCOMPARE(Controls(d).serverPortEdit->text(), QString("80"));
     }
 
@@ -561,10 +565,10 @@ private slots:
         Controls(f).ipEdits[1]->setText("5");
         Controls(f).ipEdits[1]->setFocus(Qt::MouseFocusReason);
         QTest::sendKeyEvent(QTest::Press, Controls(f).ipEdits[1], Qt::Key_Backtab, QString(), Qt::ShiftModifier);
-        QCOMPARE(Name(QApplication::focusWidget()), QString("ip1"));
+        QCOMPARE(nameOf(QApplication::focusWidget()), QString("ip1"));
         QTest::sendKeyEvent(QTest::Release, QApplication::focusWidget(), Qt::Key_Backtab, QString(), Qt::ShiftModifier);
         // The release of Shift+Tab lands in the full first IP part, whose value rule moves the focus on.
-        QCOMPARE(Name(QApplication::focusWidget()), QString("ip2"));
+        QCOMPARE(nameOf(QApplication::focusWidget()), QString("ip2"));
     }
 
     void aNonNumberOctetIsAnErrorBox()
@@ -581,7 +585,7 @@ private slots:
         QCOMPARE(Controls(f).ipEdits[2]->text(), QString(".12"));
         QCOMPARE(g->kinds, QList<ui::BoxKind>{ui::BoxKind::Error});
         QVERIFY(g->shown[0].text.contains(".12"));
-        QCOMPARE(Name(QApplication::focusWidget()), QString("ip3"));
+        QCOMPARE(nameOf(QApplication::focusWidget()), QString("ip3"));
     }
 
     void aDialogOpeningSelectsItsFirstField()

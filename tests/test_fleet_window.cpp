@@ -1,6 +1,6 @@
 // The fleet window and the main window's 批量写码, 备份 and 恢复, against virtual radios.
 #include "records/record_keeper.h"
-#include "ui/controls_for_test.h"
+#include "support/window_controls.h"
 #include "radio/backup.h"
 #include "fleet/fleet_report.h"
 #include "ui/fleet_window.h"

@@ -1,7 +1,7 @@
 // The main window: start-up, its small handlers, and the main settings write and read against
 // the virtual radio.
 #include "records/record_keeper.h"
-#include "ui/controls_for_test.h"
+#include "support/window_controls.h"
 #include "link/frames.h"
 #include "gui_fixture.h"
 #include "ui/translations.h"

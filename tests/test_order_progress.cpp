@@ -1,6 +1,6 @@
 // The fleet window's order progress against virtual radios: the bar's counts are the report's as
 // rows finish; then the report's delivery list and labels, saved and printed from the window.
-#include "ui/controls_for_test.h"
+#include "support/window_controls.h"
 #include "ui/fleet_window.h"
 #include "ui/handover_dialog.h"
 #include "documents/handover_report.h"

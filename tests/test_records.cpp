@@ -1,7 +1,7 @@
 // Programming records end to end: every operation of the command line, the windows and a fleet
 // against virtual radios leaves one record with the values the radio holds and no password; a
 // store that fails mid-run loses nothing; a program killed right after an outcome keeps its record.
-#include "ui/controls_for_test.h"
+#include "support/window_controls.h"
 #include "cli/cli.h"
 #include "gui_fixture.h"
 #include "radio/messages.h"

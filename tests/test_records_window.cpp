@@ -1,7 +1,7 @@
 // The records window over real SQLite stores in a temporary folder: the main window's 记录, the
 // search, dates, filters and sorting, paging over more records than a page, the export, a
 // record's values, and a store that cannot be read.
-#include "ui/controls_for_test.h"
+#include "support/window_controls.h"
 #include "gui_fixture.h"
 #include "ui/prompts.h"
 #include "support/radio_fixture.h"

@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(op.bodies, 1);
         QCOMPARE(op.recorder.events, (QStringList{"disable", "show:" + msg::ReadOk, "enable", "focus"}));
         QCOMPARE(f.radio->Frames().first(), QByteArray("PROM_LIN580937"));
-        QVERIFY(!op.link.Serial.IsOpen());
+        QVERIFY(!op.link.Serial().IsOpen());
     }
 
     void loginRefusals_data()
@@ -112,7 +112,7 @@ private slots:
         QCOMPARE(Logins(*f.radio), logins);
         QCOMPARE(op.recorder.texts(), texts);
         QCOMPARE(op.recorder.events.last(), QString("focus"));
-        QVERIFY(!op.link.Serial.IsOpen());
+        QVERIFY(!op.link.Serial().IsOpen());
     }
 
     void noRadioLeavesTheReplyEmpty()
@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(op.run(), Outcome::LoginRefused);
         // Three attempts of 100 + 500 ms, and nothing waits beyond them.
         QVERIFY2(clock.elapsed() >= 1800 && clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(op.link.ReplyText.isEmpty());
+        QVERIFY(op.link.ReplyText().isEmpty());
         QCOMPARE(op.recorder.shown, (QList<Shown>{{msg::LoginRefused, false}}));
         QCOMPARE(op.bodies, 0);
     }
@@ -195,7 +195,7 @@ private slots:
         QCOMPARE(op.last.messages.size(), 1);
         QCOMPARE(op.last.messages[0].kind, MessageKind::Internal);
         QCOMPARE(op.last.cause, PortCause::None);
-        QVERIFY(!op.link.Serial.IsOpen());
+        QVERIFY(!op.link.Serial().IsOpen());
         QCOMPARE(op.bodies, 1);
         op.throwInBody = false;
         op.recorder.shown.clear();
@@ -224,13 +224,13 @@ private slots:
         ProbeOperation op;
         op.port = f.port();
         QCOMPARE(op.run(), Outcome::PortUnavailable);
-        QVERIFY(op.link.DeviceLost);
+        QVERIFY(op.link.DeviceLost());
         // Told once, as what it is, whatever failed after it.
         QCOMPARE(op.recorder.texts(), QStringList{msg::DeviceLost});
         QCOMPARE(op.last.cause, PortCause::Lost);
         QCOMPARE(op.last.messages.size(), 1);
         QVERIFY(op.last.endedAtPort());
-        QVERIFY(!op.link.Serial.IsOpen());
+        QVERIFY(!op.link.Serial().IsOpen());
     }
 
     void aSecondOperationDuringAWaitFindsThePortBusy()

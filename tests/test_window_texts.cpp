@@ -2,7 +2,7 @@
 // operations show, the fleet lanes' states, and the files a dealer opens (the fleet report's
 // message column and the records export). Latin words pass only as names the dealer typed, port
 // names and paths, the acronyms the radio's settings go by, file patterns and units.
-#include "ui/controls_for_test.h"
+#include "support/window_controls.h"
 #include "ui/apn_dialog.h"
 #include "sheets/csv_table.h"
 #include "ui/dealer_password_dialog.h"

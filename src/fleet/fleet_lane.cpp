@@ -74,6 +74,76 @@ QString PortText(const QString &message, const QString &english, PortCause cause
     return WithEnglish(WithCauseLine(message, cause).replace(u'\n', u' '), english);
 }
 
+// Each part the row named as it ended: written and verified, gone into another radio, or failed
+// as the transaction did. A part left out (neither sent nor verified) has none: the report calls it
+// skipped.
+QList<FleetPartResult> PartResults(const RowSessionResult &session)
+{
+    const TransactionResult &r = session.transaction;
+    QList<FleetPartResult> parts;
+    for (Part part : session.named) {
+        if (!session.sent.contains(part) && !session.verified.contains(part))
+            continue;
+        FleetPartResult p;
+        p.part = part;
+        p.framesSent = session.sent.contains(part);
+        p.loggedIn = r.loggedIn;
+        if (session.verified.contains(part) && !session.otherRadio) {
+            p.outcome = Outcome::Success;
+            p.message = said::WriteOk.zh;
+            p.english = said::WriteOk.en;
+        } else if (session.onOtherRadio.contains(part)) {
+            p.outcome = Outcome::Failed;
+            p.message = QStringLiteral("已写入另一台对讲机");
+            p.english = QStringLiteral("went into another radio");
+        } else {
+            p.outcome = r.outcome == Outcome::Success ? Outcome::Failed : r.outcome;
+            p.message = r.lastText();
+            p.english = r.lastEnglish();
+            p.endedAtPort = r.endedAtPort();
+        }
+        parts.append(p);
+    }
+    return parts;
+}
+
+// Why a row that is not done stopped, and what reached the radio on the port and the one before it.
+void DescribeFailure(FleetResult &result, const RowSessionResult &session, const QString &port)
+{
+    const TransactionResult &r = session.transaction;
+    // The part the session stopped at names the failure.
+    const std::optional<Part> failed = session.failedAt ? session.failedAt
+                                       : session.named.isEmpty() ? std::nullopt
+                                                                 : std::optional(session.named.first());
+    result.message = r.lastText().isEmpty() ? said::WriteFailed.zh : r.lastText();
+    result.english = r.lastText().isEmpty() ? said::WriteFailed.en : r.lastEnglish();
+    result.messageAtPort = r.endedAtPort();
+    // Logged in once, written to, then no login went through: the radio went away mid-write.
+    if (r.outcome == Outcome::LoginRefused && r.loggedIn && !session.sent.isEmpty()) {
+        result.message = RadioGoneMidWrite.zh;
+        result.english = RadioGoneMidWrite.en;
+    }
+    if (failed && !session.otherRadio && !r.endedAtPort()) {
+        result.message = PartLabel(*failed) + QStringLiteral(": ") + result.message;
+        result.english = PartLabelEnglish(*failed) + QStringLiteral(": ") + result.english;
+    }
+    if (session.named.isEmpty()) {
+        result.message = QStringLiteral("no part to write");
+        result.english.clear();
+    }
+    // What reached which radio: the one on the cable now, and the one before it.
+    QStringList here;
+    for (Part p : session.named)
+        if (session.acknowledged.contains(p) && !session.onOtherRadio.contains(p))
+            here << PartLabel(p);
+    if (session.otherRadio)
+        result.where = r.lastText() + QStringLiteral("; %1 上的这台对讲机未写入").arg(port);
+    else if (!here.isEmpty())
+        result.where = QStringLiteral("%1 上的这台对讲机已写入%2").arg(port, here.join(QStringLiteral("、")));
+    else
+        result.where = QStringLiteral("%1 上的这台对讲机未确认写入任何部分").arg(port);
+}
+
 } // namespace
 
 FleetLane::FleetLane(QString port, QString dealerPassword, FleetRowSource &rows, FleetReportWriter &report)
@@ -87,7 +157,7 @@ RadioLink &FleetLane::link()
 {
     if (!link_) {
         link_ = std::make_unique<RadioLink>();
-        link_->Serial.FleetLane = true;
+        link_->Serial().FleetLane = true;
     }
     return *link_;
 }
@@ -280,7 +350,7 @@ bool FleetLane::programOne(int row, const FleetJob &job, bool *done)
     result.key = job.key;
     result.port = port_;
     RadioLink &link = this->link();
-    link.Waits = waits_;
+    link.SetWaits(waits_);
     const auto step = [this](std::optional<Part> part) {
         tell(LaneState::Writing, part ? (*part == Part::Main ? StepMain : *part == Part::Apn ? StepApn : StepGps)
                                       : StepCheck);
@@ -308,66 +378,12 @@ bool FleetLane::programOne(int row, const FleetJob &job, bool *done)
         return false;
     }
 
-    for (Part part : session.named) {
-        if (!session.sent.contains(part) && !session.verified.contains(part))
-            continue; // left out of the parts: the report calls it skipped
-        FleetPartResult p;
-        p.part = part;
-        p.framesSent = session.sent.contains(part);
-        p.loggedIn = r.loggedIn;
-        if (session.verified.contains(part) && !session.otherRadio) {
-            p.outcome = Outcome::Success;
-            p.message = said::WriteOk.zh;
-            p.english = said::WriteOk.en;
-        } else if (session.onOtherRadio.contains(part)) {
-            p.outcome = Outcome::Failed;
-            p.message = QStringLiteral("已写入另一台对讲机");
-            p.english = QStringLiteral("went into another radio");
-        } else {
-            p.outcome = r.outcome == Outcome::Success ? Outcome::Failed : r.outcome;
-            p.message = r.lastText();
-            p.english = r.lastEnglish();
-            p.endedAtPort = r.endedAtPort();
-        }
-        result.parts.append(p);
-    }
-
+    result.parts = PartResults(session);
     result.done = session.done();
     result.otherRadio = session.otherRadio;
     otherRadio_ = session.otherRadio;
-    if (!result.done) {
-        // The part the session stopped at names the failure.
-        const std::optional<Part> failed = session.failedAt ? session.failedAt
-                                           : session.named.isEmpty() ? std::nullopt
-                                                                     : std::optional(session.named.first());
-        result.message = r.lastText().isEmpty() ? said::WriteFailed.zh : r.lastText();
-        result.english = r.lastText().isEmpty() ? said::WriteFailed.en : r.lastEnglish();
-        result.messageAtPort = r.endedAtPort();
-        // Logged in once, written to, then no login went through: the radio went away mid-write.
-        if (r.outcome == Outcome::LoginRefused && r.loggedIn && !session.sent.isEmpty()) {
-            result.message = RadioGoneMidWrite.zh;
-            result.english = RadioGoneMidWrite.en;
-        }
-        if (failed && !session.otherRadio && !r.endedAtPort()) {
-            result.message = PartLabel(*failed) + QStringLiteral(": ") + result.message;
-            result.english = PartLabelEnglish(*failed) + QStringLiteral(": ") + result.english;
-        }
-        if (session.named.isEmpty()) {
-            result.message = QStringLiteral("no part to write");
-            result.english.clear();
-        }
-        // What reached which radio: the one on the cable now, and the one before it.
-        QStringList here;
-        for (Part p : session.named)
-            if (session.acknowledged.contains(p) && !session.onOtherRadio.contains(p))
-                here << PartLabel(p);
-        if (session.otherRadio)
-            result.where = r.lastText() + QStringLiteral("; %1 上的这台对讲机未写入").arg(port_);
-        else if (!here.isEmpty())
-            result.where = QStringLiteral("%1 上的这台对讲机已写入%2").arg(port_, here.join(QStringLiteral("、")));
-        else
-            result.where = QStringLiteral("%1 上的这台对讲机未确认写入任何部分").arg(port_);
-    }
+    if (!result.done)
+        DescribeFailure(result, session, port_);
     if (done)
         *done = result.done;
     const QString label = job.account.isEmpty() ? job.terminalId : job.account;
@@ -389,7 +405,7 @@ bool FleetLane::programOne(int row, const FleetJob &job, bool *done)
 FleetLane::Check FleetLane::checkRadio(QString *why)
 {
     RadioLink &link = this->link();
-    link.Waits = waits_;
+    link.SetWaits(waits_);
     tell(LaneState::Writing, ReadingRadio);
     // Rows that name neither block are still not taken for a radio that does not answer.
     const HeldRead read = ReadHeldFields(link, port_, dealerPassword_, rows_.namesMain(), rows_.namesGps());
@@ -454,9 +470,8 @@ void FleetLane::tellOnce(LaneState state, const QString &text)
         tell(state, text);
 }
 
-void FleetLane::watchPort()
-{
-    RadioLink &link = this->link();
+// What the watch knows of the radio on the port between one probe and the next.
+struct FleetLane::Watch {
     // The radio on the port holds a row of the run (the one just written, or one it came back
     // with): the lane waits for it to go, and writes nothing to it.
     bool radioStays = false;
@@ -473,169 +488,206 @@ void FleetLane::watchPort()
     int droppedReads = 0;
     // Since a radio last answered a probe.
     QElapsedTimer heard;
-    heard.start();
     // The blocks that hold a row's own fields: the account, the terminal phone and ID.
     QList<mem::Block> identity;
+    bool readsIdentity = false;
+};
+
+void FleetLane::watchPort()
+{
+    Watch w;
+    w.heard.start();
     if (rows_.namesMain())
-        identity << mem::MainBlock;
+        w.identity << mem::MainBlock;
     if (rows_.namesGps())
-        identity << mem::GpsBlock;
-    const bool readsIdentity = rows_.namesMain() || rows_.namesGps();
+        w.identity << mem::GpsBlock;
+    w.readsIdentity = rows_.namesMain() || rows_.namesGps();
     while (keepWatching()) {
         if (againRow_ >= 0) {
             bool done = false;
             if (programAgain(&done)) {
-                radioStays = !otherRadio_;
-                staysFailed = !done;
-                device = PortIdentity(port_);
+                w.radioStays = !otherRadio_;
+                w.staysFailed = !done;
+                w.device = PortIdentity(port_);
             }
             continue;
         }
         if (!PortPresent(port_)) {
-            radioStays = false;
+            w.radioStays = false;
             tellOnce(LaneState::WaitingForRadio, WaitingForPort);
             pause(PortPollMs);
             continue;
         }
         // Another device behind the port (an adapter swapped for another) is another radio.
-        if (radioStays && PortIdentity(port_) != device)
-            radioStays = false;
+        if (w.radioStays && PortIdentity(port_) != w.device)
+            w.radioStays = false;
         // A radio waiting for its scan stays so between probes; only its silence says it went.
-        if (!radioStays && !waitsForScan())
+        if (!w.radioStays && !waitsForScan())
             tellOnce(LaneState::WaitingForRadio, rows_.awaitsNumber(port_) ? WaitingForScan : WaitingForRadio);
         QElapsedTimer clock;
         clock.start();
-        // Radios swapped on a cable that stays plugged in leave the port as it was, and the swap
-        // may be over between two probes: every probe reads what the radio holds, and a radio
-        // that holds no row of the run is the next one, however quickly it came.
-        // A radio gone is looked for again soon: probes wait briefly for the answers; after a
-        // long silence every fourth waits the full time, for a radio slow to answer.
-        const bool longSilence = silentProbes > 0 && heard.elapsed() > LongSilenceMs;
-        const int answerMs = longSilence && silentProbes % 4 == 3 ? ProbeAnswerMs : QuickProbeAnswerMs;
-        const ProbeRead probe = readsIdentity
-                                    ? ProbeAndReadRadio(link, port_, dealerPassword_, identity,
-                                                        slowRadio ? SlowRadioReadPauseMs : 0, answerMs)
-                                    : ProbeRead{ProbeRadio(link, port_, dealerPassword_, answerMs), {}, {}};
-        const auto next = [&] { pause(int(std::max<qint64>(0, WatchProbeGapMs - clock.elapsed()))); };
-        switch (probe.answer) {
-        case ProbeAnswer::NoPort:
-            // Held by another program, or gone between the look and the open: it tells nothing.
-            next();
-            continue;
-        case ProbeAnswer::Silent:
-            // The radio that needed a pause before its read may have gone: the next is read at once.
-            slowRadio = false;
-            droppedReads = 0;
-            if (waitsForScan())
-                tell(LaneState::WaitingForRadio, WaitingForScan);
-            // A radio that stays can fall quiet for a moment (a restart after the write, a lost
-            // frame): only a radio silent for several probes in a row has gone.
-            if (++silentProbes >= SilentProbesForGone)
-                radioStays = false;
-            next();
-            continue;
-        case ProbeAnswer::Refused:
-            silentProbes = 0;
-            heard.restart();
-            if (radioStays) {
-                next();
-                continue;
-            }
-            // A wrong dealer password stays wrong: the operator has to look before it is tried again.
-            tell(LaneState::Failed, WithEnglish(said::LoginRefused.zh, said::LoginRefused.en));
-            watching_ = false;
-            return;
-        case ProbeAnswer::Acknowledged:
+        const ProbeRead probe = probeOnWatch(w);
+        WatchStep step = hearProbe(w, probe.answer, clock);
+        if (step == WatchStep::On)
+            step = lookAtRadio(w, probe, clock);
+        if (step == WatchStep::On)
+            step = writeNextRow(w);
+        if (step == WatchStep::Done)
             break;
-        }
-        const bool afterSilence = silentProbes > 0;
-        silentProbes = 0;
-        heard.restart();
-        std::optional<Check> check = checkProbeRead(probe);
-        droppedReads = readsIdentity && !check ? droppedReads + 1 : 0;
-        if (droppedReads >= 2)
-            slowRadio = true;
-        if (!check && droppedReads == 1) {
-            // A radio taken off or put on between the login and the read: the next probe says.
-            next();
-            continue;
-        }
-        if (!check && !radioStays) {
-            // The probe's read got no whole reply: the operation's read, with its attempts, says.
-            QString why;
-            check = checkRadio(&why);
-            if (check == Check::PortUnavailable || check == Check::NoAnswer) {
-                // Held by another program a moment, or the radio went quiet: no row is taken,
-                // the lane looks again.
-                tell(LaneState::WaitingForRadio, why);
-                pause(ProbeIntervalMs);
-                continue;
-            }
-        }
-        if (check == Check::HoldsPart) {
-            // Part of a row is in this radio: no other row goes into it until the operator says.
-            if (!radioStays) {
-                tell(LaneState::Occupied, partText());
-                emit partHeld(partRow_);
-                radioStays = true;
-                staysFailed = false;
-                device = PortIdentity(port_);
-            }
-            next();
-            continue;
-        }
-        if (!check || check == Check::HoldsRow || (radioStays && staysFailed && !afterSilence)) {
-            if (!radioStays && check) {
-                // A radio left on the cable from a manual round, or one that came back, holds its
-                // row already: writing the next row over it would leave that row on no radio.
-                tell(LaneState::Occupied, AlreadyProgrammed);
-                radioStays = true;
-                staysFailed = false;
-                device = PortIdentity(port_);
-            }
-            next();
-            continue;
-        }
-        if (radioStays)
-            tell(LaneState::Writing, FoundNext);
-        radioStays = false;
-        // Scanning: the radio is written once its number is scanned; the probes go on meanwhile.
-        if (rows_.awaitsNumber(port_)) {
-            tellOnce(LaneState::WaitingForScan, WaitingForScan);
-            next();
-            continue;
-        }
-        bool unreachable = false;
-        QString serverWhy;
-        const auto taken = claimed(rows_.take(port_), &unreachable, &serverWhy);
-        if (!taken && unreachable) {
-            // A server away for a moment (restarted, a network blip) is asked again every few
-            // seconds, saying for how long; the radio on the port is found again by the next probe.
-            if (!serverAway.isValid())
-                serverAway.start();
-            tell(LaneState::WaitingForRadio, WaitingForServer.arg(serverAway.elapsed() / 1000) + serverWhy);
-            pause(ServerRetryMs);
-            continue;
-        }
-        serverAway.invalidate();
-        if (!taken)
-            break;
-        slowRadio = false;
-        device = PortIdentity(port_);
-        bool done = false;
-        if (!programOne(taken->row, taken->job, &done)) {
-            pause(ProbeIntervalMs);
-            continue;
-        }
-        // A row that stopped on another radio than it began on leaves that radio new: it is
-        // looked at afresh.
-        radioStays = !otherRadio_;
-        staysFailed = !done;
     }
     // Nothing left to hand out: the operator is told, after what the last radio came to.
     if (watching_ && !finishing_ && !rows_.stopped() && !rows_.anyLeft() && told_)
         tell(told_->first, told_->second + SheetFinished);
     watching_ = false;
+}
+
+void FleetLane::waitForNextProbe(const QElapsedTimer &sinceProbe)
+{
+    pause(int(std::max<qint64>(0, WatchProbeGapMs - sinceProbe.elapsed())));
+}
+
+ProbeRead FleetLane::probeOnWatch(const Watch &w)
+{
+    // Radios swapped on a cable that stays plugged in leave the port as it was, and the swap
+    // may be over between two probes: every probe reads what the radio holds, and a radio
+    // that holds no row of the run is the next one, however quickly it came.
+    // A radio gone is looked for again soon: probes wait briefly for the answers; after a
+    // long silence every fourth waits the full time, for a radio slow to answer.
+    const bool longSilence = w.silentProbes > 0 && w.heard.elapsed() > LongSilenceMs;
+    const int answerMs = longSilence && w.silentProbes % 4 == 3 ? ProbeAnswerMs : QuickProbeAnswerMs;
+    RadioLink &link = this->link();
+    return w.readsIdentity ? ProbeAndReadRadio(link, port_, dealerPassword_, w.identity,
+                                               w.slowRadio ? SlowRadioReadPauseMs : 0, answerMs)
+                           : ProbeRead{ProbeRadio(link, port_, dealerPassword_, answerMs), {}, {}};
+}
+
+FleetLane::WatchStep FleetLane::hearProbe(Watch &w, ProbeAnswer answer, const QElapsedTimer &sinceProbe)
+{
+    switch (answer) {
+    case ProbeAnswer::NoPort:
+        // Held by another program, or gone between the look and the open: it tells nothing.
+        waitForNextProbe(sinceProbe);
+        return WatchStep::Again;
+    case ProbeAnswer::Silent:
+        // The radio that needed a pause before its read may have gone: the next is read at once.
+        w.slowRadio = false;
+        w.droppedReads = 0;
+        if (waitsForScan())
+            tell(LaneState::WaitingForRadio, WaitingForScan);
+        // A radio that stays can fall quiet for a moment (a restart after the write, a lost
+        // frame): only a radio silent for several probes in a row has gone.
+        if (++w.silentProbes >= SilentProbesForGone)
+            w.radioStays = false;
+        waitForNextProbe(sinceProbe);
+        return WatchStep::Again;
+    case ProbeAnswer::Refused:
+        w.silentProbes = 0;
+        w.heard.restart();
+        if (w.radioStays) {
+            waitForNextProbe(sinceProbe);
+            return WatchStep::Again;
+        }
+        // A wrong dealer password stays wrong: the operator has to look before it is tried again.
+        tell(LaneState::Failed, WithEnglish(said::LoginRefused.zh, said::LoginRefused.en));
+        watching_ = false;
+        return WatchStep::Done;
+    case ProbeAnswer::Acknowledged:
+        break;
+    }
+    return WatchStep::On;
+}
+
+FleetLane::WatchStep FleetLane::lookAtRadio(Watch &w, const ProbeRead &probe, const QElapsedTimer &sinceProbe)
+{
+    const bool afterSilence = w.silentProbes > 0;
+    w.silentProbes = 0;
+    w.heard.restart();
+    std::optional<Check> check = checkProbeRead(probe);
+    w.droppedReads = w.readsIdentity && !check ? w.droppedReads + 1 : 0;
+    if (w.droppedReads >= 2)
+        w.slowRadio = true;
+    if (!check && w.droppedReads == 1) {
+        // A radio taken off or put on between the login and the read: the next probe says.
+        waitForNextProbe(sinceProbe);
+        return WatchStep::Again;
+    }
+    if (!check && !w.radioStays) {
+        // The probe's read got no whole reply: the operation's read, with its attempts, says.
+        QString why;
+        check = checkRadio(&why);
+        if (check == Check::PortUnavailable || check == Check::NoAnswer) {
+            // Held by another program a moment, or the radio went quiet: no row is taken,
+            // the lane looks again.
+            tell(LaneState::WaitingForRadio, why);
+            pause(ProbeIntervalMs);
+            return WatchStep::Again;
+        }
+    }
+    if (check == Check::HoldsPart) {
+        // Part of a row is in this radio: no other row goes into it until the operator says.
+        if (!w.radioStays) {
+            tell(LaneState::Occupied, partText());
+            emit partHeld(partRow_);
+            w.radioStays = true;
+            w.staysFailed = false;
+            w.device = PortIdentity(port_);
+        }
+        waitForNextProbe(sinceProbe);
+        return WatchStep::Again;
+    }
+    if (!check || check == Check::HoldsRow || (w.radioStays && w.staysFailed && !afterSilence)) {
+        if (!w.radioStays && check) {
+            // A radio left on the cable from a manual round, or one that came back, holds its
+            // row already: writing the next row over it would leave that row on no radio.
+            tell(LaneState::Occupied, AlreadyProgrammed);
+            w.radioStays = true;
+            w.staysFailed = false;
+            w.device = PortIdentity(port_);
+        }
+        waitForNextProbe(sinceProbe);
+        return WatchStep::Again;
+    }
+    if (w.radioStays)
+        tell(LaneState::Writing, FoundNext);
+    w.radioStays = false;
+    // Scanning: the radio is written once its number is scanned; the probes go on meanwhile.
+    if (rows_.awaitsNumber(port_)) {
+        tellOnce(LaneState::WaitingForScan, WaitingForScan);
+        waitForNextProbe(sinceProbe);
+        return WatchStep::Again;
+    }
+    return WatchStep::On;
+}
+
+FleetLane::WatchStep FleetLane::writeNextRow(Watch &w)
+{
+    bool unreachable = false;
+    QString serverWhy;
+    const auto taken = claimed(rows_.take(port_), &unreachable, &serverWhy);
+    if (!taken && unreachable) {
+        // A server away for a moment (restarted, a network blip) is asked again every few
+        // seconds, saying for how long; the radio on the port is found again by the next probe.
+        if (!w.serverAway.isValid())
+            w.serverAway.start();
+        tell(LaneState::WaitingForRadio, WaitingForServer.arg(w.serverAway.elapsed() / 1000) + serverWhy);
+        pause(ServerRetryMs);
+        return WatchStep::Again;
+    }
+    w.serverAway.invalidate();
+    if (!taken)
+        return WatchStep::Done;
+    w.slowRadio = false;
+    w.device = PortIdentity(port_);
+    bool done = false;
+    if (!programOne(taken->row, taken->job, &done)) {
+        pause(ProbeIntervalMs);
+        return WatchStep::Again;
+    }
+    // A row that stopped on another radio than it began on leaves that radio new: it is
+    // looked at afresh.
+    w.radioStays = !otherRadio_;
+    w.staysFailed = !done;
+    return WatchStep::Again;
 }
 
 } // namespace xiema

@@ -15,6 +15,8 @@
 #include <optional>
 #include <utility>
 
+class QElapsedTimer;
+
 namespace xiema {
 
 class FleetReportWriter;
@@ -73,6 +75,19 @@ private:
     // radio holds the whole row.
     bool programOne(int row, const FleetJob &job, bool *done = nullptr);
     void watchPort();
+    // What the watch knows of the radio on the port between probes.
+    struct Watch;
+    // After a step of the watch: on to its next step with this radio, round again to the next
+    // probe (the step waited as it needed to), or the watch is over.
+    enum class WatchStep { On, Again, Done };
+    ProbeRead probeOnWatch(const Watch &w);
+    // A radio that answered the probe is looked at; silence or a refusal says what the port holds.
+    WatchStep hearProbe(Watch &w, ProbeAnswer answer, const QElapsedTimer &sinceProbe);
+    // Whether the radio that answered takes the next row: not one that holds a row or part of one,
+    // nor one waiting for its scan.
+    WatchStep lookAtRadio(Watch &w, const ProbeRead &probe, const QElapsedTimer &sinceProbe);
+    WatchStep writeNextRow(Watch &w);
+    void waitForNextProbe(const QElapsedTimer &sinceProbe);
     // The row the operator said to write again, if any; *done: the radio holds it whole.
     bool programAgain(bool *done = nullptr);
     // What reading the radio on the port showed before a row is taken for it: a radio that

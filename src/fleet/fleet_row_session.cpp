@@ -49,12 +49,12 @@ std::optional<PartWrite> WriteOf(const FleetJob &job, Part part)
 // Reads a block; the reply, or nothing without a whole one.
 std::optional<QString> ReadBlock(Attempt &a, mem::Block block, int waitMs)
 {
-    a.link.ReplyText.clear();
+    a.link.ClearReply();
     a.send(ReadFrame(block.address, block.count));
     a.waitForRead(waitMs, block.count);
     if (!a.replyHasLength(mem::ReplyLength(block.count)))
         return std::nullopt;
-    return a.link.ReplyText;
+    return a.link.ReplyText();
 }
 
 QString Labels(const QList<Part> &parts, PartSet set, QString (*label)(Part), const QString &joiner)
@@ -64,6 +64,83 @@ QString Labels(const QList<Part> &parts, PartSet set, QString (*label)(Part), co
         if (set.contains(p))
             names << label(p);
     return names.join(joiner);
+}
+
+// The attempt ends at `at` (nothing: before any part) for `why`.
+bool Fail(Attempt &a, RowSessionResult &s, std::optional<Part> at, const Message &why)
+{
+    s.failedAt = at;
+    a.close();
+    a.failed(why);
+    return false;
+}
+
+// The identity block read back says whether the radio on the cable is the one the row began on;
+// a radio swapped meanwhile ends the session for good, naming what went into the other.
+bool StillTheSameRadio(Attempt &a, RowSessionResult &s, const FleetJob &job, Part identity,
+                       const OtherRowCheck &otherRow)
+{
+    const auto reply = ReadBlock(a, BlockOf(identity), HeldReadWaitMs);
+    if (!reply)
+        return Fail(a, s, std::nullopt, said::ReadFailed);
+    const HeldFields held = identity == Part::Main ? HeldFromReplies(*reply, {}) : HeldFromReplies({}, *reply);
+    const FieldMatch own = MatchFields(held, job);
+    const std::optional<int> other = otherRow ? otherRow(held) : std::nullopt;
+    const bool oursIn = s.acknowledged.contains(identity);
+    const bool blank = own.held == 0 && (!held.account || held.account->isEmpty())
+                       && (!held.id || held.id->isEmpty()) && (!held.phone || held.phone->isEmpty());
+    const bool same = !other && (oursIn ? own.held == own.of : own.held == own.of || blank);
+    if (same)
+        return true;
+    s.otherRadio = true;
+    s.otherRow = other;
+    s.onOtherRadio = s.acknowledged;
+    s.failedAt.reset();
+    a.close();
+    const QString parts = Labels(s.named, s.acknowledged, PartLabel, QStringLiteral("、"));
+    const QString english = Labels(s.named, s.acknowledged, PartLabelEnglish, QStringLiteral(", "));
+    a.failedForGood(parts.isEmpty() ? Message{QStringLiteral("写入中换了对讲机, 这台不是开始写的那台"),
+                                              QStringLiteral("the radio was swapped while being written: this is not "
+                                                             "the one the row began on")}
+                                    : Message{parts + QStringLiteral("已写入另一台对讲机, 这台是新的"),
+                                              english + QStringLiteral(" went into another radio; this one is new")});
+    return false;
+}
+
+// Each part's frames, in order; false once a part is not acknowledged.
+bool WriteParts(Attempt &a, RowSessionResult &s, const QList<PartWrite> &writes, const StepTeller &step)
+{
+    for (qsizetype k = 0; k < writes.size(); ++k) {
+        const Part part = s.named.at(k);
+        if (step)
+            step(part);
+        for (const TimedFrame &frame : writes.at(k).frames) {
+            a.send(frame.bytes);
+            s.sent.insert(part);
+            a.waitForAcknowledgement(frame.waitMs);
+        }
+        // The part's last answer decides, as in the part's own operation: a radio swapped
+        // meanwhile is logged out and refuses it, and nothing more goes to it.
+        if (!a.acknowledged())
+            return Fail(a, s, part, said::WriteFailed);
+        s.acknowledged.insert(part);
+    }
+    return true;
+}
+
+// Reads each part back: those that hold what was written are verified, and the first that does
+// not is where the session failed.
+void VerifyParts(Attempt &a, RowSessionResult &s, const FleetJob &job, const QList<PartWrite> &writes)
+{
+    s.verified = {};
+    for (qsizetype k = 0; k < writes.size(); ++k) {
+        const Part part = s.named.at(k);
+        const auto reply = ReadBlock(a, BlockOf(part), writes.at(k).readBackWaitMs);
+        if (reply && Holds(job, part, *reply))
+            s.verified.insert(part);
+        else if (!s.failedAt)
+            s.failedAt = part;
+    }
 }
 
 } // namespace
@@ -138,68 +215,15 @@ RowSessionResult RunRowSession(RadioLink &link, const FleetJob &row, const QStri
     op.waitAfterOpenMs = 100;
     op.waitAfterLoginMs = waitAfterLoginMs;
     op.body = [&](Attempt &a) {
-        const auto fail = [&](std::optional<Part> at, const Message &why) {
-            s.failedAt = at;
-            a.close();
-            a.failed(why);
-            return false;
-        };
         // A write of an earlier attempt may have reached this radio, or the one before it: the
         // radio must bear out what the row put in, and hold nothing of another row.
-        if (!s.sent.isEmpty() && identity) {
-            const auto reply = ReadBlock(a, BlockOf(*identity), HeldReadWaitMs);
-            if (!reply)
-                return fail(std::nullopt, said::ReadFailed);
-            const HeldFields held = *identity == Part::Main ? HeldFromReplies(*reply, {}) : HeldFromReplies({}, *reply);
-            const FieldMatch own = MatchFields(held, job);
-            const std::optional<int> other = otherRow ? otherRow(held) : std::nullopt;
-            const bool oursIn = s.acknowledged.contains(*identity);
-            const bool blank = own.held == 0 && (!held.account || held.account->isEmpty())
-                               && (!held.id || held.id->isEmpty()) && (!held.phone || held.phone->isEmpty());
-            const bool same = !other && (oursIn ? own.held == own.of : own.held == own.of || blank);
-            if (!same) {
-                s.otherRadio = true;
-                s.otherRow = other;
-                s.onOtherRadio = s.acknowledged;
-                s.failedAt.reset();
-                a.close();
-                const QString parts = Labels(s.named, s.acknowledged, PartLabel, QStringLiteral("、"));
-                const QString english = Labels(s.named, s.acknowledged, PartLabelEnglish, QStringLiteral(", "));
-                a.failedForGood(parts.isEmpty()
-                                    ? Message{QStringLiteral("写入中换了对讲机, 这台不是开始写的那台"),
-                                              QStringLiteral("the radio was swapped while being written: this is not "
-                                                             "the one the row began on")}
-                                    : Message{parts + QStringLiteral("已写入另一台对讲机, 这台是新的"),
-                                              english + QStringLiteral(" went into another radio; this one is new")});
-                return false;
-            }
-        }
-        for (qsizetype k = 0; k < writes.size(); ++k) {
-            const Part part = s.named.at(k);
-            if (step)
-                step(part);
-            for (const TimedFrame &frame : writes.at(k).frames) {
-                a.send(frame.bytes);
-                s.sent.insert(part);
-                a.waitForAcknowledgement(frame.waitMs);
-            }
-            // The part's last answer decides, as in the part's own operation: a radio swapped
-            // meanwhile is logged out and refuses it, and nothing more goes to it.
-            if (!a.acknowledged())
-                return fail(part, said::WriteFailed);
-            s.acknowledged.insert(part);
-        }
+        if (!s.sent.isEmpty() && identity && !StillTheSameRadio(a, s, job, *identity, otherRow))
+            return false;
+        if (!WriteParts(a, s, writes, step))
+            return false;
         if (step)
             step(std::nullopt);
-        s.verified = {};
-        for (qsizetype k = 0; k < writes.size(); ++k) {
-            const Part part = s.named.at(k);
-            const auto reply = ReadBlock(a, BlockOf(part), writes.at(k).readBackWaitMs);
-            if (reply && Holds(job, part, *reply))
-                s.verified.insert(part);
-            else if (!s.failedAt)
-                s.failedAt = part;
-        }
+        VerifyParts(a, s, job, writes);
         a.close();
         if (s.failedAt) {
             a.failed(said::WriteFailed);

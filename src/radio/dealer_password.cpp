@@ -84,7 +84,7 @@ Operation DealerPasswordOperation(DealerPasswordView &view, const OperationUi &u
         if (!a.replyHasLength(mem::ReplyLength(mem::DealerBlock.count)))
             return finish(false);
         const QString typed = view.Fields().newPassword;
-        const bool kept = CheckDealerPassword(a.link.ReplyText, typed);
+        const bool kept = CheckDealerPassword(a.link.ReplyText(), typed);
         *changed = kept;
         if (kept)
             view.PasswordChanged(typed);

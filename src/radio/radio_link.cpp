@@ -11,19 +11,20 @@ namespace xiema {
 
 RadioLink::RadioLink()
 {
-    QObject::connect(&Serial, &SerialLink::chunkReceived, &Serial, [this](const QByteArray &chunk) { ReceiveChunk(chunk); });
-    QObject::connect(&Serial, &SerialLink::deviceLost, &Serial, [this] { DeviceLost = true; });
+    QObject::connect(&serial_, &SerialLink::chunkReceived, &serial_,
+                     [this](const QByteArray &chunk) { ReceiveChunk(chunk); });
+    QObject::connect(&serial_, &SerialLink::deviceLost, &serial_, [this] { deviceLost_ = true; });
 }
 
 void RadioLink::ReceiveChunk(const QByteArray &chunk)
 {
-    ReplyText = ReplyHex(chunk);
-    ++ChunksReceived;
+    replyText_ = ReplyHex(chunk);
+    ++chunksReceived_;
 }
 
 bool RadioLink::Acknowledged() const
 {
-    return ReplyText == QLatin1String(mem::AckText);
+    return replyText_ == QLatin1String(mem::AckText);
 }
 
 void RadioLink::WaitForAcknowledgement(int fixedMs)
@@ -38,7 +39,7 @@ void RadioLink::WaitForRead(int fixedMs, std::uint8_t count)
 
 void RadioLink::waitFor(int fixedMs, int expectedBytes, bool ackOnly)
 {
-    if (!RepliesEndWaits() || !Serial.IsOpen()) {
+    if (!RepliesEndWaits() || !serial_.IsOpen()) {
         Delay(fixedMs);
         return;
     }
@@ -52,20 +53,20 @@ void RadioLink::waitFor(int fixedMs, int expectedBytes, bool ackOnly)
     }
     bool complete = false;
     // Only what arrives after the frame counts: bytes left pending from before are not its reply.
-    const int before = ChunksReceived;
+    const int before = chunksReceived_;
     QObject::connect(&quiet, &QTimer::timeout, &loop, [&] {
-        const QByteArray pending = Serial.PendingBytes();
+        const QByteArray pending = serial_.PendingBytes();
         complete = pending.size() == expectedBytes && (!ackOnly || pending.at(0) == char(mem::Ack));
         if (complete)
-            Serial.EndChunk();
+            serial_.EndChunk();
     });
     // The connection goes with the timer it starts.
-    QObject::connect(&Serial, &SerialLink::bytesArrived, &quiet, [&quiet] { quiet.start(ReplySilenceMs); });
+    QObject::connect(&serial_, &SerialLink::bytesArrived, &quiet, [&quiet] { quiet.start(ReplySilenceMs); });
     deadline.start(fixedMs);
-    while (deadline.isActive() && !complete && Serial.IsOpen())
+    while (deadline.isActive() && !complete && serial_.IsOpen())
         loop.exec(QEventLoop::AllEvents);
     // A frame that got no whole reply in time: this radio does not keep up with the reply waits.
-    if (!complete || ChunksReceived == before)
+    if (!complete || chunksReceived_ == before)
         FallBackToFixedWaits();
     // The rest of the fixed wait, when the port went away under it: as the fixed waits would.
     if (!complete && deadline.isActive())

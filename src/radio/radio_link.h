@@ -19,14 +19,25 @@ public:
     RadioLink(const RadioLink &) = delete;
     RadioLink &operator=(const RadioLink &) = delete;
 
-    SerialLink Serial;
+    // The port the radio is on: operations open, write and close it.
+    SerialLink &Serial() { return serial_; }
+    const SerialLink &Serial() const { return serial_; }
     // The last received chunk as uppercase hex; each chunk replaces it.
-    QString ReplyText;
-    // Counts the chunks: an answer to one frame is told from an earlier frame's left in ReplyText.
-    int ChunksReceived = 0;
-    // Set when the device vanished during the current run (cable pulled).
-    bool DeviceLost = false;
-    WaitMode Waits = WaitMode::Fixed;
+    const QString &ReplyText() const { return replyText_; }
+    // Before a frame whose answer is read from ReplyText(): an earlier frame's answer is not it.
+    void ClearReply() { replyText_.clear(); }
+    // Counts the chunks: an answer to one frame is told from an earlier frame's left in ReplyText().
+    int ChunksReceived() const { return chunksReceived_; }
+    // The device vanished during the current run (cable pulled).
+    bool DeviceLost() const { return deviceLost_; }
+    // A new run: no reply yet, and the device not lost.
+    void StartRun()
+    {
+        replyText_.clear();
+        deviceLost_ = false;
+    }
+    WaitMode Waits() const { return waits_; }
+    void SetWaits(WaitMode waits) { waits_ = waits; }
 
     void ReceiveChunk(const QByteArray &chunk);
     // The last chunk was the single acknowledgement byte 06h.
@@ -38,7 +49,7 @@ public:
     void WaitForRead(int fixedMs, std::uint8_t count);
 
     // The waits the next frame gets: reply waits only while the radio keeps up with them.
-    bool RepliesEndWaits() const { return Waits == WaitMode::Reply && keptUp_; }
+    bool RepliesEndWaits() const { return waits_ == WaitMode::Reply && keptUp_; }
     // The radio missed a reply or failed an attempt on the reply waits: it gets the fixed waits
     // until NextRadio().
     void FallBackToFixedWaits() { keptUp_ = false; }
@@ -54,6 +65,11 @@ private:
     // ackOnly) and quiet.
     void waitFor(int fixedMs, int expectedBytes, bool ackOnly);
 
+    SerialLink serial_;
+    QString replyText_;
+    int chunksReceived_ = 0;
+    bool deviceLost_ = false;
+    WaitMode waits_ = WaitMode::Fixed;
     bool keptUp_ = true;
 };
 

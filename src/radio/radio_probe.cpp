@@ -22,34 +22,34 @@ ProbeAnswer LogIn(RadioLink &link, const QString &port, const QString &dealerPas
     const auto password = ToGbk(dealerPassword);
     if (!password || !PortPresent(port))
         return ProbeAnswer::NoPort;
-    ApplyPortName(link.Serial, port);
-    link.ReplyText.clear();
+    ApplyPortName(link.Serial(), port);
+    link.ClearReply();
     try {
-        link.Serial.OpenPort();
+        link.Serial().OpenPort();
     } catch (const PortOpenError &) {
         // Held by another program, or gone between the look and the open: no radio to program now.
         return ProbeAnswer::NoPort;
     }
     Delay(ProbeSettleMs);
-    link.ReplyText.clear();
-    link.Serial.SendBytes(LoginFrame(*password));
+    link.ClearReply();
+    link.Serial().SendBytes(LoginFrame(*password));
     // Probes are not an operation: they always end with the reply.
-    link.Waits = WaitMode::Reply;
+    link.SetWaits(WaitMode::Reply);
     link.NextRadio();
     QElapsedTimer clock;
     clock.start();
     link.WaitForAcknowledgement(answerMs);
     // Any other answer (a refusal) is a chunk that ends after its silence; with no byte in, the
     // radio is silent.
-    while (link.ReplyText.isEmpty() && link.Serial.IsOpen() && !link.Serial.PendingBytes().isEmpty()
+    while (link.ReplyText().isEmpty() && link.Serial().IsOpen() && !link.Serial().PendingBytes().isEmpty()
            && clock.elapsed() < answerMs + SerialLink::ReadIntervalTimeoutMs)
         Delay(20);
-    if (link.ReplyText.isEmpty()) {
-        link.Serial.ClosePort();
+    if (link.ReplyText().isEmpty()) {
+        link.Serial().ClosePort();
         return ProbeAnswer::Silent;
     }
     if (!link.Acknowledged()) {
-        link.Serial.ClosePort();
+        link.Serial().ClosePort();
         return ProbeAnswer::Refused;
     }
     return ProbeAnswer::Acknowledged;
@@ -59,10 +59,10 @@ ProbeAnswer LogIn(RadioLink &link, const QString &port, const QString &dealerPas
 
 ProbeAnswer ProbeRadio(RadioLink &link, const QString &port, const QString &dealerPassword, int answerMs)
 {
-    const WaitMode waits = link.Waits;
+    const WaitMode waits = link.Waits();
     const ProbeAnswer answer = LogIn(link, port, dealerPassword, answerMs);
-    link.Serial.ClosePort();
-    link.Waits = waits;
+    link.Serial().ClosePort();
+    link.SetWaits(waits);
     return answer;
 }
 
@@ -75,7 +75,7 @@ ProbeRead ProbeAndReadRadio(RadioLink &link, const QString &port, const QString 
 ProbeRead ProbeAndReadRadio(RadioLink &link, const QString &port, const QString &dealerPassword,
                             const QList<mem::Block> &blocks, int waitAfterLoginMs, int answerMs)
 {
-    const WaitMode waits = link.Waits;
+    const WaitMode waits = link.Waits();
     ProbeRead probe;
     probe.answer = LogIn(link, port, dealerPassword, answerMs);
     if (probe.answer == ProbeAnswer::Acknowledged) {
@@ -83,19 +83,19 @@ ProbeRead ProbeAndReadRadio(RadioLink &link, const QString &port, const QString 
             Delay(waitAfterLoginMs);
         for (qsizetype k = 0; k < blocks.size(); ++k) {
             const mem::Block block = blocks.at(k);
-            link.ReplyText.clear();
-            link.Serial.SendBytes(ReadFrame(block.address, block.count));
+            link.ClearReply();
+            link.Serial().SendBytes(ReadFrame(block.address, block.count));
             link.WaitForRead(answerMs, block.count);
-            if (link.ReplyText.size() != mem::ReplyLength(block.count))
+            if (link.ReplyText().size() != mem::ReplyLength(block.count))
                 break;
             if (k == 0)
-                probe.reply = link.ReplyText;
+                probe.reply = link.ReplyText();
             else
-                probe.more.append(link.ReplyText);
+                probe.more.append(link.ReplyText());
         }
     }
-    link.Serial.ClosePort();
-    link.Waits = waits;
+    link.Serial().ClosePort();
+    link.SetWaits(waits);
     return probe;
 }
 

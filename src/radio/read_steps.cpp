@@ -18,7 +18,7 @@ void Progress(const ProgressHook &progress, int value)
 bool ReadAndShow(Attempt &a, mem::Block block, int waitMs, const std::function<void(const QString &)> &show,
                  const ProgressHook &progress)
 {
-    a.link.ReplyText.clear();
+    a.link.ClearReply();
     a.send(ReadFrame(block.address, block.count));
     a.waitForRead(waitMs, block.count);
     if (!a.replyHasLength(mem::ReplyLength(block.count))) {
@@ -27,7 +27,7 @@ bool ReadAndShow(Attempt &a, mem::Block block, int waitMs, const std::function<v
         a.failed(said::ReadFailed);
         return false;
     }
-    show(a.link.ReplyText);
+    show(a.link.ReplyText());
     Progress(progress, 2);
     a.close();
     a.succeeded(said::ReadOk);
@@ -40,7 +40,7 @@ bool ReadBackAndCheck(Attempt &a, mem::Block block, int waitMs, const std::funct
 {
     a.send(ReadFrame(block.address, block.count));
     a.waitForRead(waitMs, block.count);
-    const bool match = a.replyHasLength(mem::ReplyLength(block.count)) && check(a.link.ReplyText);
+    const bool match = a.replyHasLength(mem::ReplyLength(block.count)) && check(a.link.ReplyText());
     a.close();
     if (!match) {
         // Back to empty before the message, as a failed read does.

@@ -29,8 +29,8 @@ void SetButton(const Operation &op, bool enabled)
 Outcome InternalError(RadioLink &link, const QString &what,
                       const std::function<void(const Message &, MessageKind)> &tell)
 {
-    if (link.Serial.IsOpen())
-        link.Serial.ClosePort();
+    if (link.Serial().IsOpen())
+        link.Serial().ClosePort();
     // What failed is in the Chinese text, which the command line prints beside the English.
     tell(what.isEmpty() ? said::InternalError : Message{said::InternalError.zh + u'\n' + what, said::InternalError.en},
          MessageKind::Internal);
@@ -110,13 +110,12 @@ TransactionResult RunTransaction(RadioLink &link, const Operation &op)
         disabled = true;
     }
 
-    link.ReplyText.clear();
-    link.DeviceLost = false;
+    link.StartRun();
     // A device that vanished is what the operator must hear about, once, whatever failed after it;
     // a retry that got through after the device came back is a success to tell as such.
     bool lossReported = false;
     const std::function<void(const Message &, MessageKind)> report = [&](const Message &message, MessageKind kind) {
-        if (!link.DeviceLost || kind == MessageKind::Success) {
+        if (!link.DeviceLost() || kind == MessageKind::Success) {
             tell(message, kind);
             return;
         }
@@ -125,7 +124,7 @@ TransactionResult RunTransaction(RadioLink &link, const Operation &op)
             tell(said::DeviceLost, MessageKind::Port);
         lossReported = true;
     };
-    ApplyPortName(link.Serial, op.port ? op.port() : QString());
+    ApplyPortName(link.Serial(), op.port ? op.port() : QString());
     Call(op.preparation);
 
     if (!op.sameRadio)
@@ -144,16 +143,16 @@ TransactionResult RunTransaction(RadioLink &link, const Operation &op)
         };
         try {
             Call(op.attemptStart);
-            link.Serial.OpenPort();
+            link.Serial().OpenPort();
             Delay(op.waitAfterOpenMs);
             // The login password was checked for GBK before the first attempt, but the field
             // stays editable during the waits: never send a "?" in its place.
             const auto password = ToGbk(op.loginPassword ? op.loginPassword() : QString());
-            if (password && link.Serial.SendBytes(LoginFrame(*password)))
+            if (password && link.Serial().SendBytes(LoginFrame(*password)))
                 result.framesSent = true;
             link.WaitForAcknowledgement(op.waitAfterLoginMs);
             if (!link.Acknowledged()) {
-                link.Serial.ClosePort();
+                link.Serial().ClosePort();
                 outcome = Outcome::LoginRefused;
                 if (last) {
                     failureMeaning = Outcome::LoginRefused;

@@ -62,14 +62,14 @@ struct Attempt {
     const std::function<void(const Message &, MessageKind)> &report;
     bool last;
 
-    void send(const QByteArray &frame) { link.Serial.SendBytes(frame); }
+    void send(const QByteArray &frame) { link.Serial().SendBytes(frame); }
     // The wait after a write frame, and after a read frame of `count` bytes.
     void waitForAcknowledgement(int fixedMs) { link.WaitForAcknowledgement(fixedMs); }
     void waitForRead(int fixedMs, std::uint8_t count) { link.WaitForRead(fixedMs, count); }
-    void close() { link.Serial.ClosePort(); }
+    void close() { link.Serial().ClosePort(); }
     bool acknowledged() const { return link.Acknowledged(); }
-    int chunksReceived() const { return link.ChunksReceived; }
-    bool replyHasLength(int characters) const { return link.ReplyText.size() == characters; }
+    int chunksReceived() const { return link.ChunksReceived(); }
+    bool replyHasLength(int characters) const { return link.ReplyText().size() == characters; }
     void succeeded(const Message &successMessage) const { report(successMessage, MessageKind::Success); }
     // Shows the failure message when this is the last attempt.
     void failed(const Message &failureMessage) const

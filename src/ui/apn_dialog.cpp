@@ -29,6 +29,12 @@ ApnDialog::ApnDialog(MainWindow &mainWindow) : SettingsDialog(mainWindow, QStrin
     passwordEdit = Place(new QLineEdit(this), fieldLeft, 83, fieldRight - fieldLeft, 27, 19);
     writeButton = MakeButton(QStringLiteral("写入"), 120, 144);
     readButton = MakeButton(QStringLiteral("读取"), 360, 144);
+    ui::NameControls({{nameLabel, "nameLabel"},
+                      {passwordLabel, "passwordLabel"},
+                      {nameEdit, "nameEdit"},
+                      {passwordEdit, "passwordEdit"},
+                      {writeButton, "writeButton"},
+                      {readButton, "readButton"}});
     setTabOrder(nameEdit, passwordEdit);
     setTabOrder(passwordEdit, writeButton);
     setTabOrder(writeButton, readButton);

@@ -25,9 +25,6 @@ protected:
     QWidget *FirstField() const override;
 
 private:
-    // Tests and benchmarks type and click through it (controls_for_test.h).
-    friend struct ApnDialogControls;
-
     QLabel *nameLabel, *passwordLabel;
     QLineEdit *nameEdit, *passwordEdit;
     QPushButton *writeButton, *readButton;

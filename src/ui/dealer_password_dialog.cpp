@@ -24,6 +24,12 @@ DealerPasswordDialog::DealerPasswordDialog(MainWindow &mainWindow)
     newPasswordEdit = Place(new QLineEdit(this), 157, 104, 209, 27, 19);
     changeButton = MakeButton(QStringLiteral("修改"), 96, 171);
     cancelButton = MakeButton(QStringLiteral("取消"), 288, 171);
+    ui::NameControls({{oldPasswordLabel, "oldPasswordLabel"},
+                      {newPasswordLabel, "newPasswordLabel"},
+                      {oldPasswordEdit, "oldPasswordEdit"},
+                      {newPasswordEdit, "newPasswordEdit"},
+                      {changeButton, "changeButton"},
+                      {cancelButton, "cancelButton"}});
     setTabOrder(oldPasswordEdit, newPasswordEdit);
     setTabOrder(newPasswordEdit, changeButton);
     setTabOrder(changeButton, cancelButton);

@@ -26,9 +26,6 @@ protected:
     QWidget *FirstField() const override;
 
 private:
-    // Tests and benchmarks type and click through it (controls_for_test.h).
-    friend struct DealerPasswordDialogControls;
-
     QLabel *oldPasswordLabel, *newPasswordLabel;
     QLineEdit *oldPasswordEdit, *newPasswordEdit;
     QPushButton *changeButton, *cancelButton;

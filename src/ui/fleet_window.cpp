@@ -70,7 +70,38 @@ FleetWindow::~FleetWindow() = default;
 void FleetWindow::buildControls()
 {
     auto *top = new QVBoxLayout(this);
+    buildLoginRow(top);
+    shared = new SharedSettingsForm(this);
+    top->addWidget(shared);
+    buildRowsArea(top);
+    buildTotalsRow(top);
+    buildReportRow(top);
+    buildSharedJobRow(top);
+    buildLanes(top);
+    ui::NameControls({{dealerPasswordEdit, "dealerPasswordEdit"},
+                      {loadProfileButton, "loadProfileButton"},
+                      {saveProfileButton, "saveProfileButton"},
+                      {loadCsvButton, "loadCsvButton"},
+                      {reportButton, "reportButton"},
+                      {csvLabel, "csvLabel"},
+                      {notesLabel, "notesLabel"},
+                      {totalsLabel, "totalsLabel"},
+                      {planLabel, "planLabel"},
+                      {heldRowsLabel, "heldRowsLabel"},
+                      {reportEdit, "reportEdit"},
+                      {sharedJobEdit, "sharedJobEdit"},
+                      {rowsTable, "rowsTable"},
+                      {portList, "portList"},
+                      {lanesTable, "lanesTable"},
+                      {startAllButton, "startAllButton"},
+                      {stopButton, "stopButton"},
+                      {automaticCheck, "automaticCheck"},
+                      {fastCheck, "fastCheck"}});
+    connectControls();
+}
 
+void FleetWindow::buildLoginRow(QVBoxLayout *top)
+{
     auto *login = new QHBoxLayout;
     login->addWidget(new QLabel(QStringLiteral("经销商密码:"), this));
     dealerPasswordEdit = new QLineEdit(this);
@@ -83,10 +114,10 @@ void FleetWindow::buildControls()
     login->addWidget(loadProfileButton);
     login->addWidget(saveProfileButton);
     top->addLayout(login);
+}
 
-    shared = new SharedSettingsForm(this);
-    top->addWidget(shared);
-
+void FleetWindow::buildRowsArea(QVBoxLayout *top)
+{
     auto *rowsBar = new QHBoxLayout;
     loadCsvButton = new QPushButton(QStringLiteral("载入表格"), this);
     rowsBar->addWidget(loadCsvButton);
@@ -117,7 +148,10 @@ void FleetWindow::buildControls()
     rowsTable->setColumnWidth(FleetRowsModel::IdColumn, 110);
     rowsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     top->addWidget(rowsTable, 3);
+}
 
+void FleetWindow::buildTotalsRow(QVBoxLayout *top)
+{
     totalsLabel = new QLabel(this);
     orderProgress = new OrderProgress(this);
     showTotals();
@@ -125,7 +159,10 @@ void FleetWindow::buildControls()
     totalsRow->addWidget(totalsLabel);
     totalsRow->addWidget(orderProgress, 1);
     top->addLayout(totalsRow);
+}
 
+void FleetWindow::buildReportRow(QVBoxLayout *top)
+{
     auto *reportRow = new QHBoxLayout;
     reportRow->addWidget(new QLabel(QStringLiteral("报告文件:"), this));
     reportEdit = new QLineEdit(this);
@@ -136,7 +173,10 @@ void FleetWindow::buildControls()
     handoverButton->setObjectName(QStringLiteral("handoverButton"));
     reportRow->addWidget(handoverButton);
     top->addLayout(reportRow);
+}
 
+void FleetWindow::buildSharedJobRow(QVBoxLayout *top)
+{
     auto *sharedRow = new QHBoxLayout;
     sharedRow->addWidget(new QLabel(QStringLiteral("共享任务:"), this));
     sharedJobEdit = new QLineEdit(this);
@@ -148,7 +188,10 @@ void FleetWindow::buildControls()
     heldRowsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     heldRowsLabel->hide();
     top->addWidget(heldRowsLabel);
+}
 
+void FleetWindow::buildLanes(QVBoxLayout *top)
+{
     auto *lanes = new QHBoxLayout;
     auto *portsColumn = new QVBoxLayout;
     portsColumn->addWidget(new QLabel(QStringLiteral("通讯端口:"), this));
@@ -165,6 +208,14 @@ void FleetWindow::buildControls()
     lanesTable->horizontalHeader()->setSectionResizeMode(StartColumn, QHeaderView::ResizeToContents);
     lanesTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lanesColumn->addWidget(lanesTable);
+    buildLaneButtons(lanesColumn);
+    buildScanBar(lanesColumn);
+    lanes->addLayout(lanesColumn, 2);
+    top->addLayout(lanes, 2);
+}
+
+void FleetWindow::buildLaneButtons(QVBoxLayout *lanesColumn)
+{
     auto *controls = new QHBoxLayout;
     startAllButton = new QPushButton(QStringLiteral("全部开始"), this);
     // Ticking it starts the lanes at once, as 全部开始 would: the text says so.
@@ -184,6 +235,10 @@ void FleetWindow::buildControls()
     controls->addStretch();
     controls->addWidget(stopButton);
     lanesColumn->addLayout(controls);
+}
+
+void FleetWindow::buildScanBar(QVBoxLayout *lanesColumn)
+{
     auto *scanBar = new QHBoxLayout;
     scanEdit = new QLineEdit(this);
     scanEdit->setObjectName(QStringLiteral("scanEdit"));
@@ -201,9 +256,10 @@ void FleetWindow::buildControls()
     scanBar->addWidget(scanEdit, 1);
     scanBar->addWidget(scanLabel, 2);
     lanesColumn->addLayout(scanBar);
-    lanes->addLayout(lanesColumn, 2);
-    top->addLayout(lanes, 2);
+}
 
+void FleetWindow::connectControls()
+{
     connect(loadProfileButton, &QPushButton::clicked, this, [this] { loadProfile(); });
     connect(saveProfileButton, &QPushButton::clicked, this, [this] { saveProfile(); });
     connect(loadCsvButton, &QPushButton::clicked, this, [this] { loadCsv(); });
@@ -554,6 +610,19 @@ bool FleetWindow::prepareRun()
     changedSinceRun_ = false;
     rows_ = prepared.checked.plan->rows;
     FleetRun *run = run_.get();
+    followRun(run);
+    addLaneButtons(run);
+    // Each such row's status names the port and time of the radio to check.
+    if (const auto unfinished = run->unfinishedRows(); !unfinished.isEmpty()
+        && ui::AskYesNo(this, QStringLiteral("上次写入中断的对讲机: %1 台 (见各行状态)。\n请先检查那些对讲机;"
+                                             "现在重新写入这些行吗?")
+                                  .arg(unfinished.size())))
+        run->retryUnfinished();
+    return true;
+}
+
+void FleetWindow::followRun(FleetRun *run)
+{
     showHeldRows();
     rowsModel->follow(rows_, run);
     orderProgress->follow(run);
@@ -574,6 +643,10 @@ bool FleetWindow::prepareRun()
         if (run == run_.get())
             runFinished();
     });
+}
+
+void FleetWindow::addLaneButtons(FleetRun *run)
+{
     lanesTable->setRowCount(run->laneCount());
     for (int lane = 0; lane < run->laneCount(); ++lane) {
         auto *start = new QPushButton(LaneStartText, lanesTable);
@@ -588,13 +661,6 @@ bool FleetWindow::prepareRun()
         lanesTable->setCellWidget(lane, StartColumn, start);
         showLane(lane);
     }
-    // Each such row's status names the port and time of the radio to check.
-    if (const auto unfinished = run->unfinishedRows(); !unfinished.isEmpty()
-        && ui::AskYesNo(this, QStringLiteral("上次写入中断的对讲机: %1 台 (见各行状态)。\n请先检查那些对讲机;"
-                                             "现在重新写入这些行吗?")
-                                  .arg(unfinished.size())))
-        run->retryUnfinished();
-    return true;
 }
 
 void FleetWindow::showLane(int lane)

@@ -18,6 +18,7 @@ class QListWidget;
 class QPushButton;
 class QTableView;
 class QTableWidget;
+class QVBoxLayout;
 
 namespace xiema {
 
@@ -74,9 +75,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // Tests and benchmarks type and click through it (controls_for_test.h).
-    friend struct FleetWindowControls;
-
     RecordKeeper &records_;
     QLineEdit *dealerPasswordEdit;
     QPushButton *loadProfileButton, *saveProfileButton;
@@ -118,9 +116,24 @@ private:
     void showScanTarget(const QString &refusal = {});
 
     void buildControls();
+    void buildLoginRow(QVBoxLayout *top);
+    // The sheet's name, its notes and plan, and its rows.
+    void buildRowsArea(QVBoxLayout *top);
+    void buildTotalsRow(QVBoxLayout *top);
+    void buildReportRow(QVBoxLayout *top);
+    void buildSharedJobRow(QVBoxLayout *top);
+    // The ports to choose from beside the lanes on the chosen ones.
+    void buildLanes(QVBoxLayout *top);
+    void buildLaneButtons(QVBoxLayout *lanesColumn);
+    void buildScanBar(QVBoxLayout *lanesColumn);
+    void connectControls();
     void bindKeys();
     // A run whose lanes are the chosen ports and whose rows are the checked plan; false after a message.
     bool prepareRun();
+    // The rows, the totals and the lanes shown as the new run changes them.
+    void followRun(FleetRun *run);
+    // A start button on each lane: it starts the lane, or writes again a row the radio holds part of.
+    void addLaneButtons(FleetRun *run);
     // The rows as planned, each shown done when the report already says so.
     void fillRows(const QList<FleetRow> &rows);
     void showLane(int lane);

@@ -3,9 +3,12 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <initializer_list>
+#include <utility>
 
 class QLabel;
 class QLineEdit;
+class QObject;
 class QWidget;
 
 namespace xiema::ui {
@@ -26,6 +29,10 @@ template <class W> W *Place(W *control, int left, int top, int width, int height
     control->setFont(SongTi(fontHeight));
     return control;
 }
+
+// Names each control after what it is: tests and the benchmark find a control by its name, never
+// by the member that holds it.
+void NameControls(std::initializer_list<std::pair<QObject *, const char *>> controls);
 
 QLabel *MakeLabel(QWidget *parent, const QString &text, int left, int top, int width, int height, int fontHeight,
                   bool bold = false);

@@ -29,6 +29,16 @@ GpsDialog::GpsDialog(MainWindow &mainWindow) : SettingsDialog(mainWindow, QStrin
     writeButton = MakeButton(QStringLiteral("写入"), 136, 193);
     readButton = MakeButton(QStringLiteral("读取"), 360, 193);
     terminalIdEdit = Place(new QLineEdit(this), 144, 144, 385, 27, 19);
+    ui::NameControls({{serverAddressLabel, "serverAddressLabel"},
+                      {serverPortLabel, "serverPortLabel"},
+                      {terminalPhoneLabel, "terminalPhoneLabel"},
+                      {terminalIdLabel, "terminalIdLabel"},
+                      {serverAddressEdit, "serverAddressEdit"},
+                      {serverPortEdit, "serverPortEdit"},
+                      {terminalPhoneEdit, "terminalPhoneEdit"},
+                      {terminalIdEdit, "terminalIdEdit"},
+                      {writeButton, "writeButton"},
+                      {readButton, "readButton"}});
     // The terminal ID comes last in the tab order, though it sits above the buttons.
     setTabOrder(serverAddressEdit, serverPortEdit);
     setTabOrder(serverPortEdit, terminalPhoneEdit);

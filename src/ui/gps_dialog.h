@@ -25,9 +25,6 @@ protected:
     QWidget *FirstField() const override;
 
 private:
-    // Tests and benchmarks type and click through it (controls_for_test.h).
-    friend struct GpsDialogControls;
-
     QLabel *serverAddressLabel, *serverPortLabel, *terminalPhoneLabel, *terminalIdLabel;
     QLineEdit *serverAddressEdit, *serverPortEdit, *terminalPhoneEdit, *terminalIdEdit;
     QPushButton *writeButton, *readButton;

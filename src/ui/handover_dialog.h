@@ -36,8 +36,6 @@ public:
     void printLabels();
 
 private:
-    friend struct HandoverDialogControls;
-
     QLabel *countLabel;
     QLineEdit *orderEdit;
     QComboBox *labelSizeBox;

@@ -46,7 +46,7 @@ MainWindow::MainWindow(RecordKeeper &records) : records_(records)
     // Outer 762 x 554 with the frame; the controls keep their places when it is resized.
     setGeometry(394 + 8, 131 + 31, 746, 515);
     setFont(ui::SongTi(16));
-    radio_.Waits = ConfiguredWaits();
+    radio_.SetWaits(ConfiguredWaits());
     buildControls();
     bindKeys();
     startUp();
@@ -64,6 +64,17 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::buildControls()
 {
+    placeLoginAndPort();
+    placeWindowButtons();
+    placeSettingsFields();
+    placeProgressAndOperations();
+    nameControls();
+    orderTabs();
+    connectButtons();
+}
+
+void MainWindow::placeLoginAndPort()
+{
     titleLabel = MakeLabel(this, QStringLiteral("CDMA对讲机写码软件"), 200, 32, 328, 35, 35, true);
     dealerPasswordLabel = MakeLabel(this, QStringLiteral("经销商密码:"), 160, 96, 116, 21, 21);
     dealerPasswordEdit = Place(new QLineEdit(DefaultDealerPassword(), this), 280, 96, 209, 27, 19);
@@ -72,6 +83,10 @@ void MainWindow::buildControls()
     portLabel = MakeLabel(this, QStringLiteral("通讯端口  :"), 160, 136, 117, 21, 21);
     portBox = Place(new QComboBox(this), 280, 136, 209, 27, 19);
     portBox->setEditable(false);
+}
+
+void MainWindow::placeWindowButtons()
+{
     apnButton = Place(new QPushButton(QStringLiteral("APN设置"), this), 512, 136, 89, 33, 19);
     gpsButton = Place(new QPushButton(QStringLiteral("GPS设置"), this), 624, 136, 89, 33, 19);
     // Below the dialogs' buttons, in the column the dialogs' buttons started.
@@ -79,6 +94,10 @@ void MainWindow::buildControls()
     backupButton = Place(new QPushButton(QStringLiteral("备份"), this), 512, 216, 89, 33, 19);
     restoreButton = Place(new QPushButton(QStringLiteral("恢复"), this), 624, 216, 89, 33, 19);
     recordsButton = Place(new QPushButton(QStringLiteral("记录"), this), 512, 256, 201, 33, 19);
+}
+
+void MainWindow::placeSettingsFields()
+{
     ipLabel = MakeLabel(this, QStringLiteral("IP地址    :"), 160, 176, 119, 21, 21);
     ipEdits[0] = Place(new QLineEdit(QStringLiteral("0"), this), 280, 176, 41, 27, 19);
     ipDots[0] = MakeLabel(this, QStringLiteral("."), 329, 184, 10, 19, 19);
@@ -99,6 +118,10 @@ void MainWindow::buildControls()
     newDealerPasswordCheck = Place(new QCheckBox(QStringLiteral("设置经销商新密码:"), this), 168, 336, 201, 33, 21);
     newDealerPasswordEdit = Place(new QLineEdit(this), 376, 336, 113, 27, 19);
     newDealerPasswordEdit->setEnabled(false);
+}
+
+void MainWindow::placeProgressAndOperations()
+{
     progressLabel = MakeLabel(this, QStringLiteral("进度:"), 160, 384, 53, 21, 21);
     progressBar = Place(new QProgressBar(this), 216, 384, 281, 25, 16);
     progressBar->setRange(0, 71);
@@ -110,7 +133,46 @@ void MainWindow::buildControls()
     writeButton = Place(new QPushButton(QStringLiteral("写入"), this), 160, 440, 57, 41, 19);
     readButton = Place(new QPushButton(QStringLiteral("读取"), this), 312, 440, 57, 41, 19);
     clearButton = Place(new QPushButton(QStringLiteral("清空"), this), 440, 440, 57, 41, 19);
+}
 
+void MainWindow::nameControls()
+{
+    ui::NameControls({{titleLabel, "titleLabel"},
+                      {dealerPasswordLabel, "dealerPasswordLabel"},
+                      {portLabel, "portLabel"},
+                      {ipLabel, "ipLabel"},
+                      {accountLabel, "accountLabel"},
+                      {accountPasswordLabel, "accountPasswordLabel"},
+                      {phoneLabel, "phoneLabel"},
+                      {progressLabel, "progressLabel"},
+                      {dealerPasswordEdit, "dealerPasswordEdit"},
+                      {accountEdit, "accountEdit"},
+                      {accountPasswordEdit, "accountPasswordEdit"},
+                      {newDealerPasswordEdit, "newDealerPasswordEdit"},
+                      {portBox, "portBox"},
+                      {writeButton, "writeButton"},
+                      {readButton, "readButton"},
+                      {clearButton, "clearButton"},
+                      {dealerPasswordButton, "dealerPasswordButton"},
+                      {apnButton, "apnButton"},
+                      {gpsButton, "gpsButton"},
+                      {fleetButton, "fleetButton"},
+                      {backupButton, "backupButton"},
+                      {restoreButton, "restoreButton"},
+                      {recordsButton, "recordsButton"},
+                      {phoneGroup, "phoneGroup"},
+                      {phoneOnButton, "phoneOnButton"},
+                      {phoneOffButton, "phoneOffButton"},
+                      {newDealerPasswordCheck, "newDealerPasswordCheck"},
+                      {progressBar, "progressBar"}});
+    for (size_t k = 0; k < ipEdits.size(); ++k)
+        ipEdits[k]->setObjectName(QStringLiteral("ipEdit%1").arg(k));
+    for (size_t k = 0; k < ipDots.size(); ++k)
+        ipDots[k]->setObjectName(QStringLiteral("ipDot%1").arg(k));
+}
+
+void MainWindow::orderTabs()
+{
     const QList<QWidget *> tabOrder{writeButton,
                                     portBox,
                                     ipEdits[0],
@@ -135,7 +197,10 @@ void MainWindow::buildControls()
     for (qsizetype k = 1; k < tabOrder.size(); ++k)
         setTabOrder(tabOrder[k - 1], tabOrder[k]);
     writeButton->setFocus(Qt::OtherFocusReason);
+}
 
+void MainWindow::connectButtons()
+{
     connect(writeButton, &QPushButton::clicked, this, [this] { writeSettings(); });
     connect(readButton, &QPushButton::clicked, this, [this] { readSettings(); });
     connect(clearButton, &QPushButton::clicked, this, [this] { clearFields(); });

@@ -89,9 +89,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // Tests and benchmarks type and click through it (controls_for_test.h).
-    friend struct MainWindowControls;
-
     RadioLink radio_;
     QLabel *titleLabel, *dealerPasswordLabel, *portLabel, *ipLabel, *accountLabel, *accountPasswordLabel, *phoneLabel,
         *progressLabel;
@@ -114,6 +111,14 @@ private:
     // What the running read found, for its record.
     ReadMainSettingsResult lastRead_;
     void buildControls();
+    void placeLoginAndPort();
+    // The dialogs' and the other windows' buttons, right of the fields.
+    void placeWindowButtons();
+    void placeSettingsFields();
+    void placeProgressAndOperations();
+    void nameControls();
+    void orderTabs();
+    void connectButtons();
     void bindKeys();
     QStringList fillPortBox();
     // The operator picked another port in the box.

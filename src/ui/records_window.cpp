@@ -83,7 +83,26 @@ RecordsWindow::RecordsWindow(RecordStore *store, QWidget *parent) : QWidget(pare
 void RecordsWindow::buildControls()
 {
     auto *top = new QVBoxLayout(this);
+    buildFilterBar(top);
+    buildErrorLabel(top);
+    buildRecordsTable(top);
+    buildBottomBar(top);
+    ui::NameControls({{searchEdit, "searchEdit"},
+                      {dateCheck, "dateCheck"},
+                      {fromDateEdit, "fromDateEdit"},
+                      {toDateEdit, "toDateEdit"},
+                      {outcomeBox, "outcomeBox"},
+                      {operationBox, "operationBox"},
+                      {refreshButton, "refreshButton"},
+                      {exportButton, "exportButton"},
+                      {recordsTable, "recordsTable"},
+                      {countLabel, "countLabel"},
+                      {errorLabel, "errorLabel"}});
+    connectControls();
+}
 
+void RecordsWindow::buildFilterBar(QVBoxLayout *top)
+{
     auto *filterBar = new QHBoxLayout;
     filterBar->addWidget(new QLabel(QStringLiteral("查找:"), this));
     searchEdit = new QLineEdit(this);
@@ -123,7 +142,10 @@ void RecordsWindow::buildControls()
         operationBox->addItem(ui::OperationText(operation), operation);
     filterBar->addWidget(operationBox);
     top->addLayout(filterBar);
+}
 
+void RecordsWindow::buildErrorLabel(QVBoxLayout *top)
+{
     // Where the store could not be read; hidden while it can.
     errorLabel = new QLabel(this);
     errorLabel->setWordWrap(true);
@@ -131,7 +153,10 @@ void RecordsWindow::buildControls()
     errorLabel->setStyleSheet(QStringLiteral("QLabel { color: #b00000; background: white; padding: 4px; }"));
     errorLabel->hide();
     top->addWidget(errorLabel);
+}
 
+void RecordsWindow::buildRecordsTable(QVBoxLayout *top)
+{
     recordsModel = new RecordsModel(store_, this);
     recordsTable = new QTableView(this);
     recordsTable->setModel(recordsModel);
@@ -159,7 +184,10 @@ void RecordsWindow::buildControls()
     recordsTable->horizontalHeader()->setSortIndicator(RecordsModel::TimeColumn, Qt::DescendingOrder);
     recordsTable->setSortingEnabled(true);
     top->addWidget(recordsTable, 1);
+}
 
+void RecordsWindow::buildBottomBar(QVBoxLayout *top)
+{
     auto *bottomBar = new QHBoxLayout;
     countLabel = new QLabel(this);
     bottomBar->addWidget(countLabel, 1);
@@ -176,7 +204,10 @@ void RecordsWindow::buildControls()
     handoverButton->setObjectName(QStringLiteral("handoverButton"));
     bottomBar->addWidget(handoverButton);
     top->addLayout(bottomBar);
+}
 
+void RecordsWindow::connectControls()
+{
     searchTimer_ = new QTimer(this);
     searchTimer_->setSingleShot(true);
     searchTimer_->setInterval(SearchPauseMs);

@@ -17,6 +17,7 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class QTimer;
+class QVBoxLayout;
 
 namespace xiema {
 
@@ -56,9 +57,6 @@ public:
     QList<documents::HandoverRadio> selectedRadios() const;
 
 private:
-    // Tests and benchmarks type and click through it (controls_for_test.h).
-    friend struct RecordsWindowControls;
-
     QLineEdit *searchEdit;
     QLineEdit *serialEdit; // only the radio of this number (机身号)
     QCheckBox *dateCheck;
@@ -71,6 +69,11 @@ private:
     QLabel *countLabel, *errorLabel;
 
     void buildControls();
+    void buildFilterBar(QVBoxLayout *top);
+    void buildErrorLabel(QVBoxLayout *top);
+    void buildRecordsTable(QVBoxLayout *top);
+    void buildBottomBar(QVBoxLayout *top);
+    void connectControls();
     void showCount();
     void showError(const QString &error);
 

@@ -14,6 +14,7 @@ namespace xiema {
 
 SharedSettingsForm::SharedSettingsForm(QWidget *parent) : QWidget(parent)
 {
+    setObjectName(QStringLiteral("sharedSettingsForm"));
     buildControls();
     bindKeys();
 }
@@ -74,6 +75,18 @@ void SharedSettingsForm::buildControls()
     gpsGrid->addWidget(gpsPortEdit, 1, 1);
     gpsGrid->addWidget(new QLabel(QStringLiteral("终端手机号、ID取自CSV"), gpsGroup), 2, 0, 1, 2);
     shared->addWidget(gpsGroup);
+
+    ui::NameControls({{mainGroup, "mainGroup"},
+                      {apnGroup, "apnGroup"},
+                      {gpsGroup, "gpsGroup"},
+                      {phoneOnButton, "phoneOnButton"},
+                      {phoneOffButton, "phoneOffButton"},
+                      {apnNameEdit, "apnNameEdit"},
+                      {apnPasswordEdit, "apnPasswordEdit"},
+                      {gpsAddressEdit, "gpsAddressEdit"},
+                      {gpsPortEdit, "gpsPortEdit"}});
+    for (size_t k = 0; k < ipEdits.size(); ++k)
+        ipEdits[k]->setObjectName(QStringLiteral("ipEdit%1").arg(k));
 
     for (QGroupBox *group : {mainGroup, apnGroup, gpsGroup})
         connect(group, &QGroupBox::toggled, this, &SharedSettingsForm::changed);

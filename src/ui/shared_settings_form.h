@@ -27,9 +27,6 @@ signals:
     void changed();
 
 private:
-    // Tests and benchmarks type and click through it (controls_for_test.h).
-    friend struct SharedSettingsFormControls;
-
     // Checkable: a part left unchecked is written to no radio.
     QGroupBox *mainGroup, *apnGroup, *gpsGroup;
     std::array<QLineEdit *, 4> ipEdits;

@@ -9,7 +9,7 @@ int PrintOperationTimes(RadioLink &link, Session &session, int reps, QTextStream
     out << "| operation | floor (ms) | wall (ms) | over floor | CPU / wall | ok | reply waits (ms) | against floor | ok |\n";
     out << "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n";
     int failures = 0;
-    const WaitMode waits = link.Waits;
+    const WaitMode waits = link.Waits();
     for (const Bench &b : Benches()) {
         double wall = 0;
         double cpu = 0;
@@ -17,14 +17,14 @@ int PrintOperationTimes(RadioLink &link, Session &session, int reps, QTextStream
         double replyWall = 0;
         int replyOk = 0;
         for (int k = 0; k < reps; ++k) {
-            link.Waits = WaitMode::Fixed;
+            link.SetWaits(WaitMode::Fixed);
             QElapsedTimer clock;
             const double cpuBefore = ProcessCpuMs();
             clock.start();
             ok += b.run(link, session) == Outcome::Success;
             wall += double(clock.nsecsElapsed()) / 1e6;
             cpu += ProcessCpuMs() - cpuBefore;
-            link.Waits = WaitMode::Reply;
+            link.SetWaits(WaitMode::Reply);
             clock.start();
             replyOk += b.run(link, session) == Outcome::Success;
             replyWall += double(clock.nsecsElapsed()) / 1e6;
@@ -40,7 +40,7 @@ int PrintOperationTimes(RadioLink &link, Session &session, int reps, QTextStream
             << " × | " << replyOk << "/" << reps << " |\n";
         out.flush();
     }
-    link.Waits = waits;
+    link.SetWaits(waits);
     return failures;
 }
 

@@ -1,7 +1,7 @@
 // xiema-bench-records-window: how long the records window takes to show its first rows over a
 // SQLite store of a million records, opened and then searched, filtered, sorted and scrolled as
 // an operator would. Prints a Markdown table (xiema-bench --records-window runs it).
-#include "ui/controls_for_test.h"
+#include "support/window_controls.h"
 #include "ui/message_box.h"
 #include "ui/records_model.h"
 #include "ui/records_window.h"

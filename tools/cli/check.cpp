@@ -96,6 +96,144 @@ QList<PlanProblem> UnfinishedRows(const FleetPlanResult &read, const QString &ro
     return problems;
 }
 
+// Bytes made here go out after what the stream holds, and the buffer starts again.
+void WriteThrough(QTextStream &stream, QByteArray &bytes)
+{
+    stream.flush();
+    if (QIODevice *device = stream.device())
+        device->write(bytes);
+    else
+        stream << QString::fromUtf8(bytes);
+    bytes.resize(0);
+}
+
+void AppendProblems(QByteArray &json, const char *name, const QList<PlanProblem> &list)
+{
+    json += ",\"";
+    json += name;
+    json += "\":[";
+    for (qsizetype k = 0; k < list.size(); ++k) {
+        json += k ? ",{\"where\":" : "{\"where\":";
+        AppendJsonString(json, list[k].where);
+        json += ",\"message\":";
+        AppendJsonString(json, list[k].en);
+        json += '}';
+    }
+    json += ']';
+}
+
+// Never a password: the dealer's screen and a saved output are no place for one.
+void AppendRadios(QTextStream &stream, QByteArray &json, const FleetPlan &plan)
+{
+    bool first = true;
+    for (const FleetRow &row : plan.rows) {
+        json += first ? "{\"row\":" : ",{\"row\":";
+        first = false;
+        AppendNumber(json, row.line);
+        if (plan.main) {
+            json += ",\"account\":";
+            AppendJsonString(json, row.account);
+        }
+        if (plan.gps) {
+            json += ",\"phone\":";
+            AppendJsonString(json, row.phone);
+            json += ",\"id\":";
+            AppendJsonString(json, row.id);
+        }
+        if (plan.numbered) {
+            json += ",\"serial\":";
+            AppendJsonString(json, row.serial);
+        }
+        json += '}';
+        if (json.size() > 1 << 16)
+            WriteThrough(stream, json);
+    }
+}
+
+// One JSON object on one line, written as it is made: a plan of many rows is never held twice
+// over as a document.
+void WriteJson(QTextStream &stream, const FleetPlanResult &read, const QString &rowsPath, int code)
+{
+    QByteArray json;
+    json += read.plan ? "{\"ok\":true" : "{\"ok\":false";
+    json += ",\"exitCode\":";
+    AppendNumber(json, code);
+    json += ",\"rows\":";
+    AppendJsonString(json, rowsPath);
+    if (!read.sheet.isEmpty()) {
+        json += ",\"sheet\":";
+        AppendJsonString(json, read.sheet);
+        json += ",\"otherSheets\":[";
+        for (qsizetype k = 0; k < read.otherSheets.size(); ++k) {
+            if (k)
+                json += ',';
+            AppendJsonString(json, read.otherSheets[k]);
+        }
+        json += ']';
+    } else if (!read.separator.isNull()) {
+        json += ",\"separator\":";
+        AppendJsonString(json, SeparatorShown(read.separator));
+    }
+    AppendProblems(json, "notes", read.notes);
+    AppendProblems(json, "problems", read.problems);
+    json += ",\"radios\":[";
+    if (read.plan)
+        AppendRadios(stream, json, *read.plan);
+    json += "]}\n";
+    WriteThrough(stream, json);
+}
+
+// Where the rows were read, and the plan's notes.
+void PrintSource(QTextStream &out, const FleetPlanResult &read, const QString &rowsPath)
+{
+    out << "rows: " << rowsPath << '\n';
+    if (!read.sheet.isEmpty()) {
+        out << "sheet: " << read.sheet << '\n';
+        if (!read.otherSheets.isEmpty())
+            out << "other visible sheets (not read): " << read.otherSheets.join(QStringLiteral(", ")) << '\n';
+    } else if (!read.separator.isNull()) {
+        out << "separator: " << SeparatorShown(read.separator) << '\n';
+    }
+    for (const PlanProblem &note : read.notes)
+        out << "note: " << note.english() << '\n';
+}
+
+// The rows as UTF-8 made here, a few thousand lines at a time: the stream's own number
+// formatting and conversion cost about as much as reading a sheet's rows.
+void PrintRows(QTextStream &out, const FleetPlan &plan)
+{
+    QStringList columns{QStringLiteral("row")};
+    if (plan.main)
+        columns << QStringLiteral("account");
+    if (plan.gps)
+        columns << QStringLiteral("phone") << QStringLiteral("id");
+    if (plan.numbered)
+        columns << QStringLiteral("serial");
+    out << columns.join(u'\t') << '\n';
+    QByteArray lines;
+    for (const FleetRow &row : plan.rows) {
+        AppendNumber(lines, row.line);
+        if (plan.main) {
+            lines += '\t';
+            AppendUtf8(lines, row.account);
+        }
+        if (plan.gps) {
+            lines += '\t';
+            AppendUtf8(lines, row.phone);
+            lines += '\t';
+            AppendUtf8(lines, row.id);
+        }
+        if (plan.numbered) {
+            lines += '\t';
+            AppendUtf8(lines, row.serial);
+        }
+        lines += '\n';
+        if (lines.size() > 1 << 16)
+            WriteThrough(out, lines);
+    }
+    WriteThrough(out, lines);
+}
+
 } // namespace
 
 QString CheckUsage()
@@ -124,136 +262,14 @@ int CommandCheck(Context &c)
     }
     const int code = read.plan ? ExitOk : ExitInputError;
     if (c.json) {
-        // One JSON object on one line, written as it is made: a plan of many rows is never held
-        // twice over as a document.
-        QTextStream &stream = c.io.out;
-        QByteArray json;
-        const auto flush = [&stream, &json] {
-            stream.flush();
-            if (QIODevice *device = stream.device())
-                device->write(json);
-            else
-                stream << QString::fromUtf8(json);
-            json.resize(0);
-        };
-        const auto problemsArray = [&json](const char *name, const QList<PlanProblem> &list) {
-            json += ",\"";
-            json += name;
-            json += "\":[";
-            for (qsizetype k = 0; k < list.size(); ++k) {
-                json += k ? ",{\"where\":" : "{\"where\":";
-                AppendJsonString(json, list[k].where);
-                json += ",\"message\":";
-                AppendJsonString(json, list[k].en);
-                json += '}';
-            }
-            json += ']';
-        };
-        json += read.plan ? "{\"ok\":true" : "{\"ok\":false";
-        json += ",\"exitCode\":";
-        AppendNumber(json, code);
-        json += ",\"rows\":";
-        AppendJsonString(json, positional[2]);
-        if (!read.sheet.isEmpty()) {
-            json += ",\"sheet\":";
-            AppendJsonString(json, read.sheet);
-            json += ",\"otherSheets\":[";
-            for (qsizetype k = 0; k < read.otherSheets.size(); ++k) {
-                if (k)
-                    json += ',';
-                AppendJsonString(json, read.otherSheets[k]);
-            }
-            json += ']';
-        } else if (!read.separator.isNull()) {
-            json += ",\"separator\":";
-            AppendJsonString(json, SeparatorShown(read.separator));
-        }
-        problemsArray("notes", read.notes);
-        problemsArray("problems", read.problems);
-        json += ",\"radios\":[";
-        if (read.plan) {
-            // Never a password: the dealer's screen and a saved output are no place for one.
-            bool first = true;
-            for (const FleetRow &row : read.plan->rows) {
-                json += first ? "{\"row\":" : ",{\"row\":";
-                first = false;
-                AppendNumber(json, row.line);
-                if (read.plan->main) {
-                    json += ",\"account\":";
-                    AppendJsonString(json, row.account);
-                }
-                if (read.plan->gps) {
-                    json += ",\"phone\":";
-                    AppendJsonString(json, row.phone);
-                    json += ",\"id\":";
-                    AppendJsonString(json, row.id);
-                }
-                if (read.plan->numbered) {
-                    json += ",\"serial\":";
-                    AppendJsonString(json, row.serial);
-                }
-                json += '}';
-                if (json.size() > 1 << 16)
-                    flush();
-            }
-        }
-        json += "]}\n";
-        flush();
+        WriteJson(c.io.out, read, positional[2], code);
         return code;
     }
     QTextStream &out = c.io.out;
-    out << "rows: " << positional[2] << '\n';
-    if (!read.sheet.isEmpty()) {
-        out << "sheet: " << read.sheet << '\n';
-        if (!read.otherSheets.isEmpty())
-            out << "other visible sheets (not read): " << read.otherSheets.join(QStringLiteral(", ")) << '\n';
-    } else if (!read.separator.isNull()) {
-        out << "separator: " << SeparatorShown(read.separator) << '\n';
-    }
-    for (const PlanProblem &note : read.notes)
-        out << "note: " << note.english() << '\n';
+    PrintSource(out, read, positional[2]);
     if (read.plan) {
         const FleetPlan &plan = *read.plan;
-        QStringList columns{QStringLiteral("row")};
-        if (plan.main)
-            columns << QStringLiteral("account");
-        if (plan.gps)
-            columns << QStringLiteral("phone") << QStringLiteral("id");
-        if (plan.numbered)
-            columns << QStringLiteral("serial");
-        out << columns.join(u'\t') << '\n';
-        // The rows as UTF-8 made here, a few thousand lines at a time: the stream's own number
-        // formatting and conversion cost about as much as reading a sheet's rows.
-        QByteArray lines;
-        const auto flush = [&out, &lines] {
-            out.flush();
-            if (QIODevice *device = out.device())
-                device->write(lines);
-            else
-                out << QString::fromUtf8(lines);
-            lines.resize(0);
-        };
-        for (const FleetRow &row : plan.rows) {
-            AppendNumber(lines, row.line);
-            if (plan.main) {
-                lines += '\t';
-                AppendUtf8(lines, row.account);
-            }
-            if (plan.gps) {
-                lines += '\t';
-                AppendUtf8(lines, row.phone);
-                lines += '\t';
-                AppendUtf8(lines, row.id);
-            }
-            if (plan.numbered) {
-                lines += '\t';
-                AppendUtf8(lines, row.serial);
-            }
-            lines += '\n';
-            if (lines.size() > 1 << 16)
-                flush();
-        }
-        flush();
+        PrintRows(out, plan);
         out << QStringLiteral("plan sound: %1 radio%2\n").arg(plan.rows.size()).arg(plan.rows.size() == 1 ? "" : "s");
         return code;
     }

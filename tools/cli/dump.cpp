@@ -21,7 +21,7 @@ public:
     {
         return [this](const Operation &op, const QString &what) {
             RadioLink link;
-            link.Waits = waits_;
+            link.SetWaits(waits_);
             const TransactionResult result = RunTransaction(link, op);
             held_.append({what, result});
             return result;

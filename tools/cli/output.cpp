@@ -77,7 +77,7 @@ QJsonObject ResultJson(Outcome outcome, const QStringList &messages, PortCause c
 TransactionResult RunAndReport(Context &c, const Operation &op, const QString &what)
 {
     RadioLink link;
-    link.Waits = c.waits();
+    link.SetWaits(c.waits());
     const TransactionResult result = RunTransaction(link, op);
     Report(c, result, what);
     return result;

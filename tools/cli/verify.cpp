@@ -51,7 +51,7 @@ int CommandVerify(Context &c)
     keeper.mergeSpool(&error);
     error.clear();
     RadioLink link;
-    link.Waits = c.waits();
+    link.SetWaits(c.waits());
     const RadioCheck check = CheckRadio(link, c.session, keeper.store(), serial, passwords, &error);
     if (!error.isEmpty())
         return c.fileError(QStringLiteral("无法读取记录 (cannot read the records) %1: %2").arg(keeper.store().where(), error));

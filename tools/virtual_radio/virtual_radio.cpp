@@ -327,39 +327,10 @@ void VirtualRadio::answer(const QByteArray &bytes)
 
 void VirtualRadio::handleFrame(const QByteArray &frame)
 {
-    RadioFaults f;
-    int framesSoFar = 0;
-    bool hung = false;
-    bool busy = false;
     // The swap due at this frame, and when.
     std::optional<RadioSwap> swapping;
-    {
-        std::lock_guard lock(mutex_);
-        if (swap_) {
-            ++framesSinceSwapSet_;
-            if (swapMatchesLocked(frame)) {
-                swapping = swap_;
-                swap_.reset();
-            }
-        }
-        if (swapping && swapping->moment == RadioSwap::Moment::Lost) {
-            // Taken off as the frame arrived: it reaches neither radio.
-            offUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(swapping->offMs);
-            swapLocked(swapping->next);
-            return;
-        }
-        if (swapping && swapping->moment == RadioSwap::Moment::Unanswered) {
-            // Taken in, then the radio is gone before it answers.
-            if (frame.size() >= 4 && frame[0] == 'W' && frame[1] == '\0' && loggedIn_) {
-                const auto address = std::uint8_t(frame[2]);
-                const int room = MemorySize - address;
-                memory_.replace(address, std::min(int(frame.size() - 4), room), frame.mid(4, room));
-            }
-            offUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(swapping->offMs);
-            swapLocked(swapping->next);
-            return;
-        }
-    }
+    if (swappedBeforeAnswer(frame, swapping))
+        return;
     const auto swapAfterAnswer = qScopeGuard([&] {
         if (!swapping)
             return;
@@ -367,30 +338,12 @@ void VirtualRadio::handleFrame(const QByteArray &frame)
         offUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(swapping->offMs);
         swapLocked(swapping->next);
     });
-    {
-        std::lock_guard lock(mutex_);
-        frames_.append(frame);
-        framesSoFar = int(frames_.size());
-        f = faults_;
-        // Still committing what it took: the frame is heard and dropped.
-        if (f.busyAfterReplyMs > 0
-            && std::chrono::steady_clock::now() - lastReply_ < std::chrono::milliseconds(f.busyAfterReplyMs))
-            busy = true;
-        const bool write = !busy && frame.size() >= 4 && frame[0] == 'W' && frame[1] == '\0';
-        if (write)
-            ++writesSeen_;
-        hung = f.hangsAtFirstWrite && writesSeen_ > 0;
-        // The write it hangs at is kept, unanswered.
-        if (hung && write && writesSeen_ == 1) {
-            const auto address = std::uint8_t(frame[2]);
-            const int room = MemorySize - address;
-            memory_.replace(address, std::min(int(frame.size() - 4), room), frame.mid(4, room));
-        }
-    }
-    emit logged(busy ? describe(frame) + QStringLiteral(" (busy: dropped)") : describe(frame));
-    if (busy)
+    const Heard heard = hear(frame);
+    const RadioFaults &f = heard.faults;
+    emit logged(heard.busy ? describe(frame) + QStringLiteral(" (busy: dropped)") : describe(frame));
+    if (heard.busy)
         return;
-    if (f.hangUpAfterFrames >= 0 && framesSoFar > f.hangUpAfterFrames) {
+    if (f.hangUpAfterFrames >= 0 && heard.framesSoFar > f.hangUpAfterFrames) {
         // The cable is pulled: the port vanishes under the tool.
         running_ = false;
         hangUp();
@@ -398,25 +351,13 @@ void VirtualRadio::handleFrame(const QByteArray &frame)
     }
     const QByteArray ack = f.doubleAck ? QByteArray(2, char(Ack)) : QByteArray(1, char(Ack));
 
-    if (hung) {
+    if (heard.hung) {
         if (frame.startsWith(LoginPrefix))
             answer(QByteArray(1, char(Nak)));
         return;
     }
     if (frame.startsWith(LoginPrefix)) {
-        const QByteArray password = frame.mid(LoginPrefix.size());
-        bool accept = false;
-        {
-            std::lock_guard lock(mutex_);
-            ++loginsSeen_;
-            const int length = static_cast<unsigned char>(memory_[DealerAddress]);
-            const QByteArray expected
-                = length >= 1 && length <= 7 ? memory_.mid(DealerAddress + 1, length) : factoryPassword_;
-            const bool refused = f.refuseLogins < 0 || loginsSeen_ <= f.refuseLogins;
-            accept = !refused && !expected.isEmpty() && password == expected;
-            loggedIn_ = accept;
-        }
-        answer(accept ? ack : QByteArray(1, char(Nak)));
+        answerLogin(frame, f, ack);
         return;
     }
     if (f.silentAfterLogin)
@@ -433,46 +374,123 @@ void VirtualRadio::handleFrame(const QByteArray &frame)
         answer(QByteArray(1, char(Nak)));
         return;
     }
-    if (write) {
-        const auto address = std::uint8_t(frame[2]);
-        QByteArray data = frame.mid(4);
-        if (f.refuseWriteAt.count(address)) {
-            answer(QByteArray(1, char(Nak)));
-            return;
-        }
-        if (address == PhoneAddress && !f.storePhoneAs.isEmpty())
-            data = QByteArray(1, char(12)) + f.storePhoneAs.left(12);
-        if (!f.ignoreWriteAt.count(address)) {
-            std::lock_guard lock(mutex_);
-            const int room = MemorySize - address;
-            memory_.replace(address, std::min(int(data.size()), room), data.left(room));
-        }
-        emit wrote();
-        if (!f.unansweredWriteAt.count(address))
-            answer(ack);
-        return;
-    }
-    if (frame.size() == 4 && frame[0] == 'R' && frame[1] == '\0') {
-        int readsSoFar = 0;
-        {
-            std::lock_guard lock(mutex_);
-            readsSoFar = ++readsSeen_;
-        }
-        if (f.silentReads || readsSoFar <= f.unansweredReads)
-            return;
-        const auto address = std::uint8_t(frame[2]);
-        const auto count = std::uint8_t(frame[3]);
-        QByteArray reply = frame; // the 4 leading bytes echo the request
-        {
-            std::lock_guard lock(mutex_);
-            QByteArray data = memory_.mid(address, count);
-            data.append(QByteArray(count - data.size(), char(0xFF)));
-            reply += data;
-        }
-        answer(reply);
-        return;
-    }
+    if (write)
+        answerWrite(frame, f, ack);
+    else if (read)
+        answerRead(frame, f);
     // Anything else is not a frame the radio knows: it stays quiet.
+}
+
+bool VirtualRadio::swappedBeforeAnswer(const QByteArray &frame, std::optional<RadioSwap> &swapping)
+{
+    std::lock_guard lock(mutex_);
+    if (swap_) {
+        ++framesSinceSwapSet_;
+        if (swapMatchesLocked(frame)) {
+            swapping = swap_;
+            swap_.reset();
+        }
+    }
+    if (swapping && swapping->moment == RadioSwap::Moment::Lost) {
+        // Taken off as the frame arrived: it reaches neither radio.
+        offUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(swapping->offMs);
+        swapLocked(swapping->next);
+        return true;
+    }
+    if (swapping && swapping->moment == RadioSwap::Moment::Unanswered) {
+        // Taken in, then the radio is gone before it answers.
+        if (frame.size() >= 4 && frame[0] == 'W' && frame[1] == '\0' && loggedIn_)
+            storeLocked(std::uint8_t(frame[2]), frame.mid(4));
+        offUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(swapping->offMs);
+        swapLocked(swapping->next);
+        return true;
+    }
+    return false;
+}
+
+VirtualRadio::Heard VirtualRadio::hear(const QByteArray &frame)
+{
+    std::lock_guard lock(mutex_);
+    Heard heard;
+    frames_.append(frame);
+    heard.framesSoFar = int(frames_.size());
+    heard.faults = faults_;
+    const RadioFaults &f = heard.faults;
+    // Still committing what it took: the frame is heard and dropped.
+    if (f.busyAfterReplyMs > 0
+        && std::chrono::steady_clock::now() - lastReply_ < std::chrono::milliseconds(f.busyAfterReplyMs))
+        heard.busy = true;
+    const bool write = !heard.busy && frame.size() >= 4 && frame[0] == 'W' && frame[1] == '\0';
+    if (write)
+        ++writesSeen_;
+    heard.hung = f.hangsAtFirstWrite && writesSeen_ > 0;
+    // The write it hangs at is kept, unanswered.
+    if (heard.hung && write && writesSeen_ == 1)
+        storeLocked(std::uint8_t(frame[2]), frame.mid(4));
+    return heard;
+}
+
+void VirtualRadio::storeLocked(std::uint8_t address, const QByteArray &data)
+{
+    const int room = MemorySize - address;
+    memory_.replace(address, std::min(int(data.size()), room), data.left(room));
+}
+
+void VirtualRadio::answerLogin(const QByteArray &frame, const RadioFaults &f, const QByteArray &ack)
+{
+    const QByteArray password = frame.mid(LoginPrefix.size());
+    bool accept = false;
+    {
+        std::lock_guard lock(mutex_);
+        ++loginsSeen_;
+        const int length = static_cast<unsigned char>(memory_[DealerAddress]);
+        const QByteArray expected
+            = length >= 1 && length <= 7 ? memory_.mid(DealerAddress + 1, length) : factoryPassword_;
+        const bool refused = f.refuseLogins < 0 || loginsSeen_ <= f.refuseLogins;
+        accept = !refused && !expected.isEmpty() && password == expected;
+        loggedIn_ = accept;
+    }
+    answer(accept ? ack : QByteArray(1, char(Nak)));
+}
+
+void VirtualRadio::answerWrite(const QByteArray &frame, const RadioFaults &f, const QByteArray &ack)
+{
+    const auto address = std::uint8_t(frame[2]);
+    QByteArray data = frame.mid(4);
+    if (f.refuseWriteAt.count(address)) {
+        answer(QByteArray(1, char(Nak)));
+        return;
+    }
+    if (address == PhoneAddress && !f.storePhoneAs.isEmpty())
+        data = QByteArray(1, char(12)) + f.storePhoneAs.left(12);
+    if (!f.ignoreWriteAt.count(address)) {
+        std::lock_guard lock(mutex_);
+        storeLocked(address, data);
+    }
+    emit wrote();
+    if (!f.unansweredWriteAt.count(address))
+        answer(ack);
+}
+
+void VirtualRadio::answerRead(const QByteArray &frame, const RadioFaults &f)
+{
+    int readsSoFar = 0;
+    {
+        std::lock_guard lock(mutex_);
+        readsSoFar = ++readsSeen_;
+    }
+    if (f.silentReads || readsSoFar <= f.unansweredReads)
+        return;
+    const auto address = std::uint8_t(frame[2]);
+    const auto count = std::uint8_t(frame[3]);
+    QByteArray reply = frame; // the 4 leading bytes echo the request
+    {
+        std::lock_guard lock(mutex_);
+        QByteArray data = memory_.mid(address, count);
+        data.append(QByteArray(count - data.size(), char(0xFF)));
+        reply += data;
+    }
+    answer(reply);
 }
 
 } // namespace xiema

@@ -109,6 +109,24 @@ signals:
 private:
     void serve();
     void handleFrame(const QByteArray &frame);
+    // What the radio made of a frame as it came in, with the faults it had then.
+    struct Heard {
+        RadioFaults faults;
+        int framesSoFar = 0;
+        // Hung at its first write: it answers nothing more but a refused login.
+        bool hung = false;
+        // Still busy after its last answer: the frame is dropped.
+        bool busy = false;
+    };
+    // The radio swapped as the frame arrives (taken off, or gone before it answers) is true; a
+    // swap due once it has answered is left in `swapping`.
+    bool swappedBeforeAnswer(const QByteArray &frame, std::optional<RadioSwap> &swapping);
+    Heard hear(const QByteArray &frame);
+    void answerLogin(const QByteArray &frame, const RadioFaults &f, const QByteArray &ack);
+    void answerWrite(const QByteArray &frame, const RadioFaults &f, const QByteArray &ack);
+    void answerRead(const QByteArray &frame, const RadioFaults &f);
+    // Puts data into the memory from address on, as much as fits; with mutex_ held.
+    void storeLocked(std::uint8_t address, const QByteArray &data);
     void answer(const QByteArray &bytes);
     void hangUp();
     // With the mutex held: the radio on the cable goes, the next one comes, logged out.
