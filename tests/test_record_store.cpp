@@ -1,6 +1,7 @@
 // The records store on real SQLite files in a temporary folder: what goes in comes back, searches,
 // several threads at once, and files of an older schema brought forward.
 #include "records/operation_records.h"
+#include "records/record_fields.h"
 #include "records/record_format.h"
 #include "records/sql_record_store.h"
 
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+
+#include <numeric>
 
 using namespace xiema;
 
@@ -472,6 +475,39 @@ private slots:
         const auto found = SqlRecordStore::Sqlite(file_)->find({}, 0, 10, &error);
         QVERIFY2(found, qPrintable(error));
         QCOMPARE(Accounts(*found), (QStringList{"c", "b", "a"}));
+    }
+
+    // Each value has names of its own in every form, and the member its kind reads: two alike
+    // would keep one value in place of another.
+    void eachValueHasNamesOfItsOwn()
+    {
+        QSet<QString> keys, columns, csvNames, labels;
+        const auto once = [](QSet<QString> &seen, const char *name) {
+            if (!name)
+                return true;
+            const QString text = QString::fromUtf8(name);
+            const bool fresh = !seen.contains(text);
+            seen.insert(text);
+            return fresh;
+        };
+        for (const RecordField &f : RecordFields()) {
+            QVERIFY2(once(keys, f.key) && once(columns, f.column) && once(csvNames, f.csvName) && once(labels, f.label),
+                     f.key);
+            QVERIFY2(f.english, f.key);
+            QCOMPARE(f.text != nullptr, f.kind == RecordFieldKind::Text);
+            QCOMPARE(f.flag != nullptr, f.kind == RecordFieldKind::Flag);
+            if (f.kind == RecordFieldKind::Flag)
+                QVERIFY2(f.csvWords.yes && f.csvWords.no && f.shownWords.yes && f.shownWords.no, f.key);
+            if (f.shownAt > 0)
+                QVERIFY2(f.label, f.key);
+            QCOMPARE(RecordFieldNamed(f.key), &f);
+        }
+        QList<int> places;
+        for (const RecordField &f : ShownRecordFields())
+            places << f.shownAt;
+        QList<int> counted(places.size());
+        std::iota(counted.begin(), counted.end(), 1);
+        QCOMPARE(places, counted);
     }
 
     // The names a record's values are kept and exported by: the spool's lines, a file of
