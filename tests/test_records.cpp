@@ -270,6 +270,66 @@ private slots:
         CheckNoPasswordIn({file_, file_ + "-wal", file_ + "-shm"}, "win01");
     }
 
+    // The dialogs' reads and the dealer password's change leave theirs too: a read holds what the
+    // radio gave, a change only that a password went to it.
+    void theDialogsReadsAndPasswordChangeLeaveRecords()
+    {
+        GuiFixture g;
+        g.radio->Erase();
+        MainWindow &f = g.mainWindow();
+        ApnDialog &apn = g.windows->apnDialog;
+        Controls(apn).nameEdit->setText("cmwap");
+        Controls(apn).passwordEdit->setText(ApnPassword);
+        apn.writeSettings();
+        GpsDialog &gps = g.windows->gpsDialog;
+        Controls(gps).serverAddressEdit->setText("10.9.8.7");
+        Controls(gps).serverPortEdit->setText("7000");
+        Controls(gps).terminalPhoneEdit->setText("13900002222");
+        Controls(gps).terminalIdEdit->setText("777");
+        gps.writeSettings();
+        for (QLineEdit *field : {Controls(apn).nameEdit, Controls(apn).passwordEdit, Controls(gps).serverAddressEdit,
+                                 Controls(gps).serverPortEdit, Controls(gps).terminalPhoneEdit,
+                                 Controls(gps).terminalIdEdit})
+            field->clear();
+        int recordsAtMessage = -1;
+        g.onMessage = [&](const QString &) {
+            recordsAtMessage = int(*SqlRecordStore::Sqlite(file_)->count({}, nullptr));
+        };
+        apn.readSettings();
+        QCOMPARE(recordsAtMessage, 3);
+        gps.readSettings();
+        QCOMPARE(recordsAtMessage, 4);
+        DealerPasswordDialog &dealer = g.windows->dealerPasswordDialog;
+        Controls(dealer).oldPasswordEdit->setText("580937");
+        Controls(dealer).newPasswordEdit->setText(NewDealerPassword);
+        dealer.changePassword();
+        QCOMPARE(recordsAtMessage, 5);
+        QCOMPARE(g.texts(), (QStringList{msg::WriteOk, msg::WriteOk, msg::ReadOk, msg::ReadOk, msg::ChangeOk}));
+
+        RecordQuery oldestFirst;
+        oldestFirst.descending = false;
+        const auto records = *SqlRecordStore::Sqlite(file_)->find(oldestFirst, 0, 10, nullptr);
+        QCOMPARE(records.size(), 5);
+        for (const RadioRecord &r : records) {
+            QVERIFY(r.done);
+            QCOMPARE(r.source, QString("window"));
+            QCOMPARE(r.port, f.Port());
+        }
+        QCOMPARE(records[2].operation, QString(recordop::ReadApn));
+        QCOMPARE(records[2].apnName, QString("cmwap"));
+        QVERIFY(!records[2].passwordWritten);
+        QCOMPARE(records[3].operation, QString(recordop::ReadGps));
+        QCOMPARE((QStringList{records[3].gpsAddress, records[3].gpsPort, records[3].terminalPhone,
+                              records[3].terminalId}),
+                 (QStringList{"10.9.8.7", "7000", "13900002222", "777"}));
+        QCOMPARE(records[4].operation, QString(recordop::ChangePassword));
+        QVERIFY(records[4].passwordWritten);
+        QCOMPARE(records[4].account, QString());
+        g.windows.reset();
+        SetProgramRecordKeeper(nullptr);
+        CheckNoPasswordIn({file_, file_ + "-wal", file_ + "-shm"}, "cmwap");
+    }
+
     // The fields stay editable while the write waits for the radio: an account changed then is the
     // one the radio takes, and the one its record holds.
     void aWriteRecordsTheAccountTheRadioTook()

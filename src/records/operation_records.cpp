@@ -1,7 +1,6 @@
 #include "records/operation_records.h"
 
 #include "radio/port_causes.h"
-#include "records/record_keeper.h"
 
 namespace xiema {
 
@@ -155,14 +154,6 @@ RadioRecord RestoreRecord(const QString &port, const RadioBackup &written, const
             r.portCause = CauseName(part.result.cause);
     }
     return r;
-}
-
-Operation Recorded(Operation op, RecordKeeper &records, std::function<RadioRecord(const TransactionResult &)> build)
-{
-    op.outcomeReached = [&records, build = std::move(build)](const TransactionResult &result) {
-        records.record(build(result));
-    };
-    return op;
 }
 
 } // namespace xiema
