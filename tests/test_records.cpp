@@ -198,7 +198,11 @@ private slots:
         const CliRun csv = Cli({"records", "--csv", "--limit", "0"});
         QVERIFY(csv.out.startsWith(QChar(0xFEFF) + QString("time,bench,operator,")));
         QCOMPARE(csv.out.count("\r\n"), expected + 1);
-        QVERIFY(Cli({"records", "--limit", "3"}).out.endsWith(QStringLiteral("3 of %1 records\n").arg(expected)));
+        const CliRun table = Cli({"records", "--limit", "3"});
+        QVERIFY(table.out.endsWith(QStringLiteral("3 of %1 records\n").arg(expected)));
+        // Columns as wide as their widest text, two spaces apart.
+        QCOMPARE(table.out.section(u'\n', 0, 0).split(QRegularExpression("  +")),
+                 (QStringList{"time", "operation", "outcome", "account", "terminal ID", "IP", "bench", "port", "serial"}));
         QCOMPARE(Cli({"records", "--since", "yesterday"}).code, int(cli::ExitInputError));
 
         SetProgramRecordKeeper(nullptr); // the store's files as a program leaves them
