@@ -95,8 +95,8 @@ QStringList AllValues(const RadioRecord &r)
 {
     return {QString::number(r.id), r.uid, r.time.toUTC().toString(Qt::ISODateWithMs), r.bench, r.operatorName,
             r.port, r.operation, r.source, r.account, r.terminalId, r.ip, r.phoneSwitch, r.apnName, r.gpsAddress,
-            r.gpsPort, r.terminalPhone, r.passwordWritten ? "password written" : "no password", r.done ? "done" : "failed",
-            r.message, r.failingPart, r.portCause, r.job, r.row, r.serial};
+            r.gpsPort, r.terminalPhone, r.passwordWritten ? "password written" : "no password",
+            r.done ? "done" : "failed", r.message, r.failingPart, r.portCause, r.job, r.row, r.serial};
 }
 
 } // namespace
@@ -519,13 +519,14 @@ private slots:
         const QString time = LocalTimeText(r.time);
         const QByteArray json = QJsonDocument(RecordJson(r)).toJson(QJsonDocument::Compact);
         QCOMPARE(QString::fromUtf8(json),
-                 QStringLiteral("{\"account\":\"acc-9\",\"apnName\":\"cmnet\",\"bench\":\"柜台1\",\"done\":false,"
-                                "\"failingPart\":\"gps\",\"gpsAddress\":\"gps.example.cn\",\"gpsPort\":\"9000\",\"id\":42,"
-                                "\"ip\":\"10.1.2.3\",\"job\":\"order-7\",\"message\":\"写入失败!\",\"operation\":\"write-gps\","
-                                "\"operator\":\"dealer\",\"passwordWritten\":true,\"phoneSwitch\":\"off\",\"port\":\"ttyUSB3\","
-                                "\"portCause\":\"busy\",\"row\":\"第 5 行\",\"serial\":\"A1000012345601\",\"source\":\"cli\","
-                                "\"terminalId\":\"5081\",\"terminalPhone\":\"13800000000\",\"time\":\"%1\","
-                                "\"uid\":\"uid-every\"}")
+                 QStringLiteral("{\"account\":\"acc-9\",\"apnName\":\"cmnet\",\"bench\":\"柜台1\","
+                                "\"done\":false,\"failingPart\":\"gps\",\"gpsAddress\":\"gps.example.cn\","
+                                "\"gpsPort\":\"9000\",\"id\":42,\"ip\":\"10.1.2.3\",\"job\":\"order-7\","
+                                "\"message\":\"写入失败!\",\"operation\":\"write-gps\",\"operator\":\"dealer\","
+                                "\"passwordWritten\":true,\"phoneSwitch\":\"off\",\"port\":\"ttyUSB3\","
+                                "\"portCause\":\"busy\",\"row\":\"第 5 行\",\"serial\":\"A1000012345601\","
+                                "\"source\":\"cli\",\"terminalId\":\"5081\",\"terminalPhone\":\"13800000000\","
+                                "\"time\":\"%1\",\"uid\":\"uid-every\"}")
                      .arg(time));
         QCOMPARE(AllValues(RecordFromJson(QJsonDocument::fromJson(json).object())), AllValues(r));
         // A record not stored yet has no number to name.

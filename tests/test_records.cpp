@@ -201,8 +201,9 @@ private slots:
         const CliRun table = Cli({"records", "--limit", "3"});
         QVERIFY(table.out.endsWith(QStringLiteral("3 of %1 records\n").arg(expected)));
         // Columns as wide as their widest text, two spaces apart.
-        QCOMPARE(table.out.section(u'\n', 0, 0).split(QRegularExpression("  +")),
-                 (QStringList{"time", "operation", "outcome", "account", "terminal ID", "IP", "bench", "port", "serial"}));
+        const QStringList columns{"time", "operation", "outcome", "account", "terminal ID", "IP", "bench", "port",
+                                  "serial"};
+        QCOMPARE(table.out.section(u'\n', 0, 0).split(QRegularExpression("  +")), columns);
         QCOMPARE(Cli({"records", "--since", "yesterday"}).code, int(cli::ExitInputError));
 
         SetProgramRecordKeeper(nullptr); // the store's files as a program leaves them

@@ -53,8 +53,8 @@ const QList<RecordField> &RecordFields()
         TextField("portCause", "port_cause", "port cause", "端口原因", 6, &R::portCause),
         TextField("job", "job", "job", "批次", 20, &R::job),
         TextField("row", "row_key", "row", "行", 21, &R::row),
-        // The record dialog and its export came before the radios' numbers; the records table
-        // shows them.
+        // The records table shows the radio's number; the record dialog and its export list the
+        // values they listed before radios had numbers.
         TextField("serial", "serial", "serial", "机身号", 0, &R::serial),
     };
     return fields;
