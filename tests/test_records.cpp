@@ -5,6 +5,7 @@
 #include "cli/cli.h"
 #include "gui_fixture.h"
 #include "radio/messages.h"
+#include "ui/prompts.h"
 #include "records/record_keeper.h"
 #include "records/sql_record_store.h"
 
@@ -333,6 +334,43 @@ private slots:
         g.windows.reset();
         SetProgramRecordKeeper(nullptr);
         CheckNoPasswordIn({file_, file_ + "-wal", file_ + "-shm"}, "cmwap");
+    }
+
+    // The main window's backup and restore each leave one record of the whole, as the command
+    // line's do.
+    void theWindowsBackupAndRestoreLeaveOneRecordEach()
+    {
+        GuiFixture g;
+        g.radio->Erase();
+        MainWindow &f = g.mainWindow();
+        for (int k = 0; k < 4; ++k)
+            Controls(f).ipEdits[k]->setText(QString::number(20 + k));
+        Controls(f).accountEdit->setText("bak01");
+        Controls(f).accountPasswordEdit->setText(AccountPassword);
+        f.writeSettings();
+        const QString file = dir_->filePath("window-backup.json");
+        ui::SetFileDialogHandler(
+            [&](QWidget *, ui::FileDialogKind, const QString &, const QString &, const QString &) { return file; });
+        ui::SetQuestionHandler([](QWidget *, const QString &) { return true; });
+        f.backupRadio();
+        f.restoreRadio();
+        ui::SetFileDialogHandler(nullptr);
+        ui::SetQuestionHandler(nullptr);
+
+        RecordQuery oldestFirst;
+        oldestFirst.descending = false;
+        const auto records = *SqlRecordStore::Sqlite(file_)->find(oldestFirst, 0, 10, nullptr);
+        QCOMPARE(records.size(), 3);
+        QCOMPARE(records[1].operation, QString(recordop::Backup));
+        QCOMPARE(records[2].operation, QString(recordop::Restore));
+        for (const RadioRecord &r : records.mid(1)) {
+            QVERIFY(r.done);
+            QCOMPARE(r.source, QString("window"));
+            QCOMPARE(r.port, f.Port());
+            QCOMPARE(r.account, QString("bak01"));
+        }
+        QVERIFY(!records[1].passwordWritten);
+        QVERIFY(records[2].passwordWritten);
     }
 
     // The fields stay editable while the write waits for the radio: an account changed then is the

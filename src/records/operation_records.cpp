@@ -120,14 +120,6 @@ RadioRecord BackupRecord(const QString &port, const RadioBackup &read, const Tra
     return r;
 }
 
-OperationRunner NotingStep(OperationRunner run, QString &step)
-{
-    return [run = std::move(run), &step](const Operation &op, const QString &what) {
-        step = what;
-        return run(op, what);
-    };
-}
-
 RadioRecord RestoreRecord(const QString &port, const RadioBackup &written, const QList<RestorePart> &parts)
 {
     RadioRecord r;

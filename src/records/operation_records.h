@@ -17,8 +17,6 @@ RadioRecord GpsReadRecord(const QString &port, const GpsSettings &read, const Tr
 // lastStep: the step of the backup that ran last ("read-apn"), the one that failed when it failed.
 RadioRecord BackupRecord(const QString &port, const RadioBackup &read, const TransactionResult &result,
                          const QString &lastStep);
-// The runner, noting in `step` the name of each step it runs.
-OperationRunner NotingStep(OperationRunner run, QString &step);
 RadioRecord RestoreRecord(const QString &port, const RadioBackup &written, const QList<RestorePart> &parts);
 
 } // namespace xiema

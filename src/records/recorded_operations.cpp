@@ -40,6 +40,15 @@ private:
     MainSettingsView &view_;
 };
 
+// The runner, noting in `step` the name of each step it runs.
+OperationRunner NotingStep(const OperationRunner &run, QString &step)
+{
+    return [run, &step](const Operation &op, const QString &what) {
+        step = what;
+        return run(op, what);
+    };
+}
+
 } // namespace
 
 Operation RecordedMainWrite(MainSettingsView &view, const OperationUi &ui, RecordKeeper &records)
@@ -91,6 +100,23 @@ Operation RecordedGpsRead(GpsView &view, const OperationUi &ui, RecordKeeper &re
     return Recorded(GpsReadOperation(view, ui), records, [&view, port = view.Port()](const TransactionResult &r) {
         return GpsReadRecord(port, view.Fields(), r);
     });
+}
+
+TransactionResult RecordedReadBackup(const Session &session, const OperationUi &ui, const OperationRunner &run,
+                                     RadioBackup &backup, RecordKeeper &records)
+{
+    QString step;
+    const TransactionResult result = ReadBackup(session, ui, NotingStep(run, step), backup);
+    records.record(BackupRecord(session.port, backup, result, step));
+    return result;
+}
+
+QList<RestorePart> RecordedRestore(const Session &session, const RadioBackup &backup, const OperationUi &ui,
+                                   const OperationRunner &run, RecordKeeper &records, QString *keptDealerPassword)
+{
+    const QList<RestorePart> parts = RestoreBackup(session, backup, ui, run, keptDealerPassword);
+    records.record(RestoreRecord(session.port, backup, parts));
+    return parts;
 }
 
 } // namespace xiema

@@ -1,8 +1,9 @@
 #pragma once
-// The single-radio operations with their records: each keeps, in `records`, the record of how it
-// ended before the operator is told it. The windows and the command line run these same ones, so
-// an operation and its record are paired in one place.
+// The single-radio operations, backups and restores with their records: each keeps, in `records`,
+// the record of how it ended before the operator is told it. The windows and the command line run
+// these same ones, so an operation and its record are paired in one place.
 #include "radio/apn_settings.h"
+#include "radio/backup.h"
 #include "radio/dealer_password.h"
 #include "radio/gps_settings.h"
 #include "radio/main_settings.h"
@@ -23,5 +24,13 @@ Operation RecordedApnWrite(ApnView &view, const OperationUi &ui, RecordKeeper &r
 Operation RecordedApnRead(ApnView &view, const OperationUi &ui, RecordKeeper &records);
 Operation RecordedGpsWrite(GpsView &view, const OperationUi &ui, RecordKeeper &records);
 Operation RecordedGpsRead(GpsView &view, const OperationUi &ui, RecordKeeper &records);
+
+// A backup's reads and a restore's writes, each recorded once when they end, as one backup or
+// one restore; a backup that failed names the part whose read failed.
+TransactionResult RecordedReadBackup(const Session &session, const OperationUi &ui, const OperationRunner &run,
+                                     RadioBackup &backup, RecordKeeper &records);
+QList<RestorePart> RecordedRestore(const Session &session, const RadioBackup &backup, const OperationUi &ui,
+                                   const OperationRunner &run, RecordKeeper &records,
+                                   QString *keptDealerPassword = nullptr);
 
 } // namespace xiema
