@@ -16,9 +16,8 @@ RecordField TextField(const char *key, const char *column, const char *english, 
     return {K::Text, key, column, key, english, label, shownAt, text};
 }
 
-RecordField FlagField(const char *key, const char *column, const char *csvName, const char *english,
-                      const char *label, int shownAt, bool RadioRecord::*flag, FlagWords csvWords,
-                      FlagWords shownWords)
+RecordField FlagField(const char *key, const char *column, const char *csvName, const char *english, const char *label,
+                      int shownAt, bool RadioRecord::*flag, FlagWords csvWords, FlagWords shownWords)
 {
     return {K::Flag, key, column, csvName, english, label, shownAt, nullptr, flag, csvWords, shownWords};
 }

@@ -12,9 +12,8 @@ namespace {
 
 Operation Recorded(Operation op, RecordKeeper &records, std::function<RadioRecord(const TransactionResult &)> build)
 {
-    op.outcomeReached = [&records, build = std::move(build)](const TransactionResult &result) {
-        records.record(build(result));
-    };
+    op.outcomeReached
+        = [&records, build = std::move(build)](const TransactionResult &result) { records.record(build(result)); };
     return op;
 }
 
