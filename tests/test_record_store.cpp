@@ -1,10 +1,13 @@
 // The records store on real SQLite files in a temporary folder: what goes in comes back, searches,
 // several threads at once, and files of an older schema brought forward.
 #include "records/operation_records.h"
+#include "records/record_fields.h"
+#include "records/record_format.h"
 #include "records/sql_record_store.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -12,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+
+#include <numeric>
 
 using namespace xiema;
 
@@ -52,6 +57,46 @@ QStringList Accounts(const QList<RadioRecord> &records)
     for (const RadioRecord &r : records)
         out << r.account;
     return out;
+}
+
+// A record with every value set and no two alike, so that a value kept under another's name shows.
+RadioRecord EveryValue()
+{
+    RadioRecord r;
+    r.id = 42;
+    r.uid = QStringLiteral("uid-every");
+    r.time = QDateTime(QDate(2026, 12, 1), QTime(12, 0, 0, 120), Qt::UTC);
+    r.bench = QStringLiteral("柜台1");
+    r.operatorName = QStringLiteral("dealer");
+    r.port = QStringLiteral("ttyUSB3");
+    r.operation = recordop::WriteGps;
+    r.source = QStringLiteral("cli");
+    r.account = QStringLiteral("acc-9");
+    r.terminalId = QStringLiteral("5081");
+    r.ip = QStringLiteral("10.1.2.3");
+    r.phoneSwitch = QStringLiteral("off");
+    r.apnName = QStringLiteral("cmnet");
+    r.gpsAddress = QStringLiteral("gps.example.cn");
+    r.gpsPort = QStringLiteral("9000");
+    r.terminalPhone = QStringLiteral("13800000000");
+    r.passwordWritten = true;
+    r.done = false;
+    r.message = QStringLiteral("写入失败!");
+    r.failingPart = QStringLiteral("gps");
+    r.portCause = QStringLiteral("busy");
+    r.job = QStringLiteral("order-7");
+    r.row = QStringLiteral("第 5 行");
+    r.serial = QStringLiteral("A1000012345601");
+    return r;
+}
+
+// Every value of a record as text, the time to the millisecond in UTC.
+QStringList AllValues(const RadioRecord &r)
+{
+    return {QString::number(r.id), r.uid, r.time.toUTC().toString(Qt::ISODateWithMs), r.bench, r.operatorName,
+            r.port, r.operation, r.source, r.account, r.terminalId, r.ip, r.phoneSwitch, r.apnName, r.gpsAddress,
+            r.gpsPort, r.terminalPhone, r.passwordWritten ? "password written" : "no password",
+            r.done ? "done" : "failed", r.message, r.failingPart, r.portCause, r.job, r.row, r.serial};
 }
 
 } // namespace
@@ -430,6 +475,164 @@ private slots:
         const auto found = SqlRecordStore::Sqlite(file_)->find({}, 0, 10, &error);
         QVERIFY2(found, qPrintable(error));
         QCOMPARE(Accounts(*found), (QStringList{"c", "b", "a"}));
+    }
+
+    // Each value has names of its own in every form, and the member its kind reads: two alike
+    // would keep one value in place of another.
+    void eachValueHasNamesOfItsOwn()
+    {
+        QSet<QString> keys, columns, csvNames, labels;
+        const auto once = [](QSet<QString> &seen, const char *name) {
+            if (!name)
+                return true;
+            const QString text = QString::fromUtf8(name);
+            const bool fresh = !seen.contains(text);
+            seen.insert(text);
+            return fresh;
+        };
+        for (const RecordField &f : RecordFields()) {
+            QVERIFY2(once(keys, f.key) && once(columns, f.column) && once(csvNames, f.csvName) && once(labels, f.label),
+                     f.key);
+            QVERIFY2(f.english, f.key);
+            QCOMPARE(f.text != nullptr, f.kind == RecordFieldKind::Text);
+            QCOMPARE(f.flag != nullptr, f.kind == RecordFieldKind::Flag);
+            if (f.kind == RecordFieldKind::Flag)
+                QVERIFY2(f.csvWords.yes && f.csvWords.no && f.shownWords.yes && f.shownWords.no, f.key);
+            if (f.shownAt > 0)
+                QVERIFY2(f.label, f.key);
+            QCOMPARE(RecordFieldNamed(f.key), &f);
+        }
+        QList<int> places;
+        for (const RecordField &f : ShownRecordFields())
+            places << f.shownAt;
+        QList<int> counted(places.size());
+        std::iota(counted.begin(), counted.end(), 1);
+        QCOMPARE(places, counted);
+    }
+
+    // The names a record's values are kept and exported by: the spool's lines, a file of
+    // `xiema-cli records --json` and the CSV a spreadsheet reads are read by other programs and
+    // by later releases of this one.
+    void theExportedNamesStayAsTheyWere()
+    {
+        const RadioRecord r = EveryValue();
+        const QString time = LocalTimeText(r.time);
+        const QByteArray json = QJsonDocument(RecordJson(r)).toJson(QJsonDocument::Compact);
+        QCOMPARE(QString::fromUtf8(json),
+                 QStringLiteral("{\"account\":\"acc-9\",\"apnName\":\"cmnet\",\"bench\":\"柜台1\","
+                                "\"done\":false,\"failingPart\":\"gps\",\"gpsAddress\":\"gps.example.cn\","
+                                "\"gpsPort\":\"9000\",\"id\":42,\"ip\":\"10.1.2.3\",\"job\":\"order-7\","
+                                "\"message\":\"写入失败!\",\"operation\":\"write-gps\",\"operator\":\"dealer\","
+                                "\"passwordWritten\":true,\"phoneSwitch\":\"off\",\"port\":\"ttyUSB3\","
+                                "\"portCause\":\"busy\",\"row\":\"第 5 行\",\"serial\":\"A1000012345601\","
+                                "\"source\":\"cli\",\"terminalId\":\"5081\",\"terminalPhone\":\"13800000000\","
+                                "\"time\":\"%1\",\"uid\":\"uid-every\"}")
+                     .arg(time));
+        QCOMPARE(AllValues(RecordFromJson(QJsonDocument::fromJson(json).object())), AllValues(r));
+        // A record not stored yet has no number to name.
+        RadioRecord unstored = r;
+        unstored.id = 0;
+        QVERIFY(!RecordJson(unstored).contains("id"));
+
+        const QByteArray csv = RecordsCsv({r});
+        QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(QString::fromUtf8(csv.mid(3)),
+                 QStringLiteral("time,bench,operator,port,operation,source,account,terminalId,ip,phoneSwitch,"
+                                "apnName,gpsAddress,gpsPort,terminalPhone,passwordWritten,outcome,message,failingPart,"
+                                "portCause,job,row,serial\r\n"
+                                "%1,柜台1,dealer,ttyUSB3,write-gps,cli,acc-9,5081,10.1.2.3,off,cmnet,gps.example.cn,9000,"
+                                "13800000000,yes,failed,写入失败!,gps,busy,order-7,第 5 行,A1000012345601\r\n")
+                     .arg(time));
+        RadioRecord succeeded = r;
+        succeeded.done = true;
+        succeeded.passwordWritten = false;
+        const QStringList cells = RecordCsvCells(succeeded);
+        QCOMPARE(cells.mid(14, 2), (QStringList{"no", "done"}));
+    }
+
+    // The table as the first release made it: a file of that release, or a server's table shared
+    // with benches of that release, is read and written with these columns.
+    void theTableStaysAsItWas()
+    {
+        const QString columns = QStringLiteral(
+            "time_ms BIGINT NOT NULL, bench TEXT NOT NULL DEFAULT '', operator_name TEXT NOT NULL DEFAULT '', "
+            "port TEXT NOT NULL DEFAULT '', operation TEXT NOT NULL DEFAULT '', source TEXT NOT NULL DEFAULT '', "
+            "account TEXT NOT NULL DEFAULT '', terminal_id TEXT NOT NULL DEFAULT '', ip TEXT NOT NULL DEFAULT '', "
+            "phone_switch TEXT NOT NULL DEFAULT '', apn_name TEXT NOT NULL DEFAULT '', "
+            "gps_address TEXT NOT NULL DEFAULT '', gps_port TEXT NOT NULL DEFAULT '', "
+            "terminal_phone TEXT NOT NULL DEFAULT '', password_written INTEGER NOT NULL, done INTEGER NOT NULL, "
+            "message TEXT NOT NULL DEFAULT '', failing_part TEXT NOT NULL DEFAULT '', "
+            "port_cause TEXT NOT NULL DEFAULT '', job TEXT NOT NULL DEFAULT '', row_key TEXT NOT NULL DEFAULT ''");
+        QCOMPARE(RecordSchemaSteps(SqliteDialect()).first().first(),
+                 QStringLiteral("CREATE TABLE records (id INTEGER PRIMARY KEY AUTOINCREMENT, ") + columns + u')');
+        QCOMPARE(RecordSchemaSteps(PostgresDialect()).first().first(),
+                 QStringLiteral("CREATE TABLE records (id BIGSERIAL PRIMARY KEY, ") + columns + u')');
+    }
+
+    // Each value in its own column, both ways: a row written by another program (a bench of an
+    // older release) reads back into the right values, and a record stored here reads right there.
+    void eachValueKeepsItsColumn()
+    {
+        auto store = SqlRecordStore::Sqlite(file_);
+        QString error;
+        QVERIFY2(store->open(&error), qPrintable(error));
+        const RadioRecord r = EveryValue();
+        const QStringList columns{"uid",        "time_ms",     "bench",         "operator_name", "port",
+                                  "operation",  "source",      "account",       "terminal_id",   "ip",
+                                  "phone_switch", "apn_name",  "gps_address",   "gps_port",      "terminal_phone",
+                                  "password_written", "done",  "message",       "failing_part",  "port_cause",
+                                  "job",        "row_key",     "serial"};
+        const QVariantList values{r.uid,         r.time.toMSecsSinceEpoch(), r.bench,     r.operatorName, r.port,
+                                  r.operation,   r.source,      r.account,     r.terminalId,  r.ip,
+                                  r.phoneSwitch, r.apnName,     r.gpsAddress,  r.gpsPort,     r.terminalPhone,
+                                  1,             0,             r.message,     r.failingPart, r.portCause,
+                                  r.job,         r.row,         r.serial};
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            db.setDatabaseName(file_);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QStringList marks;
+            for (qsizetype k = 0; k < columns.size(); ++k)
+                marks << QStringLiteral("?");
+            q.prepare(QStringLiteral("INSERT INTO records (id, %1) VALUES (42, %2)")
+                          .arg(columns.join(QStringLiteral(", ")), marks.join(u',')));
+            for (const QVariant &value : values)
+                q.addBindValue(value);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        const auto found = store->find({}, 0, 10, &error);
+        QVERIFY2(found, qPrintable(error));
+        QCOMPARE(found->size(), 1);
+        QCOMPARE(AllValues(found->first()), AllValues(r));
+
+        RadioRecord stored = r;
+        stored.id = 0;
+        stored.uid = QStringLiteral("uid-stored");
+        QVERIFY2(store->add(stored, &error), qPrintable(error));
+        store.reset();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            db.setDatabaseName(file_);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("SELECT %1 FROM records WHERE uid = 'uid-stored'")
+                               .arg(columns.join(QStringLiteral(", ")))));
+            QVERIFY(q.next());
+            QVariantList got;
+            for (qsizetype k = 0; k < columns.size(); ++k)
+                got << q.value(int(k));
+            QVariantList want = values;
+            want[0] = stored.uid;
+            for (qsizetype k = 0; k < columns.size(); ++k)
+                QCOMPARE(got[k].toString(), want[k].toString());
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
     }
 
     void aFolderThatCannotHoldTheFileSaysWhy()

@@ -5,6 +5,7 @@
 #include "cli/cli.h"
 #include "gui_fixture.h"
 #include "radio/messages.h"
+#include "ui/prompts.h"
 #include "records/record_keeper.h"
 #include "records/sql_record_store.h"
 
@@ -198,7 +199,12 @@ private slots:
         const CliRun csv = Cli({"records", "--csv", "--limit", "0"});
         QVERIFY(csv.out.startsWith(QChar(0xFEFF) + QString("time,bench,operator,")));
         QCOMPARE(csv.out.count("\r\n"), expected + 1);
-        QVERIFY(Cli({"records", "--limit", "3"}).out.endsWith(QStringLiteral("3 of %1 records\n").arg(expected)));
+        const CliRun table = Cli({"records", "--limit", "3"});
+        QVERIFY(table.out.endsWith(QStringLiteral("3 of %1 records\n").arg(expected)));
+        // Columns as wide as their widest text, two spaces apart.
+        const QStringList columns{"time", "operation", "outcome", "account", "terminal ID", "IP", "bench", "port",
+                                  "serial"};
+        QCOMPARE(table.out.section(u'\n', 0, 0).split(QRegularExpression("  +")), columns);
         QCOMPARE(Cli({"records", "--since", "yesterday"}).code, int(cli::ExitInputError));
 
         SetProgramRecordKeeper(nullptr); // the store's files as a program leaves them
@@ -268,6 +274,103 @@ private slots:
         g.windows.reset();
         SetProgramRecordKeeper(nullptr);
         CheckNoPasswordIn({file_, file_ + "-wal", file_ + "-shm"}, "win01");
+    }
+
+    // The dialogs' reads and the dealer password's change leave theirs too: a read holds what the
+    // radio gave, a change only that a password went to it.
+    void theDialogsReadsAndPasswordChangeLeaveRecords()
+    {
+        GuiFixture g;
+        g.radio->Erase();
+        MainWindow &f = g.mainWindow();
+        ApnDialog &apn = g.windows->apnDialog;
+        Controls(apn).nameEdit->setText("cmwap");
+        Controls(apn).passwordEdit->setText(ApnPassword);
+        apn.writeSettings();
+        GpsDialog &gps = g.windows->gpsDialog;
+        Controls(gps).serverAddressEdit->setText("10.9.8.7");
+        Controls(gps).serverPortEdit->setText("7000");
+        Controls(gps).terminalPhoneEdit->setText("13900002222");
+        Controls(gps).terminalIdEdit->setText("777");
+        gps.writeSettings();
+        for (QLineEdit *field : {Controls(apn).nameEdit, Controls(apn).passwordEdit, Controls(gps).serverAddressEdit,
+                                 Controls(gps).serverPortEdit, Controls(gps).terminalPhoneEdit,
+                                 Controls(gps).terminalIdEdit})
+            field->clear();
+        int recordsAtMessage = -1;
+        g.onMessage = [&](const QString &) {
+            recordsAtMessage = int(*SqlRecordStore::Sqlite(file_)->count({}, nullptr));
+        };
+        apn.readSettings();
+        QCOMPARE(recordsAtMessage, 3);
+        gps.readSettings();
+        QCOMPARE(recordsAtMessage, 4);
+        DealerPasswordDialog &dealer = g.windows->dealerPasswordDialog;
+        Controls(dealer).oldPasswordEdit->setText("580937");
+        Controls(dealer).newPasswordEdit->setText(NewDealerPassword);
+        dealer.changePassword();
+        QCOMPARE(recordsAtMessage, 5);
+        QCOMPARE(g.texts(), (QStringList{msg::WriteOk, msg::WriteOk, msg::ReadOk, msg::ReadOk, msg::ChangeOk}));
+
+        RecordQuery oldestFirst;
+        oldestFirst.descending = false;
+        const auto records = *SqlRecordStore::Sqlite(file_)->find(oldestFirst, 0, 10, nullptr);
+        QCOMPARE(records.size(), 5);
+        for (const RadioRecord &r : records) {
+            QVERIFY(r.done);
+            QCOMPARE(r.source, QString("window"));
+            QCOMPARE(r.port, f.Port());
+        }
+        QCOMPARE(records[2].operation, QString(recordop::ReadApn));
+        QCOMPARE(records[2].apnName, QString("cmwap"));
+        QVERIFY(!records[2].passwordWritten);
+        QCOMPARE(records[3].operation, QString(recordop::ReadGps));
+        QCOMPARE((QStringList{records[3].gpsAddress, records[3].gpsPort, records[3].terminalPhone,
+                              records[3].terminalId}),
+                 (QStringList{"10.9.8.7", "7000", "13900002222", "777"}));
+        QCOMPARE(records[4].operation, QString(recordop::ChangePassword));
+        QVERIFY(records[4].passwordWritten);
+        QCOMPARE(records[4].account, QString());
+        g.windows.reset();
+        SetProgramRecordKeeper(nullptr);
+        CheckNoPasswordIn({file_, file_ + "-wal", file_ + "-shm"}, "cmwap");
+    }
+
+    // The main window's backup and restore each leave one record of the whole, as the command
+    // line's do.
+    void theWindowsBackupAndRestoreLeaveOneRecordEach()
+    {
+        GuiFixture g;
+        g.radio->Erase();
+        MainWindow &f = g.mainWindow();
+        for (int k = 0; k < 4; ++k)
+            Controls(f).ipEdits[k]->setText(QString::number(20 + k));
+        Controls(f).accountEdit->setText("bak01");
+        Controls(f).accountPasswordEdit->setText(AccountPassword);
+        f.writeSettings();
+        const QString file = dir_->filePath("window-backup.json");
+        ui::SetFileDialogHandler(
+            [&](QWidget *, ui::FileDialogKind, const QString &, const QString &, const QString &) { return file; });
+        ui::SetQuestionHandler([](QWidget *, const QString &) { return true; });
+        f.backupRadio();
+        f.restoreRadio();
+        ui::SetFileDialogHandler(nullptr);
+        ui::SetQuestionHandler(nullptr);
+
+        RecordQuery oldestFirst;
+        oldestFirst.descending = false;
+        const auto records = *SqlRecordStore::Sqlite(file_)->find(oldestFirst, 0, 10, nullptr);
+        QCOMPARE(records.size(), 3);
+        QCOMPARE(records[1].operation, QString(recordop::Backup));
+        QCOMPARE(records[2].operation, QString(recordop::Restore));
+        for (const RadioRecord &r : records.mid(1)) {
+            QVERIFY(r.done);
+            QCOMPARE(r.source, QString("window"));
+            QCOMPARE(r.port, f.Port());
+            QCOMPARE(r.account, QString("bak01"));
+        }
+        QVERIFY(!records[1].passwordWritten);
+        QVERIFY(records[2].passwordWritten);
     }
 
     // The fields stay editable while the write waits for the radio: an account changed then is the

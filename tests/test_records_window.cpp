@@ -726,6 +726,46 @@ private slots:
         QVERIFY(w.selectedRadios().isEmpty());
     }
 
+    // Every value under its label, in the dialog's order, coded values in Chinese; a record that
+    // holds nothing shows only the time, the operation and how it ended.
+    void everyValueReadsUnderItsLabel()
+    {
+        RadioRecord r = Record("acc-9", "5081", Utc(1, 1), recordop::WriteGps, false);
+        r.bench = QStringLiteral("柜台1");
+        r.operatorName = QStringLiteral("dealer");
+        r.port = QStringLiteral("ttyUSB3");
+        r.source = QStringLiteral("cli");
+        r.ip = QStringLiteral("10.1.2.3");
+        r.phoneSwitch = QStringLiteral("off");
+        r.apnName = QStringLiteral("cmnet");
+        r.gpsAddress = QStringLiteral("gps.example.cn");
+        r.gpsPort = QStringLiteral("9000");
+        r.terminalPhone = QStringLiteral("13800000000");
+        r.passwordWritten = true;
+        r.message = QStringLiteral("串口已经被使用!");
+        r.failingPart = QStringLiteral("gps");
+        r.portCause = QStringLiteral("busy");
+        r.job = QStringLiteral("order-7");
+        r.row = QStringLiteral("第 5 行");
+        r.serial = QStringLiteral("A1000012345601");
+        const QList<std::pair<QString, QString>> want{
+            {"时间", "2026-12-01 09:00:00"}, {"操作", "写GPS"},       {"结果", "失败"},
+            {"失败信息", "串口已经被使用!"}, {"失败部分", "GPS设置"}, {"端口原因", "串口被其他程序占用"},
+            {"账号", "acc-9"},               {"终端ID", "5081"},      {"IP地址", "10.1.2.3"},
+            {"电话", "关"},                  {"APN名称", "cmnet"},    {"GPS地址", "gps.example.cn"},
+            {"GPS端口", "9000"},             {"终端电话", "13800000000"}, {"写入密码", "是"},
+            {"工位", "柜台1"},               {"操作员", "dealer"},    {"端口", "ttyUSB3"},
+            {"来源", "命令行"},              {"批次", "order-7"},     {"行", "第 5 行"},
+        };
+        QCOMPARE(RecordDialog::Values(r), want);
+        QCOMPARE(RecordDialog(r).values(), want);
+
+        RadioRecord nothing;
+        nothing.done = true;
+        const QList<std::pair<QString, QString>> bare{{"时间", ""}, {"操作", ""}, {"结果", "成功"}, {"写入密码", "否"}};
+        QCOMPARE(RecordDialog(nothing).values(), bare);
+    }
+
     void aDoubleClickShowsTheRecordsValues()
     {
         RecordsWindow w(small_.get());

@@ -1,7 +1,6 @@
 #include "records/operation_records.h"
 
 #include "radio/port_causes.h"
-#include "records/record_keeper.h"
 
 namespace xiema {
 
@@ -121,14 +120,6 @@ RadioRecord BackupRecord(const QString &port, const RadioBackup &read, const Tra
     return r;
 }
 
-OperationRunner NotingStep(OperationRunner run, QString &step)
-{
-    return [run = std::move(run), &step](const Operation &op, const QString &what) {
-        step = what;
-        return run(op, what);
-    };
-}
-
 RadioRecord RestoreRecord(const QString &port, const RadioBackup &written, const QList<RestorePart> &parts)
 {
     RadioRecord r;
@@ -155,14 +146,6 @@ RadioRecord RestoreRecord(const QString &port, const RadioBackup &written, const
             r.portCause = CauseName(part.result.cause);
     }
     return r;
-}
-
-Operation Recorded(Operation op, RecordKeeper &records, std::function<RadioRecord(const TransactionResult &)> build)
-{
-    op.outcomeReached = [&records, build = std::move(build)](const TransactionResult &result) {
-        records.record(build(result));
-    };
-    return op;
 }
 
 } // namespace xiema

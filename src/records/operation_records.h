@@ -5,12 +5,7 @@
 #include "radio/backup.h"
 #include "records/radio_record.h"
 
-#include <functional>
-
 namespace xiema {
-
-class RecordKeeper;
-
 
 RadioRecord MainWriteRecord(const QString &port, const MainSettings &written, const TransactionResult &result);
 RadioRecord MainReadRecord(const QString &port, const ReadMainSettingsResult &read, const TransactionResult &result);
@@ -22,11 +17,6 @@ RadioRecord GpsReadRecord(const QString &port, const GpsSettings &read, const Tr
 // lastStep: the step of the backup that ran last ("read-apn"), the one that failed when it failed.
 RadioRecord BackupRecord(const QString &port, const RadioBackup &read, const TransactionResult &result,
                          const QString &lastStep);
-// The runner, noting in `step` the name of each step it runs.
-OperationRunner NotingStep(OperationRunner run, QString &step);
 RadioRecord RestoreRecord(const QString &port, const RadioBackup &written, const QList<RestorePart> &parts);
-
-// The operation, its outcome kept by `records` before the operator is told it.
-Operation Recorded(Operation op, RecordKeeper &records, std::function<RadioRecord(const TransactionResult &)> build);
 
 } // namespace xiema

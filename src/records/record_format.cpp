@@ -1,41 +1,10 @@
 #include "records/record_format.h"
 
+#include "records/record_fields.h"
+
 #include <QStringList>
 
 namespace xiema {
-
-namespace {
-
-// The record's texts by their names in JSON.
-struct TextField {
-    const char *name;
-    QString RadioRecord::*member;
-};
-
-const TextField TextFields[] = {
-    {"uid", &RadioRecord::uid},
-    {"bench", &RadioRecord::bench},
-    {"operator", &RadioRecord::operatorName},
-    {"port", &RadioRecord::port},
-    {"operation", &RadioRecord::operation},
-    {"source", &RadioRecord::source},
-    {"account", &RadioRecord::account},
-    {"terminalId", &RadioRecord::terminalId},
-    {"ip", &RadioRecord::ip},
-    {"phoneSwitch", &RadioRecord::phoneSwitch},
-    {"apnName", &RadioRecord::apnName},
-    {"gpsAddress", &RadioRecord::gpsAddress},
-    {"gpsPort", &RadioRecord::gpsPort},
-    {"terminalPhone", &RadioRecord::terminalPhone},
-    {"message", &RadioRecord::message},
-    {"failingPart", &RadioRecord::failingPart},
-    {"portCause", &RadioRecord::portCause},
-    {"job", &RadioRecord::job},
-    {"row", &RadioRecord::row},
-    {"serial", &RadioRecord::serial},
-};
-
-} // namespace
 
 QString LocalTimeText(const QDateTime &time)
 {
@@ -46,42 +15,64 @@ QString LocalTimeText(const QDateTime &time)
 QJsonObject RecordJson(const RadioRecord &record)
 {
     QJsonObject object;
-    if (record.id > 0)
-        object.insert(QStringLiteral("id"), record.id);
-    object.insert(QStringLiteral("time"), LocalTimeText(record.time));
-    for (const TextField &field : TextFields)
-        object.insert(QLatin1String(field.name), record.*field.member);
-    object.insert(QStringLiteral("passwordWritten"), record.passwordWritten);
-    object.insert(QStringLiteral("done"), record.done);
+    for (const RecordField &field : RecordFields()) {
+        const QString key = QLatin1String(field.key);
+        switch (field.kind) {
+        case RecordFieldKind::Id:
+            // A record not stored yet has no number.
+            if (record.id > 0)
+                object.insert(key, record.id);
+            break;
+        case RecordFieldKind::Time: object.insert(key, LocalTimeText(record.time)); break;
+        case RecordFieldKind::Text: object.insert(key, record.*field.text); break;
+        case RecordFieldKind::Flag: object.insert(key, record.*field.flag); break;
+        }
+    }
     return object;
 }
 
 RadioRecord RecordFromJson(const QJsonObject &object)
 {
     RadioRecord record;
-    record.id = object.value(QStringLiteral("id")).toInteger();
-    record.time = QDateTime::fromString(object.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs).toUTC();
-    for (const TextField &field : TextFields)
-        record.*field.member = object.value(QLatin1String(field.name)).toString();
-    record.passwordWritten = object.value(QStringLiteral("passwordWritten")).toBool();
-    record.done = object.value(QStringLiteral("done")).toBool();
+    for (const RecordField &field : RecordFields()) {
+        const QJsonValue value = object.value(QLatin1String(field.key));
+        switch (field.kind) {
+        case RecordFieldKind::Id: record.id = value.toInteger(); break;
+        case RecordFieldKind::Time:
+            record.time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs).toUTC();
+            break;
+        case RecordFieldKind::Text: record.*field.text = value.toString(); break;
+        case RecordFieldKind::Flag: record.*field.flag = value.toBool(); break;
+        }
+    }
     return record;
 }
 
 QStringList RecordCsvHeader()
 {
-    return {"time", "bench", "operator", "port", "operation", "source", "account", "terminalId", "ip",
-            "phoneSwitch", "apnName", "gpsAddress", "gpsPort", "terminalPhone", "passwordWritten", "outcome",
-            "message", "failingPart", "portCause", "job", "row", "serial"};
+    QStringList header;
+    for (const RecordField &field : RecordFields())
+        if (field.csvName)
+            header << QLatin1String(field.csvName);
+    return header;
 }
 
 QStringList RecordCsvCells(const RadioRecord &r)
 {
-    return {LocalTimeText(r.time), r.bench, r.operatorName, r.port, r.operation, r.source, r.account, r.terminalId,
-            r.ip, r.phoneSwitch, r.apnName, r.gpsAddress, r.gpsPort, r.terminalPhone,
-            r.passwordWritten ? QStringLiteral("yes") : QStringLiteral("no"),
-            r.done ? QStringLiteral("done") : QStringLiteral("failed"), r.message, r.failingPart, r.portCause, r.job,
-            r.row, r.serial};
+    QStringList cells;
+    for (const RecordField &field : RecordFields()) {
+        if (!field.csvName)
+            continue;
+        switch (field.kind) {
+        case RecordFieldKind::Id: cells << QString::number(r.id); break;
+        case RecordFieldKind::Time: cells << LocalTimeText(r.time); break;
+        case RecordFieldKind::Text: cells << r.*field.text; break;
+        case RecordFieldKind::Flag:
+            cells << QLatin1String(r.*field.flag ? field.csvWords.yes : field.csvWords.no);
+            break;
+        }
+    }
+    return cells;
 }
 
 QByteArray RecordsCsv(const QList<RadioRecord> &records)

@@ -2,6 +2,7 @@
 
 #include "shared_store/server_connection.h"
 #include "shared_store/server_session.h"
+#include "records/record_fields.h"
 #include "records/sqlite_log.h"
 
 #include <QDir>
@@ -14,28 +15,39 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <algorithm>
 #include <limits>
 
 namespace xiema {
 
 namespace {
 
-// The record's values in the order of the statements below (after id and uid).
-const QStringList &ValueColumns()
-{
-    static const QStringList columns{
-        "time_ms",     "bench",      "operator_name", "port",       "operation",   "source",
-        "account",     "terminal_id", "ip",           "phone_switch", "apn_name",  "gps_address",
-        "gps_port",    "terminal_phone", "password_written", "done", "message",   "failing_part",
-        "port_cause",  "job",        "row_key",    "serial"};
-    return columns;
-}
-
 // The columns a later step of the schema added: the first step's table has the others.
 const QStringList &AddedColumns()
 {
-    static const QStringList columns{"serial"};
+    static const QStringList columns{"uid", "serial"};
     return columns;
+}
+
+// The record's values in the order of the statements below: the store's number, given by the
+// table, is not among them.
+const QList<RecordField> &StoredFields()
+{
+    static const QList<RecordField> fields = [] {
+        QList<RecordField> stored;
+        std::copy_if(RecordFields().begin(), RecordFields().end(), std::back_inserter(stored),
+                     [](const RecordField &f) { return f.kind != RecordFieldKind::Id; });
+        return stored;
+    }();
+    return fields;
+}
+
+QString StoredColumns()
+{
+    QStringList columns;
+    for (const RecordField &field : StoredFields())
+        columns << QLatin1String(field.column);
+    return columns.join(QStringLiteral(", "));
 }
 
 // An empty text is stored as '' (a null one would be SQL's NULL, refused by the columns).
@@ -46,31 +58,33 @@ QVariant Text(const QString &text)
 
 QVariantList Values(const RadioRecord &r)
 {
-    QVariantList values{r.time.toMSecsSinceEpoch()};
-    for (const QString *text : {&r.bench, &r.operatorName, &r.port, &r.operation, &r.source, &r.account,
-                                &r.terminalId, &r.ip, &r.phoneSwitch, &r.apnName, &r.gpsAddress, &r.gpsPort,
-                                &r.terminalPhone})
-        values << Text(*text);
-    values << int(r.passwordWritten) << int(r.done);
-    for (const QString *text : {&r.message, &r.failingPart, &r.portCause, &r.job, &r.row, &r.serial})
-        values << Text(*text);
+    QVariantList values;
+    for (const RecordField &field : StoredFields()) {
+        switch (field.kind) {
+        case RecordFieldKind::Id: break;
+        case RecordFieldKind::Time: values << r.time.toMSecsSinceEpoch(); break;
+        case RecordFieldKind::Text: values << Text(r.*field.text); break;
+        case RecordFieldKind::Flag: values << int(r.*field.flag); break;
+        }
+    }
     return values;
 }
 
+// A row selected as "id, " and the stored columns.
 RadioRecord RecordAt(const QSqlQuery &q)
 {
     RadioRecord r;
     int k = 0;
     r.id = q.value(k++).toLongLong();
-    r.uid = q.value(k++).toString();
-    r.time = QDateTime::fromMSecsSinceEpoch(q.value(k++).toLongLong(), Qt::UTC);
-    for (QString *text : {&r.bench, &r.operatorName, &r.port, &r.operation, &r.source, &r.account, &r.terminalId,
-                          &r.ip, &r.phoneSwitch, &r.apnName, &r.gpsAddress, &r.gpsPort, &r.terminalPhone})
-        *text = q.value(k++).toString();
-    r.passwordWritten = q.value(k++).toInt() != 0;
-    r.done = q.value(k++).toInt() != 0;
-    for (QString *text : {&r.message, &r.failingPart, &r.portCause, &r.job, &r.row, &r.serial})
-        *text = q.value(k++).toString();
+    for (const RecordField &field : StoredFields()) {
+        const QVariant value = q.value(k++);
+        switch (field.kind) {
+        case RecordFieldKind::Id: break;
+        case RecordFieldKind::Time: r.time = QDateTime::fromMSecsSinceEpoch(value.toLongLong(), Qt::UTC); break;
+        case RecordFieldKind::Text: r.*field.text = value.toString(); break;
+        case RecordFieldKind::Flag: r.*field.flag = value.toInt() != 0; break;
+        }
+    }
     return r;
 }
 
@@ -176,14 +190,17 @@ SqlDialect PostgresDialect()
 
 QList<QStringList> RecordSchemaSteps(const SqlDialect &dialect)
 {
-    QStringList columns{dialect.idColumn};
-    for (const QString &column : ValueColumns()) {
+    QStringList columns;
+    for (const RecordField &field : RecordFields()) {
+        const QString column = QLatin1String(field.column);
         if (AddedColumns().contains(column))
             continue;
-        const bool flag = column == "time_ms" || column == "password_written" || column == "done";
-        columns << column + (column == "time_ms" ? QStringLiteral(" BIGINT NOT NULL")
-                             : flag            ? QStringLiteral(" INTEGER NOT NULL")
-                                               : QStringLiteral(" TEXT NOT NULL DEFAULT ''"));
+        switch (field.kind) {
+        case RecordFieldKind::Id: columns << dialect.idColumn; break;
+        case RecordFieldKind::Time: columns << column + QStringLiteral(" BIGINT NOT NULL"); break;
+        case RecordFieldKind::Text: columns << column + QStringLiteral(" TEXT NOT NULL DEFAULT ''"); break;
+        case RecordFieldKind::Flag: columns << column + QStringLiteral(" INTEGER NOT NULL"); break;
+        }
     }
     return {
         // 0 -> 1: the records, searched by time, account and terminal ID.
@@ -306,16 +323,15 @@ public:
         if (record.uid.isEmpty())
             record.uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
         QStringList marks;
-        for (qsizetype k = 0; k < ValueColumns().size() + 1; ++k)
+        for (qsizetype k = 0; k < StoredFields().size(); ++k)
             marks << QStringLiteral("?");
-        const QString sql = QStringLiteral("INSERT INTO records (uid, %1) VALUES (%2) ON CONFLICT (uid) DO NOTHING "
+        const QString sql = QStringLiteral("INSERT INTO records (%1) VALUES (%2) ON CONFLICT (uid) DO NOTHING "
                                            "RETURNING id")
-                                .arg(ValueColumns().join(QStringLiteral(", ")), marks.join(u','));
+                                .arg(StoredColumns(), marks.join(u','));
         if (!db.transaction())
             return fail(db.lastError(), error);
         QSqlQuery q(db);
         q.prepare(sql);
-        q.addBindValue(record.uid);
         for (const QVariant &value : Values(record))
             q.addBindValue(value);
         if (!q.exec()) {
@@ -382,9 +398,8 @@ public:
         const QString direction = query.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
         QSqlQuery q(database());
         q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT id, uid, %1 FROM records%2 ORDER BY %3%4, id%4 LIMIT ? OFFSET ?")
-                      .arg(ValueColumns().join(QStringLiteral(", ")), filter.where, SortColumn(query.sortBy),
-                           direction));
+        q.prepare(QStringLiteral("SELECT id, %1 FROM records%2 ORDER BY %3%4, id%4 LIMIT ? OFFSET ?")
+                      .arg(StoredColumns(), filter.where, SortColumn(query.sortBy), direction));
         for (const QVariant &value : filter.values)
             q.addBindValue(value);
         q.addBindValue(qint64(limit < 0 ? std::numeric_limits<int>::max() : limit));

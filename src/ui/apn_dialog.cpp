@@ -4,7 +4,7 @@
 #include "ui/form_style.h"
 #include "ui/main_window.h"
 #include "ui/nothing_held.h"
-#include "records/operation_records.h"
+#include "records/recorded_operations.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -60,8 +60,7 @@ QWidget *ApnDialog::FirstField() const
 void ApnDialog::writeSettings()
 {
     RunOperation(writeButton, [this](const OperationUi &u) {
-        return Recorded(ApnWriteOperation(*this, u), main_.records(),
-                        [this](const TransactionResult &r) { return ApnWriteRecord(Port(), Fields(), r); });
+        return RecordedApnWrite(*this, u, main_.records());
     });
 }
 
@@ -69,8 +68,7 @@ void ApnDialog::readSettings()
 {
     RunOperation(readButton, [this](const OperationUi &u) {
         return ui::TellingWhenNothingHeld(
-            Recorded(ApnReadOperation(*this, u), main_.records(),
-                     [this](const TransactionResult &r) { return ApnReadRecord(Port(), Fields(), r); }),
+            RecordedApnRead(*this, u, main_.records()),
             [this] { return nameEdit->text().isEmpty() && passwordEdit->text().isEmpty(); });
     });
 }

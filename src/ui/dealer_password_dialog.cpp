@@ -3,7 +3,7 @@
 #include "ui/field_input.h"
 #include "ui/form_style.h"
 #include "ui/main_window.h"
-#include "records/operation_records.h"
+#include "records/recorded_operations.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -57,8 +57,7 @@ QWidget *DealerPasswordDialog::FirstField() const
 void DealerPasswordDialog::changePassword()
 {
     RunOperation(changeButton, [this](const OperationUi &u) {
-        return Recorded(DealerPasswordOperation(*this, u), main_.records(),
-                        [this](const TransactionResult &r) { return DealerPasswordRecord(Port(), r); });
+        return RecordedDealerPasswordChange(*this, u, main_.records());
     });
 }
 

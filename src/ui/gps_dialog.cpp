@@ -4,7 +4,7 @@
 #include "ui/form_style.h"
 #include "ui/main_window.h"
 #include "ui/nothing_held.h"
-#include "records/operation_records.h"
+#include "records/recorded_operations.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -73,8 +73,7 @@ QWidget *GpsDialog::FirstField() const
 void GpsDialog::writeSettings()
 {
     RunOperation(writeButton, [this](const OperationUi &u) {
-        return Recorded(GpsWriteOperation(*this, u), main_.records(),
-                        [this](const TransactionResult &r) { return GpsWriteRecord(Port(), Fields(), r); });
+        return RecordedGpsWrite(*this, u, main_.records());
     });
 }
 
@@ -82,8 +81,7 @@ void GpsDialog::readSettings()
 {
     RunOperation(readButton, [this](const OperationUi &u) {
         return ui::TellingWhenNothingHeld(
-            Recorded(GpsReadOperation(*this, u), main_.records(),
-                     [this](const TransactionResult &r) { return GpsReadRecord(Port(), Fields(), r); }),
+            RecordedGpsRead(*this, u, main_.records()),
             [this] {
                 const auto fields = {serverAddressEdit, serverPortEdit, terminalPhoneEdit, terminalIdEdit};
                 return std::all_of(fields.begin(), fields.end(), [](QLineEdit *f) { return f->text().isEmpty(); });

@@ -8,7 +8,7 @@
 #include "ui/message_box.h"
 #include "radio/messages.h"
 #include "ui/nothing_held.h"
-#include "records/operation_records.h"
+#include "records/recorded_operations.h"
 #include "radio/port_causes.h"
 #include "link/ports.h"
 #include "ui/prompts.h"
@@ -330,11 +330,7 @@ void MainWindow::writeSettings()
     // Whatever ended the write (a refused input, the port, a fault of this program), the gauge
     // does not stay half full.
     newDealerPasswordHeld_ = false;
-    const QString port = Port();
-    // The fields stay editable through the write's waits, and the write sends and checks them as
-    // they are then: the record takes them as they are when the outcome is known.
-    const Operation write = Recorded(MainWriteOperation(*this, operationUi(writeButton)), records_,
-                                     [&](const TransactionResult &r) { return MainWriteRecord(port, Fields(), r); });
+    const Operation write = RecordedMainWrite(*this, operationUi(writeButton), records_);
     if (!RunTransaction(radio_, write).ok())
         SetProgress(0);
     // A radio that took the new dealer password (read back, or believed after a lost answer)
@@ -350,10 +346,8 @@ void MainWindow::NewDealerPasswordHeld(bool held)
 
 void MainWindow::readSettings()
 {
-    const QString port = Port();
     lastRead_ = {};
-    const Operation read = Recorded(MainReadOperation(*this, operationUi(readButton)), records_,
-                                    [&](const TransactionResult &r) { return MainReadRecord(port, lastRead_, r); });
+    const Operation read = RecordedMainRead(*this, operationUi(readButton), records_);
     RunTransaction(radio_, ui::TellingWhenNothingHeld(read, [this] { return HoldsNothing(lastRead_); }));
 }
 

@@ -5,10 +5,9 @@
 #include "radio/backup.h"
 #include "ui/message_box.h"
 #include "radio/messages.h"
-#include "records/operation_records.h"
+#include "records/recorded_operations.h"
 #include "radio/port_causes.h"
 #include "ui/prompts.h"
-#include "records/record_keeper.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -82,9 +81,7 @@ void MainWindow::backupRadio()
         // A backup runs several operations but tells the operator once, at the end.
         const Session session{Port(), dealerPasswordEdit->text()};
         RadioBackup backup;
-        QString step;
-        const TransactionResult result = ReadBackup(session, OperationUi{}, NotingStep(RunOn(radio_), step), backup);
-        records_.record(BackupRecord(session.port, backup, result, step));
+        const TransactionResult result = RecordedReadBackup(session, OperationUi{}, RunOn(radio_), backup, records_);
         QString error;
         if (!result.ok())
             text = QStringLiteral("备份失败: %1").arg(result.lastText().isEmpty() ? msg::ReadFailed : EndingMessage(result));
@@ -126,8 +123,7 @@ void MainWindow::restoreRadio()
                                 .arg(Port(), RestoreSummary(*backup))))
         return;
     QString kept;
-    const QList<RestorePart> parts = RestoreBackup(session, *backup, OperationUi{}, RunOn(radio_), &kept);
-    records_.record(RestoreRecord(session.port, *backup, parts));
+    const QList<RestorePart> parts = RecordedRestore(session, *backup, OperationUi{}, RunOn(radio_), records_, &kept);
     // The radio keeps the backup's dealer password once it has taken it, even when a later step
     // failed: later operations must log in with it.
     if (!kept.isEmpty())

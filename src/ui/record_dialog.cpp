@@ -13,36 +13,21 @@ namespace xiema {
 
 namespace {
 
-// A failure's message may be long: it gets lines of its own.
-const QString MessageLabel = QStringLiteral("失败信息");
+// The time, the operation and how it ended are shown even when empty; other values only when the
+// record holds them: a read says nothing of the APN, a failure at the port nothing of the radio.
+bool AlwaysShown(const RecordField &field)
+{
+    return field.kind != RecordFieldKind::Text || field.text == &RadioRecord::operation;
+}
 
 } // namespace
 
 QList<std::pair<QString, QString>> RecordDialog::Values(const RadioRecord &r)
 {
-    return {
-        {QStringLiteral("时间"), ui::LocalTimeText(r.time)},
-        {QStringLiteral("操作"), ui::OperationText(r.operation)},
-        {QStringLiteral("结果"), r.done ? QStringLiteral("成功") : QStringLiteral("失败")},
-        {MessageLabel, r.message},
-        {QStringLiteral("失败部分"), ui::FailingPartText(r.failingPart)},
-        {QStringLiteral("端口原因"), ui::PortCauseText(r.portCause)},
-        {QStringLiteral("账号"), r.account},
-        {QStringLiteral("终端ID"), r.terminalId},
-        {QStringLiteral("IP地址"), r.ip},
-        {QStringLiteral("电话"), ui::PhoneSwitchText(r.phoneSwitch)},
-        {QStringLiteral("APN名称"), r.apnName},
-        {QStringLiteral("GPS地址"), r.gpsAddress},
-        {QStringLiteral("GPS端口"), r.gpsPort},
-        {QStringLiteral("终端电话"), r.terminalPhone},
-        {QStringLiteral("写入密码"), r.passwordWritten ? QStringLiteral("是") : QStringLiteral("否")},
-        {QStringLiteral("工位"), r.bench},
-        {QStringLiteral("操作员"), r.operatorName},
-        {QStringLiteral("端口"), r.port},
-        {QStringLiteral("来源"), ui::SourceText(r.source)},
-        {QStringLiteral("批次"), r.job},
-        {QStringLiteral("行"), r.row},
-    };
+    QList<std::pair<QString, QString>> values;
+    for (const RecordField &field : ShownRecordFields())
+        values.append({QString::fromUtf8(field.label), ui::FieldText(field, r)});
+    return values;
 }
 
 RecordDialog::RecordDialog(const RadioRecord &record, QWidget *parent) : QDialog(parent)
@@ -51,14 +36,14 @@ RecordDialog::RecordDialog(const RadioRecord &record, QWidget *parent) : QDialog
     setFont(ui::SongTi(16));
     auto *top = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    // Only what the record holds: a read says nothing of the APN, a failure at the port of the radio.
-    const QSet<QString> alwaysShown{QStringLiteral("时间"), QStringLiteral("操作"), QStringLiteral("结果"),
-                                    QStringLiteral("写入密码")};
-    for (const auto &[label, text] : Values(record)) {
-        if (text.isEmpty() && !alwaysShown.contains(label))
+    for (const RecordField &shown : ShownRecordFields()) {
+        const QString label = QString::fromUtf8(shown.label);
+        const QString text = ui::FieldText(shown, record);
+        if (text.isEmpty() && !AlwaysShown(shown))
             continue;
         values_.append({label, text});
-        if (label == MessageLabel) {
+        // A failure's message may be long: it gets lines of its own.
+        if (shown.text == &RadioRecord::message) {
             auto *message = new QPlainTextEdit(text, this);
             message->setReadOnly(true);
             message->setMaximumHeight(message->fontMetrics().lineSpacing() * 4 + 12);

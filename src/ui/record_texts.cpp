@@ -104,4 +104,28 @@ QString LocalTimeText(const QDateTime &time)
     return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+QString FieldText(const RecordField &field, const RadioRecord &record)
+{
+    switch (field.kind) {
+    case RecordFieldKind::Id: return QString::number(record.id);
+    case RecordFieldKind::Time: return LocalTimeText(record.time);
+    case RecordFieldKind::Flag:
+        return QString::fromUtf8(record.*field.flag ? field.shownWords.yes : field.shownWords.no);
+    case RecordFieldKind::Text: break;
+    }
+    const struct {
+        QString RadioRecord::*member;
+        QString (*text)(const QString &);
+    } coded[] = {
+        {&RadioRecord::operation, OperationText}, {&RadioRecord::failingPart, FailingPartText},
+        {&RadioRecord::portCause, PortCauseText}, {&RadioRecord::phoneSwitch, PhoneSwitchText},
+        {&RadioRecord::source, SourceText},
+    };
+    const QString &value = record.*field.text;
+    for (const auto &c : coded)
+        if (field.text == c.member)
+            return c.text(value);
+    return value;
+}
+
 } // namespace xiema::ui

@@ -2,6 +2,7 @@
 // How a record's coded values read in the windows: the operation, the outcome, the phone switch
 // and where the record came from, in Chinese.
 #include "records/radio_record.h"
+#include "records/record_fields.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,5 +24,7 @@ QString FailingPartText(const QString &part);
 QString SourceText(const QString &source);
 // The time in the machine's local time, to the second.
 QString LocalTimeText(const QDateTime &time);
+// One value of the record as the record dialog shows it: coded values in their Chinese names.
+QString FieldText(const RecordField &field, const RadioRecord &record);
 
 } // namespace xiema::ui

@@ -9,8 +9,9 @@ namespace xiema {
 
 namespace {
 
-const char *const HeaderTexts[RecordsModel::ColumnCount] = {"时间", "操作", "账号", "终端ID", "IP地址",
-                                                            "结果", "工位", "端口", "机身号"};
+// The record's values the columns show, headed by their labels.
+const char *const ColumnFields[RecordsModel::ColumnCount] = {"time", "operation", "account", "terminalId", "ip",
+                                                             "done", "bench", "port", "serial"};
 
 static_assert(int(RecordColumn::Port) == RecordsModel::PortColumn && int(RecordColumn::Ip) == RecordsModel::IpColumn
                   && int(RecordColumn::Serial) == RecordsModel::SerialColumn,
@@ -164,7 +165,7 @@ QVariant RecordsModel::headerData(int section, Qt::Orientation orientation, int 
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole)
-        return QString::fromUtf8(HeaderTexts[section]);
+        return QString::fromUtf8(RecordFieldNamed(ColumnFields[section])->label);
     // The time reads newest first when its header is clicked; texts from A.
     if (role == Qt::InitialSortOrderRole)
         return int(section == TimeColumn ? Qt::DescendingOrder : Qt::AscendingOrder);

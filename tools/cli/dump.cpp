@@ -1,8 +1,7 @@
 // dump and restore: the command line's face of backups.
 #include "radio/backup.h"
 #include "cli/cli_internal.h"
-#include "records/operation_records.h"
-#include "records/record_keeper.h"
+#include "records/recorded_operations.h"
 #include "radio/transaction.h"
 
 #include <QFileInfo>
@@ -64,10 +63,8 @@ int CommandDump(Context &c)
                                .arg(path, folder.isDir() ? QStringLiteral("the folder is not writable")
                                                          : QStringLiteral("no such folder")));
     RadioBackup backup;
-    QString step;
     HeldReports reports(c.waits());
-    const TransactionResult result = ReadBackup(c.session, c.ui(), NotingStep(reports.runner(), step), backup);
-    c.records().record(BackupRecord(c.session.port, backup, result, step));
+    const TransactionResult result = RecordedReadBackup(c.session, c.ui(), reports.runner(), backup, c.records());
     reports.tell(c);
     const Outcome outcome = result.outcome;
     if (outcome != Outcome::Success)
@@ -103,8 +100,7 @@ int CommandRestore(Context &c)
     Outcome worst = Outcome::Success;
     QJsonObject parts;
     HeldReports reports(c.waits());
-    const QList<RestorePart> restored = RestoreBackup(c.session, *backup, c.ui(), reports.runner());
-    c.records().record(RestoreRecord(c.session.port, *backup, restored));
+    const QList<RestorePart> restored = RecordedRestore(c.session, *backup, c.ui(), reports.runner(), c.records());
     reports.tell(c);
     for (const RestorePart &part : restored) {
         parts.insert(part.name, OutcomeName(part.result.outcome));

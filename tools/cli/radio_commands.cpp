@@ -2,7 +2,7 @@
 // its result.
 #include "cli/cli_internal.h"
 #include "radio/key_rules.h"
-#include "records/operation_records.h"
+#include "records/recorded_operations.h"
 
 #include <QJsonDocument>
 
@@ -77,12 +77,11 @@ int Finish(Context &c, const TransactionResult &result)
 
 // Every read runs its operation on a plain view and prints what the view was shown.
 template <class View, class Base>
-int ReadCommand(Context &c, Operation (*operation)(Base &, const OperationUi &), const QString &command,
-                const QString &section, const std::function<QJsonObject(const View &)> &found,
-                const std::function<RadioRecord(const View &, const TransactionResult &)> &record)
+int ReadCommand(Context &c, Operation (*recorded)(Base &, const OperationUi &, RecordKeeper &), const QString &command,
+                const QString &section, const std::function<QJsonObject(const View &)> &found)
 {
     View view(c.session);
-    const Operation op = Recorded(operation(view, c.ui()), c.records(), [&](const TransactionResult &r) { return record(view, r); });
+    const Operation op = recorded(view, c.ui(), c.records());
     const Outcome outcome = RunAndReport(c, op, command).outcome;
     PrintRead(c, outcome, section, found(view));
     return ExitCodeOf(outcome);
@@ -92,9 +91,8 @@ int ReadCommand(Context &c, Operation (*operation)(Base &, const OperationUi &),
 
 int CommandReadMain(Context &c)
 {
-    return ReadCommand<PlainMainView>(
-        c, MainReadOperation, "read-main", "main", [](const PlainMainView &v) { return MainJson(v.read); },
-        [&c](const PlainMainView &v, const TransactionResult &r) { return MainReadRecord(c.session.port, v.read, r); });
+    return ReadCommand<PlainMainView>(c, RecordedMainRead, "read-main", "main",
+                                      [](const PlainMainView &v) { return MainJson(v.read); });
 }
 
 int CommandWriteMain(Context &c)
@@ -125,9 +123,7 @@ int CommandWriteMain(Context &c)
         view.fields.setNewDealerPassword = true;
         view.fields.newDealerPassword = *fresh;
     }
-    const Operation op = Recorded(MainWriteOperation(view, c.ui()), c.records(), [&](const TransactionResult &r) {
-        return MainWriteRecord(c.session.port, view.fields, r);
-    });
+    const Operation op = RecordedMainWrite(view, c.ui(), c.records());
     return Finish(c, RunAndReport(c, op, "write-main"));
 }
 
@@ -141,17 +137,14 @@ int CommandChangePassword(Context &c)
     if (!Typable(rules::NewDealerPassword, *fresh))
         return c.inputError(NotTypableDealerPassword());
     view.change = {c.session.dealerPassword, *fresh};
-    const Operation op = Recorded(DealerPasswordOperation(view, c.ui()), c.records(), [&](const TransactionResult &r) {
-        return DealerPasswordRecord(c.session.port, r);
-    });
+    const Operation op = RecordedDealerPasswordChange(view, c.ui(), c.records());
     return Finish(c, RunAndReport(c, op, "change-password"));
 }
 
 int CommandReadApn(Context &c)
 {
-    return ReadCommand<PlainApnView>(
-        c, ApnReadOperation, "read-apn", "apn", [](const PlainApnView &v) { return ApnJson(v.fields); },
-        [&c](const PlainApnView &v, const TransactionResult &r) { return ApnReadRecord(c.session.port, v.fields, r); });
+    return ReadCommand<PlainApnView>(c, RecordedApnRead, "read-apn", "apn",
+                                     [](const PlainApnView &v) { return ApnJson(v.fields); });
 }
 
 int CommandWriteApn(Context &c)
@@ -165,17 +158,14 @@ int CommandWriteApn(Context &c)
     if (!password)
         return c.inputError(error);
     view.fields.password = *password;
-    const Operation op = Recorded(ApnWriteOperation(view, c.ui()), c.records(), [&](const TransactionResult &r) {
-        return ApnWriteRecord(c.session.port, view.fields, r);
-    });
+    const Operation op = RecordedApnWrite(view, c.ui(), c.records());
     return Finish(c, RunAndReport(c, op, "write-apn"));
 }
 
 int CommandReadGps(Context &c)
 {
-    return ReadCommand<PlainGpsView>(
-        c, GpsReadOperation, "read-gps", "gps", [](const PlainGpsView &v) { return GpsJson(v.fields); },
-        [&c](const PlainGpsView &v, const TransactionResult &r) { return GpsReadRecord(c.session.port, v.fields, r); });
+    return ReadCommand<PlainGpsView>(c, RecordedGpsRead, "read-gps", "gps",
+                                     [](const PlainGpsView &v) { return GpsJson(v.fields); });
 }
 
 int CommandWriteGps(Context &c)
@@ -186,9 +176,7 @@ int CommandWriteGps(Context &c)
     PlainGpsView view(c.session);
     view.fields = {c.options.value("address"), c.options.value("server-port"), c.options.value("phone-number"),
                    c.options.value("terminal-id")};
-    const Operation op = Recorded(GpsWriteOperation(view, c.ui()), c.records(), [&](const TransactionResult &r) {
-        return GpsWriteRecord(c.session.port, view.fields, r);
-    });
+    const Operation op = RecordedGpsWrite(view, c.ui(), c.records());
     return Finish(c, RunAndReport(c, op, "write-gps"));
 }
 

@@ -1,5 +1,6 @@
 // records: the programming records of this user's store, newest first, as a table, JSON or CSV.
 #include "cli/cli_internal.h"
+#include "records/record_fields.h"
 #include "records/record_format.h"
 #include "radio/radio_number.h"
 #include "records/record_keeper.h"
@@ -36,7 +37,10 @@ int Width(const QString &text)
 
 void PrintTable(Context &c, const QList<RadioRecord> &records, qint64 total)
 {
-    QList<QStringList> rows{{"time", "operation", "outcome", "account", "terminal ID", "IP", "bench", "port", "serial"}};
+    QStringList header;
+    for (const char *key : {"time", "operation", "done", "account", "terminalId", "ip", "bench", "port", "serial"})
+        header << QLatin1String(RecordFieldNamed(key)->english);
+    QList<QStringList> rows{header};
     for (const RadioRecord &r : records) {
         const QString outcome = r.done ? QStringLiteral("done")
                                        : QStringLiteral("failed") + (r.failingPart.isEmpty() ? QString() : u' ' + r.failingPart)
