@@ -1,4 +1,5 @@
 // xiema: programs CDMA push-to-talk radios over a serial cable.
+#include "configuration/read_configuration.h"
 #include "ui/program_windows.h"
 #include "ui/form_style.h"
 #include "records/record_keeper.h"
@@ -31,6 +32,8 @@ int main(int argc, char *argv[])
     // No display name: the platform would append it to every window's title.
     xiema::ui::InstallChineseTranslations(app);
     xiema::ui::InstallFontSubstitutes();
+    const xiema::Configuration configuration = xiema::ReadConfiguration();
+    xiema::UsePortListing(configuration.ports);
     xiema::Windows windows(xiema::ProgramRecordKeeper());
     // The records window reads the store every operation of this program records into.
     windows.mainWindow.setRecordStore(&windows.mainWindow.records().store());

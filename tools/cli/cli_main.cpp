@@ -1,5 +1,6 @@
 // xiema-cli: the radio operations of xiema from the command line; needs no display.
 #include "cli/cli.h"
+#include "configuration/read_configuration.h"
 #include "records/record_keeper.h"
 #include "cli/terminal.h"
 
@@ -35,6 +36,8 @@ int main(int argc, char *argv[])
         QCoreApplication &app = *application;
         QCoreApplication::setApplicationName(QStringLiteral("xiema"));
         xiema::cli::PrepareConsole();
+        const xiema::Configuration configuration = xiema::ReadConfiguration();
+        xiema::UsePortListing(configuration.ports);
         QTextStream out(stdout);
         QTextStream err(stderr);
         xiema::cli::Io io{out, err, xiema::cli::PromptWithoutEcho, 0, xiema::cli::OutputColumns()};

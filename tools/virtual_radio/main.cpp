@@ -1,7 +1,7 @@
 // xiema-radio: a virtual radio on a pseudo-terminal, for trying the tool without hardware.
 #include "virtual_radio/virtual_radio.h"
 
-#include "link/ports.h"
+#include "configuration/read_configuration.h"
 #include "version.h"
 
 #include <QCommandLineParser>
@@ -94,7 +94,7 @@ int main(int argc, char *argv[])
         }
         password = file.readLine().trimmed();
     }
-    const QString dir = parser.isSet(dirOpt) ? parser.value(dirOpt) : xiema::VirtualPortDir();
+    const QString dir = parser.isSet(dirOpt) ? parser.value(dirOpt) : xiema::ReadPortListing().virtualFolder;
     xiema::VirtualRadio radio(dir, parser.value(nameOpt), password);
 
     const QString memoryFile = parser.value(memoryOpt);
