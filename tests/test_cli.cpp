@@ -6,6 +6,7 @@
 #include "link/frames.h"
 #include "radio/messages.h"
 #include "support/radio_fixture.h"
+#include "support/test_configuration.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -32,11 +33,14 @@ struct CliRun {
 
 CliRun Cli(const QStringList &args)
 {
+    // The commands of this process keep their records in a folder of its own.
+    static const QTemporaryDir folder;
+    static const Configuration configuration = TestConfiguration(folder.path());
     CliRun run;
     QTextStream out(&run.out);
     QTextStream err(&run.err);
     cli::Io io{out, err, [](const QString &) { return std::optional<QString>(); }, 0};
-    run.code = cli::RunCli(args, io);
+    run.code = cli::RunCli(args, io, configuration);
     out.flush();
     err.flush();
     return run;

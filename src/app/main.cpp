@@ -3,6 +3,8 @@
 #include "ui/program_windows.h"
 #include "ui/form_style.h"
 #include "records/record_keeper.h"
+#include "ui/message_box.h"
+#include "ui/prompts.h"
 #include "ui/translations.h"
 #include "version.h"
 
@@ -11,6 +13,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -34,7 +37,12 @@ int main(int argc, char *argv[])
     xiema::ui::InstallFontSubstitutes();
     const xiema::Configuration configuration = xiema::ReadConfiguration();
     xiema::UsePortListing(configuration.ports);
-    xiema::Windows windows(xiema::ProgramRecordKeeper());
+    xiema::ui::RememberFoldersIn(configuration.remembered);
+    xiema::ui::LogMessagesTo(configuration.messageLog);
+    // Ended before the application, with the store's thread.
+    const std::unique_ptr<xiema::RecordKeeper> records =
+        xiema::MakeRecordKeeper(configuration.records, configuration.server, configuration.bench);
+    xiema::Windows windows(*records, configuration);
     // The records window reads the store every operation of this program records into.
     windows.mainWindow.setRecordStore(&windows.mainWindow.records().store());
     windows.mainWindow.show();
