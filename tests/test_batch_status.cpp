@@ -45,7 +45,7 @@ Output Batch(RadioBench &radios, bool terminal)
     if (terminal && ::openpty(&master, &slave, nullptr, nullptr, &size) != 0)
         qFatal("openpty: %s", strerror(errno));
     QProcess cli;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = ProgramEnvironment();
     env.insert("XIEMA_DEALER_PASSWORD", "580937");
     cli.setProcessEnvironment(env);
     if (terminal) {

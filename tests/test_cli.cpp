@@ -6,6 +6,7 @@
 #include "link/frames.h"
 #include "radio/messages.h"
 #include "support/radio_fixture.h"
+#include "support/test_configuration.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -32,11 +33,14 @@ struct CliRun {
 
 CliRun Cli(const QStringList &args)
 {
+    // The commands of this process keep their records in a folder of its own.
+    static const QTemporaryDir folder;
+    static const Configuration configuration = TestConfiguration(folder.path());
     CliRun run;
     QTextStream out(&run.out);
     QTextStream err(&run.err);
     cli::Io io{out, err, [](const QString &) { return std::optional<QString>(); }, 0};
-    run.code = cli::RunCli(args, io);
+    run.code = cli::RunCli(args, io, configuration);
     out.flush();
     err.flush();
     return run;
@@ -56,7 +60,7 @@ QString WriteFile(const QTemporaryDir &dir, const QString &name, const QByteArra
 CliRun CliProcess(const QStringList &args, const QByteArray &input, bool closeInput = true)
 {
     QProcess cli;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = ProgramEnvironment();
     env.insert("XIEMA_DEALER_PASSWORD", "580937");
     cli.setProcessEnvironment(env);
     cli.start(QCoreApplication::applicationDirPath() + "/xiema-cli", args);
@@ -566,7 +570,7 @@ private slots:
         const QString rows = WriteFile(radios.dir, "rows.csv", ManyRows(1));
         const QString report = radios.dir.filePath("report.csv");
         QProcess first;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = ProgramEnvironment();
         env.insert("XIEMA_DEALER_PASSWORD", "580937");
         first.setProcessEnvironment(env);
         first.start(QCoreApplication::applicationDirPath() + "/xiema-cli",
@@ -719,7 +723,7 @@ private slots:
     {
         QFETCH(QString, option);
         QTemporaryDir dir;
-        qputenv("XIEMA_VIRTUAL_DIR", dir.path().toLocal8Bit());
+        UsePortListing({dir.path(), false});
         const QString profile = WriteFile(dir, "profile.ini", Profile);
         const QString rows = WriteFile(dir, "rows.csv", Rows.left(Rows.lastIndexOf("acc3")));
         const QString report = dir.filePath("report.csv");
@@ -788,7 +792,7 @@ private slots:
     {
         RadioFixture f;
         QProcess cli;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = ProgramEnvironment();
         env.remove("DISPLAY");
         env.insert("XIEMA_DEALER_PASSWORD", "580937");
         cli.setProcessEnvironment(env);
@@ -815,8 +819,7 @@ private slots:
     void batchWithoutItsReportShowsTheUsage()
     {
         QTemporaryDir dir;
-        qputenv("XIEMA_NO_MACHINE_PORTS", "1");
-        qputenv("XIEMA_VIRTUAL_DIR", dir.filePath("none").toLocal8Bit());
+        UsePortListing({dir.filePath("none"), false});
         for (const QStringList &args : {QStringList{"batch", "p.ini", "rows.csv"}, QStringList{"batch", "p.ini"}}) {
             const CliRun run = Cli(args);
             QCOMPARE(run.code, int(cli::ExitInputError));
@@ -1059,7 +1062,7 @@ private slots:
         RadioFixture f;
         const QString device = QFileInfo(f.port()).symLinkTarget(); // a pseudo-terminal only root may open
         QProcess cli;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = ProgramEnvironment();
         env.insert("XIEMA_DEALER_PASSWORD", "580937");
         env.insert("XDG_CONFIG_HOME", "/nonexistent");
         cli.setProcessEnvironment(env);

@@ -345,7 +345,7 @@ private slots:
         QCOMPARE(Mode(path), 0600);
 
         // Loaded into a fresh window, the same settings come back.
-        FleetWindow other(ProgramRecordKeeper());
+        FleetWindow other(*g.keeper, g.configuration);
         QVERIFY(other.loadProfileFrom(path));
         QCOMPARE(Controls(other).shared.profile().main->ip, (std::array<QString, 4>{"10", "0", "0", "1"}));
         QVERIFY(Controls(other).shared.phoneOnButton->isChecked());
@@ -704,32 +704,28 @@ private slots:
         PostgresServer server;
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
-        QTemporaryDir config;
-        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
-        const QByteArray configDirs = qgetenv("XDG_CONFIG_DIRS");
-        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-        qputenv("XDG_CONFIG_DIRS", config.path().toLocal8Bit());
-        const auto restore = qScopeGuard([&] {
-            qputenv("XDG_CONFIG_HOME", configHome);
-            qputenv("XDG_CONFIG_DIRS", configDirs);
-        });
-        QDir(config.path()).mkpath("xiema");
-
         FleetFixture g;
         g.radio->Erase();
-        FleetWindow &f = g.openFleetWindow();
-        g.typeSharedSettings(f);
-        g.loadRows(f, "account,password,phone,id\nacc1,pw1,13800000001,1001\nacc2,pw2,13800000002,1002\n");
-        f.setPortChosen(g.portName(), true);
-        Controls(f).sharedJobEdit->setText("window-job");
-        QTest::mouseClick(Controls(f).startAllButton, Qt::LeftButton);
+        const auto prepare = [&g](FleetWindow &window) {
+            g.typeSharedSettings(window);
+            g.loadRows(window, "account,password,phone,id\nacc1,pw1,13800000001,1001\nacc2,pw2,13800000002,1002\n");
+            window.setPortChosen(g.portName(), true);
+            Controls(window).sharedJobEdit->setText("window-job");
+        };
+        FleetWindow &without = g.openFleetWindow();
+        prepare(without);
+        QTest::mouseClick(Controls(without).startAllButton, Qt::LeftButton);
         QCOMPARE(g.shown.size(), 1);
         QVERIFY2(g.shown.first().text.contains("[records] database="), qPrintable(g.shown.first().text));
         QVERIFY(g.radio->Frames().isEmpty());
 
-        WriteFile(config.filePath("xiema/xiema.ini"), "[records]\ndatabase=" + server.url().toUtf8()
-                                                          + "\npassword_file=" + server.passwordFile().toUtf8()
-                                                          + "\nbench=window-bench\n");
+        // The server named in the settings the program starts with next.
+        g.configuration.server.database = server.url();
+        g.configuration.server.passwordFile = server.passwordFile();
+        g.configuration.bench = QStringLiteral("window-bench");
+        g.restart();
+        FleetWindow &f = g.openFleetWindow();
+        prepare(f);
         auto address = ParseServerUrl(server.url(), nullptr);
         address->passwordFile = server.passwordFile();
         PgSharedJobStore store(*address);

@@ -1,5 +1,6 @@
 // The main window: start-up, its small handlers, and the main settings write and read against
 // the virtual radio.
+#include "configuration/read_configuration.h"
 #include "records/record_keeper.h"
 #include "support/window_controls.h"
 #include "link/frames.h"
@@ -142,7 +143,8 @@ private slots:
         ini.close();
         const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-        GuiFixture g;
+        // The settings as the program reads them, the user's file among the others.
+        GuiFixture g([](Configuration &c) { c.settings = ReadConfiguration().settings; });
         qputenv("XDG_CONFIG_HOME", saved);
         QCOMPARE(Controls(g.mainWindow()).dealerPasswordEdit->text(), QString("112233"));
     }
@@ -285,7 +287,7 @@ private slots:
         QVERIFY(g.radio->Frames().isEmpty() && third->Frames().isEmpty());
 
         // The next start picks it again, ahead of the others.
-        g.windows = std::make_unique<Windows>(ProgramRecordKeeper());
+        g.restart();
         QCOMPARE(g.mainWindow().Port(), QString("a-first"));
     }
 
@@ -339,7 +341,7 @@ private slots:
         QFETCH(QString, picked);
         GuiFixture g;
         SetPortSource([ports] { return std::optional<QStringList>(ports); });
-        g.windows = std::make_unique<Windows>(ProgramRecordKeeper());
+        g.restart();
         ResetPortSource();
         QCOMPARE(g.mainWindow().Port(), picked);
         QCOMPARE(Controls(g.mainWindow()).portBox->count(), ports.size());

@@ -10,6 +10,7 @@
 #include "support/postgres_server.h"
 #include "ui/prompts.h"
 #include "support/radio_fixture.h"
+#include "support/test_configuration.h"
 #include "records/record_keeper.h"
 #include "shared_store/server_address.h"
 
@@ -91,7 +92,8 @@ private slots:
         QStringList shown;
         ui::SetMessageHandler([&shown](QWidget *, const QString &text, ui::BoxKind) { shown << text; });
         const auto restore = qScopeGuard([] { ui::SetMessageHandler(nullptr); });
-        FleetWindow f(ProgramRecordKeeper());
+        ProgramSetup setup;
+        FleetWindow f(*setup.keeper, setup.configuration);
         auto *progress = f.findChild<OrderProgress *>(QStringLiteral("orderProgress"));
         QVERIFY(progress);
         QVERIFY2(!progress->paceText().contains(QStringLiteral("已全部写完")), qPrintable(progress->paceText()));
@@ -121,7 +123,8 @@ private slots:
             ui::SetQuestionHandler(nullptr);
         });
 
-        FleetWindow f(ProgramRecordKeeper());
+        ProgramSetup setup;
+        FleetWindow f(*setup.keeper, setup.configuration);
         f.setDealerPassword(QStringLiteral("580937"));
         FleetWindowControls c(f);
         c.fastCheck->setChecked(true);
@@ -210,18 +213,7 @@ private slots:
         PostgresServer server;
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
-        QTemporaryDir config;
-        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME"), configDirs = qgetenv("XDG_CONFIG_DIRS");
-        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-        qputenv("XDG_CONFIG_DIRS", config.path().toLocal8Bit());
-        const auto restore = qScopeGuard([&] {
-            qputenv("XDG_CONFIG_HOME", configHome);
-            qputenv("XDG_CONFIG_DIRS", configDirs);
-            ui::SetMessageHandler(nullptr);
-        });
-        QDir(config.path()).mkpath("xiema");
-        WriteFile(config.filePath("xiema/xiema.ini"), "[records]\ndatabase=" + server.url().toUtf8() + "\npassword_file="
-                                                          + server.passwordFile().toUtf8() + "\nbench=this-bench\n");
+        const auto restore = qScopeGuard([] { ui::SetMessageHandler(nullptr); });
         auto address = ParseServerUrl(server.url(), nullptr);
         QVERIFY(address);
         address->passwordFile = server.passwordFile();
@@ -235,7 +227,12 @@ private slots:
         QStringList shown;
         ui::SetMessageHandler([&shown](QWidget *, const QString &text, ui::BoxKind) { shown << text; });
         RadioBench radios(1, QStringLiteral("radio"), RadioBench::Started, RadioBench::Erased);
-        FleetWindow f(ProgramRecordKeeper());
+        ProgramSetup setup([&server](Configuration &c) {
+            c.server.database = server.url();
+            c.server.passwordFile = server.passwordFile();
+            c.bench = QStringLiteral("this-bench");
+        });
+        FleetWindow f(*setup.keeper, setup.configuration);
         PrepareWindow(f, radios,
                       "account,password,phone,id\nacc1,pw1,13800000001,1001\nacc2,pw2,13800000002,1002\n"
                       "acc3,pw3,13800000003,1003\n");

@@ -61,7 +61,7 @@ private slots:
         if (fast)
             args << "--fast";
         QProcess cli;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = ProgramEnvironment();
         env.insert("XIEMA_DEALER_PASSWORD", "580937");
         env.insert("XIEMA_RECORDS_FILE", bench.dir.filePath("records.sqlite"));
         cli.setProcessEnvironment(env);

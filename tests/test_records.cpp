@@ -36,13 +36,21 @@ struct CliRun {
     QString err;
 };
 
+// The configuration the commands of a test run with, its records in the test's folder, and the
+// keeper they share, as the commands of one program would.
+Configuration commandConfiguration;
+std::unique_ptr<RecordKeeper> commandRecords;
+
 CliRun Cli(const QStringList &args)
 {
     CliRun run;
     QTextStream out(&run.out);
     QTextStream err(&run.err);
     cli::Io io{out, err, [](const QString &) { return std::optional<QString>(); }, 0};
-    run.code = cli::RunCli(args, io);
+    if (!commandRecords)
+        commandRecords = MakeRecordKeeper(commandConfiguration.records, commandConfiguration.server,
+                                          commandConfiguration.bench);
+    run.code = cli::RunCli(args, io, commandConfiguration, commandRecords.get());
     out.flush();
     err.flush();
     return run;
@@ -94,18 +102,21 @@ private slots:
         dir_ = std::make_unique<QTemporaryDir>();
         file_ = dir_->filePath("records.sqlite");
         spool_ = dir_->filePath("records-spool.jsonl");
+        commandConfiguration = TestConfiguration(dir_->path());
+        commandConfiguration.records = {file_, spool_};
+        commandRecords.reset();
+        // The same records for the programs a test starts.
         qputenv("XIEMA_RECORDS_FILE", file_.toLocal8Bit());
         qputenv("XIEMA_RECORDS_SPOOL", spool_.toLocal8Bit());
         qputenv("XIEMA_DEALER_PASSWORD", "580937");
         qputenv("XIEMA_ACCOUNT_PASSWORD", AccountPassword);
         qputenv("XIEMA_APN_PASSWORD", ApnPassword);
         qputenv("XIEMA_NEW_DEALER_PASSWORD", NewDealerPassword);
-        SetProgramRecordKeeper(nullptr);
     }
 
     void cleanup()
     {
-        SetProgramRecordKeeper(nullptr);
+        commandRecords.reset();
         if (immutable_)
             QProcess::execute("chattr", {"-i", file_, file_ + "-wal"});
         immutable_ = false;
@@ -152,7 +163,7 @@ private slots:
             QCOMPARE(r.passwordWritten, step.passwordWritten);
             QCOMPARE(r.port, port);
             QCOMPARE(r.source, QString("cli"));
-            QCOMPARE(r.bench, BenchName());
+            QCOMPARE(r.bench, commandConfiguration.bench);
             QVERIFY(!r.operatorName.isEmpty());
             QVERIFY(qAbs(r.time.secsTo(QDateTime::currentDateTimeUtc())) < 60);
             const Held held = HeldBy(*fixture.radio);
@@ -207,14 +218,14 @@ private slots:
         QCOMPARE(table.out.section(u'\n', 0, 0).split(QRegularExpression("  +")), columns);
         QCOMPARE(Cli({"records", "--since", "yesterday"}).code, int(cli::ExitInputError));
 
-        SetProgramRecordKeeper(nullptr); // the store's files as a program leaves them
+        commandRecords.reset(); // the store's files as a program leaves them
         CheckNoPasswordIn({file_, file_ + "-wal", file_ + "-shm", spool_}, "acc77");
     }
 
     // The main window and its dialogs: each operation leaves its record before its message.
     void windowOperationsLeaveRecords()
     {
-        GuiFixture g;
+        GuiFixture g([this](Configuration &c) { c.records = {file_, spool_}; });
         g.radio->Erase();
         MainWindow &f = g.mainWindow();
         int recordsAtMessage = -1;
@@ -272,7 +283,7 @@ private slots:
         QCOMPARE(records[3].gpsAddress, held.gpsAddress);
         QCOMPARE(records[3].terminalPhone, held.terminalPhone);
         g.windows.reset();
-        SetProgramRecordKeeper(nullptr);
+        g.keeper.reset();
         CheckNoPasswordIn({file_, file_ + "-wal", file_ + "-shm"}, "win01");
     }
 
@@ -280,7 +291,7 @@ private slots:
     // radio gave, a change only that a password went to it.
     void theDialogsReadsAndPasswordChangeLeaveRecords()
     {
-        GuiFixture g;
+        GuiFixture g([this](Configuration &c) { c.records = {file_, spool_}; });
         g.radio->Erase();
         MainWindow &f = g.mainWindow();
         ApnDialog &apn = g.windows->apnDialog;
@@ -332,7 +343,7 @@ private slots:
         QVERIFY(records[4].passwordWritten);
         QCOMPARE(records[4].account, QString());
         g.windows.reset();
-        SetProgramRecordKeeper(nullptr);
+        g.keeper.reset();
         CheckNoPasswordIn({file_, file_ + "-wal", file_ + "-shm"}, "cmwap");
     }
 
@@ -340,7 +351,7 @@ private slots:
     // line's do.
     void theWindowsBackupAndRestoreLeaveOneRecordEach()
     {
-        GuiFixture g;
+        GuiFixture g([this](Configuration &c) { c.records = {file_, spool_}; });
         g.radio->Erase();
         MainWindow &f = g.mainWindow();
         for (int k = 0; k < 4; ++k)
@@ -377,7 +388,7 @@ private slots:
     // one the radio takes, and the one its record holds.
     void aWriteRecordsTheAccountTheRadioTook()
     {
-        GuiFixture g;
+        GuiFixture g([this](Configuration &c) { c.records = {file_, spool_}; });
         MainWindow &f = g.mainWindow();
         for (int k = 0; k < 4; ++k)
             Controls(f).ipEdits[k]->setText(QString::number(k + 1));
@@ -398,7 +409,7 @@ private slots:
     // The window tells the operator once, in a box before the outcome's, and goes on writing.
     void theWindowTellsOnceWhenTheStoreFails()
     {
-        GuiFixture g;
+        GuiFixture g([this](Configuration &c) { c.records = {file_, spool_}; });
         MainWindow &f = g.mainWindow();
         for (int k = 0; k < 4; ++k)
             Controls(f).ipEdits[k]->setText(QString::number(k + 1));
@@ -508,7 +519,7 @@ private slots:
         // The records a program keeps carry it.
         RadioFixture fixture;
         const CliRun run = Cli({"read-main", "--port", fixture.port()});
-        SetProgramRecordKeeper(nullptr);
+        commandRecords.reset();
         qputenv("USER", savedUser);
         qputenv("LOGNAME", savedLogname);
         qputenv("HOME", savedHome);

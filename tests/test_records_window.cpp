@@ -142,7 +142,7 @@ private:
 struct Prompts {
     Prompts()
     {
-        qputenv("XIEMA_STATE_FILE", state.filePath("state.ini").toLocal8Bit());
+        ui::RememberFoldersIn(RememberedState(state.filePath("state.ini")));
         ui::SetMessageHandler([this](QWidget *, const QString &text, ui::BoxKind) { messages << text; });
         ui::SetFileDialogHandler(
             [this](QWidget *, ui::FileDialogKind, const QString &caption, const QString &start, const QString &) {
@@ -154,6 +154,7 @@ struct Prompts {
     {
         ui::SetMessageHandler(nullptr);
         ui::SetFileDialogHandler(nullptr);
+        ui::RememberFoldersIn({});
     }
     QTemporaryDir state;
     QStringList messages;
@@ -624,7 +625,7 @@ private slots:
                  qPrintable(p.asked.first()));
         QCOMPARE(p.messages, QStringList{QStringLiteral("已导出 %1 条记录到 \"%2\"。").arg(shown).arg(p.nextFile)});
         // The folder is remembered for the next file prompt.
-        QCOMPARE(RememberedValue("files/lastFolder"), out.path());
+        QCOMPARE(RememberedState(p.state.filePath("state.ini")).value("files/lastFolder"), out.path());
 
         QFile file(p.nextFile);
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -146,15 +146,11 @@ private slots:
     // A server set wrongly keeps the records in the spool, saying why, and never shows a password.
     void aServerSetWronglyIsSaid()
     {
-        QTemporaryDir config;
-        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-        qputenv("XDG_CONFIG_DIRS", config.path().toLocal8Bit());
-        QDir(config.path()).mkpath("xiema");
-        QFile ini(config.filePath("xiema/xiema.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[records]\ndatabase=postgresql://xiema:hunter2@127.0.0.1/xiema\n");
-        ini.close();
-        const std::unique_ptr<RecordStore> store = DefaultRecordStore();
+        QTemporaryDir folder;
+        ServerSettings settings;
+        settings.database = QStringLiteral("postgresql://xiema:hunter2@127.0.0.1/xiema");
+        const std::unique_ptr<RecordStore> store =
+            UserRecordStore({folder.filePath("records.sqlite"), folder.filePath("records.spool")}, settings);
         RadioRecord r = WriteRecord("acc", "1");
         QString error;
         QVERIFY(!store->add(r, &error));

@@ -1,5 +1,6 @@
 // Shared fleet jobs on a real PostgreSQL server started by the test: the server's address from the
 // settings, claims that only one bench can win, rows held until released, a server that goes away.
+#include "configuration/read_configuration.h"
 #include "cli/batch_status.h"
 #include "cli/cli_internal.h"
 #include "fleet/fleet_run.h"
@@ -307,7 +308,7 @@ private slots:
 
         OwnRecords records;
         FleetRun run({job}, radios.ports, QStringLiteral("580937"), dir.filePath("report.csv"), records.keeper);
-        run.shareJob({shared, QStringLiteral("freed"), QStringLiteral("bench-a")});
+        run.shareJob({shared, QStringLiteral("freed"), QStringLiteral("bench-a"), dir.filePath("shared-ends.jsonl")});
         QVERIFY(run.startLane(0));
         QTRY_VERIFY_WITH_TIMEOUT(run.rowElsewhere(0), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!run.laneBusy(0), 30000);
@@ -350,8 +351,8 @@ private slots:
         OwnRecords recordsA, recordsB;
         FleetRun a(jobs, {radios.ports[0]}, QStringLiteral("580937"), dir.filePath("a.csv"), recordsA.keeper);
         FleetRun b(jobs, {radios.ports[1]}, QStringLiteral("580937"), dir.filePath("b.csv"), recordsB.keeper);
-        a.shareJob({shared, QStringLiteral("numbers"), QStringLiteral("bench-a")});
-        b.shareJob({shared, QStringLiteral("numbers"), QStringLiteral("bench-b")});
+        a.shareJob({shared, QStringLiteral("numbers"), QStringLiteral("bench-a"), dir.filePath("shared-ends.jsonl")});
+        b.shareJob({shared, QStringLiteral("numbers"), QStringLiteral("bench-b"), dir.filePath("shared-ends.jsonl")});
         a.requireNumbers(true);
         b.requireNumbers(true);
         QVERIFY(!a.startLane(0)); // no number, no start
@@ -402,8 +403,8 @@ private slots:
         FleetRun a(jobs, {radios.ports[0]}, QStringLiteral("580937"), dir.filePath("a.csv"), recordsA.keeper);
         FleetRun b(jobs, {radios.ports[1], radios.ports[2]}, QStringLiteral("580937"), dir.filePath("b.csv"),
                    recordsB.keeper);
-        a.shareJob({shared, QStringLiteral("bench-shares"), QStringLiteral("bench-a")});
-        b.shareJob({shared, QStringLiteral("bench-shares"), QStringLiteral("win-bench")});
+        a.shareJob({shared, QStringLiteral("bench-shares"), QStringLiteral("bench-a"), dir.filePath("shared-ends.jsonl")});
+        b.shareJob({shared, QStringLiteral("bench-shares"), QStringLiteral("win-bench"), dir.filePath("shared-ends.jsonl")});
         const auto asked = [](FleetRun &run) {
             run.askBenchShares();
             return run.benchShares();
@@ -430,7 +431,8 @@ private slots:
         QTextStream outStream(&out), errStream(&err);
         cli::Io io{outStream, errStream};
         QCommandLineParser options;
-        cli::Context context{io, options, false, {}, {}, {}, nullptr};
+        const Configuration configuration;
+        cli::Context context{io, options, configuration, false, {}, {}, {}, nullptr, nullptr, nullptr};
         cli::BatchStatus status(context, a, 0);
         QVERIFY2(status.text(0).contains(QStringLiteral(" · 各工作台 (benches) 本机 (here) 1 · win-bench 2 · ")),
                  qPrintable(status.text(0)));
@@ -586,26 +588,28 @@ private slots:
         };
         write("[records]\ndatabase=" + server.url().toUtf8() + "\npassword_file=" + server.passwordFile().toUtf8()
               + "\nbench=bench-7\n");
+        // The settings as the program reads them at its start.
+        const auto configured = [] { return ReadConfiguration().server; };
         QString error;
-        const auto address = ConfiguredServer(&error);
+        const auto address = ConfiguredServer(configured(), &error);
         QVERIFY2(address, qPrintable(error));
         QCOMPARE(address->passwordFile, server.passwordFile());
-        QCOMPARE(BenchName(), QString("bench-7"));
+        QCOMPARE(ReadConfiguration().bench, QString("bench-7"));
         PgSharedJobStore store(*address);
-        QCOMPARE(store.claim("settings", "row1", BenchName(), {}, &error), ClaimAnswer::Claimed);
+        QCOMPARE(store.claim("settings", "row1", ReadConfiguration().bench, {}, &error), ClaimAnswer::Claimed);
 
         write("[records]\ndatabase=" + server.url().toUtf8() + "\npassword=hunter2\n");
-        QVERIFY(!ConfiguredServer(&error));
+        QVERIFY(!ConfiguredServer(configured(), &error));
         QVERIFY2(error.contains("never kept in xiema.ini"), qPrintable(error));
         write("[records]\ndatabase=" + server.url().toUtf8() + "\nca_file=" + config.filePath("none.pem").toUtf8() + "\n");
-        QVERIFY(!ConfiguredServer(&error));
+        QVERIFY(!ConfiguredServer(configured(), &error));
         QVERIFY2(error.contains("CA certificate") && error.contains("none.pem"), qPrintable(error));
         write("[records]\ndatabase=" + server.url().toUtf8() + "\nca_file=" + tlsServer.caFile().toUtf8() + "\n");
-        const auto checked = ConfiguredServer(&error);
+        const auto checked = ConfiguredServer(configured(), &error);
         QVERIFY2(checked && checked->caFile == tlsServer.caFile(), qPrintable(error));
         write("[dealer]\nDefaultDealerPassword=580937\n");
         error.clear();
-        QVERIFY(!ConfiguredServer(&error));
+        QVERIFY(!ConfiguredServer(configured(), &error));
         QVERIFY(error.isEmpty());
     }
 };

@@ -133,12 +133,11 @@ void WriteFile(const QString &path, const QByteArray &bytes)
 struct TextFixture : GuiFixture {
     TextFixture()
     {
-        qputenv("XIEMA_RECORDS_FILE", dir.filePath("records.sqlite").toLocal8Bit());
-        qputenv("XIEMA_RECORDS_SPOOL", dir.filePath("records-spool.jsonl").toLocal8Bit());
         // The windows record with the keeper of this test's records, made afresh.
         windows.reset();
-        SetProgramRecordKeeper(nullptr);
-        windows = std::make_unique<Windows>(ProgramRecordKeeper());
+        configuration.records = {dir.filePath("records.sqlite"), dir.filePath("records-spool.jsonl")};
+        keeper = MakeRecordKeeper(configuration.records, configuration.server, configuration.bench);
+        restart();
         ui::SetFileDialogHandler([this](QWidget *, ui::FileDialogKind, const QString &, const QString &,
                                         const QString &) { return nextFile; });
         ui::SetQuestionHandler([this](QWidget *, const QString &text) {
@@ -146,13 +145,12 @@ struct TextFixture : GuiFixture {
             return true;
         });
         names.list = {dir.path(), QDir::toNativeSeparators(dir.path()), port(), portName(), state.path(),
-                      QSysInfo::machineHostName(), BenchName(), OperatorName(), QStringLiteral("ModemManager"),
+                      QSysInfo::machineHostName(), configuration.bench, OperatorName(), QStringLiteral("ModemManager"),
                       QStringLiteral("xiema")};
     }
     ~TextFixture()
     {
         windows.reset();
-        SetProgramRecordKeeper(nullptr);
         ui::SetFileDialogHandler(nullptr);
         ui::SetQuestionHandler(nullptr);
     }
@@ -364,7 +362,7 @@ private slots:
         m.writeSettings();
         RadioRecord fleet;
         fleet.time = QDateTime::currentDateTimeUtc();
-        fleet.bench = BenchName();
+        fleet.bench = g.configuration.bench;
         fleet.operatorName = OperatorName();
         fleet.port = g.portName();
         fleet.operation = QString::fromLatin1(recordop::FleetRadio);
@@ -376,7 +374,7 @@ private slots:
         fleet.portCause = QStringLiteral("lost");
         fleet.job = QStringLiteral("订单-报告");
         fleet.row = QStringLiteral("订单.csv 第 3 行");
-        ProgramRecordKeeper().record(fleet);
+        g.keeper->record(fleet);
 
         auto store = SqlRecordStore::Sqlite(g.dir.filePath("records.sqlite"));
         m.setRecordStore(store.get());

@@ -1,7 +1,10 @@
 // xiema: programs CDMA push-to-talk radios over a serial cable.
+#include "configuration/read_configuration.h"
 #include "ui/program_windows.h"
 #include "ui/form_style.h"
 #include "records/record_keeper.h"
+#include "ui/message_box.h"
+#include "ui/prompts.h"
 #include "ui/translations.h"
 #include "version.h"
 
@@ -10,6 +13,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -31,7 +35,14 @@ int main(int argc, char *argv[])
     // No display name: the platform would append it to every window's title.
     xiema::ui::InstallChineseTranslations(app);
     xiema::ui::InstallFontSubstitutes();
-    xiema::Windows windows(xiema::ProgramRecordKeeper());
+    const xiema::Configuration configuration = xiema::ReadConfiguration();
+    xiema::UsePortListing(configuration.ports);
+    xiema::ui::RememberFoldersIn(configuration.remembered);
+    xiema::ui::LogMessagesTo(configuration.messageLog);
+    // Ended before the application, with the store's thread.
+    const std::unique_ptr<xiema::RecordKeeper> records =
+        xiema::MakeRecordKeeper(configuration.records, configuration.server, configuration.bench);
+    xiema::Windows windows(*records, configuration);
     // The records window reads the store every operation of this program records into.
     windows.mainWindow.setRecordStore(&windows.mainWindow.records().store());
     windows.mainWindow.show();

@@ -14,19 +14,20 @@ namespace {
 
 // Opens the shared job's server and asks it which rows other benches hold: a server away from
 // the start is said before any radio is touched.
-void PrepareSharedJob(const QString &name, PreparedRun &prepared)
+void PrepareSharedJob(const RunInputs &inputs, PreparedRun &prepared)
 {
     SharedJob &shared = prepared.shared;
-    shared.name = name;
-    shared.store = OpenSharedJobServer(&prepared.sharedError);
-    shared.bench = BenchName();
+    shared.name = inputs.sharedJobName;
+    shared.store = OpenSharedJobServer(inputs.server, &prepared.sharedError);
+    shared.bench = inputs.bench;
+    shared.endsFile = inputs.sharedEndsFile;
     if (!shared.store) {
         prepared.sharedTrouble = SharedJobTrouble::NoServer;
         return;
     }
     // Ends an earlier command of this bench could not tell (the server was away) go first: until
     // then the server calls those rows held, and this bench would pass them by as well.
-    if (!TellKeptEnds(*shared.store, shared.bench, &prepared.sharedError)) {
+    if (!TellKeptEnds(*shared.store, shared.bench, shared.endsFile, &prepared.sharedError)) {
         prepared.sharedTrouble = SharedJobTrouble::ServerAway;
         return;
     }
@@ -78,7 +79,7 @@ PreparedRun PrepareRun(const RunInputs &inputs)
                                : ReadFleetPlan(inputs.profilePath, inputs.rowsPath, inputs.reportPath);
     }
     if (!inputs.sharedJobName.isEmpty())
-        PrepareSharedJob(inputs.sharedJobName, prepared);
+        PrepareSharedJob(inputs, prepared);
     if (prepared.checked.plan) {
         prepared.jobs = FleetJobs(*prepared.checked.plan);
         for (FleetJob &job : prepared.jobs)

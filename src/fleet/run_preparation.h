@@ -7,6 +7,7 @@
 #include "fleet/fleet_plan.h"
 #include "fleet/fleet_profile.h"
 #include "fleet/shared_claims.h"
+#include "shared_store/server_address.h"
 
 #include <QList>
 #include <QString>
@@ -24,6 +25,11 @@ struct RunInputs {
     QString reportPath;
     // The job shared with other benches; empty when the run is this bench's alone.
     QString sharedJobName;
+    // For a shared job: its server, this bench's name, and where the bench keeps the ends the
+    // server did not hear.
+    ServerSettings server;
+    QString bench;
+    QString sharedEndsFile;
 };
 
 // Why a shared job cannot be used.

@@ -3,7 +3,7 @@
 namespace xiema {
 
 SharedClaims::SharedClaims(SharedJob job, QString endsFile)
-    : job_(std::move(job)), endsFile_(endsFile.isEmpty() ? DefaultSharedEndsFile() : endsFile)
+    : job_(std::move(job)), endsFile_(endsFile.isEmpty() ? job_.endsFile : endsFile)
 {
 }
 

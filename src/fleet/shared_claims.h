@@ -18,12 +18,13 @@ struct SharedJob {
     std::shared_ptr<SharedJobStore> store;
     QString name;  // the job's name, the same on every bench
     QString bench; // this bench's name
+    QString endsFile; // where this bench keeps the ends the server did not hear
     bool active() const { return store && !name.isEmpty(); }
 };
 
 class SharedClaims {
 public:
-    // endsFile: where ends the server did not hear are kept; empty: the bench's default.
+    // endsFile: where ends the server did not hear are kept; empty: the job's.
     explicit SharedClaims(SharedJob job, QString endsFile = {});
     const SharedJob &job() const { return job_; }
 

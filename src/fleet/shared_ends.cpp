@@ -109,14 +109,6 @@ bool SharedEndsFile::remove(const QList<SharedEnd> &told, QString *error)
     return true;
 }
 
-QString DefaultSharedEndsFile()
-{
-    const QString overridden = qEnvironmentVariable("XIEMA_SHARED_ENDS");
-    if (!overridden.isEmpty())
-        return overridden;
-    return QFileInfo(DefaultRecordsFile()).absolutePath() + QStringLiteral("/shared-ends.jsonl");
-}
-
 bool SendEnd(SharedJobStore &store, const SharedEnd &end, QString *why)
 {
     switch (end.kind) {
@@ -130,9 +122,9 @@ bool SendEnd(SharedJobStore &store, const SharedEnd &end, QString *why)
     return false;
 }
 
-bool TellKeptEnds(SharedJobStore &store, const QString &bench, QString *why)
+bool TellKeptEnds(SharedJobStore &store, const QString &bench, const QString &endsFile, QString *why)
 {
-    SharedEndsFile file(DefaultSharedEndsFile());
+    SharedEndsFile file(endsFile);
     QList<SharedEnd> told;
     bool all = true;
     for (const SharedEnd &end : file.all()) {

@@ -36,12 +36,9 @@ private:
     QString path_;
 };
 
-// XIEMA_SHARED_ENDS, else beside the user's records file.
-QString DefaultSharedEndsFile();
-
-// Tells the server the ends the file holds (all jobs, this bench's), oldest first; the told ones
-// leave the file. False, with why, when the server could not hear them all.
-bool TellKeptEnds(SharedJobStore &store, const QString &bench, QString *why);
+// Tells the server the ends the file at endsFile holds (all jobs, this bench's), oldest first; the
+// told ones leave the file. False, with why, when the server could not hear them all.
+bool TellKeptEnds(SharedJobStore &store, const QString &bench, const QString &endsFile, QString *why);
 
 // Sends one end to the server.
 bool SendEnd(SharedJobStore &store, const SharedEnd &end, QString *why);

@@ -3,11 +3,21 @@
 #include "link/ports_platform.h"
 
 #include <QCollator>
+#include <QMutex>
 #include <algorithm>
 
 namespace xiema {
 
 namespace {
+
+QMutex listingMutex;
+// Nothing is listed before the program says where to look: a process that never does (a test)
+// never comes upon the machine's own serial devices.
+PortListing &Listing()
+{
+    static PortListing listing{QString(), false};
+    return listing;
+}
 
 PortSource &CurrentSource()
 {
@@ -21,6 +31,23 @@ std::optional<QStringList> DefaultPorts()
 }
 
 } // namespace
+
+void UsePortListing(PortListing listing)
+{
+    const QMutexLocker lock(&listingMutex);
+    Listing() = std::move(listing);
+}
+
+PortListing CurrentPortListing()
+{
+    const QMutexLocker lock(&listingMutex);
+    return Listing();
+}
+
+QString VirtualPortDir()
+{
+    return CurrentPortListing().virtualFolder;
+}
 
 void SetPortSource(PortSource source)
 {

@@ -11,13 +11,24 @@ namespace xiema {
 
 class SerialLink;
 
-// Where the virtual radio links its pseudo-terminals; XIEMA_VIRTUAL_DIR overrides the runtime folder.
+// Where the ports are looked for: the folder the virtual radios link their pseudo-terminals in
+// (none: no virtual radios), and whether the machine's own serial devices are listed.
+struct PortListing {
+    QString virtualFolder;
+    bool machinePorts = true;
+};
+// The listing every port lookup of this process follows, from the lanes' threads too. The program
+// sets it at its start from its configuration; until then no port is listed.
+void UsePortListing(PortListing listing);
+PortListing CurrentPortListing();
+
+// The folder of the port listing in use.
 QString VirtualPortDir();
 // Virtual radio ports that are up now, by name ("virtual-radio"): the port box is too narrow for
 // paths. None on Windows, where a virtual radio stands behind a COM port like a cable.
 QStringList VirtualPorts();
-// The machine's serial devices (ttyUSB0, ttyS0...; COM3, COM10... on Windows), none when
-// XIEMA_NO_MACHINE_PORTS is set.
+// The machine's serial devices (ttyUSB0, ttyS0...; COM3, COM10... on Windows), none when the
+// port listing leaves them out.
 QStringList MachineSerialPorts();
 
 // Names of the ports, or nothing when they cannot be read. Tests inject their own.

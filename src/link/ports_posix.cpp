@@ -23,7 +23,7 @@ namespace {
 QString TrustedVirtualPortDir()
 {
     const QString folder = VirtualPortDir();
-    if (!QFileInfo(folder).exists() && !QFileInfo(folder).isSymLink())
+    if (folder.isEmpty() || (!QFileInfo(folder).exists() && !QFileInfo(folder).isSymLink()))
         return {};
     QString why;
     if (PrivateFolder(folder, &why))
@@ -69,18 +69,6 @@ bool LiveVirtualLink(const QFileInfo &entry)
 
 } // namespace
 
-QString VirtualPortDir()
-{
-    const QString overridden = qEnvironmentVariable("XIEMA_VIRTUAL_DIR");
-    if (!overridden.isEmpty())
-        return overridden;
-    // Without a runtime folder (root on a console), a per-user folder in /tmp.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty())
-        return runtime + QStringLiteral("/xiema-radio");
-    return QDir::tempPath() + QStringLiteral("/xiema-radio-%1").arg(::getuid());
-}
-
 QStringList VirtualPorts()
 {
     QStringList ports;
@@ -99,7 +87,7 @@ QStringList VirtualPorts()
 QStringList MachineSerialPorts()
 {
     QStringList ports;
-    if (qEnvironmentVariableIsSet("XIEMA_NO_MACHINE_PORTS"))
+    if (!CurrentPortListing().machinePorts)
         return ports;
     // sysfs names every tty with a device behind it without opening any, and quickly; a UART
     // slot with no hardware says type 0.
@@ -177,9 +165,11 @@ PortWatcher::DeviceEvents::~DeviceEvents() = default;
 void PortWatcher::DeviceEvents::looking()
 {
     // The virtual radio folder may be made after the watcher starts.
-    MakePrivateFolder(VirtualPortDir());
-    for (const QString &folder : {QStringLiteral("/dev"), VirtualPortDir()}) {
-        if (!state_->watcher.directories().contains(folder) && QFileInfo(folder).isDir())
+    const QString virtualFolder = VirtualPortDir();
+    if (!virtualFolder.isEmpty())
+        MakePrivateFolder(virtualFolder);
+    for (const QString &folder : {QStringLiteral("/dev"), virtualFolder}) {
+        if (!folder.isEmpty() && !state_->watcher.directories().contains(folder) && QFileInfo(folder).isDir())
             state_->watcher.addPath(folder);
     }
 }

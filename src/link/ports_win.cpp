@@ -52,11 +52,6 @@ QString ComName(const QString &port)
 
 } // namespace
 
-QString VirtualPortDir()
-{
-    return QString();
-}
-
 QStringList VirtualPorts()
 {
     return {};
@@ -65,7 +60,7 @@ QStringList VirtualPorts()
 QStringList MachineSerialPorts()
 {
     QStringList ports;
-    if (qEnvironmentVariableIsSet("XIEMA_NO_MACHINE_PORTS"))
+    if (!CurrentPortListing().machinePorts)
         return ports;
     const auto registered = RegisteredPorts();
     for (const auto &[device, name] : registered)

@@ -1,33 +1,47 @@
 #pragma once
-// The settings file: the dealer password the windows and the command line start with; and what
-// the windows remember for the user between runs.
+// The settings files' values as the program read them at its start: the dealer password the
+// windows and the command line start with, the waits; and what the windows remember for the user
+// between runs.
 #include "radio/radio_link.h"
 
+#include <QHash>
 #include <QString>
-#include <QStringList>
 
 namespace xiema {
 
-// Settings files, first found first: the user's (~/.config/xiema/xiema.ini), the system's
-// (/etc/xdg/xiema/xiema.ini), then the shipped one (beside the executable, or installed in
-// ../share/xiema from it).
-QStringList SettingsFiles();
+// The values of the settings files by key ("records/bench"), each from the first file that has it.
+class SettingsValues {
+public:
+    SettingsValues() = default;
+    explicit SettingsValues(QHash<QString, QString> values) : values_(std::move(values)) {}
+    // Empty when no file has the key.
+    QString value(const QString &key) const { return values_.value(key); }
+    bool contains(const QString &key) const { return values_.contains(key); }
+    void set(const QString &key, const QString &value) { values_.insert(key, value); }
+
+private:
+    QHash<QString, QString> values_;
+};
 
 // The dealer password the main window starts with; empty when no settings file names one.
-QString DefaultDealerPassword();
-
-// A value of the settings files ("records/bench"), from the first file that has it; empty when none does.
-QString SettingValue(const QString &key);
+QString DefaultDealerPassword(const SettingsValues &settings);
 
 // The waits after each frame: [link] waits=reply ends each once the radio's reply is in; fixed
 // (the default, and any other value) keeps the whole fixed waits.
-WaitMode ConfiguredWaits();
+WaitMode ConfiguredWaits(const SettingsValues &settings);
 
-// What the windows remember between runs (the port last picked, the folder of the last file):
-// in the user's own state.ini beside the user's xiema.ini, never in a shipped settings file.
-// XIEMA_STATE_FILE names another file (tests).
-QString StateFile();
-QString RememberedValue(const QString &key);
-void Remember(const QString &key, const QString &value);
+// What the windows remember between runs (the port last picked, the folder of the last file), in
+// the user's own state file, never in a shipped settings file. Without a file nothing is kept.
+class RememberedState {
+public:
+    RememberedState() = default;
+    explicit RememberedState(QString file) : file_(std::move(file)) {}
+    QString value(const QString &key) const;
+    void remember(const QString &key, const QString &value) const;
+    const QString &file() const { return file_; }
+
+private:
+    QString file_;
+};
 
 } // namespace xiema

@@ -15,7 +15,7 @@ QString OperatorName()
     DWORD size = DWORD(std::size(name));
     if (::GetUserNameW(name, &size) && size > 1)
         return QString::fromWCharArray(name, int(size) - 1);
-    return qEnvironmentVariable("USERNAME");
+    return {};
 }
 
 } // namespace xiema

@@ -1,14 +1,7 @@
 #include "records/record_keeper.h"
 
-#include "radio/settings.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <QSysInfo>
 #include <QUuid>
-#include <mutex>
 
 namespace xiema {
 
@@ -103,58 +96,17 @@ bool RecordKeeper::mergeSpool(QString *error)
     return merged;
 }
 
-QString BenchName()
+QString BenchName(const SettingsValues &settings)
 {
-    const QString named = SettingValue(QStringLiteral("records/bench")).trimmed();
+    const QString named = settings.value(QStringLiteral("records/bench")).trimmed();
     return named.isEmpty() ? QSysInfo::machineHostName() : named;
 }
 
-QString DefaultRecordsFile()
+std::unique_ptr<RecordKeeper> MakeRecordKeeper(const RecordsPlace &place, const ServerSettings &server,
+                                               const QString &bench)
 {
-    const QString overridden = qEnvironmentVariable("XIEMA_RECORDS_FILE");
-    if (!overridden.isEmpty())
-        return overridden;
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/records.sqlite");
-}
-
-QString DefaultSpoolFile()
-{
-    const QString overridden = qEnvironmentVariable("XIEMA_RECORDS_SPOOL");
-    if (!overridden.isEmpty())
-        return overridden;
-    return QFileInfo(DefaultRecordsFile()).absolutePath() + QStringLiteral("/records-spool.jsonl");
-}
-
-namespace {
-
-std::mutex programMutex;
-std::unique_ptr<RecordKeeper> programRecordKeeper;
-
-void EndProgramRecordKeeper()
-{
-    const std::lock_guard lock(programMutex);
-    programRecordKeeper.reset();
-}
-
-} // namespace
-
-RecordKeeper &ProgramRecordKeeper()
-{
-    const std::lock_guard lock(programMutex);
-    if (!programRecordKeeper) {
-        programRecordKeeper = std::make_unique<RecordKeeper>(DefaultRecordStore(), DefaultSpoolFile(),
-                                                     RecordKeeper::Identity{BenchName(), OperatorName(), {}});
-        // The store's thread ends with the application, not after it.
-        if (QCoreApplication::instance())
-            qAddPostRoutine(EndProgramRecordKeeper);
-    }
-    return *programRecordKeeper;
-}
-
-void SetProgramRecordKeeper(std::unique_ptr<RecordKeeper> keeper)
-{
-    const std::lock_guard lock(programMutex);
-    programRecordKeeper = std::move(keeper);
+    return std::make_unique<RecordKeeper>(UserRecordStore(place, server), place.spool,
+                                          RecordKeeper::Identity{bench, OperatorName(), {}});
 }
 
 } // namespace xiema

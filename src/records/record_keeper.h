@@ -3,7 +3,9 @@
 // puts it on the disk before the caller tells the operator the outcome. When the store cannot be
 // written (read-only, full, locked) the radio work goes on: the operator is told once, and the
 // records wait in a spool that is merged into the store as soon as it takes records again.
+#include "radio/settings.h"
 #include "records/record_spool.h"
+#include "shared_store/server_address.h"
 
 #include <QMutex>
 #include <QObject>
@@ -63,23 +65,25 @@ private:
     std::thread opening_;
 };
 
-// The bench: [records] bench= in xiema.ini, else the host name.
-QString BenchName();
+// The bench: [records] bench= of the settings, else the host name.
+QString BenchName(const SettingsValues &settings);
 // The account the program runs as (the user database, or Windows' logged-in user), never a guess
 // from the environment.
 QString OperatorName();
-// Where the user's records are: XIEMA_RECORDS_FILE, else records.sqlite in the user's data folder.
-QString DefaultRecordsFile();
-// The spool of the user's records: XIEMA_RECORDS_SPOOL, else beside the records file.
-QString DefaultSpoolFile();
 
-// The store the user's records go to: the SQLite file of DefaultRecordsFile() (a build without
-// Qt SQL has none, and its records wait in the spool).
-std::unique_ptr<RecordStore> DefaultRecordStore();
+// Where the user's records are kept: the SQLite file, and the spool they wait in meanwhile.
+struct RecordsPlace {
+    QString file;
+    QString spool;
+};
 
-// The record keeper of this program, made at first use on the user's records file and ended with
-// the application; the programs hand it to what records. Tests and programs may set up their own.
-RecordKeeper &ProgramRecordKeeper();
-void SetProgramRecordKeeper(std::unique_ptr<RecordKeeper> keeper);
+// The store the user's records go to: the shared server when the settings name one, else the
+// SQLite file (a build without Qt SQL has none, and its records wait in the spool).
+std::unique_ptr<RecordStore> UserRecordStore(const RecordsPlace &place, const ServerSettings &server);
+
+// The record keeper a program makes at its start and hands to what records; it ends before the
+// application does.
+std::unique_ptr<RecordKeeper> MakeRecordKeeper(const RecordsPlace &place, const ServerSettings &server,
+                                               const QString &bench);
 
 } // namespace xiema

@@ -5,10 +5,10 @@
 
 namespace xiema {
 
-std::shared_ptr<SharedJobStore> OpenSharedJobServer(QString *error)
+std::shared_ptr<SharedJobStore> OpenSharedJobServer(const ServerSettings &settings, QString *error)
 {
     QString why;
-    const auto address = ConfiguredServer(&why);
+    const auto address = ConfiguredServer(settings, &why);
     if (!address) {
         *error = why.isEmpty() ? QStringLiteral("没有设置共享服务器 (no shared server is set): a shared job needs "
                                                 "[records] database=postgresql://user@host:port/db in xiema.ini")

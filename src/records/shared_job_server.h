@@ -1,6 +1,7 @@
 #pragma once
 // The shared job's server as the settings name it ([records] database=), for the fleet window,
 // `xiema-cli batch --shared-job` and `xiema-cli jobs`; a build without it says so.
+#include "shared_store/server_address.h"
 #include "shared_store/shared_job.h"
 
 #include <QString>
@@ -9,6 +10,6 @@
 namespace xiema {
 
 // Nothing, with why, when no server is set, its address is wrong or its password cannot be read.
-std::shared_ptr<SharedJobStore> OpenSharedJobServer(QString *error);
+std::shared_ptr<SharedJobStore> OpenSharedJobServer(const ServerSettings &settings, QString *error);
 
 } // namespace xiema

@@ -1,7 +1,6 @@
 #include "shared_store/server_address.h"
 
 #include "shared_store/password_file_access.h"
-#include "radio/settings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -48,15 +47,14 @@ std::optional<ServerAddress> ParseServerUrl(const QString &url, QString *error)
     return address;
 }
 
-std::optional<ServerAddress> ConfiguredServer(QString *error)
+std::optional<ServerAddress> ConfiguredServer(const ServerSettings &settings, QString *error)
 {
-    const QString url = SettingValue(QStringLiteral("records/database"));
-    if (url.isEmpty())
+    if (settings.database.isEmpty())
         return std::nullopt;
-    auto address = ParseServerUrl(url, error);
+    auto address = ParseServerUrl(settings.database, error);
     if (address) {
-        address->passwordFile = SettingValue(QStringLiteral("records/password_file"));
-        address->caFile = SettingValue(QStringLiteral("records/ca_file"));
+        address->passwordFile = settings.passwordFile;
+        address->caFile = settings.caFile;
     }
     if (address && !address->caFile.isEmpty()) {
         // A CA file that cannot be read must not quietly become a connection that checks nothing.
@@ -77,7 +75,7 @@ std::optional<ServerAddress> ConfiguredServer(QString *error)
             return std::nullopt;
         }
     }
-    if (address && SettingValue(QStringLiteral("records/password")).size() > 0) {
+    if (address && settings.passwordGiven) {
         if (error)
             *error = QStringLiteral("[records] password= 不能写在设置文件中 (a password is never kept in xiema.ini: "
                                     "use password_file=, PGPASSFILE or ~/.pgpass)");
@@ -100,13 +98,13 @@ ServerNotice UncheckedServerNotice(const ServerAddress &address)
                            "server's CA certificate")};
 }
 
-ServerNotice ServerNoticeOnce()
+ServerNotice ServerNoticeOnce(const ServerSettings &settings)
 {
     static std::atomic_flag asked = ATOMIC_FLAG_INIT;
     if (asked.test_and_set())
         return {};
     QString ignored;
-    const auto address = ConfiguredServer(&ignored);
+    const auto address = ConfiguredServer(settings, &ignored);
     return address ? UncheckedServerNotice(*address) : ServerNotice{};
 }
 

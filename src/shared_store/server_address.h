@@ -24,8 +24,16 @@ struct ServerAddress {
 // The address in the URL; nothing, with why, for a URL that is not one, or that holds a password.
 std::optional<ServerAddress> ParseServerUrl(const QString &url, QString *error);
 
-// [records] database= of the settings files; nothing without error when none names a server.
-std::optional<ServerAddress> ConfiguredServer(QString *error);
+// What the settings files say of the server, as the program read them.
+struct ServerSettings {
+    QString database;     // [records] database=: its URL; empty: no server
+    QString passwordFile; // [records] password_file=
+    QString caFile;       // [records] ca_file=
+    bool passwordGiven = false; // [records] password= holds something, which is refused
+};
+
+// The server the settings name; nothing without error when they name none.
+std::optional<ServerAddress> ConfiguredServer(const ServerSettings &settings, QString *error);
 
 // For the operator, once a run, when the server named is not checked against a CA certificate;
 // empty when it is, or when no server is named.
@@ -36,8 +44,8 @@ struct ServerNotice {
     QString both() const { return chinese + QStringLiteral(" (") + english + u')'; }
 };
 ServerNotice UncheckedServerNotice(const ServerAddress &address);
-// The notice for the server in the settings, the first time a process asks; empty after.
-ServerNotice ServerNoticeOnce();
+// The notice for the server the settings name, the first time a process asks; empty after.
+ServerNotice ServerNoticeOnce(const ServerSettings &settings);
 
 // The first line of a password file; nothing, with why, when it cannot be read or other users could read it.
 std::optional<QString> ReadServerPassword(const QString &path, QString *error);

@@ -50,7 +50,8 @@ const QString LaneStartText = QStringLiteral("开始");
 
 } // namespace
 
-FleetWindow::FleetWindow(RecordKeeper &records, QWidget *parent) : QWidget(parent, Qt::Window), records_(records)
+FleetWindow::FleetWindow(RecordKeeper &records, const Configuration &configuration, QWidget *parent)
+    : QWidget(parent, Qt::Window), records_(records), configuration_(configuration)
 {
     setWindowTitle(QStringLiteral("批量写码"));
     setFont(ui::SongTi(16));
@@ -221,7 +222,7 @@ void FleetWindow::buildLaneButtons(QVBoxLayout *lanesColumn)
     // Ticking it starts the lanes at once, as 全部开始 would: the text says so.
     automaticCheck = new QCheckBox(QStringLiteral("自动 (勾选即开始)"), this);
     fastCheck = new QCheckBox(QStringLiteral("快速模式"), this);
-    fastCheck->setChecked(ConfiguredWaits() == WaitMode::Reply);
+    fastCheck->setChecked(ConfiguredWaits(configuration_.settings) == WaitMode::Reply);
     fastCheck->setToolTip(QStringLiteral("每帧之后收到对讲机的应答即继续, 跟不上的对讲机改用固定等待"));
     stopButton = new QPushButton(QStringLiteral("停止"), this);
     stopButton->setEnabled(false);
@@ -586,6 +587,9 @@ bool FleetWindow::prepareRun()
     inputs.rowsPath = csvPath_;
     inputs.reportPath = reportPath;
     inputs.sharedJobName = sharedJobEdit->text().trimmed();
+    inputs.server = configuration_.server;
+    inputs.bench = configuration_.bench;
+    inputs.sharedEndsFile = configuration_.sharedEndsFile;
     const PreparedRun prepared = PrepareRun(inputs);
     problems << prepared.chinese();
     if (!csvPath_.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 // The fleet window: the settings every radio shares, the radios' rows from a CSV, and one lane
 // per chosen port. The lanes write on their own threads; the window only listens to them.
+#include "configuration/configuration.h"
 #include "fleet/fleet_plan.h"
 #include "ui/fleet_rows_model.h"
 #include "fleet/fleet_run.h"
@@ -29,8 +30,9 @@ class RecordKeeper;
 class FleetWindow : public QWidget {
     Q_OBJECT
 public:
-    // Each radio of a run leaves its record with `records`.
-    explicit FleetWindow(RecordKeeper &records, QWidget *parent = nullptr);
+    // Each radio of a run leaves its record with `records`; the waits, the shared job's server
+    // and this bench's name are the configuration's.
+    FleetWindow(RecordKeeper &records, const Configuration &configuration, QWidget *parent = nullptr);
     ~FleetWindow() override;
 
     // The columns of the lanes' table.
@@ -76,6 +78,7 @@ protected:
 
 private:
     RecordKeeper &records_;
+    const Configuration configuration_;
     QLineEdit *dealerPasswordEdit;
     QPushButton *loadProfileButton, *saveProfileButton;
     SharedSettingsForm *shared;

@@ -38,7 +38,8 @@ namespace xiema {
 using ui::MakeLabel;
 using ui::Place;
 
-MainWindow::MainWindow(RecordKeeper &records) : records_(records)
+MainWindow::MainWindow(RecordKeeper &records, const Configuration &configuration)
+    : records_(records), configuration_(configuration)
 {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
@@ -46,7 +47,7 @@ MainWindow::MainWindow(RecordKeeper &records) : records_(records)
     // Outer 762 x 554 with the frame; the controls keep their places when it is resized.
     setGeometry(394 + 8, 131 + 31, 746, 515);
     setFont(ui::SongTi(16));
-    radio_.SetWaits(ConfiguredWaits());
+    radio_.SetWaits(ConfiguredWaits(configuration_.settings));
     buildControls();
     bindKeys();
     startUp();
@@ -77,7 +78,7 @@ void MainWindow::placeLoginAndPort()
 {
     titleLabel = MakeLabel(this, QStringLiteral("CDMA对讲机写码软件"), 200, 32, 328, 35, 35, true);
     dealerPasswordLabel = MakeLabel(this, QStringLiteral("经销商密码:"), 160, 96, 116, 21, 21);
-    dealerPasswordEdit = Place(new QLineEdit(DefaultDealerPassword(), this), 280, 96, 209, 27, 19);
+    dealerPasswordEdit = Place(new QLineEdit(DefaultDealerPassword(configuration_.settings), this), 280, 96, 209, 27, 19);
     ui::MaskWithStars(dealerPasswordEdit);
     dealerPasswordButton = Place(new QPushButton(QStringLiteral("经销商密码修改"), this), 512, 96, 201, 33, 19);
     portLabel = MakeLabel(this, QStringLiteral("通讯端口  :"), 160, 136, 117, 21, 21);
@@ -283,7 +284,7 @@ QStringList MainWindow::fillPortBox()
     QStringList names;
     ListSerialPorts(names);
     if (pickedPort_.isEmpty())
-        pickedPort_ = PreferredPort(names, RememberedValue(LastPortKey), VirtualPorts());
+        pickedPort_ = PreferredPort(names, configuration_.remembered.value(LastPortKey), VirtualPorts());
     fillingPortBox_ = true;
     portBox->clear();
     for (const QString &name : names)
@@ -311,7 +312,7 @@ void MainWindow::portPicked()
     if (fillingPortBox_ || portBox->currentIndex() < 0)
         return;
     pickedPort_ = portBox->currentData().toString();
-    Remember(LastPortKey, pickedPort_);
+    configuration_.remembered.remember(LastPortKey, pickedPort_);
 }
 
 OperationUi MainWindow::operationUi(QPushButton *button)
@@ -405,7 +406,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 void MainWindow::openFleetWindow()
 {
     if (!fleetWindow_) {
-        fleetWindow_ = new FleetWindow(records_, this);
+        fleetWindow_ = new FleetWindow(records_, configuration_, this);
         // Its size suits a common screen; a small one, or a large scale factor, gets it whole.
         const QSize frameExtra = frameGeometry().size() - size();
         const QRect framed = ui::OnScreen(fleetWindow_->size() + frameExtra, screen()->availableGeometry());

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: port, dealer password, server IP, account, password, phone switch, an
 // optional new dealer password, the gauge, and the buttons that write, read and open the dialogs.
+#include "configuration/configuration.h"
 #include "radio/main_settings.h"
 #include "radio/radio_link.h"
 
@@ -33,8 +34,9 @@ struct Login {
 
 class MainWindow : public QWidget, public MainSettingsView {
 public:
-    // Every operation of the window and its dialogs leaves its record with `records`.
-    explicit MainWindow(RecordKeeper &records);
+    // Every operation of the window and its dialogs leaves its record with `records`; the window,
+    // and the fleet window it opens, start from `configuration`.
+    MainWindow(RecordKeeper &records, const Configuration &configuration);
     ~MainWindow() override;
 
     // The dialogs the buttons open; created after the main window, as at start-up.
@@ -127,6 +129,7 @@ private:
     void watchPorts(const QStringList &listed);
 
     RecordKeeper &records_;
+    const Configuration configuration_;
     QDialog *dealerPasswordDialog_ = nullptr;
     QDialog *apnDialog_ = nullptr;
     QDialog *gpsDialog_ = nullptr;

@@ -15,12 +15,17 @@ MessageHandler &Handler()
     return handler;
 }
 
-// XIEMA_MESSAGE_LOG names a file that gets every message shown, one per line: for support, and
-// for checks that drive the window from outside (the Windows build under wine). Messages never
-// hold a password.
+// The file that gets every message shown, one per line: for support, and for checks that drive
+// the window from outside (the Windows build under wine). Messages never hold a password.
+QString &JournalPath()
+{
+    static QString path;
+    return path;
+}
+
 void AppendToJournal(const QString &text)
 {
-    static const QString path = qEnvironmentVariable("XIEMA_MESSAGE_LOG");
+    const QString &path = JournalPath();
     if (path.isEmpty())
         return;
     QFile journal(path);
@@ -41,6 +46,11 @@ void Show(QWidget *parent, const QString &text, BoxKind kind)
 }
 
 } // namespace
+
+void LogMessagesTo(const QString &path)
+{
+    JournalPath() = path;
+}
 
 void SetMessageHandler(MessageHandler handler)
 {

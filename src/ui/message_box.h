@@ -10,6 +10,10 @@ namespace xiema::ui {
 enum class BoxKind { Message, Error };
 using MessageHandler = std::function<void(QWidget *parent, const QString &text, BoxKind kind)>;
 
+// Every box shown is also written to the file at `path`, one line each; empty: to none. The window
+// program sets it at its start, from its configuration.
+void LogMessagesTo(const QString &path);
+
 // Replaces how boxes are shown (nullptr restores the modal boxes).
 void SetMessageHandler(MessageHandler handler);
 

@@ -9,7 +9,8 @@
 namespace xiema {
 
 struct Windows {
-    explicit Windows(RecordKeeper &records) : mainWindow(records), recordsNotice(&mainWindow, records)
+    Windows(RecordKeeper &records, const Configuration &configuration)
+        : mainWindow(records, configuration), recordsNotice(&mainWindow, records, configuration.server)
     {
         mainWindow.setDialogs(&dealerPasswordDialog, &apnDialog, &gpsDialog);
     }

@@ -1,7 +1,6 @@
 #include "ui/prompts.h"
 
 #include "radio/messages.h"
-#include "radio/settings.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -28,11 +27,17 @@ QuestionHandler &Questions()
 
 const QString LastFolderKey = QStringLiteral("files/lastFolder");
 
+RememberedState &Folders()
+{
+    static RememberedState state;
+    return state;
+}
+
 // The folder of the last file chosen, else the user's documents: never the program's own folder,
 // which an installed program cannot write into.
 QString StartFolder()
 {
-    const QString last = RememberedValue(LastFolderKey);
+    const QString last = Folders().value(LastFolderKey);
     if (!last.isEmpty() && QFileInfo(last).isDir())
         return last;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -63,11 +68,16 @@ QString Choose(QWidget *parent, FileDialogKind kind, const QString &caption, con
         chosen = kind == FileDialogKind::Open ? QFileDialog::getOpenFileName(parent, caption, start, filter)
                                               : QFileDialog::getSaveFileName(parent, caption, start, filter);
     if (!chosen.isEmpty())
-        Remember(LastFolderKey, QFileInfo(chosen).absolutePath());
+        Folders().remember(LastFolderKey, QFileInfo(chosen).absolutePath());
     return chosen;
 }
 
 } // namespace
+
+void RememberFoldersIn(RememberedState state)
+{
+    Folders() = std::move(state);
+}
 
 void SetFileDialogHandler(FileDialogHandler handler)
 {

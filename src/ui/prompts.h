@@ -1,6 +1,8 @@
 #pragma once
 // The questions the windows put to the operator: which file to open or save, and yes or no.
 // Tests replace the handlers, as they do the message boxes.
+#include "radio/settings.h"
+
 #include <QString>
 #include <functional>
 
@@ -14,8 +16,11 @@ using FileDialogHandler = std::function<QString(QWidget *parent, FileDialogKind 
                                                 const QString &startPath, const QString &filter)>;
 // Replaces how files are chosen (nullptr restores the system's dialogs).
 void SetFileDialogHandler(FileDialogHandler handler);
-// Both start in the folder of the last file chosen (remembered for the user between runs), or the
-// user's documents folder; a start path given in full stands.
+// Where the folder of the last file chosen is remembered for the user between runs: the window
+// program's state, set at its start; until then none is.
+void RememberFoldersIn(RememberedState state);
+// Both start in the folder of the last file chosen, or the user's documents folder; a start path
+// given in full stands.
 QString ChooseFileToOpen(QWidget *parent, const QString &caption, const QString &startPath, const QString &filter);
 QString ChooseFileToSave(QWidget *parent, const QString &caption, const QString &startPath, const QString &filter);
 

@@ -9,14 +9,14 @@
 
 namespace xiema {
 
-RecordsNotice::RecordsNotice(QWidget *window, RecordKeeper &keeper)
+RecordsNotice::RecordsNotice(QWidget *window, RecordKeeper &keeper, const ServerSettings &server)
 {
     keeper.setSource(QStringLiteral("window"));
     // A fleet lane records on its own thread: the box opens on the window's, after the lane goes on.
     told_ = QObject::connect(&keeper, &RecordKeeper::trouble, window,
                              [window](const RecordTrouble &trouble) { ui::ShowMessage(window, TroubleText(trouble)); });
     // Said once a run, when the window has opened, so the box has a window to stand on.
-    if (const QString notice = ServerNoticeOnce().chinese; !notice.isEmpty())
+    if (const QString notice = ServerNoticeOnce(server).chinese; !notice.isEmpty())
         QMetaObject::invokeMethod(
             window,
             [window = QPointer<QWidget>(window), notice] {

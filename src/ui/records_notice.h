@@ -8,10 +8,12 @@ class QWidget;
 namespace xiema {
 
 class RecordKeeper;
+struct ServerSettings;
 
 class RecordsNotice {
 public:
-    RecordsNotice(QWidget *window, RecordKeeper &records);
+    // `server`: the shared server the settings name, whose unchecked certificate is told.
+    RecordsNotice(QWidget *window, RecordKeeper &records, const ServerSettings &server);
     ~RecordsNotice();
     RecordsNotice(const RecordsNotice &) = delete;
     RecordsNotice &operator=(const RecordsNotice &) = delete;

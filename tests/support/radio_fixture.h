@@ -2,17 +2,29 @@
 // Virtual radios, each on its own pseudo-terminal, in one private folder that the port list reads:
 // one for a window or an operation, several for the command line's and the fleet's lanes.
 #include "support/memory_image.h"
+#include "link/ports.h"
 #include "virtual_radio/virtual_radio.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 #include <vector>
 
 namespace xiema::test {
+
+// The environment of a program a test starts: it finds the radios where this process looks for
+// ports, and never the machine's own serial devices.
+inline QProcessEnvironment ProgramEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XIEMA_NO_MACHINE_PORTS"), QStringLiteral("1"));
+    env.insert(QStringLiteral("XIEMA_VIRTUAL_DIR"), CurrentPortListing().virtualFolder);
+    return env;
+}
 
 class RadioBench {
 public:
@@ -26,8 +38,7 @@ public:
     RadioBench(const QStringList &names, Start start, Memory memory)
     {
         // Never list or open the machine's own serial devices (its console among them).
-        qputenv("XIEMA_NO_MACHINE_PORTS", "1");
-        qputenv("XIEMA_VIRTUAL_DIR", dir.path().toLocal8Bit());
+        UsePortListing({dir.path(), false});
         for (const QString &name : names) {
             radios.push_back(std::make_unique<VirtualRadio>(dir.path(), name));
             ports << QDir(dir.path()).absoluteFilePath(name);

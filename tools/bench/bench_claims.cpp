@@ -52,7 +52,7 @@ ClaimFigure ClaimRace(const test::PostgresServer &server, const QString &job)
     for (int b = 0; b < Benches; ++b) {
         stores.push_back(Store(server));
         claims.push_back(std::make_unique<SharedClaims>(
-            SharedJob{stores.back(), job, QStringLiteral("sim-%1").arg(b)}, QDir::temp().filePath("xiema-bench-ends")));
+            SharedJob{stores.back(), job, QStringLiteral("sim-%1").arg(b), QDir::temp().filePath("xiema-bench-ends")}));
     }
     std::mutex mutex;
     QHash<QString, int> winners;

@@ -106,7 +106,10 @@ FleetFigure RunFleet(const QString &bin, int lanes, int rows)
     const double cpuBefore = ProcessCpuMs();
     clock.start();
     {
-        FleetRun run(jobs, ports, "580937", dir.filePath("report.csv"), ProgramRecordKeeper());
+        // The records of the run stay with it.
+        const auto keeper = MakeRecordKeeper({dir.filePath("records.sqlite"), dir.filePath("records-spool.jsonl")}, {},
+                                             QStringLiteral("bench"));
+        FleetRun run(jobs, ports, "580937", dir.filePath("report.csv"), *keeper);
         QEventLoop loop;
         QObject::connect(&run, &FleetRun::finished, &loop, &QEventLoop::quit);
         QObject::connect(&run, &FleetRun::laneChanged, &run, [&run](int lane) {

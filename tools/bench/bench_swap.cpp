@@ -43,7 +43,10 @@ OperatorFigure SimulatedOperator(const QString &bin, WaitMode waits, int handlin
     OperatorFigure figure;
     QElapsedTimer clock;
     {
-        FleetRun run(jobs, {port}, "580937", dir.filePath("report.csv"), ProgramRecordKeeper());
+        // The records of the run stay with it.
+        const auto keeper = MakeRecordKeeper({dir.filePath("records.sqlite"), dir.filePath("records-spool.jsonl")}, {},
+                                             QStringLiteral("bench"));
+        FleetRun run(jobs, {port}, "580937", dir.filePath("report.csv"), *keeper);
         run.setWaits(waits);
         QEventLoop loop;
         QObject::connect(&run, &FleetRun::finished, &loop, &QEventLoop::quit);

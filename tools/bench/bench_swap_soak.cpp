@@ -61,7 +61,10 @@ bool SwapSoakBench(int swaps, int lanes, WaitMode waits, QTextStream &out)
         cables.push_back(std::move(cable));
     }
     QTemporaryDir dir;
-    RecordKeeper &keeper = ProgramRecordKeeper();
+    // The records of the soak stay with it.
+    const auto ownKeeper = MakeRecordKeeper({dir.filePath("records.sqlite"), dir.filePath("records-spool.jsonl")}, {},
+                                            QStringLiteral("bench"));
+    RecordKeeper &keeper = *ownKeeper;
     const QString report = dir.filePath(QStringLiteral("report.csv"));
     QList<qint64> quick;
     int leftOn = 0;

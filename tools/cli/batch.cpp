@@ -532,6 +532,9 @@ int CommandBatch(Context &c)
     inputs.rowsPath = args.rowsPath;
     inputs.reportPath = args.reportPath;
     inputs.sharedJobName = c.options.value("shared-job").trimmed();
+    inputs.server = c.configuration.server;
+    inputs.bench = c.configuration.bench;
+    inputs.sharedEndsFile = c.configuration.sharedEndsFile;
     const PreparedRun prepared = PrepareRun(inputs);
     if (!prepared.checked.plan)
         return PlanProblems(c, prepared.checked);

@@ -150,7 +150,7 @@ void PrepareRecords(Context &c)
         else
             std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     });
-    if (const ServerNotice notice = ServerNoticeOnce(); !notice.isEmpty())
+    if (const ServerNotice notice = ServerNoticeOnce(c.configuration.server); !notice.isEmpty())
         c.io.err << QStringLiteral("xiema-cli: ") << notice.both() << Qt::endl;
 }
 
@@ -203,12 +203,16 @@ int Context::fileError(const QString &message)
 
 RecordKeeper &Context::records()
 {
-    return ProgramRecordKeeper();
+    if (givenKeeper)
+        return *givenKeeper;
+    if (!keeper)
+        keeper = MakeRecordKeeper(configuration.records, configuration.server, configuration.bench);
+    return *keeper;
 }
 
 WaitMode Context::waits() const
 {
-    return options.isSet(QStringLiteral("fast")) ? WaitMode::Reply : ConfiguredWaits();
+    return options.isSet(QStringLiteral("fast")) ? WaitMode::Reply : ConfiguredWaits(configuration.settings);
 }
 
 void Context::note(const QString &line)
@@ -297,13 +301,13 @@ QString UsageText()
         "     or rows were left unprogrammed\n");
 }
 
-int RunCli(const QStringList &arguments, Io &io)
+int RunCli(const QStringList &arguments, Io &io, const Configuration &configuration, RecordKeeper *records)
 {
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     parser.addOptions(Options());
     // With --json every outcome is one JSON object, a usage error as much as a radio's answer.
-    Context c{io, parser, arguments.contains(QStringLiteral("--json")), {}, {}};
+    Context c{io, parser, configuration, arguments.contains(QStringLiteral("--json")), {}, {}, {}, nullptr, nullptr, records};
     if (const auto option = PasswordArgument(arguments)) {
         return c.inputError(*option
                             + QStringLiteral(": 密码不能写在命令行上 (passwords are never taken from the command line, "
@@ -383,10 +387,10 @@ int RunCli(const QStringList &arguments, Io &io)
     QString error;
     std::optional<QString> dealer;
     if (parser.isSet(DealerSecret.fileOption) || qEnvironmentVariableIsSet("XIEMA_DEALER_PASSWORD")
-        || parser.isSet("ask") || DefaultDealerPassword().isEmpty())
+        || parser.isSet("ask") || DefaultDealerPassword(configuration.settings).isEmpty())
         dealer = c.secret(DealerSecret, &error);
     else
-        dealer = DefaultDealerPassword();
+        dealer = DefaultDealerPassword(configuration.settings);
     if (!dealer)
         return c.inputError(error);
     c.session.dealerPassword = *dealer;

@@ -1,11 +1,16 @@
 #pragma once
 // xiema-cli: every radio operation of the windows, from the command line, for one radio or a fleet.
 #include "cli/secrets.h"
+#include "configuration/configuration.h"
 
 #include <QStringList>
 #include <functional>
 
 class QTextStream;
+
+namespace xiema {
+class RecordKeeper;
+}
 
 namespace xiema::cli {
 
@@ -28,7 +33,9 @@ struct Io {
     int outputColumns = 0;
 };
 
-int RunCli(const QStringList &arguments, Io &io);
+// One command, with what the program was configured with. It records with `records` when given
+// (commands of one process that share a keeper); else with a keeper of its own.
+int RunCli(const QStringList &arguments, Io &io, const Configuration &configuration, RecordKeeper *records = nullptr);
 
 QString UsageText();
 

@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QJsonObject>
 #include <QTextStream>
+#include <memory>
 
 namespace xiema {
 class RecordKeeper;
@@ -18,6 +19,7 @@ class BatchStatus;
 struct Context {
     Io &io;
     QCommandLineParser &options;
+    const Configuration &configuration;
     bool json = false;
     Session session;
     // Every message the operations showed, in order, each with its English.
@@ -29,9 +31,14 @@ struct Context {
 
     // The operations run silently: RunAndReport tells their results.
     OperationUi ui() { return {}; }
-    // Where every operation that reaches a radio leaves its record: the program's keeper, made
-    // when a command first needs it.
+    // Where every operation that reaches a radio leaves its record: the command's keeper, made
+    // when it first needs it, on the records the configuration names.
     RecordKeeper &records();
+    // Ends with the command, before the application: Qt SQL closes the connections it still knows
+    // of then, from this thread, even one the store's thread is opening for a command that stopped
+    // at once.
+    std::unique_ptr<RecordKeeper> keeper;
+    RecordKeeper *givenKeeper = nullptr;
     // --fast, else [link] waits= of the settings file.
     WaitMode waits() const;
 

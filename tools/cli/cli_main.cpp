@@ -1,6 +1,6 @@
 // xiema-cli: the radio operations of xiema from the command line; needs no display.
 #include "cli/cli.h"
-#include "records/record_keeper.h"
+#include "configuration/read_configuration.h"
 #include "cli/terminal.h"
 
 #include <QGuiApplication>
@@ -35,15 +35,14 @@ int main(int argc, char *argv[])
         QCoreApplication &app = *application;
         QCoreApplication::setApplicationName(QStringLiteral("xiema"));
         xiema::cli::PrepareConsole();
+        const xiema::Configuration configuration = xiema::ReadConfiguration();
+        xiema::UsePortListing(configuration.ports);
         QTextStream out(stdout);
         QTextStream err(stderr);
         xiema::cli::Io io{out, err, xiema::cli::PromptWithoutEcho, 0, xiema::cli::OutputColumns()};
-        code = xiema::cli::RunCli(app.arguments().mid(1), io);
+        code = xiema::cli::RunCli(app.arguments().mid(1), io, configuration);
         out.flush();
         err.flush();
-        // Before the application's end: Qt SQL closes the connections it still knows of then, from
-        // this thread, even one the store's thread is opening for a command that stopped at once.
-        xiema::SetProgramRecordKeeper(nullptr);
     }
     return xiema::cli::EndProcess(code);
 }

@@ -1,7 +1,7 @@
 // xiema-radio: a virtual radio on a pseudo-terminal, for trying the tool without hardware.
 #include "virtual_radio/virtual_radio.h"
 
-#include "link/ports.h"
+#include "configuration/read_configuration.h"
 #include "version.h"
 
 #include <QCommandLineParser>
@@ -155,7 +155,7 @@ int main(int argc, char *argv[])
     const std::optional<QByteArray> password = DealerPassword(parser, o);
     if (!password)
         return 2;
-    const QString dir = parser.isSet(o.dir) ? parser.value(o.dir) : xiema::VirtualPortDir();
+    const QString dir = parser.isSet(o.dir) ? parser.value(o.dir) : xiema::ReadPortListing().virtualFolder;
     xiema::VirtualRadio radio(dir, parser.value(o.name), *password);
 
     const QString memoryFile = parser.value(o.memory);
