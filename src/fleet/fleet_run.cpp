@@ -320,6 +320,8 @@ void FleetRun::onFreedElsewhere(int row)
     // Released by an operator (or freed by the bench that held it): this bench may write it now,
     // and no one is to be told to release it.
     d_->elsewhere.remove(row);
+    if (d_->claims)
+        d_->claims->forgetHeld(d_->jobs.at(row).key);
     Private::Row &r = d_->rows[row];
     r.status = RowStatus::Pending;
     r.message.clear();

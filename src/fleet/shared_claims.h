@@ -7,6 +7,7 @@
 #include "shared_store/shared_job.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <memory>
@@ -29,9 +30,13 @@ public:
 
     // Unreachable when an end still waiting cannot be told first: nothing is claimed meanwhile.
     // *holder says who holds a row Held elsewhere; *why says why the server could not be asked.
-    // A row done elsewhere costs no round trip: the rows done are read in one query at the first
-    // claim, and again (only those done since) when the server calls a row done.
+    // A row done or held by another bench costs no round trip: the job's rows that are not free
+    // are read in one query at the first claim, and again (only those changed since) when the
+    // server calls a row done or held, at most once a second. A free row costs one statement.
     ClaimAnswer claim(const QString &row, const QString &port, QString *holder, QString *why);
+    // A row read as held elsewhere was found free again (released, or freed by its bench): the
+    // next claim of it asks the server.
+    void forgetHeld(const QString &row);
     // The row's end: done for good; free again (nothing reached its radio); or held with why
     // (its radio may hold part of the row: an operator checks it and releases the row). Free and
     // held touch the row only while this bench holds it, never another bench's claim.
@@ -46,19 +51,24 @@ public:
 private:
     void tell(SharedEnd::Kind kind, const QString &row, const QString &note);
 
-    // Whether the server holds row as done by some bench, as last read; reads it first if never.
-    bool knownDone(const QString &row);
-    void readDone();
+    // How the server holds a row done, or held by another bench, as last read.
+    struct Known {
+        ClaimAnswer answer;
+        HeldRow holder;
+    };
+    // The row as last read, when it is done or held elsewhere; reads the job first if never.
+    std::optional<Known> knownElsewhere(const QString &row);
+    void readElsewhere();
 
     const SharedJob job_;
     mutable std::mutex mutex_;
     SharedEndsFile endsFile_;
     QList<SharedEnd> waiting_;
-    std::mutex doneMutex_;
-    QSet<QString> done_;     // rows the server holds as done, as last read
-    bool doneRead_ = false;
-    QElapsedTimer doneReadClock_; // rows done elsewhere are read again at most once a second
-    QDateTime doneLatest_;   // the latest time of a row read (the server's clock, not this bench's)
+    std::mutex elsewhereMutex_;
+    QHash<QString, Known> elsewhere_; // rows done or held elsewhere, as last read
+    bool elsewhereRead_ = false;
+    QElapsedTimer elsewhereReadClock_; // read again at most once a second
+    QDateTime latest_;   // the latest time of a row read (the server's clock, not this bench's)
 };
 
 // Whether the holder is writing the row's radio now (its claim's own note, of the last two
