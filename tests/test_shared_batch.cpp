@@ -9,6 +9,7 @@
 #include "shared_store/server_address.h"
 #include "records/server_record_store.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -400,6 +401,57 @@ private slots:
         QCOMPARE(shared->state("retried", Key(1), &holder, &error), SharedRowState::Held);
         QCOMPARE(holder.bench, QString("bench-b"));
         QCOMPARE(holder.note, QString("writing on ttyUSB7"));
+    }
+
+    // A row interrupted on one port is retried there only: a rerun without that port tells the
+    // radio on another where the row waits and writes nothing; with it, the Enter goes to that
+    // port's lane and the row is written onto the radio it began on.
+    void aRetriedRowIsWrittenOnThePortItWasInterruptedOn()
+    {
+        const QString file = rowsFile(1);
+        Bench a(server.url(), server.passwordFile(), "bench-a", 2, file);
+        const QString other = a.radios.ports.at(0);
+        const QString interruptedOn = a.radios.ports.at(1);
+        VirtualRadio &began = *a.radios.radios[1];
+        const auto batch = [&](const QString &ports) {
+            a.out.clear();
+            a.err.clear();
+            a.process.setProcessEnvironment(a.environment());
+            a.process.start(QCoreApplication::applicationDirPath() + "/xiema-cli",
+                            {"batch", a.radios.dir.filePath("profile.ini"), file, "--report", a.report(), "--ports",
+                             ports, "--shared-job", "retried-port", "--retry-unfinished"});
+            a.process.waitForStarted(10000);
+            a.process.write("\n");
+        };
+        RadioFaults slow;
+        slow.lateMs = 300;
+        began.SetFaults(slow);
+        batch(interruptedOn);
+        QTRY_VERIFY_WITH_TIMEOUT(WritesSeen(began), 60000);
+        a.process.kill();
+        QVERIFY(a.process.waitForFinished(10000));
+        began.SetFaults({});
+        a.swap = false;
+
+        batch(other);
+        a.process.closeWriteChannel();
+        QVERIFY(RunBenches({&a}));
+        QVERIFY2((a.out + a.err).contains(QStringLiteral("第 2 行在 %1 上中断: 请把那台对讲机放到 %1").arg(interruptedOn)),
+                 qPrintable(a.out + a.err));
+        QVERIFY(!WritesSeen(*a.radios.radios[0]));
+        QCOMPARE(a.done, 0);
+
+        batch(other + u',' + interruptedOn);
+        a.process.closeWriteChannel();
+        QVERIFY(RunBenches({&a}));
+        a.collect();
+        QVERIFY2(a.exitCode() == 0, qPrintable(a.out + a.err.right(3000)));
+        QVERIFY2(a.out.contains(interruptedOn + QStringLiteral(": acc1 1: 完成 (done)")), qPrintable(a.out));
+        QVERIFY(!WritesSeen(*a.radios.radios[0]));
+        QStringList holders;
+        for (const QByteArray &memory : a.taken)
+            holders << RowHeld(memory);
+        QCOMPARE(holders, QStringList{Key(1)});
     }
 
     // A radio that acknowledges the first login, takes the write and then answers nothing: the

@@ -86,6 +86,7 @@ struct FleetRun::Private {
     std::unique_ptr<ReportLock> lock;
     // Unfinished rows held back, with what the operator is told about each.
     QMap<int, QString> unfinished;
+    QMap<int, QString> unfinishedOn; // by row: the port an unfinished row was being written on
     RecordKeeper *records = nullptr;
     // The radios' numbers written in this run or by earlier runs on the report: when and where.
     QHash<QString, Message> usedNumbers;
@@ -122,6 +123,8 @@ FleetRun::FleetRun(QList<FleetJob> jobs, QStringList ports, QString dealerPasswo
                                      "this row: check that radio)")
                           .arg(line.message, line.time);
             d_->unfinished.insert(int(d_->rows.size()), message);
+            if (const QString port = WritingPort(line.message); !port.isEmpty())
+                d_->unfinishedOn.insert(int(d_->rows.size()), port);
         }
         d_->rows.append({already ? RowStatus::Done : RowStatus::Pending, message, {}});
     }
@@ -237,6 +240,9 @@ void FleetRun::retryUnfinished()
         // released meanwhile and claimed by another bench stays that bench's.
         if (d_->claims)
             d_->claims->free(d_->jobs.at(row).key);
+        // The radio it began on is the one to finish it: on the port it was interrupted on.
+        if (d_->unfinishedOn.contains(row))
+            d_->source->reserve(row, d_->unfinishedOn.value(row));
         d_->source->giveBack(row);
         emit rowChanged(row);
     }
@@ -529,6 +535,10 @@ int FleetRun::idleLane() const
 {
     if (d_->stopping)
         return -1;
+    // A row interrupted on a port waits for the radio put back there: that lane goes first.
+    for (int lane = 0; lane < laneCount(); ++lane)
+        if (!d_->lanes[lane].active && d_->source->reservedFor(d_->ports[lane]))
+            return lane;
     // A lane whose radio was refused waits for the operator to swap it: another goes first.
     int occupied = -1;
     for (int lane = 0; lane < laneCount(); ++lane) {

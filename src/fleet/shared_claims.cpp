@@ -25,6 +25,15 @@ QString ClaimNote(const QString &port)
 
 } // namespace
 
+QString WritingPort(const QString &note)
+{
+    const QString before = ClaimNote({}).section(u' ', 0, 0) + u' ';
+    const QString after = QStringLiteral(" 上写入");
+    if (!note.startsWith(before) || !note.endsWith(after) || note.size() <= before.size() + after.size())
+        return {};
+    return note.mid(before.size(), note.size() - before.size() - after.size());
+}
+
 bool BeingWritten(const HeldRow &holder)
 {
     constexpr qint64 WriteSeconds = 120;

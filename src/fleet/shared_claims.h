@@ -71,6 +71,10 @@ private:
     QDateTime latest_;   // the latest time of a row read (the server's clock, not this bench's)
 };
 
+// The port a "being written" note names ("正在 COM7 上写入", a claim's or a report line's); empty
+// for any other note.
+QString WritingPort(const QString &note);
+
 // Whether the holder is writing the row's radio now (its claim's own note, of the last two
 // minutes), rather than left by a failure or a bench that died.
 bool BeingWritten(const HeldRow &holder);
