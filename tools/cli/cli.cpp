@@ -2,6 +2,7 @@
 
 #include "cli/batch_status.h"
 #include "cli/cli_internal.h"
+#include "cli/terminal.h"
 #include "radio/key_rules.h"
 #include "radio/messages.h"
 #include "link/ports.h"
@@ -148,7 +149,7 @@ void PrepareRecords(Context &c)
         if (QThread::currentThread() == main)
             c.io.err << line << Qt::endl;
         else
-            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+            WriteErrorLine(line);
     });
     if (const ServerNotice notice = ServerNoticeOnce(); !notice.isEmpty())
         c.io.err << QStringLiteral("xiema-cli: ") << notice.both() << Qt::endl;
