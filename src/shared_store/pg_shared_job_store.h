@@ -41,6 +41,9 @@ private:
     bool withServer(const ServerSession::Body &body, QString *error);
     // The statement run on link; false with why (naming the server) when it failed.
     QSqlQuery *exec(ServerLink &link, const QString &sql, const QVariantList &values, QString *why) const;
+    // An insert-or-read statement run until it sees its row (at most three times), the query on
+    // that row; nullptr with why when it failed, with why empty when no row was seen.
+    QSqlQuery *execSeen(ServerLink &link, const QString &sql, const QVariantList &values, QString *why) const;
 
     const ServerAddress address_;
     QString setupError_;
