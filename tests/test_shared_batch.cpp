@@ -440,6 +440,11 @@ private slots:
                  qPrintable(a.out + a.err));
         QVERIFY(!WritesSeen(*a.radios.radios[0]));
         QCOMPARE(a.done, 0);
+        // Meanwhile the row stays this bench's on the server: no other bench writes it elsewhere.
+        HeldRow holder;
+        QString error;
+        QCOMPARE(store()->state("retried-port", Key(1), &holder, &error), SharedRowState::Held);
+        QCOMPARE(holder.bench, QString("bench-a"));
 
         batch(other + u',' + interruptedOn);
         a.process.closeWriteChannel();

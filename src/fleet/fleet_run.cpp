@@ -236,10 +236,11 @@ void FleetRun::retryUnfinished()
     d_->unfinished.clear();
     for (int row : rows) {
         d_->rows[row].message.clear();
-        // The operator checked the radio this bench was writing: the claim it left goes too. A row
+        // The operator checked the radio this bench was writing: the claim it left is taken over
+        // when the row is written again, and until then no other bench takes the row. A row
         // released meanwhile and claimed by another bench stays that bench's.
         if (d_->claims)
-            d_->claims->free(d_->jobs.at(row).key);
+            d_->claims->carryOver(d_->jobs.at(row).key);
         // The radio it began on is the one to finish it: on the port it was interrupted on.
         if (d_->unfinishedOn.contains(row))
             d_->source->reserve(row, d_->unfinishedOn.value(row));

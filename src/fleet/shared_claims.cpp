@@ -71,8 +71,17 @@ ClaimAnswer SharedClaims::claim(const QString &row, const QString &port, QString
         return known->answer;
     }
     HeldRow held;
-    const ClaimAnswer answer =
-        job_.store->claim(job_.name, row, job_.bench, ClaimNote(port), &held, why);
+    bool carried = false;
+    {
+        std::lock_guard lock(elsewhereMutex_);
+        carried = carried_.contains(row);
+    }
+    const ClaimAnswer answer = carried ? job_.store->reclaim(job_.name, row, job_.bench, ClaimNote(port), &held, why)
+                                       : job_.store->claim(job_.name, row, job_.bench, ClaimNote(port), &held, why);
+    if (carried && answer != ClaimAnswer::Unreachable) {
+        std::lock_guard lock(elsewhereMutex_);
+        carried_.remove(row);
+    }
     if (answer == ClaimAnswer::Held && holder)
         *holder = held.bench.isEmpty() ? QStringLiteral("其他工作台占用") : HolderText(held);
     if (answer == ClaimAnswer::Done || answer == ClaimAnswer::Held) {
@@ -85,6 +94,12 @@ ClaimAnswer SharedClaims::claim(const QString &row, const QString &port, QString
             readElsewhere();
     }
     return answer;
+}
+
+void SharedClaims::carryOver(const QString &row)
+{
+    std::lock_guard lock(elsewhereMutex_);
+    carried_.insert(row);
 }
 
 void SharedClaims::forgetHeld(const QString &row)

@@ -34,6 +34,9 @@ public:
     // are read in one query at the first claim, and again (only those changed since) when the
     // server calls a row done or held, at most once a second. A free row costs one statement.
     ClaimAnswer claim(const QString &row, const QString &port, QString *holder, QString *why);
+    // A row this bench left held when a run was interrupted writing it, to be written again: its
+    // claim is taken over at its next claim, never freed meanwhile for another bench to take.
+    void carryOver(const QString &row);
     // A row read as held elsewhere was found free again (released, or freed by its bench): the
     // next claim of it asks the server.
     void forgetHeld(const QString &row);
@@ -66,6 +69,7 @@ private:
     QList<SharedEnd> waiting_;
     std::mutex elsewhereMutex_;
     QHash<QString, Known> elsewhere_; // rows done or held elsewhere, as last read
+    QSet<QString> carried_;            // this bench's held rows to be taken over (carryOver)
     bool elsewhereRead_ = false;
     QElapsedTimer elsewhereReadClock_; // read again at most once a second
     QDateTime latest_;   // the latest time of a row read (the server's clock, not this bench's)

@@ -165,6 +165,28 @@ ClaimAnswer PgSharedJobStore::claim(const QString &job, const QString &row, cons
     return asked ? answer : ClaimAnswer::Unreachable;
 }
 
+ClaimAnswer PgSharedJobStore::reclaim(const QString &job, const QString &row, const QString &bench,
+                                      const QString &note, HeldRow *holder, QString *error)
+{
+    const QString token = QString::number(QRandomGenerator::system()->generate64(), 36);
+    int taken = 0;
+    const bool asked = withServer(
+        [&](ServerLink &link, QString *why) {
+            QSqlQuery *query = exec(link,
+                                    QStringLiteral("UPDATE xiema_shared_rows SET note = ?, since = now(), token = ? "
+                                                   "WHERE job = ? AND row_key = ? AND state = 'held' AND bench = ?"),
+                                    {note, token, job, row, bench}, why);
+            if (!query)
+                return false;
+            taken = query->numRowsAffected();
+            return true;
+        },
+        error);
+    if (!asked)
+        return ClaimAnswer::Unreachable;
+    return taken == 1 ? ClaimAnswer::Claimed : claim(job, row, bench, note, holder, error);
+}
+
 bool PgSharedJobStore::finish(const QString &job, const QString &row, const QString &bench, bool done,
                               QString *error)
 {

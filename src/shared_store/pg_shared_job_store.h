@@ -23,6 +23,8 @@ public:
     using SharedJobStore::claim;
     ClaimAnswer claim(const QString &job, const QString &row, const QString &bench, const QString &note,
                       HeldRow *holder, QString *error) override;
+    ClaimAnswer reclaim(const QString &job, const QString &row, const QString &bench, const QString &note,
+                        HeldRow *holder, QString *error) override;
     bool finish(const QString &job, const QString &row, const QString &bench, bool done, QString *error) override;
     bool keepHeld(const QString &job, const QString &row, const QString &bench, const QString &note,
                   QString *error) override;
