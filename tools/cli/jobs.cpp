@@ -13,6 +13,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <algorithm>
+#include <optional>
 
 namespace xiema::cli {
 
@@ -34,7 +36,6 @@ QString RowLabel(const QString &key)
     const auto [account, id] = AccountAndId(key);
     return QStringLiteral("%1 %2").arg(account, id).simplified();
 }
-
 
 // The row as listed: its key, or its account or terminal ID when only one held row has it.
 std::optional<HeldRow> OneHeldRow(Context &c, const QString &job, const QList<HeldRow> &held, const QString &wanted,
