@@ -9,6 +9,7 @@
 #include "shared_store/server_address.h"
 #include "records/server_record_store.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -239,7 +240,8 @@ private slots:
     }
 
     // A bench killed while writing a radio leaves its row held, with its name; other benches pass
-    // it by until an operator releases it with `jobs --release`; then it is written once more.
+    // it by until an operator releases it with `jobs --release`, reading that radio (which holds
+    // part of the row at most); then it is written once more.
     void aBenchKilledMidRadioHoldsItsRow()
     {
         const QString file = rowsFile(2);
@@ -269,10 +271,10 @@ private slots:
         QVERIFY2(b.err.contains("jobs killed --release"), qPrintable(b.err));
 
         // The operator checked bench-a's radio: the row is freed and this bench writes it.
-        listed = b.cli({"jobs", "killed", "--release", "acc1"}, &code);
+        listed = b.release("killed", "acc1", a.radios.ports.first(), &code);
         QCOMPARE(code, 0);
         QVERIFY2(listed.contains("released"), qPrintable(listed));
-        listed = b.cli({"jobs", "killed", "--release", "acc1"}, &code);
+        listed = b.release("killed", "acc1", a.radios.ports.first(), &code);
         QCOMPARE(code, int(cli::ExitInputError));
         QVERIFY(b.start("killed"));
         QVERIFY(RunBenches({&b}));
@@ -281,6 +283,89 @@ private slots:
         QCOMPARE(RowHeld(b.taken.last()), Key(1));
         QVERIFY2(b.out.contains("1 skipped (already done)"), qPrintable(b.out));
         QCOMPARE(b.cli({"jobs", "killed", "--json"}, &code).count("\"row\""), 0);
+    }
+
+    // Held rows released as the radio on the cable decides, one radio per row: holding the row
+    // whole, it is done by the releasing bench, with its record, and no rerun writes it again;
+    // holding none of it or part of it, it is free and the next batch writes it (what a radio
+    // holds of it said and recorded).
+    void aReleaseIsDecidedByTheRadioOnTheCable()
+    {
+        const QString file = rowsFile(3);
+        Bench a(server.url(), server.passwordFile(), "bench-a", 1, file);
+        a.swap = false;
+        QVERIFY(a.start("decided"));
+        a.process.closeWriteChannel();
+        QVERIFY(RunBenches({&a}));
+        QCOMPARE(a.done, 1);
+        const QByteArray whole = a.taken.first();
+        QCOMPARE(RowHeld(whole), Key(1));
+
+        // Row 1's end never reached the server, and a dead bench holds rows 2 and 3.
+        QVERIFY(server.sql(QStringLiteral("UPDATE xiema_shared_rows SET state = 'held', bench = 'bench-x', note = "
+                                          "'正在 COM7 上写入' WHERE job = 'decided' AND row_key = '%1'")
+                               .arg(Key(1))));
+        auto shared = store();
+        QString error;
+        for (int n : {2, 3})
+            QCOMPARE(shared->claim("decided", Key(n), "bench-x", QStringLiteral("正在 COM7 上写入"), &error),
+                     ClaimAnswer::Claimed);
+        // Row 1's radio with row 3's terminal ID: part of row 3 (its ID), none of the rest of it.
+        QByteArray part = whole;
+        part[0xB1] = '3';
+
+        struct Case {
+            int row;
+            QByteArray memory; // empty: an erased radio
+            SharedRowState after;
+            QString said;
+        };
+        const QList<Case> cases{
+            {1, whole, SharedRowState::Done, QStringLiteral("the radio holds the whole row: the row is done")},
+            {2, {}, SharedRowState::Free, QStringLiteral("the radio holds none of the row: the row is free")},
+            {3, part, SharedRowState::Free, QStringLiteral("the radio holds part of the row: server IP")},
+        };
+        VirtualRadio &radio = *a.radios.radios.front();
+        for (const Case &k : cases) {
+            a.radios.fresh(0);
+            if (!k.memory.isEmpty())
+                radio.SetMemory(k.memory);
+            int code = -1;
+            const QString said = a.release("decided", QStringLiteral("acc%1").arg(k.row), a.radios.ports.first(), &code);
+            QVERIFY2(code == 0 && said.contains(k.said), qPrintable(QString::number(code) + u' ' + said.right(600)));
+            QVERIFY2(!said.contains(QStringLiteral("pw%1").arg(k.row)) && !said.contains("apnpw"), qPrintable(said));
+            QVERIFY2(!WritesSeen(radio), qPrintable(said));
+            HeldRow holder;
+            QCOMPARE(shared->state("decided", Key(k.row), &holder, &error), k.after);
+            if (k.after == SharedRowState::Done)
+                QCOMPARE(holder.bench, QString("bench-a"));
+        }
+
+        // The records of the radios that held some of a row: done for the whole, what it holds for the part.
+        auto address = ParseServerUrl(server.url(), nullptr);
+        address->passwordFile = server.passwordFile();
+        const auto records = ServerRecordStore(*address)->find({}, 0, 1000, &error);
+        QVERIFY2(records, qPrintable(error));
+        QStringList released;
+        for (const RadioRecord &r : *records)
+            if (r.job == "decided" && r.message.contains(QStringLiteral("释放")))
+                released << QStringLiteral("%1 %2 %3").arg(r.account, r.done ? "done" : "part", r.message);
+        QCOMPARE(released.size(), 2);
+        QVERIFY2(released.filter(QRegularExpression("^acc1 done")).size() == 1, qPrintable(released.join('\n')));
+        QVERIFY2(released.filter(QRegularExpression("^acc3 part .*终端ID 一致")).size() == 1, qPrintable(released.join('\n')));
+
+        // Another bench's batch writes rows 2 and 3 and never row 1 again.
+        Bench b(server.url(), server.passwordFile(), "bench-b", 1, file);
+        QVERIFY(b.start("decided"));
+        QVERIFY(RunBenches({&b}));
+        QVERIFY2(b.exitCode() == 0, qPrintable(b.out + b.err.right(3000)));
+        QCOMPARE(b.done, 2);
+        QStringList written;
+        for (const QByteArray &memory : b.taken)
+            written << RowHeld(memory);
+        QCOMPARE(written, (QStringList{Key(2), Key(3)}));
+        for (int n = 1; n <= 3; ++n)
+            QCOMPARE(shared->state("decided", Key(n), nullptr, &error), SharedRowState::Done);
     }
 
     // A bench killed mid-radio, its row released by the operator and claimed by another bench,
@@ -300,7 +385,7 @@ private slots:
         QVERIFY(a.process.waitForFinished(10000));
 
         int code = -1;
-        const QString released = a.cli({"jobs", "retried", "--release", "acc1"}, &code);
+        const QString released = a.release("retried", "acc1", a.radios.ports.first(), &code);
         QVERIFY2(code == 0, qPrintable(released));
         auto shared = store();
         QString error;
@@ -316,6 +401,62 @@ private slots:
         QCOMPARE(shared->state("retried", Key(1), &holder, &error), SharedRowState::Held);
         QCOMPARE(holder.bench, QString("bench-b"));
         QCOMPARE(holder.note, QString("writing on ttyUSB7"));
+    }
+
+    // A row interrupted on one port is retried there only: a rerun without that port tells the
+    // radio on another where the row waits and writes nothing; with it, the Enter goes to that
+    // port's lane and the row is written onto the radio it began on.
+    void aRetriedRowIsWrittenOnThePortItWasInterruptedOn()
+    {
+        const QString file = rowsFile(1);
+        Bench a(server.url(), server.passwordFile(), "bench-a", 2, file);
+        const QString other = a.radios.ports.at(0);
+        const QString interruptedOn = a.radios.ports.at(1);
+        VirtualRadio &began = *a.radios.radios[1];
+        const auto batch = [&](const QString &ports) {
+            a.out.clear();
+            a.err.clear();
+            a.process.setProcessEnvironment(a.environment());
+            a.process.start(QCoreApplication::applicationDirPath() + "/xiema-cli",
+                            {"batch", a.radios.dir.filePath("profile.ini"), file, "--report", a.report(), "--ports",
+                             ports, "--shared-job", "retried-port", "--retry-unfinished"});
+            a.process.waitForStarted(10000);
+            a.process.write("\n");
+        };
+        RadioFaults slow;
+        slow.lateMs = 300;
+        began.SetFaults(slow);
+        batch(interruptedOn);
+        QTRY_VERIFY_WITH_TIMEOUT(WritesSeen(began), 60000);
+        a.process.kill();
+        QVERIFY(a.process.waitForFinished(10000));
+        began.SetFaults({});
+        a.swap = false;
+
+        batch(other);
+        a.process.closeWriteChannel();
+        QVERIFY(RunBenches({&a}));
+        QVERIFY2((a.out + a.err).contains(QStringLiteral("第 2 行在 %1 上中断: 请把那台对讲机放到 %1").arg(interruptedOn)),
+                 qPrintable(a.out + a.err));
+        QVERIFY(!WritesSeen(*a.radios.radios[0]));
+        QCOMPARE(a.done, 0);
+        // Meanwhile the row stays this bench's on the server: no other bench writes it elsewhere.
+        HeldRow holder;
+        QString error;
+        QCOMPARE(store()->state("retried-port", Key(1), &holder, &error), SharedRowState::Held);
+        QCOMPARE(holder.bench, QString("bench-a"));
+
+        batch(other + u',' + interruptedOn);
+        a.process.closeWriteChannel();
+        QVERIFY(RunBenches({&a}));
+        a.collect();
+        QVERIFY2(a.exitCode() == 0, qPrintable(a.out + a.err.right(3000)));
+        QVERIFY2(a.out.contains(interruptedOn + QStringLiteral(": acc1 1: 完成 (done)")), qPrintable(a.out));
+        QVERIFY(!WritesSeen(*a.radios.radios[0]));
+        QStringList holders;
+        for (const QByteArray &memory : a.taken)
+            holders << RowHeld(memory);
+        QCOMPARE(holders, QStringList{Key(1)});
     }
 
     // A radio that acknowledges the first login, takes the write and then answers nothing: the

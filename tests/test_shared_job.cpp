@@ -451,8 +451,20 @@ private slots:
         QCOMPARE(store.claim("away", "row2", "bench-a", {}, &error), ClaimAnswer::Unreachable);
         QVERIFY2(error.contains(server.url()), qPrintable(error));
         QVERIFY(!error.contains(PostgresServer::Password));
+        QStringList said{error};
         QVERIFY(!store.finish("away", "row1", "bench-a", true, &error));
+        said << error;
         QVERIFY(!store.held("away", &error));
+        said << error;
+        // The operator hears the cause (stopped, lost, refused), never libpq's own notices.
+        for (const QString &text : said) {
+            QVERIFY2(text.contains(QStringLiteral("服务器已停止")) || text.contains(QStringLiteral("连接中断"))
+                         || text.contains(QStringLiteral("服务器拒绝连接")),
+                     qPrintable(text));
+            for (const char *raw : {"WARNING", "FATAL", "EOF detected", "terminating connection", "closed the connection",
+                                    "could not connect", "Connection refused"})
+                QVERIFY2(!text.contains(QLatin1String(raw)), qPrintable(text));
+        }
         QVERIFY2(server.start(&error), qPrintable(error));
         const auto back = store.state("away", "row2", nullptr, &error);
         QVERIFY2(back, qPrintable(error));

@@ -278,6 +278,8 @@ void FleetLane::programRound()
     bool unreachable = false;
     if (const auto taken = claimed(rows_.takePromised(port_), &unreachable, nullptr, true))
         programOne(taken->row, taken->job);
+    else if (const QString wait = reservedText(); !unreachable && !wait.isEmpty())
+        tell(LaneState::Occupied, wait);
     else if (!unreachable && rows_.claims())
         tell(LaneState::Occupied, NoRowLeft);
 }
@@ -435,6 +437,17 @@ FleetLane::Check FleetLane::judge(const HeldFields &held)
     case Holding::Part: partRow_ = h.row; return Check::HoldsPart;
     }
     return Check::Free;
+}
+
+QString FleetLane::reservedText() const
+{
+    const auto reserved = rows_.reservedElsewhere(port_);
+    if (!reserved)
+        return {};
+    return QStringLiteral("第 %1 行在 %2 上中断: 请把那台对讲机放到 %2 (row %1 was interrupted on %2: put that radio "
+                          "on %2; this radio was not written)")
+        .arg(rows_.lineOf(reserved->first))
+        .arg(reserved->second);
 }
 
 QString FleetLane::partText() const
@@ -674,8 +687,11 @@ FleetLane::WatchStep FleetLane::writeNextRow(Watch &w)
         return WatchStep::Again;
     }
     w.serverAway.invalidate();
-    if (!taken)
+    if (!taken) {
+        if (const QString wait = reservedText(); !wait.isEmpty())
+            tell(LaneState::Occupied, wait);
         return WatchStep::Done;
+    }
     w.slowRadio = false;
     w.device = PortIdentity(port_);
     bool done = false;

@@ -99,6 +99,9 @@ private:
     Check checkRadio(QString *why);
     // What the fields read show; a HoldsPart names the row in partRow_.
     Check judge(const HeldFields &held);
+    // What a radio here is told when the only row left was interrupted on another port; empty
+    // when none is.
+    QString reservedText() const;
     QString partText() const;
     // What a probe's reads found: the radio holds a row (all or part), or holds none; nothing
     // when the reads got no whole reply.

@@ -10,6 +10,7 @@ FleetRowSource::FleetRowSource(QList<FleetJob> jobs, QList<bool> taken)
     taken_.resize(jobs_.size());
     numbers_.resize(jobs_.size());
     takenBy_.resize(jobs_.size());
+    reservedFor_.resize(jobs_.size());
     numbered_ = std::any_of(jobs_.begin(), jobs_.end(), [](const FleetJob &job) { return !job.serial.isEmpty(); });
 }
 
@@ -80,7 +81,7 @@ std::optional<FleetRowSource::Taken> FleetRowSource::takeNumberedLocked(const QS
         // A radio with no number where every one needs its own is not given a row.
         if (numbersRequired_ || numbered_)
             return std::nullopt;
-        return takeLocked();
+        return takeLocked(port);
     }
     std::optional<Taken> taken;
     if (numbered_) {
@@ -90,7 +91,7 @@ std::optional<FleetRowSource::Taken> FleetRowSource::takeNumberedLocked(const QS
         taken_[row] = true;
         taken = Taken{row, jobs_.at(row)};
     } else {
-        taken = takeLocked();
+        taken = takeLocked(port);
         if (!taken)
             return std::nullopt;
         taken->job.serial = number;
@@ -133,14 +134,45 @@ std::optional<FleetRowSource::Taken> FleetRowSource::takeAgain(const QString &po
     return take(port);
 }
 
-std::optional<FleetRowSource::Taken> FleetRowSource::takeLocked()
+std::optional<FleetRowSource::Taken> FleetRowSource::takeLocked(const QString &port)
 {
-    for (qsizetype row = 0; row < taken_.size(); ++row) {
-        if (!taken_[row]) {
-            taken_[row] = true;
-            return Taken{int(row), jobs_.at(row)};
-        }
-    }
+    const auto takeRow = [this](qsizetype row) {
+        taken_[row] = true;
+        return Taken{int(row), jobs_.at(row)};
+    };
+    // A row interrupted on this port goes to the radio here first.
+    if (!port.isEmpty())
+        for (qsizetype row = 0; row < taken_.size(); ++row)
+            if (!taken_[row] && reservedFor_[row] == port)
+                return takeRow(row);
+    for (qsizetype row = 0; row < taken_.size(); ++row)
+        if (!taken_[row] && reservedFor_[row].isEmpty())
+            return takeRow(row);
+    return std::nullopt;
+}
+
+void FleetRowSource::reserve(int row, const QString &port)
+{
+    std::lock_guard lock(mutex_);
+    if (row >= 0 && row < reservedFor_.size())
+        reservedFor_[row] = port;
+}
+
+bool FleetRowSource::reservedFor(const QString &port) const
+{
+    std::lock_guard lock(mutex_);
+    for (qsizetype row = 0; row < taken_.size(); ++row)
+        if (!taken_[row] && reservedFor_[row] == port)
+            return true;
+    return false;
+}
+
+std::optional<std::pair<int, QString>> FleetRowSource::reservedElsewhere(const QString &port) const
+{
+    std::lock_guard lock(mutex_);
+    for (qsizetype row = 0; row < taken_.size(); ++row)
+        if (!taken_[row] && !reservedFor_[row].isEmpty() && reservedFor_[row] != port)
+            return std::pair{int(row), reservedFor_[row]};
     return std::nullopt;
 }
 

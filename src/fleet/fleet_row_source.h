@@ -9,6 +9,7 @@
 #include <QString>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace xiema {
 
@@ -37,6 +38,13 @@ public:
     std::optional<Taken> takeAgain(int row);
     // A row taken but not written (its port could not be opened) waits again for the next radio.
     void giveBack(int row);
+    // A row interrupted on a port is written there only: the radio it began on is on that cable,
+    // and another radio would make two of one row. The lane on port takes it before any other.
+    void reserve(int row, const QString &port);
+    // A row left that only another port's lane may take, and that port.
+    std::optional<std::pair<int, QString>> reservedElsewhere(const QString &port) const;
+    // Whether a row left waits for the radio on this port.
+    bool reservedFor(const QString &port) const;
     // Rows left that are not promised.
     bool anyLeft() const;
     int left() const;
@@ -80,7 +88,8 @@ public:
     bool stopped() const;
 
 private:
-    std::optional<Taken> takeLocked();
+    // The first free row: one reserved for port first, then one reserved for none.
+    std::optional<Taken> takeLocked(const QString &port = {});
     std::optional<Taken> takeNumberedLocked(const QString &port);
 
     mutable std::mutex mutex_;
@@ -96,6 +105,7 @@ private:
     QHash<QString, QString> pendingNumbers_; // port -> the number of the next radio there
     QList<QString> numbers_;                 // by row: the number its radio got
     QList<QString> takenBy_;                 // by row: the port that took it with a number
+    QList<QString> reservedFor_;             // by row: the only port it may be written on
 };
 
 } // namespace xiema

@@ -86,6 +86,7 @@ struct FleetRun::Private {
     std::unique_ptr<ReportLock> lock;
     // Unfinished rows held back, with what the operator is told about each.
     QMap<int, QString> unfinished;
+    QMap<int, QString> unfinishedOn; // by row: the port an unfinished row was being written on
     RecordKeeper *records = nullptr;
     // The radios' numbers written in this run or by earlier runs on the report: when and where.
     QHash<QString, Message> usedNumbers;
@@ -122,6 +123,8 @@ FleetRun::FleetRun(QList<FleetJob> jobs, QStringList ports, QString dealerPasswo
                                      "this row: check that radio)")
                           .arg(line.message, line.time);
             d_->unfinished.insert(int(d_->rows.size()), message);
+            if (const QString port = WritingPort(line.message); !port.isEmpty())
+                d_->unfinishedOn.insert(int(d_->rows.size()), port);
         }
         d_->rows.append({already ? RowStatus::Done : RowStatus::Pending, message, {}});
     }
@@ -233,10 +236,14 @@ void FleetRun::retryUnfinished()
     d_->unfinished.clear();
     for (int row : rows) {
         d_->rows[row].message.clear();
-        // The operator checked the radio this bench was writing: the claim it left goes too. A row
+        // The operator checked the radio this bench was writing: the claim it left is taken over
+        // when the row is written again, and until then no other bench takes the row. A row
         // released meanwhile and claimed by another bench stays that bench's.
         if (d_->claims)
-            d_->claims->free(d_->jobs.at(row).key);
+            d_->claims->carryOver(d_->jobs.at(row).key);
+        // The radio it began on is the one to finish it: on the port it was interrupted on.
+        if (d_->unfinishedOn.contains(row))
+            d_->source->reserve(row, d_->unfinishedOn.value(row));
         d_->source->giveBack(row);
         emit rowChanged(row);
     }
@@ -320,6 +327,8 @@ void FleetRun::onFreedElsewhere(int row)
     // Released by an operator (or freed by the bench that held it): this bench may write it now,
     // and no one is to be told to release it.
     d_->elsewhere.remove(row);
+    if (d_->claims)
+        d_->claims->forgetHeld(d_->jobs.at(row).key);
     Private::Row &r = d_->rows[row];
     r.status = RowStatus::Pending;
     r.message.clear();
@@ -527,6 +536,10 @@ int FleetRun::idleLane() const
 {
     if (d_->stopping)
         return -1;
+    // A row interrupted on a port waits for the radio put back there: that lane goes first.
+    for (int lane = 0; lane < laneCount(); ++lane)
+        if (!d_->lanes[lane].active && d_->source->reservedFor(d_->ports[lane]))
+            return lane;
     // A lane whose radio was refused waits for the operator to swap it: another goes first.
     int occupied = -1;
     for (int lane = 0; lane < laneCount(); ++lane) {

@@ -112,28 +112,49 @@ QList<FieldCheck> CompareWithRecord(const RadioRecord &record, const RadioHeld &
     return fields;
 }
 
+std::optional<TransactionResult> ReadRecordedParts(RadioLink &link, const Session &session, const RadioRecord &record,
+                                                  RadioHeld &held)
+{
+    const OperationUi ui{};
+    if (!record.ip.isEmpty() && !held.main) {
+        PlainMainView view(session);
+        const TransactionResult r = RunTransaction(link, MainReadOperation(view, ui));
+        if (!r.ok())
+            return r;
+        held.main = view.read;
+    }
+    if (!record.apnName.isEmpty() && !held.apn) {
+        PlainApnView view(session);
+        const TransactionResult r = RunTransaction(link, ApnReadOperation(view, ui));
+        if (!r.ok())
+            return r;
+        held.apn = view.fields;
+    }
+    if (!record.gpsAddress.isEmpty() && !held.gps) {
+        PlainGpsView view(session);
+        const TransactionResult r = RunTransaction(link, GpsReadOperation(view, ui));
+        if (!r.ok())
+            return r;
+        held.gps = view.fields;
+    }
+    return std::nullopt;
+}
+
 RadioCheck CheckRadio(RadioLink &link, const Session &session, RecordStore &store, const QString &serial,
                       const CheckPasswords &passwords, QString *storeError)
 {
     RadioCheck check;
     RadioHeld held;
-    const OperationUi ui{};
-    const auto readMain = [&]() -> bool {
-        PlainMainView view(session);
-        const TransactionResult r = RunTransaction(link, MainReadOperation(view, ui));
-        if (!r.ok()) {
-            check.failedRead = r;
-            return false;
-        }
-        held.main = view.read;
-        return true;
-    };
     if (serial.isEmpty()) {
         // Without its number the radio is known by the account it holds.
-        if (!readMain()) {
+        PlainMainView view(session);
+        const TransactionResult r = RunTransaction(link, MainReadOperation(view, OperationUi{}));
+        if (!r.ok()) {
+            check.failedRead = r;
             check.verdict = CheckVerdict::Unread;
             return check;
         }
+        held.main = view.read;
         check.record = FindRadioRecord(store, {}, held.main->account, storeError);
         check.foundBy = QStringLiteral("账号");
     } else {
@@ -144,31 +165,11 @@ RadioCheck CheckRadio(RadioLink &link, const Session &session, RecordStore &stor
         check.verdict = CheckVerdict::NoRecord;
         return check;
     }
-    const RadioRecord &record = *check.record;
-    bool read = true;
-    if (!record.ip.isEmpty() && !held.main)
-        read = readMain();
-    if (read && !record.apnName.isEmpty()) {
-        PlainApnView view(session);
-        const TransactionResult r = RunTransaction(link, ApnReadOperation(view, ui));
-        if (r.ok())
-            held.apn = view.fields;
-        else
-            check.failedRead = r, read = false;
-    }
-    if (read && !record.gpsAddress.isEmpty()) {
-        PlainGpsView view(session);
-        const TransactionResult r = RunTransaction(link, GpsReadOperation(view, ui));
-        if (r.ok())
-            held.gps = view.fields;
-        else
-            check.failedRead = r, read = false;
-    }
-    if (!read) {
+    if ((check.failedRead = ReadRecordedParts(link, session, *check.record, held))) {
         check.verdict = CheckVerdict::Unread;
         return check;
     }
-    check.fields = CompareWithRecord(record, held, passwords);
+    check.fields = CompareWithRecord(*check.record, held, passwords);
     check.verdict = std::all_of(check.fields.begin(), check.fields.end(), [](const FieldCheck &f) { return f.same; })
                         ? CheckVerdict::Holds
                         : CheckVerdict::Differs;

@@ -61,6 +61,11 @@ std::optional<RadioRecord> FindRadioRecord(RecordStore &store, const QString &se
 // The parts the record wrote, compared value by value with what the radio holds.
 QList<FieldCheck> CompareWithRecord(const RadioRecord &record, const RadioHeld &held, const CheckPasswords &passwords);
 
+// Reads the parts the record wrote that held does not have yet, each once; the failed read's
+// result when one failed.
+std::optional<TransactionResult> ReadRecordedParts(RadioLink &link, const Session &session, const RadioRecord &record,
+                                                  RadioHeld &held);
+
 // Reads the radio on the session's port (the main settings first when no number is given, since
 // its account finds the record), finds the record and compares; every part read once.
 RadioCheck CheckRadio(RadioLink &link, const Session &session, RecordStore &store, const QString &serial,

@@ -25,6 +25,15 @@ QString ClaimNote(const QString &port)
 
 } // namespace
 
+QString WritingPort(const QString &note)
+{
+    const QString before = ClaimNote({}).section(u' ', 0, 0) + u' ';
+    const QString after = QStringLiteral(" 上写入");
+    if (!note.startsWith(before) || !note.endsWith(after) || note.size() <= before.size() + after.size())
+        return {};
+    return note.mid(before.size(), note.size() - before.size() - after.size());
+}
+
 bool BeingWritten(const HeldRow &holder)
 {
     constexpr qint64 WriteSeconds = 120;
@@ -56,50 +65,80 @@ ClaimAnswer SharedClaims::claim(const QString &row, const QString &port, QString
 {
     if (!flush(why))
         return ClaimAnswer::Unreachable;
-    if (knownDone(row))
-        return ClaimAnswer::Done;
+    if (const auto known = knownElsewhere(row)) {
+        if (known->answer == ClaimAnswer::Held && holder)
+            *holder = HolderText(known->holder);
+        return known->answer;
+    }
     HeldRow held;
-    const ClaimAnswer answer =
-        job_.store->claim(job_.name, row, job_.bench, ClaimNote(port), &held, why);
+    bool carried = false;
+    {
+        std::lock_guard lock(elsewhereMutex_);
+        carried = carried_.contains(row);
+    }
+    const ClaimAnswer answer = carried ? job_.store->reclaim(job_.name, row, job_.bench, ClaimNote(port), &held, why)
+                                       : job_.store->claim(job_.name, row, job_.bench, ClaimNote(port), &held, why);
+    if (carried && answer != ClaimAnswer::Unreachable) {
+        std::lock_guard lock(elsewhereMutex_);
+        carried_.remove(row);
+    }
     if (answer == ClaimAnswer::Held && holder)
         *holder = held.bench.isEmpty() ? QStringLiteral("其他工作台占用") : HolderText(held);
-    if (answer == ClaimAnswer::Done) {
-        // Other benches went on meanwhile: the rows they finished since the last read are passed
-        // by without asking.
-        std::lock_guard lock(doneMutex_);
-        done_.insert(row);
-        if (!doneReadClock_.isValid() || doneReadClock_.hasExpired(1000))
-            readDone();
+    if (answer == ClaimAnswer::Done || answer == ClaimAnswer::Held) {
+        // Other benches went on meanwhile: the rows they finished or took since the last read are
+        // passed by without asking.
+        std::lock_guard lock(elsewhereMutex_);
+        if (answer == ClaimAnswer::Done || held.bench != job_.bench)
+            elsewhere_.insert(row, {answer, held});
+        if (!elsewhereReadClock_.isValid() || elsewhereReadClock_.hasExpired(1000))
+            readElsewhere();
     }
     return answer;
 }
 
-bool SharedClaims::knownDone(const QString &row)
+void SharedClaims::carryOver(const QString &row)
 {
-    std::lock_guard lock(doneMutex_);
-    if (!doneRead_)
-        readDone();
-    return done_.contains(row);
+    std::lock_guard lock(elsewhereMutex_);
+    carried_.insert(row);
 }
 
-void SharedClaims::readDone()
+void SharedClaims::forgetHeld(const QString &row)
+{
+    std::lock_guard lock(elsewhereMutex_);
+    if (const auto found = elsewhere_.constFind(row); found != elsewhere_.constEnd() && found->answer == ClaimAnswer::Held)
+        elsewhere_.erase(found);
+}
+
+std::optional<SharedClaims::Known> SharedClaims::knownElsewhere(const QString &row)
+{
+    std::lock_guard lock(elsewhereMutex_);
+    if (!elsewhereRead_)
+        readElsewhere();
+    const auto found = elsewhere_.constFind(row);
+    return found == elsewhere_.constEnd() ? std::nullopt : std::optional(*found);
+}
+
+void SharedClaims::readElsewhere()
 {
     // A row's time is its statement's start on the server; one committed a little after a read
     // began may carry a time before it, so each read goes back a margin over the statement limit.
     constexpr qint64 MarginSeconds = 30;
     QString ignored;
     const auto rows = job_.store->rows(
-        job_.name, doneLatest_.isValid() ? doneLatest_.addSecs(-MarginSeconds) : QDateTime(), &ignored);
+        job_.name, latest_.isValid() ? latest_.addSecs(-MarginSeconds) : QDateTime(), &ignored);
     if (!rows)
         return; // asked again at the next claim; meanwhile each row is claimed on its own
     for (const SharedRow &shared : *rows) {
+        // This bench's own held rows are asked for: their claims are its to settle.
         if (shared.state == SharedRowState::Done)
-            done_.insert(shared.holder.row);
-        if (!doneLatest_.isValid() || shared.holder.since > doneLatest_)
-            doneLatest_ = shared.holder.since;
+            elsewhere_.insert(shared.holder.row, {ClaimAnswer::Done, shared.holder});
+        else if (shared.holder.bench != job_.bench)
+            elsewhere_.insert(shared.holder.row, {ClaimAnswer::Held, shared.holder});
+        if (!latest_.isValid() || shared.holder.since > latest_)
+            latest_ = shared.holder.since;
     }
-    doneRead_ = true;
-    doneReadClock_.start();
+    elsewhereRead_ = true;
+    elsewhereReadClock_.start();
 }
 
 void SharedClaims::done(const QString &row)

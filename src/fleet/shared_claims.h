@@ -7,6 +7,7 @@
 #include "shared_store/shared_job.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <memory>
@@ -30,9 +31,16 @@ public:
 
     // Unreachable when an end still waiting cannot be told first: nothing is claimed meanwhile.
     // *holder says who holds a row Held elsewhere; *why says why the server could not be asked.
-    // A row done elsewhere costs no round trip: the rows done are read in one query at the first
-    // claim, and again (only those done since) when the server calls a row done.
+    // A row done or held by another bench costs no round trip: the job's rows that are not free
+    // are read in one query at the first claim, and again (only those changed since) when the
+    // server calls a row done or held, at most once a second. A free row costs one statement.
     ClaimAnswer claim(const QString &row, const QString &port, QString *holder, QString *why);
+    // A row this bench left held when a run was interrupted writing it, to be written again: its
+    // claim is taken over at its next claim, never freed meanwhile for another bench to take.
+    void carryOver(const QString &row);
+    // A row read as held elsewhere was found free again (released, or freed by its bench): the
+    // next claim of it asks the server.
+    void forgetHeld(const QString &row);
     // The row's end: done for good; free again (nothing reached its radio); or held with why
     // (its radio may hold part of the row: an operator checks it and releases the row). Free and
     // held touch the row only while this bench holds it, never another bench's claim.
@@ -47,20 +55,30 @@ public:
 private:
     void tell(SharedEnd::Kind kind, const QString &row, const QString &note);
 
-    // Whether the server holds row as done by some bench, as last read; reads it first if never.
-    bool knownDone(const QString &row);
-    void readDone();
+    // How the server holds a row done, or held by another bench, as last read.
+    struct Known {
+        ClaimAnswer answer;
+        HeldRow holder;
+    };
+    // The row as last read, when it is done or held elsewhere; reads the job first if never.
+    std::optional<Known> knownElsewhere(const QString &row);
+    void readElsewhere();
 
     const SharedJob job_;
     mutable std::mutex mutex_;
     SharedEndsFile endsFile_;
     QList<SharedEnd> waiting_;
-    std::mutex doneMutex_;
-    QSet<QString> done_;     // rows the server holds as done, as last read
-    bool doneRead_ = false;
-    QElapsedTimer doneReadClock_; // rows done elsewhere are read again at most once a second
-    QDateTime doneLatest_;   // the latest time of a row read (the server's clock, not this bench's)
+    std::mutex elsewhereMutex_;
+    QHash<QString, Known> elsewhere_; // rows done or held elsewhere, as last read
+    QSet<QString> carried_;            // this bench's held rows to be taken over (carryOver)
+    bool elsewhereRead_ = false;
+    QElapsedTimer elsewhereReadClock_; // read again at most once a second
+    QDateTime latest_;   // the latest time of a row read (the server's clock, not this bench's)
 };
+
+// The port a "being written" note names ("正在 COM7 上写入", a claim's or a report line's); empty
+// for any other note.
+QString WritingPort(const QString &note);
 
 // Whether the holder is writing the row's radio now (its claim's own note, of the last two
 // minutes), rather than left by a failure or a bench that died.

@@ -161,12 +161,10 @@ Filter FilterOf(const RecordQuery &query)
 
 QString ErrorText(const QSqlError &error)
 {
-    // The server's own words (libpq's notices, "EOF detected") behind the cause they mean.
     const QString text = error.text().simplified();
     if (text.isEmpty())
         return QStringLiteral("unknown database error");
-    const QString cause = ServerCause(text);
-    return cause.isEmpty() ? text : cause + QStringLiteral(" [") + text + u']';
+    return ServerTroubleText(text);
 }
 
 } // namespace

@@ -34,6 +34,9 @@ const char *const Schema[] = {
     " since TIMESTAMPTZ NOT NULL DEFAULT now())",
 };
 
+// A row's holder as HeldFrom reads it: who, since when (epoch seconds), and the holder's note.
+#define XIEMA_HOLDER_COLUMNS "bench, EXTRACT(EPOCH FROM since)::float8, note"
+
 // The row's holder from the columns bench, since (epoch seconds), note at `first`.
 HeldRow HeldFrom(const QSqlQuery &query, int first)
 {
@@ -111,6 +114,22 @@ QSqlQuery *PgSharedJobStore::exec(ServerLink &link, const QString &sql, const QV
     return query;
 }
 
+QSqlQuery *PgSharedJobStore::execSeen(ServerLink &link, const QString &sql, const QVariantList &values,
+                                      QString *why) const
+{
+    // An insert that lost to another bench's, committed after this statement's snapshot, sees
+    // neither its own row nor the other: the statement runs again.
+    why->clear();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QSqlQuery *query = exec(link, sql, values, why);
+        if (!query)
+            return nullptr;
+        if (query->next())
+            return query;
+    }
+    return nullptr;
+}
+
 ClaimAnswer PgSharedJobStore::claim(const QString &job, const QString &row, const QString &bench, const QString &note,
                                     HeldRow *holder, QString *error)
 {
@@ -123,34 +142,49 @@ ClaimAnswer PgSharedJobStore::claim(const QString &job, const QString &row, cons
             const QString sql = QStringLiteral(
                 "WITH won AS (INSERT INTO xiema_shared_rows (job, row_key, state, bench, note, token) "
                 "VALUES (?, ?, 'held', ?, ?, ?) ON CONFLICT DO NOTHING RETURNING state, bench, since, note, token) "
-                "SELECT state, bench, EXTRACT(EPOCH FROM since)::float8, note, token FROM won "
-                "UNION ALL SELECT state, bench, EXTRACT(EPOCH FROM since)::float8, note, token "
+                "SELECT state, " XIEMA_HOLDER_COLUMNS ", token FROM won "
+                "UNION ALL SELECT state, " XIEMA_HOLDER_COLUMNS ", token "
                 "FROM xiema_shared_rows WHERE job = ? AND row_key = ? AND NOT EXISTS (SELECT 1 FROM won)");
-            // A row another bench inserted after this statement's snapshot, or freed between the
-            // insert and the look, is asked again.
-            for (int attempt = 0; attempt < 3; ++attempt) {
-                QSqlQuery *query = exec(link, sql, {job, row, bench, note, token, job, row}, why);
-                if (!query)
-                    return false;
-                if (!query->next())
-                    continue;
-                if (query->value(4).toString() == token) {
-                    answer = ClaimAnswer::Claimed;
-                } else {
-                    answer = StateOf(query->value(0)) == SharedRowState::Done ? ClaimAnswer::Done : ClaimAnswer::Held;
-                    if (holder) {
-                        *holder = HeldFrom(*query, 1);
-                        holder->row = row;
-                    }
+            // A row freed between the insert and the look is not seen either way.
+            QSqlQuery *query = execSeen(link, sql, {job, row, bench, note, token, job, row}, why);
+            if (!query)
+                return why->isEmpty() ? (answer = ClaimAnswer::Held, true) : false;
+            if (query->value(4).toString() == token) {
+                answer = ClaimAnswer::Claimed;
+            } else {
+                answer = StateOf(query->value(0)) == SharedRowState::Done ? ClaimAnswer::Done : ClaimAnswer::Held;
+                if (holder) {
+                    *holder = HeldFrom(*query, 1);
+                    holder->row = row;
                 }
-                query->finish();
-                return true;
             }
-            answer = ClaimAnswer::Held;
+            query->finish();
             return true;
         },
         error);
     return asked ? answer : ClaimAnswer::Unreachable;
+}
+
+ClaimAnswer PgSharedJobStore::reclaim(const QString &job, const QString &row, const QString &bench,
+                                      const QString &note, HeldRow *holder, QString *error)
+{
+    const QString token = QString::number(QRandomGenerator::system()->generate64(), 36);
+    int taken = 0;
+    const bool asked = withServer(
+        [&](ServerLink &link, QString *why) {
+            QSqlQuery *query = exec(link,
+                                    QStringLiteral("UPDATE xiema_shared_rows SET note = ?, since = now(), token = ? "
+                                                   "WHERE job = ? AND row_key = ? AND state = 'held' AND bench = ?"),
+                                    {note, token, job, row, bench}, why);
+            if (!query)
+                return false;
+            taken = query->numRowsAffected();
+            return true;
+        },
+        error);
+    if (!asked)
+        return ClaimAnswer::Unreachable;
+    return taken == 1 ? ClaimAnswer::Claimed : claim(job, row, bench, note, holder, error);
 }
 
 bool PgSharedJobStore::finish(const QString &job, const QString &row, const QString &bench, bool done,
@@ -197,8 +231,8 @@ std::optional<SharedRowState> PgSharedJobStore::state(const QString &job, const 
     withServer(
         [&](ServerLink &link, QString *why) {
             QSqlQuery *query = exec(link,
-                                    QStringLiteral("SELECT state, bench, EXTRACT(EPOCH FROM since)::float8, note "
-                                                   "FROM xiema_shared_rows WHERE job = ? AND row_key = ?"),
+                                    QStringLiteral("SELECT state, " XIEMA_HOLDER_COLUMNS
+                                                   " FROM xiema_shared_rows WHERE job = ? AND row_key = ?"),
                                     {job, row}, why);
             if (!query)
                 return false;
@@ -224,8 +258,8 @@ std::optional<QList<HeldRow>> PgSharedJobStore::held(const QString &job, QString
     withServer(
         [&](ServerLink &link, QString *why) {
             QSqlQuery *query = exec(link,
-                                    QStringLiteral("SELECT row_key, bench, EXTRACT(EPOCH FROM since)::float8, note "
-                                                   "FROM xiema_shared_rows WHERE job = ? AND state = 'held' "
+                                    QStringLiteral("SELECT row_key, " XIEMA_HOLDER_COLUMNS
+                                                   " FROM xiema_shared_rows WHERE job = ? AND state = 'held' "
                                                    "ORDER BY since, row_key"),
                                     {job}, why);
             if (!query)
@@ -251,8 +285,8 @@ std::optional<QList<SharedRow>> PgSharedJobStore::rows(const QString &job, const
     withServer(
         [&](ServerLink &link, QString *why) {
             QSqlQuery *query = exec(link,
-                                    QStringLiteral("SELECT row_key, state, bench, EXTRACT(EPOCH FROM since)::float8, "
-                                                   "note FROM xiema_shared_rows WHERE job = ? AND since >= "
+                                    QStringLiteral("SELECT row_key, state, " XIEMA_HOLDER_COLUMNS
+                                                   " FROM xiema_shared_rows WHERE job = ? AND since >= "
                                                    "to_timestamp(?::float8)"),
                                     {job, from}, why);
             if (!query)
@@ -323,19 +357,15 @@ std::optional<QString> PgSharedJobStore::adoptProfile(const QString &job, const 
                 "ON CONFLICT DO NOTHING RETURNING profile) "
                 "SELECT profile FROM first UNION ALL SELECT profile FROM xiema_shared_jobs "
                 "WHERE job = ? AND NOT EXISTS (SELECT 1 FROM first)");
-            // A job another bench stored after this statement's snapshot is read again.
-            for (int attempt = 0; attempt < 3; ++attempt) {
-                QSqlQuery *query = exec(link, sql, {job, profile, bench, job}, why);
-                if (!query)
-                    return false;
-                if (query->next()) {
-                    stored = query->value(0).toString();
-                    query->finish();
-                    return true;
-                }
+            QSqlQuery *query = execSeen(link, sql, {job, profile, bench, job}, why);
+            if (!query) {
+                if (why->isEmpty())
+                    *why = ServerErrorText(where(), QStringLiteral("the job's profile could not be read"));
+                return false;
             }
-            *why = ServerErrorText(where(), QStringLiteral("the job's profile could not be read"));
-            return false;
+            stored = query->value(0).toString();
+            query->finish();
+            return true;
         },
         error);
     return stored;

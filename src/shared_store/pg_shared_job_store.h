@@ -23,6 +23,8 @@ public:
     using SharedJobStore::claim;
     ClaimAnswer claim(const QString &job, const QString &row, const QString &bench, const QString &note,
                       HeldRow *holder, QString *error) override;
+    ClaimAnswer reclaim(const QString &job, const QString &row, const QString &bench, const QString &note,
+                        HeldRow *holder, QString *error) override;
     bool finish(const QString &job, const QString &row, const QString &bench, bool done, QString *error) override;
     bool keepHeld(const QString &job, const QString &row, const QString &bench, const QString &note,
                   QString *error) override;
@@ -41,6 +43,9 @@ private:
     bool withServer(const ServerSession::Body &body, QString *error);
     // The statement run on link; false with why (naming the server) when it failed.
     QSqlQuery *exec(ServerLink &link, const QString &sql, const QVariantList &values, QString *why) const;
+    // An insert-or-read statement run until it sees its row (at most three times), the query on
+    // that row; nullptr with why when it failed, with why empty when no row was seen.
+    QSqlQuery *execSeen(ServerLink &link, const QString &sql, const QVariantList &values, QString *why) const;
 
     const ServerAddress address_;
     QString setupError_;

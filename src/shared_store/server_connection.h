@@ -38,8 +38,16 @@ void SetUpServerDatabase(QSqlDatabase &db, const ServerAddress &address, const Q
 // The cause of a driver's or libpq's error in the operator's words (with what to set up, where
 // the server's setup is at fault); empty for an error not known here.
 QString ServerCause(const QString &driverText);
+// The causes of a connection that went: the server stopped (or restarting), or the link lost.
+QString ServerStoppedText();
+QString ConnectionLostText();
+// What the operator is told of a driver's or libpq's error, the one place their texts become
+// the operator's: a server that went or cannot be reached by its cause alone (libpq's notices
+// never shown); a setup's fault by its cause, then libpq's words; else the server's error on one
+// line.
+QString ServerTroubleText(const QString &driverText);
 
-// A failed statement's error on one line: the cause, then the driver's own words.
+// A failed statement's error on one line, naming the server: what ServerTroubleText tells.
 QString ServerErrorText(const QString &where, const QString &driverText);
 
 } // namespace xiema

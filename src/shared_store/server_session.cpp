@@ -37,7 +37,8 @@ bool ConnectionLost(const QString &driverText)
     for (const char *sign : signs)
         if (driverText.contains(QLatin1String(sign), Qt::CaseInsensitive))
             return true;
-    return false;
+    // A body that turned the driver's text into the operator's.
+    return driverText.contains(ServerStoppedText()) || driverText.contains(ConnectionLostText());
 }
 
 QSqlQuery *ServerLink::exec(const QString &sql, const QVariantList &values, QString *error)
@@ -49,7 +50,7 @@ QSqlQuery *ServerLink::exec(const QString &sql, const QVariantList &values, QStr
             const QString why = query->lastError().text();
             query.reset();
             prepared_.erase(sql);
-            *error = why;
+            *error = lastDriverError_ = why;
             return nullptr;
         }
     }
@@ -61,9 +62,10 @@ QSqlQuery *ServerLink::exec(const QString &sql, const QVariantList &values, QStr
                                 : value);
     }
     if (!query->exec()) {
-        *error = query->lastError().text();
+        *error = lastDriverError_ = query->lastError().text();
         return nullptr;
     }
+    lastDriverError_.clear();
     return query.get();
 }
 
@@ -146,7 +148,8 @@ struct ServerSession::Private {
             QString why;
             if ((*call.body)(*link, &why))
                 return true;
-            const bool lost = ConnectionLost(why) || ConnectionLost(connection->database().lastError().text());
+            const bool lost = ConnectionLost(why) || ConnectionLost(link->lastDriverError())
+                              || ConnectionLost(connection->database().lastError().text());
             if (lost)
                 drop();
             *error = why;

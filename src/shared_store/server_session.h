@@ -25,9 +25,13 @@ public:
     QSqlDatabase &database() { return db_; }
     // The statement with its values bound, run; nullptr, with why, when the server refused it.
     QSqlQuery *exec(const QString &sql, const QVariantList &values, QString *error);
+    // The driver's own text of the last statement that failed: whether the connection was lost is
+    // told by it, whatever the body made of it for the operator.
+    const QString &lastDriverError() const { return lastDriverError_; }
 
 private:
     QSqlDatabase &db_;
+    QString lastDriverError_;
     std::map<QString, std::unique_ptr<QSqlQuery>> prepared_;
 };
 

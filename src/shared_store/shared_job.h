@@ -56,6 +56,11 @@ public:
     {
         return claim(job, row, bench, note, nullptr, error);
     }
+    // A row this bench still holds from a run that was interrupted writing it, taken over for the
+    // radio it began on (a new note, a new claim); a row bench does not hold is claimed as claim()
+    // does, so a row released and claimed by another bench meanwhile stays that bench's.
+    virtual ClaimAnswer reclaim(const QString &job, const QString &row, const QString &bench, const QString &note,
+                                HeldRow *holder, QString *error) = 0;
     // done: the row is closed for good, whoever held it; not done (nothing reached the radio, or it
     // failed before any frame was sent): the row is free for any bench again, but only when bench
     // still holds it: a row released and claimed by another bench meanwhile stays that bench's.

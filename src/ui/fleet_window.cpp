@@ -823,7 +823,7 @@ void FleetWindow::showHeldRows()
     heldRowsLabel->setVisible(!lines.isEmpty());
     if (lines.isEmpty())
         return;
-    heldRowsLabel->setText(QStringLiteral("共享任务 %1 中被占用的行 (检查那台对讲机后, 用 xiema-cli jobs %1 --release 账号 释放):\n")
+    heldRowsLabel->setText(QStringLiteral("共享任务 %1 中被占用的行 (把那台对讲机放到端口上, 用 xiema-cli jobs %1 --release 账号 配置 表格 --port 端口 释放):\n")
                                .arg(job->name)
                            + lines.join(u'\n'));
 }

@@ -100,6 +100,11 @@ QString Bench::cli(const QStringList &args, int *code)
     return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
 }
 
+QString Bench::release(const QString &job, const QString &row, const QString &port, int *code)
+{
+    return cli({"jobs", job, "--release", row, radios.dir.filePath("profile.ini"), rows_, "--port", port}, code);
+}
+
 bool RunBenches(const QList<Bench *> &benches, int timeoutMs)
 {
     QElapsedTimer clock;

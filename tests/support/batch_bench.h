@@ -71,6 +71,8 @@ public:
     void collect();
     // Runs xiema-cli with this bench's settings; waits for it.
     QString cli(const QStringList &args, int *code);
+    // `jobs JOB --release ROW` with this bench's profile and rows, decided by the radio on port.
+    QString release(const QString &job, const QString &row, const QString &port, int *code);
 
     QString name_;
     QTemporaryDir config_;

@@ -1,8 +1,7 @@
 #include "bench_claims.h"
 
+#include "bench_postgres.h"
 #include "support/batch_bench.h"
-#include "shared_store/pg_shared_job_store.h"
-#include "support/postgres_server.h"
 #include "fleet/shared_claims.h"
 
 #include <QElapsedTimer>
@@ -22,13 +21,6 @@ namespace {
 constexpr int Benches = 100;
 constexpr int LanesPerBench = 8;
 constexpr int Rows = 10000;
-
-std::shared_ptr<PgSharedJobStore> Store(const test::PostgresServer &server)
-{
-    auto address = ParseServerUrl(server.url(), nullptr);
-    address->passwordFile = server.passwordFile();
-    return std::make_shared<PgSharedJobStore>(*address);
-}
 
 QString RowKey(int n)
 {
@@ -50,7 +42,7 @@ ClaimFigure ClaimRace(const test::PostgresServer &server, const QString &job)
     std::vector<std::shared_ptr<PgSharedJobStore>> stores;
     std::vector<std::unique_ptr<SharedClaims>> claims;
     for (int b = 0; b < Benches; ++b) {
-        stores.push_back(Store(server));
+        stores.push_back(BenchStore(server));
         claims.push_back(std::make_unique<SharedClaims>(
             SharedJob{stores.back(), job, QStringLiteral("sim-%1").arg(b), QDir::temp().filePath("xiema-bench-ends")}));
     }
@@ -96,20 +88,59 @@ ClaimFigure ClaimRace(const test::PostgresServer &server, const QString &job)
     return f;
 }
 
+struct FirstWrite {
+    double toFirstFrame = 0; // the process start to the first frame on its radio: server, plan, report
+    double toWriting = 0;    // from there to the row's write: the radio read, then the claim
+    bool wrote = false;
+    QString output; // when it wrote no radio
+};
+
+// One bench, one port, one Enter, joining a 10,000-row job of which other benches did the first
+// `doneElsewhere` rows.
+FirstWrite JoinJob(test::PostgresServer &server, const QString &job, int doneElsewhere)
+{
+    QString error;
+    BenchStore(server)->rows(job, {}, &error); // the tables made
+    if (doneElsewhere > 0)
+        server.sql(QStringLiteral("INSERT INTO xiema_shared_rows (job, row_key, state, bench) SELECT '%1', "
+                                  "length('acc' || n) || ':acc' || n || n, 'done', 'bench-x' FROM generate_series(1, %2) n")
+                       .arg(job)
+                       .arg(doneElsewhere));
+    QTemporaryDir dir;
+    QByteArray rows = "account,password,phone,id\n";
+    for (int n = 1; n <= Rows; ++n)
+        rows += QStringLiteral("acc%1,pw%1,138%2,%1\n").arg(n).arg(n, 8, 10, QChar(u'0')).toUtf8();
+    const QString rowsFile = dir.filePath("rows.csv");
+    test::WriteText(rowsFile, rows);
+    test::Bench bench(server.url(), server.passwordFile(), "bench-a", 1, rowsFile);
+    bench.swap = false;
+    const VirtualRadio &radio = *bench.radios.radios.front();
+    FirstWrite f;
+    QElapsedTimer clock;
+    clock.start();
+    bench.start(job);
+    bench.process.closeWriteChannel();
+    while (!bench.finished() && !bench.out.contains(QStringLiteral("写入中")) && clock.elapsed() < 120000) {
+        bench.serve();
+        if (f.toFirstFrame == 0 && !radio.Frames().isEmpty())
+            f.toFirstFrame = double(clock.elapsed()) / 1000.0;
+        QTest::qWait(1);
+    }
+    f.toWriting = double(clock.elapsed()) / 1000.0 - f.toFirstFrame;
+    test::RunBenches({&bench});
+    f.wrote = bench.done == 1;
+    if (!f.wrote)
+        f.output = bench.out.right(2000) + bench.err.right(2000);
+    return f;
+}
+
 } // namespace
 
 bool ClaimsBench(QTextStream &out)
 {
-    if (!test::PostgresServer::available()) {
-        out << test::PostgresServer::absence() << "\n";
-        return false;
-    }
     test::PostgresServer server;
-    QString error;
-    if (!server.start(&error)) {
-        out << "PostgreSQL: " << error << "\n";
+    if (!StartBenchServer(server, out))
         return false;
-    }
     // Every bench's lanes go through all the rows from the first, as benches joining at once do:
     // most asks find a row another bench holds or did.
     const ClaimFigure race = ClaimRace(server, "claims");
@@ -120,37 +151,24 @@ bool ClaimsBench(QTextStream &out)
         << race.twice << " | " << race.errors << " | " << race.connections << " |\n\n";
     out.flush();
 
-    // A bench joining a job of 10,000 rows of which other benches did the first 9,000.
-    server.sql("SELECT 1");
-    {
-        auto store = Store(server);
-        store->rows("first-write", {}, &error);
+    // The radio is read before its row is claimed (what it holds decides), with the radio's fixed
+    // waits: the rows done elsewhere cost what the second figure adds to the fresh job's.
+    out << "| first write, one bench, one Enter | rows | done elsewhere | process start to the radio's first frame "
+           "(s) | then to the row's write: radio read and claim (s) | total (s) |\n|---|---:|---:|---:|---:|---:|\n";
+    bool wrote = true;
+    for (const auto &[job, done] : {std::pair{"fresh-job", 0}, std::pair{"first-write", 9000}}) {
+        const FirstWrite f = JoinJob(server, QString::fromLatin1(job), done);
+        out << "| " << job << " | " << Rows << " | " << done << " | " << QString::number(f.toFirstFrame, 'f', 2) << " | "
+            << QString::number(f.toWriting, 'f', 2) << " | " << QString::number(f.toFirstFrame + f.toWriting, 'f', 2)
+            << " |\n";
+        if (!f.wrote)
+            out << "The bench wrote no radio:\n" << f.output << "\n";
+        wrote = wrote && f.wrote;
+        out.flush();
     }
-    server.sql(QStringLiteral("INSERT INTO xiema_shared_rows (job, row_key, state, bench) SELECT 'first-write', "
-                              "length('acc' || n) || ':acc' || n || n, 'done', 'bench-x' FROM generate_series(1, 9000) n"));
-    QTemporaryDir dir;
-    QByteArray rows = "account,password,phone,id\n";
-    for (int n = 1; n <= Rows; ++n)
-        rows += QStringLiteral("acc%1,pw%1,13800000000,%1\n").arg(n).toUtf8();
-    const QString rowsFile = dir.filePath("rows.csv");
-    test::WriteText(rowsFile, rows);
-    test::Bench bench(server.url(), server.passwordFile(), "bench-a", 1, rowsFile);
-    bench.swap = false;
-    QElapsedTimer clock;
-    clock.start();
-    bench.start("first-write");
-    bench.process.closeWriteChannel();
-    while (!bench.finished() && !bench.out.contains(QStringLiteral("写入中")) && clock.elapsed() < 120000) {
-        bench.serve();
-        QTest::qWait(2);
-    }
-    const double firstWrite = double(clock.elapsed()) / 1000.0;
-    test::RunBenches({&bench});
-    out << "| first write | rows | done elsewhere | from the process start to its first radio (s) |\n"
-           "|---|---:|---:|---:|\n";
-    out << "| one bench, one Enter | " << Rows << " | 9000 | " << QString::number(firstWrite, 'f', 2) << " |\n\n";
+    out << "\n";
     const bool sound = race.twice == 0 && race.errors == 0 && race.claimed == Rows && race.connections == 1
-                       && race.claimed / race.wallS >= 500 && bench.done == 1;
+                       && race.claimed / race.wallS >= 500 && wrote;
     if (!sound)
         out << "NOT SOUND: a row claimed twice or not at all, a server error, or an aim missed\n";
     return sound;

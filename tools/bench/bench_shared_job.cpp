@@ -1,8 +1,7 @@
 #include "bench_shared_job.h"
 
+#include "bench_postgres.h"
 #include "support/batch_bench.h"
-#include "shared_store/pg_shared_job_store.h"
-#include "support/postgres_server.h"
 
 #include <QTextStream>
 #include <memory>
@@ -26,13 +25,6 @@ struct Figure {
     int heldElsewhere = 0; // of those, rows some radio besides the killed bench's holds
     bool ended = false;
 };
-
-std::unique_ptr<PgSharedJobStore> Store(const test::PostgresServer &server)
-{
-    auto address = ParseServerUrl(server.url(), nullptr);
-    address->passwordFile = server.passwordFile();
-    return std::make_unique<PgSharedJobStore>(*address);
-}
 
 // Counts who holds each row: the radios the benches took off (and those left on the ports),
 // except those a killed bench was writing, which wait for the operator.
@@ -97,7 +89,7 @@ Figure Run(const test::PostgresServer &server, const QString &job, int benches, 
     f.ended = test::RunBenches(all);
     f.wallS = double(clock.elapsed()) / 1000.0;
     QString error;
-    const auto held = Store(server)->held(job, &error);
+    const auto held = BenchStore(server)->held(job, &error);
     QSet<QString> heldRows;
     for (const HeldRow &row : held.value_or(QList<HeldRow>()))
         heldRows.insert(row.row);
@@ -110,16 +102,9 @@ Figure Run(const test::PostgresServer &server, const QString &job, int benches, 
 
 bool SharedJobBench(QTextStream &out)
 {
-    if (!test::PostgresServer::available()) {
-        out << test::PostgresServer::absence() << "\n";
-        return false;
-    }
     test::PostgresServer server;
-    QString error;
-    if (!server.start(&error)) {
-        out << "PostgreSQL: " << error << "\n";
+    if (!StartBenchServer(server, out))
         return false;
-    }
     out << "| run | benches × lanes | rows | wall (s) | against 4 rows on one lane | programmed once | twice "
            "| held by the killed bench | of those on another radio |\n";
     out << "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n";

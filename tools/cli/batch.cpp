@@ -493,7 +493,7 @@ int Summarize(Context &c, FleetRun &run, const BatchTally &tally)
                        .arg(heldElsewhere);
         if (heldElsewhere > 0)
             c.io.err << QStringLiteral("xiema-cli: 其他工作台占用的行需检查对讲机后释放 (rows held by another bench are "
-                                       "released with `xiema-cli jobs %1 --release ROW` once their radio is checked)\n")
+                                       "released with `xiema-cli jobs %1 --release ROW PROFILE ROWS --port P`, their radio on P)\n")
                             .arg(shared->name);
         const QStringList unsent = run.unsentEnds();
         if (!unsent.isEmpty())

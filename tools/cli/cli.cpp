@@ -2,6 +2,7 @@
 
 #include "cli/batch_status.h"
 #include "cli/cli_internal.h"
+#include "cli/terminal.h"
 #include "radio/key_rules.h"
 #include "radio/messages.h"
 #include "link/ports.h"
@@ -54,7 +55,7 @@ const QList<QCommandLineOption> &Options()
                              "of it."},
         {"shared-job", "batch: share the job with other benches through the server of [records] database= in "
                        "xiema.ini: each row is claimed there before its radio is written.", "name"},
-        {"release", "jobs: free this held row (its key, account or terminal ID) once its radio is checked.", "row"},
+        {"release", "jobs: release this held row (its key, account or terminal ID) as its radio on --port decides.", "row"},
         {"scan", "batch: every radio needs its own number (机身号) scanned or typed as its line before it is "
                  "written."},
         {"serial", "records: only the radio of this number (机身号); verify: find the radio's record by it.", "number"},
@@ -148,7 +149,7 @@ void PrepareRecords(Context &c)
         if (QThread::currentThread() == main)
             c.io.err << line << Qt::endl;
         else
-            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+            WriteErrorLine(line);
     });
     if (const ServerNotice notice = ServerNoticeOnce(c.configuration.server); !notice.isEmpty())
         c.io.err << QStringLiteral("xiema-cli: ") << notice.both() << Qt::endl;
@@ -257,9 +258,12 @@ QString UsageText()
         "                                separator read, the radios as they will be written (never a\n"
         "                                password), the notes and every problem; exit 0 when sound,\n"
         "                                2 when refused\n"
-        "  jobs NAME [--release ROW]     list the rows of a shared job held by a bench (being\n"
-        "                                written, or left by a bench that died or failed), or free\n"
-        "                                one once its radio is checked\n"
+        "  jobs NAME                     list the rows of a shared job held by a bench (being\n"
+        "                                written, or left by a bench that died or failed)\n"
+        "  jobs NAME --release ROW PROFILE.ini ROWS.csv [--port P]\n"
+        "                                release a held row as its radio on the port decides: holding\n"
+        "                                the row whole, the row is done; holding none or part of it,\n"
+        "                                the row is free again (what it holds is said and recorded)\n"
         "  verify [--serial N]           read the radio on the port and compare it with its record\n"
         "                                (by its number, else by its account): exit 0 when it holds\n"
         "                                all of it, 5 when it differs, 6 when no record matches\n"
@@ -358,24 +362,29 @@ int RunCli(const QStringList &arguments, Io &io, const Configuration &configurat
         {"check", {CommandCheck, 2, false}},
         {"handover", {CommandHandover, 1, false}},
     };
-    const auto found = commands.find(command);
-    if (found == commands.end())
+    const auto listed = commands.find(command);
+    if (listed == commands.end())
         return c.inputError(QStringLiteral("未知命令 (unknown command) \"%1\"; see --help").arg(command));
-    if (positional.size() - 1 > found->arguments)
+    // A release is decided by the radio on a cable: it reads that radio against the row's plan.
+    const bool release = command == QLatin1String("jobs") && parser.isSet("release");
+    const Entry entry = release ? Entry{CommandJobs, 3, true} : *listed;
+    if (release && positional.size() - 1 != entry.arguments)
+        return c.inputError(JobsReleaseUsage());
+    if (positional.size() - 1 > entry.arguments)
         return c.inputError(QStringLiteral("多余的参数 (unexpected argument) \"%1\"; see --help")
-                                .arg(positional.mid(1 + found->arguments).join(' ')));
+                                .arg(positional.mid(1 + entry.arguments).join(' ')));
     // A batch without its files or report is told what it needs before any port is looked for.
     if (command == QLatin1String("batch")
-        && (positional.size() - 1 != found->arguments || parser.value("report").isEmpty()))
+        && (positional.size() - 1 != entry.arguments || parser.value("report").isEmpty()))
         return c.inputError(BatchUsage());
-    if (command == QLatin1String("handover") && positional.size() - 1 != found->arguments)
+    if (command == QLatin1String("handover") && positional.size() - 1 != entry.arguments)
         return c.inputError(HandoverUsage());
-    if (command == QLatin1String("check") && positional.size() - 1 != found->arguments)
+    if (command == QLatin1String("check") && positional.size() - 1 != entry.arguments)
         return c.inputError(CheckUsage());
-    if (positional.size() - 1 < found->arguments)
+    if (positional.size() - 1 < entry.arguments)
         return c.inputError(QStringLiteral("%1 缺少参数 (%1 needs more arguments); see --help").arg(command));
-    if (!found->needsRadio)
-        return found->run(c);
+    if (!entry.needsRadio)
+        return entry.run(c);
 
     // A batch over several ports names them all; the first stands for the session.
     const auto port = command == "batch" && parser.isSet("ports")
@@ -395,7 +404,7 @@ int RunCli(const QStringList &arguments, Io &io, const Configuration &configurat
         return c.inputError(error);
     c.session.dealerPassword = *dealer;
     PrepareRecords(c);
-    const int code = found->run(c);
+    const int code = entry.run(c);
     QObject::disconnect(&c.records(), &RecordKeeper::trouble, nullptr, nullptr);
     return code;
 }

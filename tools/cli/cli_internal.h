@@ -85,6 +85,8 @@ int CommandHandover(Context &c);
 QString HandoverUsage();
 // check's one line of usage.
 QString CheckUsage();
+// jobs --release's one line of usage: the row's plan and the port of its radio.
+QString JobsReleaseUsage();
 // batch's one line of usage: its files and options.
 QString BatchUsage();
 

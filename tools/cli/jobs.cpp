@@ -1,7 +1,11 @@
 // jobs: the rows of a shared job that benches hold (being written, or left by a bench that died or
-// failed mid-radio), and --release to free one once its radio has been checked.
+// failed mid-radio), and --release to settle one as the radio put on a cable decides.
 #include "cli/cli_internal.h"
+#include "fleet/fleet_holding.h"
+#include "fleet/row_release.h"
+#include "fleet/run_preparation.h"
 #include "fleet/shared_claims.h"
+#include "radio/radio_link.h"
 #include "records/record_keeper.h"
 #include "shared_store/server_address.h"
 #include "fleet/shared_ends.h"
@@ -9,6 +13,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <algorithm>
+#include <optional>
 
 namespace xiema::cli {
 
@@ -31,13 +37,132 @@ QString RowLabel(const QString &key)
     return QStringLiteral("%1 %2").arg(account, id).simplified();
 }
 
+// The row as listed: its key, or its account or terminal ID when only one held row has it.
+std::optional<HeldRow> OneHeldRow(Context &c, const QString &job, const QList<HeldRow> &held, const QString &wanted,
+                                  int *code)
+{
+    QList<HeldRow> matches;
+    for (const HeldRow &row : held) {
+        const auto [account, id] = AccountAndId(row.row);
+        if (row.row == wanted || account == wanted || id == wanted || RowLabel(row.row) == wanted)
+            matches << row;
+    }
+    if (matches.size() == 1)
+        return matches.first();
+    QStringList listed;
+    for (const HeldRow &row : matches.isEmpty() ? held : matches)
+        listed << QStringLiteral("%1 (%2)").arg(row.row, RowLabel(row.row));
+    *code = c.inputError(
+        (matches.isEmpty() ? QStringLiteral("任务 %1 中没有被占用的行 %2 (no held row %2 in job %1)")
+                           : QStringLiteral("%2 指向多行，请给出行键 (%2 names several held rows of job %1: "
+                                            "give the row's key)"))
+            .arg(job, wanted)
+        + (listed.isEmpty() ? QString() : QStringLiteral("; held: ") + listed.join(QStringLiteral(", "))));
+    return std::nullopt;
+}
+
+const char *HoldsName(RowOnRadio holds)
+{
+    switch (holds) {
+    case RowOnRadio::Whole:
+        return "whole";
+    case RowOnRadio::Part:
+        return "part";
+    case RowOnRadio::Nothing:
+        return "none";
+    case RowOnRadio::Unread:
+        break;
+    }
+    return "unread";
+}
+
+// A held row settled by the radio on the session's port, read against the row of the job's plan:
+// the operator's word alone would free a row its radio holds, for the next bench to write again.
+int ReleaseRow(Context &c, const QString &jobName)
+{
+    const QStringList positional = c.options.positionalArguments();
+    RunInputs inputs;
+    inputs.profilePath = positional[2];
+    inputs.rowsPath = positional[3];
+    inputs.sharedJobName = jobName;
+    inputs.server = c.configuration.server;
+    inputs.bench = c.configuration.bench;
+    inputs.sharedEndsFile = c.configuration.sharedEndsFile;
+    // The plan is read as a batch of these rows would read it; its report is only looked at.
+    inputs.reportPath = c.options.isSet("report") ? c.options.value("report") : DefaultReportPath(inputs.rowsPath);
+    const PreparedRun prepared = PrepareRun(inputs);
+    if (!prepared.checked.plan)
+        return c.inputError(prepared.checked.english().join(QStringLiteral("; ")));
+    switch (prepared.sharedTrouble) {
+    case SharedJobTrouble::None:
+        break;
+    case SharedJobTrouble::NoServer:
+    case SharedJobTrouble::ProfileDiffers:
+        return c.inputError(prepared.sharedError);
+    case SharedJobTrouble::ServerAway:
+        return c.fileError(prepared.sharedError);
+    }
+    int code = ExitOk;
+    const auto held = OneHeldRow(c, jobName, prepared.heldAtStart, c.options.value("release").trimmed(), &code);
+    if (!held)
+        return code;
+    const auto row = std::find_if(prepared.jobs.begin(), prepared.jobs.end(),
+                                  [&held](const FleetJob &job) { return job.key == held->row; });
+    if (row == prepared.jobs.end())
+        return c.inputError(QStringLiteral("表格 %1 中没有行 %2 (the rows file has no row %2: give the job's rows)")
+                                .arg(positional[3], RowLabel(held->row)));
+
+    RadioLink link;
+    link.SetWaits(c.waits());
+    const RowRadioCheck check = CheckRowOnRadio(link, c.session, *row, SharedPhones(prepared.jobs));
+    if (check.holds == RowOnRadio::Unread) {
+        Report(c, *check.failedRead, QStringLiteral("jobs --release"));
+        c.note(QStringLiteral("该行仍被占用 (the row stays held): %1").arg(HolderTextInEnglish(*held)));
+        return ExitCodeOf(check.failedRead->outcome);
+    }
+    QString error;
+    if (!TellRelease(*prepared.shared.store, jobName, *row, check, prepared.shared.bench, &error))
+        return c.fileError(error);
+    if (check.holds != RowOnRadio::Nothing)
+        c.records().record(ReleaseRecord(jobName, *row, check, c.session.port));
+
+    const bool done = check.holds == RowOnRadio::Whole;
+    if (c.json) {
+        QJsonArray fields;
+        for (const FieldCheck &f : check.fields)
+            fields.append(QJsonObject{{"field", f.english}, {"holds", f.same}});
+        c.io.out << QJsonDocument(QJsonObject{{"ok", true},
+                                              {"job", jobName},
+                                              {done ? "done" : "released", held->row},
+                                              {"radio", HoldsName(check.holds)},
+                                              {"fields", fields}})
+                        .toJson(QJsonDocument::Compact)
+                 << '\n';
+        return ExitOk;
+    }
+    for (const QString &line : ReleaseLines(check))
+        c.io.out << line << '\n';
+    c.io.out << (done ? QStringLiteral("已记为完成 (done by this bench) %1 (%2), %3\n")
+                      : QStringLiteral("已释放 (released) %1 (%2), %3\n"))
+                    .arg(held->row, RowLabel(held->row), HolderTextInEnglish(*held));
+    return ExitOk;
+}
+
 } // namespace
+
+QString JobsReleaseUsage()
+{
+    return QStringLiteral("用法 (usage): jobs NAME --release ROW PROFILE.ini ROWS.csv|ROWS.xlsx [--port P]: the "
+                          "row's radio on the port decides");
+}
 
 int CommandJobs(Context &c)
 {
     const QString job = c.options.positionalArguments().value(1).trimmed();
     if (job.isEmpty())
-        return c.inputError(QStringLiteral("用法 (usage): jobs NAME [--release ROW] [--json]"));
+        return c.inputError(QStringLiteral("用法 (usage): jobs NAME [--release ROW PROFILE.ini ROWS.csv] [--json]"));
+    if (c.options.isSet("release"))
+        return ReleaseRow(c, job);
     QString error;
     const std::shared_ptr<SharedJobStore> store = OpenSharedJobServer(c.configuration.server, &error);
     if (!store)
@@ -52,38 +177,6 @@ int CommandJobs(Context &c)
     const auto held = store->held(job, &error);
     if (!held)
         return c.fileError(error);
-
-    if (c.options.isSet("release")) {
-        // The row as listed: its key, or its account or terminal ID when only one held row has it.
-        const QString wanted = c.options.value("release").trimmed();
-        QList<HeldRow> matches;
-        for (const HeldRow &row : *held) {
-            const auto [account, id] = AccountAndId(row.row);
-            if (row.row == wanted || account == wanted || id == wanted || RowLabel(row.row) == wanted)
-                matches << row;
-        }
-        if (matches.size() != 1) {
-            QStringList listed;
-            for (const HeldRow &row : matches.isEmpty() ? *held : matches)
-                listed << QStringLiteral("%1 (%2)").arg(row.row, RowLabel(row.row));
-            return c.inputError(
-                (matches.isEmpty() ? QStringLiteral("任务 %1 中没有被占用的行 %2 (no held row %2 in job %1)")
-                                   : QStringLiteral("%2 指向多行，请给出行键 (%2 names several held rows of job %1: "
-                                                    "give the row's key)"))
-                    .arg(job, wanted)
-                + (listed.isEmpty() ? QString() : QStringLiteral("; held: ") + listed.join(QStringLiteral(", "))));
-        }
-        const HeldRow row = matches.first();
-        if (!store->release(job, row.row, &error))
-            return c.fileError(error);
-        if (c.json)
-            c.io.out << QJsonDocument(QJsonObject{{"ok", true}, {"job", job}, {"released", row.row}})
-                            .toJson(QJsonDocument::Compact)
-                     << '\n';
-        else
-            c.io.out << QStringLiteral("已释放 (released) %1 (%2), %3\n").arg(row.row, RowLabel(row.row), HolderTextInEnglish(row));
-        return ExitOk;
-    }
 
     if (c.json) {
         QJsonArray rows;
@@ -106,7 +199,7 @@ int CommandJobs(Context &c)
         return ExitOk;
     }
     c.io.out << QStringLiteral("任务 %1 中被占用的行 (held rows of job %1), each with its bench's last word and its "
-                               "time; release one with --release ROW once its radio is checked:\n")
+                               "time; release one with --release ROW PROFILE.ini ROWS.csv --port P, its radio on that port:\n")
                     .arg(job);
     for (const HeldRow &row : *held) {
         // A bench that verified a radio while the server was away may not have told it yet.

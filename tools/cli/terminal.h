@@ -12,6 +12,10 @@ namespace xiema::cli {
 // Makes the console show the UTF-8 the command line prints (Windows); nothing elsewhere.
 void PrepareConsole();
 
+// One line to the standard error from any thread, beside the main thread's stream: UTF-8 bytes,
+// or on a Windows console its wide text (what the console shows whatever its code page).
+void WriteErrorLine(const QString &line);
+
 // Before a GUI application for the documents: on Linux it runs on the offscreen platform, which
 // needs no display; Windows' own platform needs none either.
 void PrepareDocumentPlatform();

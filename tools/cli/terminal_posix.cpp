@@ -73,6 +73,13 @@ private:
 
 } // namespace
 
+void WriteErrorLine(const QString &line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
 void PrepareConsole() {}
 
 void PrepareDocumentPlatform()

@@ -136,6 +136,24 @@ void PrepareConsole()
     ::SetConsoleCP(CP_UTF8);
 }
 
+void WriteErrorLine(const QString &line)
+{
+    // The main thread's stream may hold bytes not yet written: they go first.
+    std::fflush(stderr);
+    const HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
+    const QString text = line + u'\n';
+    if (IsConsole(handle)) {
+        DWORD written = 0;
+        ::WriteConsoleW(handle, reinterpret_cast<const wchar_t *>(text.utf16()), static_cast<DWORD>(text.size()),
+                        &written, nullptr);
+        return;
+    }
+    // Redirected (a file, a pipe): UTF-8, like every other line, never the system's code page.
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
 void PrepareDocumentPlatform() {}
 
 int EndProcess(int code)

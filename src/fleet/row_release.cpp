@@ -1,0 +1,142 @@
+#include "fleet/row_release.h"
+
+#include "fleet/fleet_holding.h"
+#include "fleet/fleet_record.h"
+
+#include <algorithm>
+
+namespace xiema {
+
+namespace {
+
+// The row as a record of the radio holding it whole: what CompareWithRecord measures against.
+RadioRecord RowAsWritten(const FleetJob &job, const QString &port)
+{
+    FleetResult written;
+    written.key = job.key;
+    written.port = port;
+    written.done = true;
+    return FleetRecord({}, job, written);
+}
+
+QString FieldNames(const QList<FieldCheck> &fields, bool same)
+{
+    QStringList names;
+    for (const FieldCheck &f : fields)
+        if (f.same == same)
+            names << f.name;
+    return names.join(QStringLiteral(", "));
+}
+
+QString FieldNamesInEnglish(const QList<FieldCheck> &fields, bool same)
+{
+    QStringList names;
+    for (const FieldCheck &f : fields)
+        if (f.same == same)
+            names << f.english;
+    return names.join(QStringLiteral(", "));
+}
+
+QString PartText(const RowRadioCheck &check)
+{
+    return QStringLiteral("对讲机只保存了该行的一部分: %1 一致, %2 不一致 (the radio holds part of the row: %3 hold, "
+                          "%4 differ)")
+        .arg(FieldNames(check.fields, true), FieldNames(check.fields, false),
+             FieldNamesInEnglish(check.fields, true), FieldNamesInEnglish(check.fields, false));
+}
+
+} // namespace
+
+RowRadioCheck CheckRowOnRadio(RadioLink &link, const Session &session, const FleetJob &job,
+                              const QSet<QString> &sharedPhones)
+{
+    RowRadioCheck check;
+    RadioHeld held;
+    const RadioRecord row = RowAsWritten(job, session.port);
+    if ((check.failedRead = ReadRecordedParts(link, session, row, held)))
+        return check;
+    CheckPasswords passwords;
+    if (job.main)
+        passwords.account = job.main->password;
+    if (job.apn)
+        passwords.apn = job.apn->password;
+    check.fields = CompareWithRecord(row, held, passwords);
+    if (std::all_of(check.fields.begin(), check.fields.end(), [](const FieldCheck &f) { return f.same; })) {
+        check.holds = RowOnRadio::Whole;
+        return check;
+    }
+    // Values every row of the profile shares (its IP, its APN) tell nothing of this row: "none of
+    // it" is judged by the row's own fields.
+    HeldFields own;
+    if (held.main)
+        own.account = held.main->account;
+    if (held.gps) {
+        own.phone = held.gps->phone;
+        own.id = held.gps->id;
+    }
+    check.holds = MatchFields(own, job, sharedPhones).held == 0 ? RowOnRadio::Nothing : RowOnRadio::Part;
+    return check;
+}
+
+bool TellRelease(SharedJobStore &store, const QString &jobName, const FleetJob &job, const RowRadioCheck &check,
+                 const QString &bench, QString *error)
+{
+    switch (check.holds) {
+    case RowOnRadio::Whole:
+        return store.finish(jobName, job.key, bench, true, error);
+    case RowOnRadio::Part:
+    case RowOnRadio::Nothing:
+        return store.release(jobName, job.key, error);
+    case RowOnRadio::Unread:
+        break;
+    }
+    if (error)
+        *error = QStringLiteral("对讲机未能读取, 该行仍被占用 (the radio could not be read: the row stays held)");
+    return false;
+}
+
+RadioRecord ReleaseRecord(const QString &jobName, const FleetJob &job, const RowRadioCheck &check,
+                          const QString &port)
+{
+    FleetResult result;
+    result.key = job.key;
+    result.port = port;
+    result.done = check.holds == RowOnRadio::Whole;
+    RadioRecord record = FleetRecord(jobName, job, result);
+    record.message = result.done ? QStringLiteral("释放时对讲机保存整行 (released: the radio holds the whole row)")
+                                 : QStringLiteral("释放: ") + PartText(check);
+    return record;
+}
+
+QStringList ReleaseLines(const RowRadioCheck &check)
+{
+    QStringList lines;
+    for (const FieldCheck &f : check.fields) {
+        const QString mark = f.same ? QStringLiteral("一致 (holds)") : QStringLiteral("不一致 (differs)");
+        if (f.secret)
+            lines << QStringLiteral("%1 (%2): %3 — %4").arg(f.name, f.english, f.held, mark);
+        else if (f.same)
+            lines << QStringLiteral("%1 (%2): %3 — %4").arg(f.name, f.english, f.recorded, mark);
+        else
+            lines << QStringLiteral("%1 (%2): 该行 (row) %3, 对讲机 (radio) %4 — %5")
+                         .arg(f.name, f.english, f.recorded, f.held, mark);
+    }
+    switch (check.holds) {
+    case RowOnRadio::Whole:
+        lines << QStringLiteral("对讲机保存整行: 该行已完成 (the radio holds the whole row: the row is done)");
+        break;
+    case RowOnRadio::Part:
+        lines << PartText(check)
+              << QStringLiteral("该行已释放, 请重新写入这台对讲机 (the row is free again: write this radio again "
+                                "before it leaves the bench)");
+        break;
+    case RowOnRadio::Nothing:
+        lines << QStringLiteral("对讲机没有该行的内容: 该行已释放 (the radio holds none of the row: the row is free)");
+        break;
+    case RowOnRadio::Unread:
+        break;
+    }
+    return lines;
+}
+
+} // namespace xiema
