@@ -581,7 +581,7 @@ private slots:
         if (held) {
             other = std::make_unique<SerialLink>();
             ApplyPortName(*other, port);
-            other->OpenPort();
+            QVERIFY(other->OpenPort());
         }
         QList<FleetResult> results;
         FleetRun run({Job(0), Job(1)}, {port}, QStringLiteral("580937"), bench.report(), records_.keeper);

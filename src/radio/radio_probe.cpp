@@ -24,12 +24,9 @@ ProbeAnswer LogIn(RadioLink &link, const QString &port, const QString &dealerPas
         return ProbeAnswer::NoPort;
     ApplyPortName(link.Serial, port);
     link.ReplyText.clear();
-    try {
-        link.Serial.OpenPort();
-    } catch (const PortOpenError &) {
-        // Held by another program, or gone between the look and the open: no radio to program now.
+    // Held by another program, or gone between the look and the open: no radio to program now.
+    if (!link.Serial.OpenPort())
         return ProbeAnswer::NoPort;
-    }
     Delay(ProbeSettleMs);
     link.ReplyText.clear();
     link.Serial.SendBytes(LoginFrame(*password));

@@ -144,7 +144,12 @@ TransactionResult RunTransaction(RadioLink &link, const Operation &op)
         };
         try {
             Call(op.attemptStart);
-            link.Serial.OpenPort();
+            if (const PortOpened opened = link.Serial.OpenPort(); !opened) {
+                result.cause = opened.why().cause;
+                report(PortMessage(opened.why().cause, op.port ? op.port() : QString()), MessageKind::Port);
+                outcome = Outcome::PortUnavailable;
+                break;
+            }
             Delay(op.waitAfterOpenMs);
             // The login password was checked for GBK before the first attempt, but the field
             // stays editable during the waits: never send a "?" in its place.
@@ -175,11 +180,6 @@ TransactionResult RunTransaction(RadioLink &link, const Operation &op)
             if (attempt.noMoreAttempts)
                 break;
             again();
-        } catch (const PortOpenError &error) {
-            result.cause = error.cause();
-            report(PortMessage(error.cause(), op.port ? op.port() : QString()), MessageKind::Port);
-            outcome = Outcome::PortUnavailable;
-            break;
         } catch (const std::exception &error) {
             outcome = InternalError(link, QString::fromLocal8Bit(error.what()), tell);
             break;
