@@ -422,7 +422,7 @@ private slots:
         QCOMPARE(wide.plan->rows.size(), 3);
         QCOMPARE(wide.plan->rows[2].account, "acc4");
         QCOMPARE(wide.plan->rows[2].line, 4);
-        QCOMPARE(wide.notes.value(0).zh, QStringLiteral("忽略的列: 备注"));
+        QCOMPARE(wide.notes.value(0).what.zh, QStringLiteral("忽略的列: 备注"));
 
         // Read with the plan's columns, a row holds its four values, not sixteen thousand cells.
         QList<SheetRow> records;
@@ -444,7 +444,8 @@ private slots:
         records.clear();
         const SheetTable tooMany = ReadXlsx(book(3, {}), fewRows, &sink, &PlanColumns());
         QCOMPARE(tooMany.problems.size(), 1);
-        QVERIFY2(tooMany.problems[0].en.contains("the sheet has more than 2 rows"), qPrintable(tooMany.problems[0].en));
+        QVERIFY2(tooMany.problems[0].what.en.contains("the sheet has more than 2 rows"),
+                 qPrintable(tooMany.problems[0].what.en));
 
         // A value beyond the header's last column, at the sheet's last: told where it is.
         const QByteArray narrow = "<worksheet><sheetData><row r=\"1\">" + text("A1", "account") + text("B1", "password")
@@ -741,7 +742,7 @@ private slots:
         QVERIFY2(result.plan, qPrintable(f.Problems(result).join(u'\n')));
         QStringList notesShown;
         for (const PlanProblem &note : result.notes)
-            notesShown << note.zh;
+            notesShown << note.what.zh;
         QCOMPARE(notesShown, notes);
         const QList<FleetRow> &read = result.plan->rows;
         QCOMPARE(read.size(), 2);
@@ -755,7 +756,7 @@ private slots:
             QCOMPARE(read[1].id, "502");
         }
         for (const PlanProblem &note : result.notes)
-            QVERIFY2(!note.en.isEmpty() && note.en != note.zh, qPrintable(note.en));
+            QVERIFY2(!note.what.en.isEmpty() && note.what.en != note.what.zh, qPrintable(note.what.en));
     }
 
     // A workbook as LibreOffice saves it (shared strings with runs, numbers, a merged and styled
@@ -785,7 +786,7 @@ private slots:
         }
         QCOMPARE(fromBook.plan->rows[1].line, 4); // the row as the spreadsheet numbers it
         QCOMPARE(fromBook.notes.size(), 1);
-        QCOMPARE(fromBook.notes[0].zh, "忽略的列: 客户");
+        QCOMPARE(fromBook.notes[0].what.zh, "忽略的列: 客户");
         QVERIFY(fromBook.notes[0].where.endsWith("rows.xlsx:Sheet1!1:1"));
     }
 
@@ -990,7 +991,7 @@ private slots:
         QVERIFY(book.open(QIODevice::ReadOnly));
         const SheetTable table = ReadXlsx(book.readAll(), limits);
         QCOMPARE(table.problems.size(), 1);
-        QVERIFY2(table.problems[0].en.contains(what), qPrintable(table.problems[0].en));
+        QVERIFY2(table.problems[0].what.en.contains(what), qPrintable(table.problems[0].what.en));
         QVERIFY(table.rows.isEmpty());
     }
 
@@ -1064,11 +1065,11 @@ private slots:
                                                          "<workbook><sheets><sheet name=\"a\" sheetId=\"1\"/></sheets></workbook>")}
             + sheet));
         if (problem.isEmpty()) {
-            QVERIFY2(table.problems.isEmpty(), qPrintable(table.problems.value(0).en));
+            QVERIFY2(table.problems.isEmpty(), qPrintable(table.problems.value(0).what.en));
             QCOMPARE(csv_decoding_cases::Records(table), (QList<QStringList>{{"账号"}, {"501"}}));
         } else {
             QCOMPARE(table.problems.size(), 1);
-            QVERIFY2(table.problems[0].en.contains(problem), qPrintable(table.problems[0].en));
+            QVERIFY2(table.problems[0].what.en.contains(problem), qPrintable(table.problems[0].what.en));
         }
     }
 
@@ -1083,13 +1084,13 @@ private slots:
         entries += sheet;
         const SheetTable table = ReadXlsx(zip_writing::Archive(entries), XlsxLimits{500'000, 1000});
         if (problem.isEmpty()) {
-            QVERIFY2(table.problems.isEmpty(), qPrintable(table.problems.value(0).en));
+            QVERIFY2(table.problems.isEmpty(), qPrintable(table.problems.value(0).what.en));
             QCOMPARE(table.sheet, QStringLiteral("账户"));
             QCOMPARE(csv_decoding_cases::Records(table),
                      (QList<QStringList>{{"账号", "ID"}, {"张三01", "501"}}));
         } else {
             QCOMPARE(table.problems.size(), 1);
-            QVERIFY2(table.problems[0].en.contains(problem), qPrintable(table.problems[0].en));
+            QVERIFY2(table.problems[0].what.en.contains(problem), qPrintable(table.problems[0].what.en));
             QVERIFY(table.rows.isEmpty());
         }
     }
@@ -1158,15 +1159,15 @@ private slots:
         QVERIFY(!result.plan);
         QVERIFY(result.problems.size() >= 2);
         for (const PlanProblem &p : result.problems) {
-            QVERIFY2(!p.zh.isEmpty() && !p.en.isEmpty(), qPrintable(p.english()));
-            QVERIFY2(p.zh.contains(QRegularExpression("[\\x{4e00}-\\x{9fff}]")), qPrintable(p.chinese()));
+            QVERIFY2(!p.what.zh.isEmpty() && !p.what.en.isEmpty(), qPrintable(p.english()));
+            QVERIFY2(p.what.zh.contains(QRegularExpression("[\\x{4e00}-\\x{9fff}]")), qPrintable(p.chinese()));
         }
         const FleetPlanResult rows = f.Read(GoodProfile, "account,password,phone,id\n\" 1\",,1.2E+06,5001.0\n"
                                                          "2,pw,138,5\n2,pw,139,5\n");
         QVERIFY(rows.problems.size() >= 4);
         for (const PlanProblem &p : rows.problems) {
-            QVERIFY2(p.zh.contains(QRegularExpression("[\\x{4e00}-\\x{9fff}]")), qPrintable(p.chinese()));
-            QVERIFY2(p.zh != p.en, qPrintable(p.english()));
+            QVERIFY2(p.what.zh.contains(QRegularExpression("[\\x{4e00}-\\x{9fff}]")), qPrintable(p.chinese()));
+            QVERIFY2(p.what.zh != p.what.en, qPrintable(p.english()));
         }
     }
 

@@ -136,7 +136,7 @@ QList<FleetRow> PreviewFleetRows(const QString &rowsPath, QString *error, const 
     const SheetTable table = ReadRowsTable(rowsPath, file.readAll(), nullptr, &PlanColumns());
     if (!table.problems.isEmpty()) {
         const SheetProblem &p = table.problems.first();
-        *error = TablePlace(rowsPath, table, p.line, p.column) + QStringLiteral(": ") + p.zh;
+        *error = TablePlace(rowsPath, table, p.line, p.column) + QStringLiteral(": ") + p.what.zh;
         return {};
     }
     if (!HasKnownColumn(table.header)) {

@@ -62,10 +62,8 @@ QString Quoted(const QString &value)
 class Collector {
 public:
     Collector(const QString &path, QList<PlanProblem> &problems) : path_(path), problems_(problems) {}
-    void add(int line, int column, const QString &zh, const QString &en)
-    {
-        problems_.append({FilePlace(path_, line, column), zh, en});
-    }
+    void add(int line, int column, const Message &what) { problems_.append({FilePlace(path_, line, column), what}); }
+    void add(int line, int column, const QString &zh, const QString &en) { add(line, column, Message{zh, en}); }
 
 private:
     const QString &path_;
@@ -84,7 +82,7 @@ void Parse(const QByteArray &bytes, ProfileOrigin &origin, Collector &problems)
     }
     const DecodedText decoded = DecodeText(bytes);
     if (decoded.badLine) {
-        problems.add(decoded.badLine, 0, NotProfileTextZh(), NotProfileTextEn());
+        problems.add(decoded.badLine, 0, NotProfileText());
         return;
     }
     const QStringList lines = decoded.text.split(u'\n');

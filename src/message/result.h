@@ -19,6 +19,10 @@ template <class Why>
 Failure(Why) -> Failure<Why>;
 
 // A failure told as a message in both languages.
+inline Failure<Message> Fail(Message why)
+{
+    return {std::move(why)};
+}
 inline Failure<Message> Fail(QString zh, QString en)
 {
     return {Message{std::move(zh), std::move(en)}};

@@ -78,12 +78,10 @@ bool WorkbookXml::SameName(QByteArrayView bytes, QStringView name)
     return true;
 }
 
-void WorkbookXml::limit(const QString &en, const QString &zh)
+void WorkbookXml::limit(const Message &why)
 {
-    if (limitEn_.isEmpty()) {
-        limitEn_ = en;
-        limitZh_ = zh;
-    }
+    if (limit_.isEmpty())
+        limit_ = why;
 }
 
 void WorkbookXml::syntaxError(const QString &why)
@@ -110,8 +108,8 @@ bool WorkbookXml::readMore(qsizetype size)
         total_ += got;
         end_ += got;
         if (total_ > bounds_.bytes) {
-            limit(QStringLiteral("unpacks to more than %1 MB").arg(bounds_.bytes >> 20),
-                  QStringLiteral("解压后超过 %1 MB").arg(bounds_.bytes >> 20));
+            limit(Message{QStringLiteral("解压后超过 %1 MB").arg(bounds_.bytes >> 20),
+                          QStringLiteral("unpacks to more than %1 MB").arg(bounds_.bytes >> 20)});
             return false;
         }
     }
@@ -133,8 +131,9 @@ qsizetype WorkbookXml::find(QByteArrayView pattern, qsizetype from)
             return at;
         from = std::max<qsizetype>(from, held.size() - pattern.size() + 1);
         if (held.size() > bounds_.stretch) {
-            limit(QStringLiteral("holds more than %1 MB of text or blanks in one place").arg(bounds_.stretch >> 20),
-                  QStringLiteral("一处有超过 %1 MB 的文字或空白").arg(bounds_.stretch >> 20));
+            limit(Message{
+                QStringLiteral("一处有超过 %1 MB 的文字或空白").arg(bounds_.stretch >> 20),
+                QStringLiteral("holds more than %1 MB of text or blanks in one place").arg(bounds_.stretch >> 20)});
             return -1;
         }
         if (!fill(held.size() + 1))
@@ -210,8 +209,9 @@ bool WorkbookXml::readStartTag()
             return false;
         const qsizetype held = end_ - pos_;
         if (held > bounds_.stretch) {
-            limit(QStringLiteral("holds more than %1 MB of text or blanks in one place").arg(bounds_.stretch >> 20),
-                  QStringLiteral("一处有超过 %1 MB 的文字或空白").arg(bounds_.stretch >> 20));
+            limit(Message{
+                QStringLiteral("一处有超过 %1 MB 的文字或空白").arg(bounds_.stretch >> 20),
+                QStringLiteral("holds more than %1 MB of text or blanks in one place").arg(bounds_.stretch >> 20)});
             return false;
         }
         if (!fill(held + 1)) {
@@ -344,13 +344,13 @@ int WorkbookXml::parseStartTag()
     localName_ = {localStart, name.at + name.size - localStart};
     rootSeen_ = true;
     if (++depth_ > bounds_.depth) {
-        fail(QStringLiteral("elements nested more than %1 deep").arg(bounds_.depth),
-             QStringLiteral("元素嵌套超过 %1 层").arg(bounds_.depth));
+        fail(Message{QStringLiteral("元素嵌套超过 %1 层").arg(bounds_.depth),
+                     QStringLiteral("elements nested more than %1 deep").arg(bounds_.depth)});
         return -1;
     }
     if (++quiet_ > bounds_.quiet) {
-        fail(QStringLiteral("more than %1 elements in a row that hold no value").arg(bounds_.quiet),
-             QStringLiteral("连续超过 %1 个没有值的元素").arg(bounds_.quiet));
+        fail(Message{QStringLiteral("连续超过 %1 个没有值的元素").arg(bounds_.quiet),
+                     QStringLiteral("more than %1 elements in a row that hold no value").arg(bounds_.quiet)});
         return -1;
     }
     openStarts_.push_back(qsizetype(openNames_.size()));
@@ -455,7 +455,8 @@ bool WorkbookXml::readMarkup()
         return true;
     }
     if (held.startsWith("<!DOCTYPE") || held.startsWith("<!ENTITY")) {
-        fail(QStringLiteral("the workbook holds a document type declaration"), QStringLiteral("表格中有文档类型声明 (DTD)"));
+        fail(Message{QStringLiteral("表格中有文档类型声明 (DTD)"),
+                     QStringLiteral("the workbook holds a document type declaration")});
         return false;
     }
     syntaxError(QStringLiteral("Unexpected '<!' in the part."));
@@ -728,8 +729,8 @@ QString WorkbookXml::text()
         if (!appendDecoded(bytes(characters_), text, false))
             return {};
         if (text.size() > bounds_.text) {
-            fail(QStringLiteral("a cell's text longer than %1 characters").arg(bounds_.text),
-                 QStringLiteral("单元格的文字超过 %1 个字符").arg(bounds_.text));
+            fail(Message{QStringLiteral("单元格的文字超过 %1 个字符").arg(bounds_.text),
+                         QStringLiteral("a cell's text longer than %1 characters").arg(bounds_.text)});
             return {};
         }
     }
@@ -743,32 +744,22 @@ void WorkbookXml::skip()
     }
 }
 
-void WorkbookXml::fail(const QString &en, const QString &zh)
+void WorkbookXml::fail(const Message &why)
 {
-    if (failureEn_.isEmpty()) {
-        failureEn_ = en;
-        failureZh_ = zh;
-    }
+    if (failure_.isEmpty())
+        failure_ = why;
 }
 
-QString WorkbookXml::failureEn() const
+Message WorkbookXml::failure() const
 {
-    if (!failureEn_.isEmpty())
-        return failureEn_;
-    if (!limitEn_.isEmpty())
-        return QStringLiteral("%1 %2").arg(name_, limitEn_);
+    if (!failure_.isEmpty())
+        return failure_;
+    if (!limit_.isEmpty())
+        return {QStringLiteral("%1 %2").arg(name_, limit_.zh), QStringLiteral("%1 %2").arg(name_, limit_.en)};
     if (const QString broken = ZipEntryError(*part_); !broken.isEmpty())
-        return broken;
-    return syntax_.isEmpty() ? QString() : QStringLiteral("%1: %2").arg(name_, syntax_);
-}
-
-QString WorkbookXml::failureZh() const
-{
-    if (!failureEn_.isEmpty())
-        return failureZh_;
-    if (!limitZh_.isEmpty())
-        return QStringLiteral("%1 %2").arg(name_, limitZh_);
-    return failureEn();
+        return {broken, broken};
+    const QString syntax = syntax_.isEmpty() ? QString() : QStringLiteral("%1: %2").arg(name_, syntax_);
+    return {syntax, syntax};
 }
 
 } // namespace xiema

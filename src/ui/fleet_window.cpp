@@ -325,7 +325,7 @@ void FleetWindow::showNotes(const QList<PlanProblem> &notes)
 {
     QStringList texts;
     for (const PlanProblem &note : notes)
-        texts << note.zh;
+        texts << note.what.zh;
     notesLabel->setText(texts.join(u'\n'));
     notesLabel->setVisible(!texts.isEmpty());
 }

@@ -144,7 +144,7 @@ int CommandCheck(Context &c)
                 json += k ? ",{\"where\":" : "{\"where\":";
                 AppendJsonString(json, list[k].where);
                 json += ",\"message\":";
-                AppendJsonString(json, list[k].en);
+                AppendJsonString(json, list[k].what.en);
                 json += '}';
             }
             json += ']';
