@@ -22,10 +22,10 @@ constexpr int MainReadWaitMs = 600;
 // The dealer password fields of the window take 6 characters.
 constexpr int DealerFieldMaxBytes = 6;
 
-const FieldName IpName{QStringLiteral("IP地址"), QStringLiteral("the IP address")};
-const FieldName AccountName{QStringLiteral("账号"), QStringLiteral("the account (账号)")};
-const FieldName PasswordName{QStringLiteral("密码"), QStringLiteral("the password (密码)"), true};
-const FieldName NewDealerName{QStringLiteral("经销商新密码"), QStringLiteral("the new dealer password"), true};
+const FieldName IpName{{QStringLiteral("IP地址"), QStringLiteral("the IP address")}};
+const FieldName AccountName{{QStringLiteral("账号"), QStringLiteral("the account (账号)")}};
+const FieldName PasswordName{{QStringLiteral("密码"), QStringLiteral("the password (密码)")}, true};
+const FieldName NewDealerName{{QStringLiteral("经销商新密码"), QStringLiteral("the new dealer password")}, true};
 
 std::optional<QByteArray> Decode(const QString &reply, mem::Field field, int longest)
 {
