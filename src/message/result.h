@@ -43,8 +43,13 @@ public:
     const T &operator*() const { return std::get<0>(held_); }
     T *operator->() { return &std::get<0>(held_); }
     const T *operator->() const { return &std::get<0>(held_); }
-    // Why it failed; only for a failed step.
-    const Why &why() const { return std::get<1>(held_); }
+    // Why it failed; empty for a step that worked.
+    const Why &why() const
+    {
+        static const Why none{};
+        const Why *failed = std::get_if<1>(&held_);
+        return failed ? *failed : none;
+    }
 
 private:
     std::variant<T, Why> held_;
@@ -62,7 +67,12 @@ public:
 
     bool ok() const { return !why_.has_value(); }
     explicit operator bool() const { return ok(); }
-    const Why &why() const { return *why_; }
+    // Why it failed; empty for a step that worked.
+    const Why &why() const
+    {
+        static const Why none{};
+        return why_ ? *why_ : none;
+    }
 
 private:
     std::optional<Why> why_;

@@ -372,7 +372,7 @@ void FleetWindow::showHandover()
     const QString reportPath = QDir::fromNativeSeparators(reportEdit->text());
     const documents::HandoverReport report = documents::ReadHandoverReport(reportPath);
     if (!report.ok()) {
-        ui::ShowMessage(this, report.errorZh);
+        ui::ShowMessage(this, report.why().zh);
         return;
     }
     // The order: the shared job, else the rows' file, else the report's name.
@@ -381,7 +381,7 @@ void FleetWindow::showHandover()
         order = QFileInfo(csvPath_).completeBaseName();
     if (order.isEmpty())
         order = documents::OrderNameOfReport(reportPath);
-    HandoverDialog dialog(report.radios, order, this);
+    HandoverDialog dialog(*report, order, this);
     dialog.exec();
 }
 

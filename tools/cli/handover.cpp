@@ -39,8 +39,8 @@ int CommandHandover(Context &c)
         return c.fileError(QStringLiteral("%1 (%2)").arg(fontZh, problem));
     const documents::HandoverReport report = documents::ReadHandoverReport(reportPath);
     if (!report.ok())
-        return c.fileError(QStringLiteral("%1 (%2)").arg(report.errorZh, report.error));
-    const QList<documents::HandoverRadio> radios = documents::InSheetOrder(report.radios);
+        return c.fileError(QStringLiteral("%1 (%2)").arg(report.why().zh, report.why().en));
+    const QList<documents::HandoverRadio> radios = documents::InSheetOrder(*report);
 
     QJsonObject written;
     if (!listPath.isEmpty()) {
