@@ -221,6 +221,72 @@ bool WorkbookXml::readStartTag()
     }
 }
 
+int WorkbookXml::parseAttribute(qsizetype &at)
+{
+    const char *b = buffer_.constData();
+    const qsizetype stop = end_;
+    const qsizetype nameStart = at;
+    qsizetype attributeLocal = at;
+    while (at < stop && !EndsName(b[at])) {
+        if (b[at] == ':')
+            attributeLocal = at + 1;
+        ++at;
+    }
+    if (at == stop)
+        return 0;
+    if (at == nameStart) {
+        syntaxError(QStringLiteral("Expected an attribute name."));
+        return -1;
+    }
+    const Span attributeName{nameStart, at - nameStart};
+    const Span local{attributeLocal, at - attributeLocal};
+    while (at < stop && IsSpace(b[at]))
+        ++at;
+    if (at == stop)
+        return 0;
+    if (b[at] != '=') {
+        syntaxError(QStringLiteral("Expected '=' after an attribute name."));
+        return -1;
+    }
+    ++at;
+    while (at < stop && IsSpace(b[at]))
+        ++at;
+    if (at == stop)
+        return 0;
+    if (b[at] != '"' && b[at] != '\'') {
+        syntaxError(QStringLiteral("Expected a quoted attribute value."));
+        return -1;
+    }
+    const char quote = b[at++];
+    const void *close = std::memchr(b + at, quote, size_t(stop - at));
+    if (!close)
+        return 0;
+    const Span value{at, static_cast<const char *>(close) - b - at};
+    at = value.at + value.size + 1;
+    // One pass over the value for what it may not hold and what needs resolving.
+    bool entity = false;
+    for (qsizetype k = value.at; k < value.at + value.size; ++k) {
+        if (b[k] == '<') {
+            syntaxError(QStringLiteral("Unexpected character '<' in an attribute value."));
+            return -1;
+        }
+        entity = entity || b[k] == '&';
+    }
+    for (const Attribute &other : attributes_) {
+        if (bytes(other.name) == bytes(attributeName)) {
+            syntaxError(QStringLiteral("Attribute '%1' redefined.").arg(QString::fromUtf8(bytes(attributeName))));
+            return -1;
+        }
+    }
+    if (entity) {
+        scratch_.resize(0);
+        if (!appendDecoded(bytes(value), scratch_, true))
+            return -1;
+    }
+    attributes_.push_back({attributeName, local, value});
+    return 1;
+}
+
 int WorkbookXml::parseStartTag()
 {
     const char *b = buffer_.constData();
@@ -269,67 +335,16 @@ int WorkbookXml::parseStartTag()
             syntaxError(QStringLiteral("Expected a blank between attributes."));
             return -1;
         }
-        const qsizetype nameStart = at;
-        qsizetype attributeLocal = at;
-        while (at < stop && !EndsName(b[at])) {
-            if (b[at] == ':')
-                attributeLocal = at + 1;
-            ++at;
-        }
-        if (at == stop)
-            return 0;
-        if (at == nameStart) {
-            syntaxError(QStringLiteral("Expected an attribute name."));
-            return -1;
-        }
-        const Span attributeName{nameStart, at - nameStart};
-        const Span local{attributeLocal, at - attributeLocal};
-        while (at < stop && IsSpace(b[at]))
-            ++at;
-        if (at == stop)
-            return 0;
-        if (b[at] != '=') {
-            syntaxError(QStringLiteral("Expected '=' after an attribute name."));
-            return -1;
-        }
-        ++at;
-        while (at < stop && IsSpace(b[at]))
-            ++at;
-        if (at == stop)
-            return 0;
-        if (b[at] != '"' && b[at] != '\'') {
-            syntaxError(QStringLiteral("Expected a quoted attribute value."));
-            return -1;
-        }
-        const char quote = b[at++];
-        const void *close = std::memchr(b + at, quote, size_t(stop - at));
-        if (!close)
-            return 0;
-        const Span value{at, static_cast<const char *>(close) - b - at};
-        at = value.at + value.size + 1;
+        if (const int read = parseAttribute(at); read != 1)
+            return read;
         separated = false;
-        // One pass over the value for what it may not hold and what needs resolving.
-        bool entity = false;
-        for (qsizetype k = value.at; k < value.at + value.size; ++k) {
-            if (b[k] == '<') {
-                syntaxError(QStringLiteral("Unexpected character '<' in an attribute value."));
-                return -1;
-            }
-            entity = entity || b[k] == '&';
-        }
-        for (const Attribute &other : attributes_) {
-            if (bytes(other.name) == bytes(attributeName)) {
-                syntaxError(QStringLiteral("Attribute '%1' redefined.").arg(QString::fromUtf8(bytes(attributeName))));
-                return -1;
-            }
-        }
-        if (entity) {
-            scratch_.resize(0);
-            if (!appendDecoded(bytes(value), scratch_, true))
-                return -1;
-        }
-        attributes_.push_back({attributeName, local, value});
     }
+    return enterElement(name, localStart, tagEnd, empty);
+}
+
+int WorkbookXml::enterElement(Span name, qsizetype localStart, qsizetype tagEnd, bool empty)
+{
+    const char *b = buffer_.constData();
     if (rootClosed_) {
         syntaxError(QStringLiteral("Extra content at end of document."));
         return -1;
@@ -495,61 +510,94 @@ bool WorkbookXml::readText()
     return true;
 }
 
+bool WorkbookXml::appendLiteral(QByteArrayView piece, QString &out, bool attribute)
+{
+    if (piece.isEmpty())
+        return true;
+    bool ascii = true;
+    bool lineBreaks = false; // what XML turns into other characters
+    for (const char ch : piece) {
+        const uchar u = uchar(ch);
+        if (u >= 0x20 && u < 0x80)
+            continue;
+        if (u >= 0x80) {
+            ascii = false;
+        } else if (u == '\r' || (attribute && (u == '\n' || u == '\t'))) {
+            lineBreaks = true;
+        } else if (u != '\t' && u != '\n') {
+            syntaxError(QStringLiteral("Invalid XML character."));
+            return false;
+        }
+    }
+    const qsizetype start = out.size();
+    if (ascii) {
+        if (out.isNull())
+            out = QString::fromLatin1(piece);
+        else
+            out.append(QLatin1StringView(piece));
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8.decode(piece);
+        if (utf8.hasError()) {
+            syntaxError(QStringLiteral("Encountered incorrectly encoded content."));
+            return false;
+        }
+        if (out.isNull())
+            out = decoded;
+        else
+            out.append(decoded);
+    }
+    if (!lineBreaks)
+        return true;
+    QString tail = out.sliced(start);
+    tail.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    if (attribute)
+        tail.replace(u'\n', u' ').replace(u'\t', u' ');
+    out.truncate(start);
+    out.append(tail);
+    return true;
+}
+
+bool WorkbookXml::appendEntity(QByteArrayView entity, QString &out)
+{
+    if (entity.startsWith('#')) {
+        const bool hex = entity.size() > 1 && entity[1] == 'x';
+        const QByteArrayView digits = entity.sliced(hex ? 2 : 1);
+        bool ok = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [hex](char ch) {
+            return (ch >= '0' && ch <= '9') || (hex && ((ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F')));
+        });
+        const qulonglong code = ok && digits.size() <= 8 ? digits.toULongLong(&ok, hex ? 16 : 10) : 0;
+        if (!ok || !AllowedCharacter(char32_t(code))) {
+            syntaxError(QStringLiteral("Invalid character reference."));
+            return false;
+        }
+        const char32_t c = char32_t(code);
+        out.append(QString::fromUcs4(&c, 1));
+    } else if (entity == "lt") {
+        out.append(u'<');
+    } else if (entity == "gt") {
+        out.append(u'>');
+    } else if (entity == "amp") {
+        out.append(u'&');
+    } else if (entity == "quot") {
+        out.append(u'"');
+    } else if (entity == "apos") {
+        out.append(u'\'');
+    } else {
+        syntaxError(QStringLiteral("Entity '%1' not declared.").arg(QString::fromUtf8(entity)));
+        return false;
+    }
+    return true;
+}
+
 bool WorkbookXml::appendDecoded(QByteArrayView raw, QString &out, bool attribute)
 {
-    // Literal text: UTF-8 with XML's line ends (and, in a value, blanks for line ends and tabs).
-    const auto literal = [&](QByteArrayView piece) {
-        if (piece.isEmpty())
-            return true;
-        bool ascii = true;
-        bool lineBreaks = false; // what XML turns into other characters
-        for (const char ch : piece) {
-            const uchar u = uchar(ch);
-            if (u >= 0x20 && u < 0x80)
-                continue;
-            if (u >= 0x80) {
-                ascii = false;
-            } else if (u == '\r' || (attribute && (u == '\n' || u == '\t'))) {
-                lineBreaks = true;
-            } else if (u != '\t' && u != '\n') {
-                syntaxError(QStringLiteral("Invalid XML character."));
-                return false;
-            }
-        }
-        const qsizetype start = out.size();
-        if (ascii) {
-            if (out.isNull())
-                out = QString::fromLatin1(piece);
-            else
-                out.append(QLatin1StringView(piece));
-        } else {
-            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            const QString decoded = utf8.decode(piece);
-            if (utf8.hasError()) {
-                syntaxError(QStringLiteral("Encountered incorrectly encoded content."));
-                return false;
-            }
-            if (out.isNull())
-                out = decoded;
-            else
-                out.append(decoded);
-        }
-        if (!lineBreaks)
-            return true;
-        QString tail = out.sliced(start);
-        tail.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-        if (attribute)
-            tail.replace(u'\n', u' ').replace(u'\t', u' ');
-        out.truncate(start);
-        out.append(tail);
-        return true;
-    };
     if (cdata_ && !attribute)
-        return literal(raw);
+        return appendLiteral(raw, out, attribute);
     qsizetype at = 0;
     while (at < raw.size()) {
         const qsizetype amp = raw.indexOf('&', at);
-        if (!literal(raw.sliced(at, (amp < 0 ? raw.size() : amp) - at)))
+        if (!appendLiteral(raw.sliced(at, (amp < 0 ? raw.size() : amp) - at), out, attribute))
             return false;
         if (amp < 0)
             break;
@@ -558,35 +606,8 @@ bool WorkbookXml::appendDecoded(QByteArrayView raw, QString &out, bool attribute
             syntaxError(QStringLiteral("Unexpected '&' without an entity."));
             return false;
         }
-        const QByteArrayView entity = raw.sliced(amp + 1, semi - amp - 1);
-        if (entity.startsWith('#')) {
-            const bool hex = entity.size() > 1 && entity[1] == 'x';
-            const QByteArrayView digits = entity.sliced(hex ? 2 : 1);
-            bool ok = !digits.isEmpty()
-                      && std::all_of(digits.begin(), digits.end(), [hex](char ch) {
-                             return (ch >= '0' && ch <= '9') || (hex && ((ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F')));
-                         });
-            const qulonglong code = ok && digits.size() <= 8 ? digits.toULongLong(&ok, hex ? 16 : 10) : 0;
-            if (!ok || !AllowedCharacter(char32_t(code))) {
-                syntaxError(QStringLiteral("Invalid character reference."));
-                return false;
-            }
-            const char32_t c = char32_t(code);
-            out.append(QString::fromUcs4(&c, 1));
-        } else if (entity == "lt") {
-            out.append(u'<');
-        } else if (entity == "gt") {
-            out.append(u'>');
-        } else if (entity == "amp") {
-            out.append(u'&');
-        } else if (entity == "quot") {
-            out.append(u'"');
-        } else if (entity == "apos") {
-            out.append(u'\'');
-        } else {
-            syntaxError(QStringLiteral("Entity '%1' not declared.").arg(QString::fromUtf8(entity)));
+        if (!appendEntity(raw.sliced(amp + 1, semi - amp - 1), out))
             return false;
-        }
         at = semi + 1;
     }
     return true;

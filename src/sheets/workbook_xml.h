@@ -93,6 +93,12 @@ private:
     bool readStartTag();
     // The start tag at pos_ from the bytes held: 1 read, 0 it runs past them, -1 it is wrong.
     int parseStartTag();
+    // One attribute of the start tag at `at`, which it moves past the value; read, runs past or wrong
+    // as parseStartTag.
+    int parseAttribute(qsizetype &at);
+    // The start tag parsed, its name and its end at `tagEnd`, made the token just read; -1 when the
+    // element may not be there.
+    int enterElement(Span name, qsizetype localStart, qsizetype tagEnd, bool empty);
     bool readEndTag();
     // Whether the bytes held at `at` are `name` (without a prefix).
     bool holdsName(qsizetype at, QStringView name) const
@@ -108,6 +114,10 @@ private:
     // `raw` with its entities and line ends resolved, appended to `out`; false for an entity XML
     // does not know.
     bool appendDecoded(QByteArrayView raw, QString &out, bool attribute);
+    // Literal text: UTF-8 with XML's line ends (and, in a value, blanks for line ends and tabs).
+    bool appendLiteral(QByteArrayView piece, QString &out, bool attribute);
+    // The character an entity (without its & and ;) stands for; false for one XML does not know.
+    bool appendEntity(QByteArrayView entity, QString &out);
     void syntaxError(const QString &why);
     void limit(const Message &why);
 
