@@ -12,6 +12,9 @@ namespace xiema {
 
 namespace {
 
+// Tells the operator a message of a kind.
+using Tell = std::function<void(const Message &, MessageKind)>;
+
 void Call(const std::function<void()> &f)
 {
     if (f)
@@ -26,8 +29,7 @@ void SetButton(const Operation &op, bool enabled)
 
 // A fault of this program is no port problem: the operator is told so, and the port this run
 // opened does not stay open, or every later run would find it busy.
-Outcome InternalError(RadioLink &link, const QString &what,
-                      const std::function<void(const Message &, MessageKind)> &tell)
+Outcome InternalError(RadioLink &link, const QString &what, const Tell &tell)
 {
     if (link.Serial.IsOpen())
         link.Serial.ClosePort();
@@ -37,99 +39,11 @@ Outcome InternalError(RadioLink &link, const QString &what,
     return Outcome::InternalError;
 }
 
-} // namespace
-
-std::optional<InputProblem> CheckInputs(const Operation &op)
+// The operation's attempts, each opening the port and logging in, until one ends it; what they
+// ended with. A failure told on the way sets what it means in `failureMeaning`.
+Outcome MakeAttempts(RadioLink &link, const Operation &op, TransactionResult &result, Outcome &failureMeaning,
+                     const Tell &report, const Tell &tell)
 {
-    for (const FieldText &field : op.inputChecks) {
-        if (field && field().isEmpty())
-            return InputProblem{Outcome::InputMissing, op.inputCheckMessage};
-    }
-    if (op.validate) {
-        const Message problem = op.validate();
-        if (!problem.isEmpty())
-            return InputProblem{Outcome::InputInvalid, problem};
-    }
-    return std::nullopt;
-}
-
-TransactionResult RunTransaction(RadioLink &link, const Operation &op)
-{
-    TransactionResult result;
-    bool inputsPassed = false;
-    bool reached = false;
-    // What a failure message means at the moment it is told: a refused login, or a failed step.
-    Outcome failureMeaning = Outcome::Failed;
-    const auto reach = [&](Outcome outcome) {
-        if (reached || !inputsPassed)
-            return;
-        reached = true;
-        if (!op.outcomeReached)
-            return;
-        TransactionResult now = result;
-        now.outcome = outcome;
-        op.outcomeReached(now);
-    };
-    const std::function<void(const Message &, MessageKind)> tell = [&](const Message &message, MessageKind kind) {
-        const QString &text = message.zh;
-        result.messages.append({text, kind, message.en});
-        switch (kind) {
-        case MessageKind::Input: break;
-        case MessageKind::Success: reach(Outcome::Success); break;
-        case MessageKind::Failure: reach(failureMeaning); break;
-        case MessageKind::Port: reach(Outcome::PortUnavailable); break;
-        case MessageKind::Internal: reach(Outcome::InternalError); break;
-        }
-        if (!op.show)
-            return;
-        const QString line = kind == MessageKind::Port && op.causeLine ? op.causeLine(result.cause) : QString();
-        op.show(line.isEmpty() ? text : text + u'\n' + line);
-    };
-    bool disabled = false;
-    const auto finish = [&](Outcome outcome) {
-        if (disabled)
-            SetButton(op, true);
-        if (disabled && op.focusButton)
-            op.focusButton();
-        reach(outcome);
-        result.outcome = outcome;
-        return result;
-    };
-
-    if (op.disableBeforeChecks) {
-        SetButton(op, false);
-        disabled = true;
-    }
-    if (const auto problem = CheckInputs(op)) {
-        tell(problem->message, MessageKind::Input);
-        return finish(problem->outcome);
-    }
-    inputsPassed = true;
-    if (!op.disableBeforeChecks) {
-        SetButton(op, false);
-        disabled = true;
-    }
-
-    link.ReplyText.clear();
-    link.DeviceLost = false;
-    // A device that vanished is what the operator must hear about, once, whatever failed after it;
-    // a retry that got through after the device came back is a success to tell as such.
-    bool lossReported = false;
-    const std::function<void(const Message &, MessageKind)> report = [&](const Message &message, MessageKind kind) {
-        if (!link.DeviceLost || kind == MessageKind::Success) {
-            tell(message, kind);
-            return;
-        }
-        result.cause = PortCause::Lost;
-        if (!lossReported)
-            tell(said::DeviceLost, MessageKind::Port);
-        lossReported = true;
-    };
-    ApplyPortName(link.Serial, op.port ? op.port() : QString());
-    Call(op.preparation);
-
-    if (!op.sameRadio)
-        link.NextRadio();
     Outcome outcome = Outcome::Failed;
     for (int n = 1; n <= op.attempts; ++n) {
         // An attempt on the reply waits that fails is made again on the fixed waits, which the
@@ -188,6 +102,112 @@ TransactionResult RunTransaction(RadioLink &link, const Operation &op)
             break;
         }
     }
+    return outcome;
+}
+
+} // namespace
+
+std::optional<InputProblem> CheckInputs(const Operation &op)
+{
+    for (const FieldText &field : op.inputChecks) {
+        if (field && field().isEmpty())
+            return InputProblem{Outcome::InputMissing, op.inputCheckMessage};
+    }
+    if (op.validate) {
+        const Message problem = op.validate();
+        if (!problem.isEmpty())
+            return InputProblem{Outcome::InputInvalid, problem};
+    }
+    return std::nullopt;
+}
+
+TransactionResult RunTransaction(RadioLink &link, const Operation &op)
+{
+    TransactionResult result;
+    bool inputsPassed = false;
+    bool reached = false;
+    // What a failure message means at the moment it is told: a refused login, or a failed step.
+    Outcome failureMeaning = Outcome::Failed;
+    const auto reach = [&](Outcome outcome) {
+        if (reached || !inputsPassed)
+            return;
+        reached = true;
+        if (!op.outcomeReached)
+            return;
+        TransactionResult now = result;
+        now.outcome = outcome;
+        op.outcomeReached(now);
+    };
+    const Tell tell = [&](const Message &message, MessageKind kind) {
+        const QString &text = message.zh;
+        result.messages.append({text, kind, message.en});
+        switch (kind) {
+        case MessageKind::Input:
+            break;
+        case MessageKind::Success:
+            reach(Outcome::Success);
+            break;
+        case MessageKind::Failure:
+            reach(failureMeaning);
+            break;
+        case MessageKind::Port:
+            reach(Outcome::PortUnavailable);
+            break;
+        case MessageKind::Internal:
+            reach(Outcome::InternalError);
+            break;
+        }
+        if (!op.show)
+            return;
+        const QString line = kind == MessageKind::Port && op.causeLine ? op.causeLine(result.cause) : QString();
+        op.show(line.isEmpty() ? text : text + u'\n' + line);
+    };
+    bool disabled = false;
+    const auto finish = [&](Outcome outcome) {
+        if (disabled)
+            SetButton(op, true);
+        if (disabled && op.focusButton)
+            op.focusButton();
+        reach(outcome);
+        result.outcome = outcome;
+        return result;
+    };
+
+    if (op.disableBeforeChecks) {
+        SetButton(op, false);
+        disabled = true;
+    }
+    if (const auto problem = CheckInputs(op)) {
+        tell(problem->message, MessageKind::Input);
+        return finish(problem->outcome);
+    }
+    inputsPassed = true;
+    if (!op.disableBeforeChecks) {
+        SetButton(op, false);
+        disabled = true;
+    }
+
+    link.ReplyText.clear();
+    link.DeviceLost = false;
+    // A device that vanished is what the operator must hear about, once, whatever failed after it;
+    // a retry that got through after the device came back is a success to tell as such.
+    bool lossReported = false;
+    const Tell report = [&](const Message &message, MessageKind kind) {
+        if (!link.DeviceLost || kind == MessageKind::Success) {
+            tell(message, kind);
+            return;
+        }
+        result.cause = PortCause::Lost;
+        if (!lossReported)
+            tell(said::DeviceLost, MessageKind::Port);
+        lossReported = true;
+    };
+    ApplyPortName(link.Serial, op.port ? op.port() : QString());
+    Call(op.preparation);
+
+    if (!op.sameRadio)
+        link.NextRadio();
+    const Outcome outcome = MakeAttempts(link, op, result, failureMeaning, report, tell);
     return finish(outcome);
 }
 
