@@ -1226,7 +1226,7 @@ private slots:
         const QHash<QString, ReportRecord> unfinished = UnfinishedLines(report);
         QCOMPARE(unfinished.keys(), QList<QString>{FleetRowKey("2", "8")});
         QCOMPARE(unfinished.value(FleetRowKey("2", "8")).message, QString("writing on ttyUSB0"));
-        QVERIFY(ReportProblem(report).isEmpty());
+        QVERIFY(ReportUsable(report));
     }
 
     // An account done with one ID (or an ID with one account) that a rerun's row pairs otherwise
@@ -1286,7 +1286,7 @@ private slots:
         QVERIFY(first.plan);
         for (const FleetRow &row : first.plan->rows)
             QVERIFY(AppendReportLine(report, Line(row.account, row.id, StepState::Ok, StepState::Ok, StepState::Ok)));
-        QVERIFY(ReportProblem(report).isEmpty());
+        QVERIFY(ReportUsable(report));
 
         // A new radio at the top and the old two swapped: only the new one is left to do.
         const FleetPlanResult second = f.Read(GoodProfile, "account,password,phone,id\n"
@@ -1328,8 +1328,10 @@ private slots:
     {
         if (!QFileInfo::exists(QStringLiteral("/dev/full")))
             QSKIP("no /dev/full here");
-        QString error;
-        QVERIFY(!AppendReportLine(QStringLiteral("/dev/full"), Line("1", "7", StepState::Ok), &error));
+        const Result<void, QString> appended
+            = AppendReportLine(QStringLiteral("/dev/full"), Line("1", "7", StepState::Ok));
+        const QString error = appended.why();
+        QVERIFY(!appended);
         QVERIFY2(error.contains(QStringLiteral("磁盘已满")) && error.contains(QStringLiteral("no space left")),
                  qPrintable(error));
     }
@@ -1350,8 +1352,10 @@ private slots:
         for (int row = 1; row < 1000; ++row) {
             FleetReportLine line = Line(QString::number(row), QString::number(5000 + row), StepState::Ok);
             line.note = QString(700 + row % 13, u'写'); // lines of odd lengths end at odd places of a page
-            if (!AppendReportLine(report, line, &error))
+            if (const Result<void, QString> written = AppendReportLine(report, line); !written) {
+                error = written.why();
                 break;
+            }
             appended.insert(FleetRowKey(line.account, line.id));
         }
         QVERIFY(!appended.isEmpty());
@@ -1381,7 +1385,7 @@ private slots:
         QFETCH(bool, existsEmpty);
         Fixture f;
         const QString report = existsEmpty ? f.Write("report.csv", {}) : f.Path("report.csv");
-        QVERIFY(ReportProblem(report).isEmpty());
+        QVERIFY(ReportUsable(report));
         QVERIFY(AppendReportLine(report, Line("1", "7", StepState::Ok)));
         QVERIFY(AppendReportLine(report, Line("2", "8", StepState::Failed)));
         QFile file(report);
@@ -1424,7 +1428,7 @@ private slots:
                                "2026-01-01T10:01:00,1002,502,writing,-,-,writing,正在 ttyUSB1 上写入\r\n"
                                "2026-01-01T10:02:00,1003,503,failed,-,skipped,failed,主要设置: 登录失败\r\n";
         const QString report = f.Write("report.csv", old);
-        QVERIFY(ReportProblem(report).isEmpty());
+        QVERIFY(ReportUsable(report));
         QCOMPARE(DoneKeys(report), QSet<QString>{FleetRowKey("1001", "501")});
         QCOMPARE(UnfinishedLines(report).keys(), QList<QString>{FleetRowKey("1002", "502")});
         QVERIFY(DoneLines(report)[0].serial.isEmpty());
@@ -1454,7 +1458,7 @@ private slots:
         Fixture f;
         const QString report = f.Write("report.csv", start + CsvLine(ReportColumns()).toUtf8()
                                                          + "\r\n2026-01-01T10:00:00,2,张三01,,501,,ok,-,-,done,\r\n");
-        QVERIFY(ReportProblem(report).isEmpty());
+        QVERIFY(ReportUsable(report));
         QCOMPARE(DoneKeys(report), QSet<QString>{FleetRowKey("张三01", "501")});
     }
 

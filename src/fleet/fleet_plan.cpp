@@ -43,8 +43,8 @@ FleetPlanResult CheckPlan(const FleetProfile &profile, const QList<PlanProblem> 
     if (SameFile(reportPath, rowsPath) || (origin && SameFile(reportPath, origin->path)))
         problems.append({QDir::toNativeSeparators(reportPath), QStringLiteral("报告文件必须是单独的文件, 不能是配置文件或表格"),
                          QStringLiteral("the report must be a file of its own, not the profile or the rows")});
-    else if (QString zh, why = ReportProblem(reportPath, &zh); !why.isEmpty())
-        problems.append({QString(), QStringLiteral("报告文件不能使用: %1").arg(zh), why});
+    else if (const Result<void> usable = ReportUsable(reportPath); !usable)
+        problems.append({QString(), QStringLiteral("报告文件不能使用: %1").arg(usable.why().zh), usable.why().en});
 
     FleetPlanResult result;
     result.sheet = read.sheet;

@@ -122,14 +122,13 @@ public:
                             .arg(entry->size >> 20)
                             .arg(most >> 20));
         }
-        QString why;
-        auto file = zip_.open(*entry, &why);
+        auto file = zip_.open(*entry);
         if (!file)
-            return Fail(NotAWorkbook(why));
+            return Fail(NotAWorkbook(file.why()));
         XmlBounds bounds;
         bounds.bytes = most;
         bounds.quiet = limits_.quietRun;
-        return std::make_unique<WorkbookXml>(std::move(file), name, bounds);
+        return std::make_unique<WorkbookXml>(std::move(*file), name, bounds);
     }
 
 private:

@@ -3,6 +3,8 @@
 // central directory, unpacked a piece at a time as they are read, stored or deflated. Nothing is
 // unpacked beyond the size an entry states, and an entry that unpacks to other bytes than it
 // states (its size or its CRC) is an error, not a shorter or longer text.
+#include "message/result.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QList>
@@ -30,9 +32,9 @@ public:
     QString error() const { return error_; }
     // The entry of that name, or null.
     const ZipEntry *find(const QString &name) const;
-    // A device that unpacks the entry as it is read, or null with `why` set (encrypted, an unknown
-    // method, outside the archive). Reading fails (-1) where the data turns out broken.
-    std::unique_ptr<QIODevice> open(const ZipEntry &entry, QString *why) const;
+    // A device that unpacks the entry as it is read, or why not (encrypted, an unknown method,
+    // outside the archive). Reading fails (-1) where the data turns out broken.
+    Result<std::unique_ptr<QIODevice>, QString> open(const ZipEntry &entry) const;
 
 private:
     const QByteArray &bytes_;

@@ -766,12 +766,11 @@ void FleetWindow::runFinished()
         showHeldRows();
     }
     lockWhileBusy();
-    QString why;
-    if (run_ && !run_->reportHealthy(&why)) {
+    if (const Result<void, QString> report = run_ ? run_->reportHealthy() : Result<void, QString>(); !report) {
         QStringList unreported;
         for (const UnreportedRadio &radio : run_->unreported())
             unreported << radio.label + (radio.done ? QStringLiteral(": 完成") : QStringLiteral(": 失败"));
-        ui::ShowMessage(this, QStringLiteral("报告无法写入: %1").arg(why)
+        ui::ShowMessage(this, QStringLiteral("报告无法写入: %1").arg(report.why())
                                   + (unreported.isEmpty() ? QString()
                                                           : QStringLiteral("\n结果不在报告中的对讲机: ")
                                                                 + unreported.join(QStringLiteral("; "))));
