@@ -536,18 +536,22 @@ SheetTable ReadRowsTable(const QString &path, QByteArray bytes, const SheetRowSi
         // An .xlsx saved with a password to open is a compound file holding the encrypted workbook:
         // saving it again keeps the password.
         SheetTable table;
-        table.problems.append({0, 0,
-                               QStringLiteral("表格已用密码加密: 请在表格软件中打开它, 删除打开密码 (文件 > 信息 > 保护工作簿 > "
-                                              "用密码进行加密, 清空密码) 后重新保存"),
-                               QStringLiteral("the workbook is encrypted with a password; open it in the spreadsheet program, "
-                                              "remove the password (File > Info > Protect Workbook > Encrypt with Password, "
-                                              "clear it) and save it again")});
+        table.problems.append(
+            {0,
+             0,
+             {QStringLiteral("表格已用密码加密: 请在表格软件中打开它, 删除打开密码 (文件 > 信息 > 保护工作簿 > "
+                             "用密码进行加密, 清空密码) 后重新保存"),
+              QStringLiteral("the workbook is encrypted with a password; open it in the spreadsheet program, "
+                             "remove the password (File > Info > Protect Workbook > Encrypt with Password, "
+                             "clear it) and save it again")}});
         return table;
     }
     if (bytes.startsWith("\xD0\xCF\x11\xE0")) {
         SheetTable table;
-        table.problems.append({0, 0, QStringLiteral("这是旧的 .xls 格式: 请在表格软件中另存为 .xlsx 或 CSV"),
-                               QStringLiteral("an old .xls workbook; save it again as .xlsx or CSV")});
+        table.problems.append({0,
+                               0,
+                               {QStringLiteral("这是旧的 .xls 格式: 请在表格软件中另存为 .xlsx 或 CSV"),
+                                QStringLiteral("an old .xls workbook; save it again as .xlsx or CSV")}});
         return table;
     }
     if (LooksLikeXlsx(bytes) || path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))

@@ -103,7 +103,7 @@ Message CheckDigits(const QString &text, const FieldName &field, int minDigits, 
 
 Message CheckLoginPassword(const QString &text)
 {
-    return FitProblem(text, {QStringLiteral("经销商密码"), QStringLiteral("the dealer password"), true}, 255 - 8);
+    return FitProblem(text, {{QStringLiteral("经销商密码"), QStringLiteral("the dealer password")}, true}, 255 - 8);
 }
 
 Message CheckOctet(const QString &text, int part)
