@@ -96,9 +96,7 @@ bool IsTrue(QByteArrayView value)
 
 class Workbook {
 public:
-    Workbook(const QByteArray &bytes, const XlsxLimits &limits) : zip_(bytes), limits_(limits) {}
-    // Empty when the bytes are a zip archive; else why not.
-    QString error() const { return zip_.error(); }
+    Workbook(ZipArchive zip, const XlsxLimits &limits) : zip_(std::move(zip)), limits_(limits) {}
     bool has(const QString &name) const { return zip_.find(name) != nullptr; }
     const ZipEntry *entry(const QString &name) const { return zip_.find(name); }
     const XlsxLimits &limits() const { return limits_; }
@@ -686,9 +684,10 @@ SheetTable ReadXlsx(const QByteArray &bytes, const XlsxLimits &limits, const She
         failed.problems.append({0, 0, why});
         return failed;
     };
-    Workbook book(bytes, limits);
-    if (!book.error().isEmpty())
-        return fail(NotAWorkbook(book.error()));
+    Result<ZipArchive, QString> zip = ZipArchive::Read(bytes);
+    if (!zip)
+        return fail(NotAWorkbook(zip.why()));
+    Workbook book(std::move(*zip), limits);
     if (!book.has(QStringLiteral("xl/workbook.xml")) && (book.has(QStringLiteral("content.xml")) || book.has(QStringLiteral("mimetype"))))
         return fail({QStringLiteral("这是 OpenDocument 表格 (.ods), 不是 .xlsx: 请在表格软件中另存为 .xlsx 或 CSV"),
                      QStringLiteral(

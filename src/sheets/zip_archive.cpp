@@ -308,6 +308,14 @@ ZipArchive::ZipArchive(const QByteArray &bytes) : bytes_(bytes)
     }
 }
 
+Result<ZipArchive, QString> ZipArchive::Read(const QByteArray &bytes)
+{
+    ZipArchive archive(bytes);
+    if (!archive.error_.isEmpty())
+        return Failure{archive.error_};
+    return archive;
+}
+
 const ZipEntry *ZipArchive::find(const QString &name) const
 {
     const auto it = std::find_if(entries_.begin(), entries_.end(), [&name](const ZipEntry &e) { return e.name == name; });
