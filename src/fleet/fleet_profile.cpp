@@ -405,7 +405,7 @@ QList<PlanProblem> CheckFleetProfile(const FleetProfile &profile, const ProfileO
     return problems;
 }
 
-bool SaveFleetProfile(const QString &path, const FleetProfile &profile, QString *error)
+Result<void, QString> SaveFleetProfile(const QString &path, const FleetProfile &profile)
 {
     QStringList lines;
     if (profile.main) {
@@ -430,18 +430,16 @@ bool SaveFleetProfile(const QString &path, const FleetProfile &profile, QString 
         lines << QStringLiteral("[gps]") << QStringLiteral("address = %1").arg(Quoted(profile.gps->address))
               << QStringLiteral("port = %1").arg(Quoted(profile.gps->port)) << QString();
     const QString text = lines.join(u'\n');
-    if (text.contains(u'\r') || text.count(u'\n') != lines.size() - 1) {
-        if (error)
-            *error = QStringLiteral("有一项含有换行, 配置文件无法保存 (a value holds a line break, which a profile cannot carry)");
-        return false;
-    }
+    if (text.contains(u'\r') || text.count(u'\n') != lines.size() - 1)
+        return Failure{QStringLiteral(
+            "有一项含有换行, 配置文件无法保存 (a value holds a line break, which a profile cannot carry)")};
     QFile file(path);
     const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate)
                          && (!holdsPassword || RestrictToOwner(file))
                          && file.write(text.toUtf8()) >= 0 && file.flush();
-    if (!written && error)
-        *error = file.errorString();
-    return written;
+    if (!written)
+        return Failure{file.errorString()};
+    return {};
 }
 
 } // namespace xiema

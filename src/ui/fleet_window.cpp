@@ -284,9 +284,8 @@ void FleetWindow::saveProfile()
     const QString path = ui::ChooseFileToSave(this, QStringLiteral("保存配置"), QString(), ProfileFilter);
     if (path.isEmpty())
         return;
-    QString error;
-    if (!SaveFleetProfile(path, shared->profile(), &error)) {
-        ui::ShowMessage(this, QStringLiteral("无法保存配置 %1: %2").arg(QDir::toNativeSeparators(path), error));
+    if (const Result<void, QString> saved = SaveFleetProfile(path, shared->profile()); !saved) {
+        ui::ShowMessage(this, QStringLiteral("无法保存配置 %1: %2").arg(QDir::toNativeSeparators(path), saved.why()));
         return;
     }
     ui::ShowMessage(this, QStringLiteral("配置已保存到 %1").arg(QDir::toNativeSeparators(path)));
@@ -301,12 +300,11 @@ void FleetWindow::loadCsv()
 
 bool FleetWindow::loadCsvFrom(const QString &path)
 {
-    QString error;
     const FleetProfile parts = shared->profile();
     QList<PlanProblem> notes;
-    const QList<FleetRow> rows = PreviewFleetRows(path, &error, &parts, &notes);
-    if (!error.isEmpty()) {
-        ui::ShowMessage(this, error);
+    const Result<QList<FleetRow>, QString> rows = PreviewFleetRows(path, &parts, &notes);
+    if (!rows) {
+        ui::ShowMessage(this, rows.why());
         return false;
     }
     showNotes(notes);
@@ -315,7 +313,7 @@ bool FleetWindow::loadCsvFrom(const QString &path)
     csvLabel->setText(QDir::toNativeSeparators(path));
     reportEdit->setText(QDir::toNativeSeparators(DefaultReportPath(path)));
     markChanged();
-    fillRows(rows);
+    fillRows(*rows);
     // The lanes' words were about the last run's rows.
     showLanesOfChosenPorts();
     return true;
