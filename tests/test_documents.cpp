@@ -141,9 +141,9 @@ private slots:
         QFETCH(QString, report);
         QFETCH(QStringList, expected);
         const HandoverReport read = ReadHandoverReport(report);
-        QVERIFY2(read.ok(), qPrintable(read.error));
+        QVERIFY2(read.ok(), qPrintable(read.why().en));
         QStringList got;
-        for (const HandoverRadio &r : read.radios) {
+        for (const HandoverRadio &r : *read) {
             got << QStringLiteral("%1|%2|%3|%4|%5").arg(r.row).arg(r.account, r.phone, r.terminalId, r.serial);
             QVERIFY2(r.written.isValid(), qPrintable(r.writtenText));
         }
@@ -154,7 +154,7 @@ private slots:
     {
         const HandoverReport read = HandoverFromCsv("account,password\nacc,secret\n");
         QVERIFY(!read.ok());
-        QVERIFY(read.error.contains("time"));
+        QVERIFY(read.why().en.contains("time"));
     }
 
     void labelSizes_data()

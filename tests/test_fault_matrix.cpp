@@ -231,7 +231,7 @@ class FaultMatrixTest : public QObject {
         if (fixture.radio->Running()) {
             SerialLink again;
             again.DeviceName = fixture.port();
-            again.OpenPort(); // free at once
+            QVERIFY(again.OpenPort()); // free at once
             QVERIFY(again.IsOpen());
         }
         // Faults whose frames do not hang on timing (a late or split answer may fall in either wait).

@@ -422,7 +422,7 @@ private slots:
         QCOMPARE(wide.plan->rows.size(), 3);
         QCOMPARE(wide.plan->rows[2].account, "acc4");
         QCOMPARE(wide.plan->rows[2].line, 4);
-        QCOMPARE(wide.notes.value(0).zh, QStringLiteral("忽略的列: 备注"));
+        QCOMPARE(wide.notes.value(0).what.zh, QStringLiteral("忽略的列: 备注"));
 
         // Read with the plan's columns, a row holds its four values, not sixteen thousand cells.
         QList<SheetRow> records;
@@ -444,7 +444,8 @@ private slots:
         records.clear();
         const SheetTable tooMany = ReadXlsx(book(3, {}), fewRows, &sink, &PlanColumns());
         QCOMPARE(tooMany.problems.size(), 1);
-        QVERIFY2(tooMany.problems[0].en.contains("the sheet has more than 2 rows"), qPrintable(tooMany.problems[0].en));
+        QVERIFY2(tooMany.problems[0].what.en.contains("the sheet has more than 2 rows"),
+                 qPrintable(tooMany.problems[0].what.en));
 
         // A value beyond the header's last column, at the sheet's last: told where it is.
         const QByteArray narrow = "<worksheet><sheetData><row r=\"1\">" + text("A1", "account") + text("B1", "password")
@@ -741,7 +742,7 @@ private slots:
         QVERIFY2(result.plan, qPrintable(f.Problems(result).join(u'\n')));
         QStringList notesShown;
         for (const PlanProblem &note : result.notes)
-            notesShown << note.zh;
+            notesShown << note.what.zh;
         QCOMPARE(notesShown, notes);
         const QList<FleetRow> &read = result.plan->rows;
         QCOMPARE(read.size(), 2);
@@ -755,7 +756,7 @@ private slots:
             QCOMPARE(read[1].id, "502");
         }
         for (const PlanProblem &note : result.notes)
-            QVERIFY2(!note.en.isEmpty() && note.en != note.zh, qPrintable(note.en));
+            QVERIFY2(!note.what.en.isEmpty() && note.what.en != note.what.zh, qPrintable(note.what.en));
     }
 
     // A workbook as LibreOffice saves it (shared strings with runs, numbers, a merged and styled
@@ -785,7 +786,7 @@ private slots:
         }
         QCOMPARE(fromBook.plan->rows[1].line, 4); // the row as the spreadsheet numbers it
         QCOMPARE(fromBook.notes.size(), 1);
-        QCOMPARE(fromBook.notes[0].zh, "忽略的列: 客户");
+        QCOMPARE(fromBook.notes[0].what.zh, "忽略的列: 客户");
         QVERIFY(fromBook.notes[0].where.endsWith("rows.xlsx:Sheet1!1:1"));
     }
 
@@ -990,7 +991,7 @@ private slots:
         QVERIFY(book.open(QIODevice::ReadOnly));
         const SheetTable table = ReadXlsx(book.readAll(), limits);
         QCOMPARE(table.problems.size(), 1);
-        QVERIFY2(table.problems[0].en.contains(what), qPrintable(table.problems[0].en));
+        QVERIFY2(table.problems[0].what.en.contains(what), qPrintable(table.problems[0].what.en));
         QVERIFY(table.rows.isEmpty());
     }
 
@@ -1064,11 +1065,11 @@ private slots:
                                                          "<workbook><sheets><sheet name=\"a\" sheetId=\"1\"/></sheets></workbook>")}
             + sheet));
         if (problem.isEmpty()) {
-            QVERIFY2(table.problems.isEmpty(), qPrintable(table.problems.value(0).en));
+            QVERIFY2(table.problems.isEmpty(), qPrintable(table.problems.value(0).what.en));
             QCOMPARE(csv_decoding_cases::Records(table), (QList<QStringList>{{"账号"}, {"501"}}));
         } else {
             QCOMPARE(table.problems.size(), 1);
-            QVERIFY2(table.problems[0].en.contains(problem), qPrintable(table.problems[0].en));
+            QVERIFY2(table.problems[0].what.en.contains(problem), qPrintable(table.problems[0].what.en));
         }
     }
 
@@ -1083,13 +1084,13 @@ private slots:
         entries += sheet;
         const SheetTable table = ReadXlsx(zip_writing::Archive(entries), XlsxLimits{500'000, 1000});
         if (problem.isEmpty()) {
-            QVERIFY2(table.problems.isEmpty(), qPrintable(table.problems.value(0).en));
+            QVERIFY2(table.problems.isEmpty(), qPrintable(table.problems.value(0).what.en));
             QCOMPARE(table.sheet, QStringLiteral("账户"));
             QCOMPARE(csv_decoding_cases::Records(table),
                      (QList<QStringList>{{"账号", "ID"}, {"张三01", "501"}}));
         } else {
             QCOMPARE(table.problems.size(), 1);
-            QVERIFY2(table.problems[0].en.contains(problem), qPrintable(table.problems[0].en));
+            QVERIFY2(table.problems[0].what.en.contains(problem), qPrintable(table.problems[0].what.en));
             QVERIFY(table.rows.isEmpty());
         }
     }
@@ -1158,15 +1159,15 @@ private slots:
         QVERIFY(!result.plan);
         QVERIFY(result.problems.size() >= 2);
         for (const PlanProblem &p : result.problems) {
-            QVERIFY2(!p.zh.isEmpty() && !p.en.isEmpty(), qPrintable(p.english()));
-            QVERIFY2(p.zh.contains(QRegularExpression("[\\x{4e00}-\\x{9fff}]")), qPrintable(p.chinese()));
+            QVERIFY2(!p.what.zh.isEmpty() && !p.what.en.isEmpty(), qPrintable(p.english()));
+            QVERIFY2(p.what.zh.contains(QRegularExpression("[\\x{4e00}-\\x{9fff}]")), qPrintable(p.chinese()));
         }
         const FleetPlanResult rows = f.Read(GoodProfile, "account,password,phone,id\n\" 1\",,1.2E+06,5001.0\n"
                                                          "2,pw,138,5\n2,pw,139,5\n");
         QVERIFY(rows.problems.size() >= 4);
         for (const PlanProblem &p : rows.problems) {
-            QVERIFY2(p.zh.contains(QRegularExpression("[\\x{4e00}-\\x{9fff}]")), qPrintable(p.chinese()));
-            QVERIFY2(p.zh != p.en, qPrintable(p.english()));
+            QVERIFY2(p.what.zh.contains(QRegularExpression("[\\x{4e00}-\\x{9fff}]")), qPrintable(p.chinese()));
+            QVERIFY2(p.what.zh != p.what.en, qPrintable(p.english()));
         }
     }
 
@@ -1225,7 +1226,7 @@ private slots:
         const QHash<QString, ReportRecord> unfinished = UnfinishedLines(report);
         QCOMPARE(unfinished.keys(), QList<QString>{FleetRowKey("2", "8")});
         QCOMPARE(unfinished.value(FleetRowKey("2", "8")).message, QString("writing on ttyUSB0"));
-        QVERIFY(ReportProblem(report).isEmpty());
+        QVERIFY(ReportUsable(report));
     }
 
     // An account done with one ID (or an ID with one account) that a rerun's row pairs otherwise
@@ -1285,7 +1286,7 @@ private slots:
         QVERIFY(first.plan);
         for (const FleetRow &row : first.plan->rows)
             QVERIFY(AppendReportLine(report, Line(row.account, row.id, StepState::Ok, StepState::Ok, StepState::Ok)));
-        QVERIFY(ReportProblem(report).isEmpty());
+        QVERIFY(ReportUsable(report));
 
         // A new radio at the top and the old two swapped: only the new one is left to do.
         const FleetPlanResult second = f.Read(GoodProfile, "account,password,phone,id\n"
@@ -1327,8 +1328,10 @@ private slots:
     {
         if (!QFileInfo::exists(QStringLiteral("/dev/full")))
             QSKIP("no /dev/full here");
-        QString error;
-        QVERIFY(!AppendReportLine(QStringLiteral("/dev/full"), Line("1", "7", StepState::Ok), &error));
+        const Result<void, QString> appended
+            = AppendReportLine(QStringLiteral("/dev/full"), Line("1", "7", StepState::Ok));
+        const QString error = appended.why();
+        QVERIFY(!appended);
         QVERIFY2(error.contains(QStringLiteral("磁盘已满")) && error.contains(QStringLiteral("no space left")),
                  qPrintable(error));
     }
@@ -1349,8 +1352,10 @@ private slots:
         for (int row = 1; row < 1000; ++row) {
             FleetReportLine line = Line(QString::number(row), QString::number(5000 + row), StepState::Ok);
             line.note = QString(700 + row % 13, u'写'); // lines of odd lengths end at odd places of a page
-            if (!AppendReportLine(report, line, &error))
+            if (const Result<void, QString> written = AppendReportLine(report, line); !written) {
+                error = written.why();
                 break;
+            }
             appended.insert(FleetRowKey(line.account, line.id));
         }
         QVERIFY(!appended.isEmpty());
@@ -1380,7 +1385,7 @@ private slots:
         QFETCH(bool, existsEmpty);
         Fixture f;
         const QString report = existsEmpty ? f.Write("report.csv", {}) : f.Path("report.csv");
-        QVERIFY(ReportProblem(report).isEmpty());
+        QVERIFY(ReportUsable(report));
         QVERIFY(AppendReportLine(report, Line("1", "7", StepState::Ok)));
         QVERIFY(AppendReportLine(report, Line("2", "8", StepState::Failed)));
         QFile file(report);
@@ -1423,7 +1428,7 @@ private slots:
                                "2026-01-01T10:01:00,1002,502,writing,-,-,writing,正在 ttyUSB1 上写入\r\n"
                                "2026-01-01T10:02:00,1003,503,failed,-,skipped,failed,主要设置: 登录失败\r\n";
         const QString report = f.Write("report.csv", old);
-        QVERIFY(ReportProblem(report).isEmpty());
+        QVERIFY(ReportUsable(report));
         QCOMPARE(DoneKeys(report), QSet<QString>{FleetRowKey("1001", "501")});
         QCOMPARE(UnfinishedLines(report).keys(), QList<QString>{FleetRowKey("1002", "502")});
         QVERIFY(DoneLines(report)[0].serial.isEmpty());
@@ -1453,7 +1458,7 @@ private slots:
         Fixture f;
         const QString report = f.Write("report.csv", start + CsvLine(ReportColumns()).toUtf8()
                                                          + "\r\n2026-01-01T10:00:00,2,张三01,,501,,ok,-,-,done,\r\n");
-        QVERIFY(ReportProblem(report).isEmpty());
+        QVERIFY(ReportUsable(report));
         QCOMPARE(DoneKeys(report), QSet<QString>{FleetRowKey("张三01", "501")});
     }
 

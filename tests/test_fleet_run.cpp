@@ -581,7 +581,7 @@ private slots:
         if (held) {
             other = std::make_unique<SerialLink>();
             ApplyPortName(*other, port);
-            other->OpenPort();
+            QVERIFY(other->OpenPort());
         }
         QList<FleetResult> results;
         FleetRun run({Job(0), Job(1)}, {port}, QStringLiteral("580937"), bench.report(), records_.keeper);
@@ -747,9 +747,9 @@ private slots:
         QVERIFY(QFile::rename(bench.report(), bench.report() + ".moved"));
         QVERIFY(QDir().mkdir(bench.report()));
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
-        QString why;
-        QVERIFY(!run.reportHealthy(&why));
-        QVERIFY(!why.isEmpty());
+        const Result<void, QString> report = run.reportHealthy();
+        QVERIFY(!report);
+        QVERIFY(!report.why().isEmpty());
         QCOMPARE(run.unreported().size(), 1);
         QCOMPARE(run.unreported().first().label, QStringLiteral("acc00 100 (%1)").arg(bench.ports[0]));
         QVERIFY(run.unreported().first().done);

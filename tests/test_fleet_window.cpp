@@ -359,8 +359,7 @@ private slots:
         QVERIFY(other.loadProfileFrom(g.dir.filePath("ref.ini")));
         QCOMPARE(Controls(other).shared.apnPasswordEdit->text(), QString("FromFile1"));
         QDir().mkpath(g.dir.filePath("elsewhere"));
-        QString error;
-        QVERIFY(SaveFleetProfile(g.dir.filePath("elsewhere/copy.ini"), Controls(other).shared.profile(), &error));
+        QVERIFY(SaveFleetProfile(g.dir.filePath("elsewhere/copy.ini"), Controls(other).shared.profile()));
         QFile copy(g.dir.filePath("elsewhere/copy.ini"));
         QVERIFY(copy.open(QIODevice::ReadOnly));
         const QByteArray saved = copy.readAll();

@@ -46,7 +46,7 @@ private slots:
         QStringList chunks;
         connect(&comm, &SerialLink::chunkReceived, this, [&](const QByteArray &c) { chunks << ReplyHex(c); });
         comm.DeviceName = f.port();
-        comm.OpenPort();
+        QVERIFY(comm.OpenPort());
         QVERIFY(comm.IsOpen());
         QVERIFY(comm.SendBytes(LoginFrame("580937")));
         Delay(500);
@@ -69,7 +69,7 @@ private slots:
         QStringList chunks;
         connect(&comm, &SerialLink::chunkReceived, this, [&](const QByteArray &c) { chunks << ReplyHex(c); });
         comm.DeviceName = f.port();
-        comm.OpenPort();
+        QVERIFY(comm.OpenPort());
         comm.SendBytes(ReadFrame(0x48, 0x08));
         Delay(700);
         QCOMPARE(chunks, (QStringList{"520048080635", "3830393337FF"}));
@@ -85,7 +85,7 @@ private slots:
         QStringList chunks;
         connect(&comm, &SerialLink::chunkReceived, this, [&](const QByteArray &c) { chunks << ReplyHex(c); });
         comm.DeviceName = f.port();
-        comm.OpenPort();
+        QVERIFY(comm.OpenPort());
         comm.SendBytes(LoginFrame("580937"));
         Delay(400);
         QCOMPARE(chunks, QStringList{"0606"});
@@ -119,12 +119,9 @@ private slots:
         comm.DeviceName = name;
         // Twice: a failed open leaves nothing behind that the next one would take for a holder.
         for (int attempt = 0; attempt < 2; ++attempt) {
-            try {
-                comm.OpenPort();
-                QFAIL("opened");
-            } catch (const PortOpenError &error) {
-                QCOMPARE(error.cause(), cause);
-            }
+            const PortOpened opened = comm.OpenPort();
+            QVERIFY2(!opened, "opened");
+            QCOMPARE(opened.why().cause, cause);
             QVERIFY(!comm.IsOpen());
         }
     }
@@ -144,18 +141,15 @@ private slots:
         SerialLink second;
         first.DeviceName = second.DeviceName = f.port();
         first.FleetLane = fleetLane;
-        first.OpenPort();
-        QVERIFY_THROWS_EXCEPTION(PortOpenError, first.OpenPort());
-        try {
-            second.OpenPort();
-            QFAIL("opened twice");
-        } catch (const PortOpenError &error) {
-            // The holder is this program, not another one: its remedy is here.
-            QCOMPARE(error.cause(), fleetLane ? PortCause::HeldByFleetWindow : PortCause::HeldHere);
-        }
+        QVERIFY(first.OpenPort());
+        QVERIFY(!first.OpenPort());
+        const PortOpened twice = second.OpenPort();
+        QVERIFY2(!twice, "opened twice");
+        // The holder is this program, not another one: its remedy is here.
+        QCOMPARE(twice.why().cause, fleetLane ? PortCause::HeldByFleetWindow : PortCause::HeldHere);
         QVERIFY(first.IsOpen());
         first.ClosePort();
-        second.OpenPort(); // free again at once after closing
+        QVERIFY(second.OpenPort()); // free again at once after closing
         QVERIFY(second.IsOpen());
     }
 
@@ -190,14 +184,14 @@ private slots:
         int lost = 0;
         connect(&comm, &SerialLink::deviceLost, this, [&] { ++lost; });
         comm.DeviceName = f.port();
-        comm.OpenPort();
+        QVERIFY(comm.OpenPort());
         const double cpuBefore = CpuSeconds();
         f.radio->Stop();
         Delay(1000);
         QVERIFY(!comm.IsOpen());
         QCOMPARE(lost, 1);
         QVERIFY2(CpuSeconds() - cpuBefore < 0.5, "the lost device kept the CPU busy");
-        QVERIFY_THROWS_EXCEPTION(PortOpenError, comm.OpenPort());
+        QVERIFY(!comm.OpenPort());
     }
 
     void portsAreSortedCaseInsensitively()

@@ -656,7 +656,7 @@ private slots:
         SerialLink lane; // as a fleet lane holds it
         lane.DeviceName = g.radio->PortPath();
         lane.FleetLane = true;
-        lane.OpenPort();
+        QVERIFY(lane.OpenPort());
         g.radio->ClearFrames();
         f.readSettings();
         QCOMPARE(g.shown.size(), 1);

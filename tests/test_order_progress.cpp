@@ -153,7 +153,7 @@ private slots:
                 return;
             seen << Of(progress->totals());
             Counts fromReport = Of(f.run()->totals());
-            fromReport.done = int(documents::ReadHandoverReport(report).radios.size());
+            fromReport.done = int(documents::ReadHandoverReport(report)->size());
             expected << fromReport;
         });
         QTRY_VERIFY_WITH_TIMEOUT(!f.busy(), 90000);
@@ -165,7 +165,7 @@ private slots:
         QVERIFY2(!progress->paceText().contains(QStringLiteral("剩余")), qPrintable(progress->paceText()));
 
         // After the run, the report's documents: saved as PDF, and printed (to a PDF printer here).
-        const QString done = documents::ReadHandoverReport(report).radios.value(0).account;
+        const QString done = documents::ReadHandoverReport(report)->value(0).account;
         QVERIFY(!done.isEmpty());
         const QString list = radios.dir.filePath("list.pdf"), labels = radios.dir.filePath("labels.pdf"),
                       printed = radios.dir.filePath("printed.pdf");

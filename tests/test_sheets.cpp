@@ -57,7 +57,7 @@ private slots:
         QFETCH(int, row);
         QFETCH(int, cell);
         const SheetTable table = ParseCsv(csv);
-        QVERIFY2(table.problems.isEmpty(), qPrintable(table.problems.value(0).en));
+        QVERIFY2(table.problems.isEmpty(), qPrintable(table.problems.value(0).what.en));
         QVERIFY(row < table.rows.size());
         QVERIFY(cell < table.rows[row].cells.size());
         const SheetCell &c = table.rows[row].cells[cell];
@@ -87,7 +87,10 @@ private slots:
         for (int n = 0; n < rows; ++n)
             text += "\"张\"\"b\",x\r\n";
         const SheetTable table = ParseCsv(gbk ? Gbk(text) : text.toUtf8());
-        QVERIFY2(table.problems.isEmpty(), qPrintable(QString("%1:%2: %3").arg(table.problems.value(0).line).arg(table.problems.value(0).column).arg(table.problems.value(0).en)));
+        QVERIFY2(table.problems.isEmpty(), qPrintable(QString("%1:%2: %3")
+                                                          .arg(table.problems.value(0).line)
+                                                          .arg(table.problems.value(0).column)
+                                                          .arg(table.problems.value(0).what.en)));
         QCOMPARE(table.rows.size(), rows);
         for (int n = 0; n < rows; ++n) {
             const SheetRow &r = table.rows[n];
@@ -210,7 +213,7 @@ private slots:
             entries << zip_writing::Entry(QStringLiteral("xl/sharedStrings.xml"), sharedStrings);
         const SheetTable table = ReadXlsx(zip_writing::Archive(entries));
         QCOMPARE(table.problems.size(), 1);
-        QVERIFY2(table.problems[0].en.contains(what), qPrintable(table.problems[0].en));
+        QVERIFY2(table.problems[0].what.en.contains(what), qPrintable(table.problems[0].what.en));
         QVERIFY(table.rows.isEmpty());
     }
 
@@ -279,11 +282,11 @@ private slots:
                                 "<workbook><sheets><sheet name=\"Sheet1\" sheetId=\"1\"/></sheets></workbook>"),
              zip_writing::Entry(QStringLiteral("xl/worksheets/sheet1.xml"), sheet)}));
         if (what.isEmpty()) {
-            QVERIFY2(table.problems.isEmpty(), qPrintable(table.problems.value(0).en));
+            QVERIFY2(table.problems.isEmpty(), qPrintable(table.problems.value(0).what.en));
             QCOMPARE(csv_decoding_cases::Records(table), records);
         } else {
             QCOMPARE(table.problems.size(), 1);
-            QVERIFY2(table.problems[0].en.contains(what), qPrintable(table.problems[0].en));
+            QVERIFY2(table.problems[0].what.en.contains(what), qPrintable(table.problems[0].what.en));
             QVERIFY(table.rows.isEmpty());
         }
     }
@@ -307,7 +310,7 @@ private slots:
                                 "<sst uniqueCount=\"4000000000\"><si><t>account</t></si><si><r><t>x</t></r></si><si><t>y</t>"
                                 "<rPh><t>p</t></rPh></si></sst>"),
              zip_writing::Entry(QStringLiteral("xl/worksheets/sheet1.xml"), sheet)}));
-        QVERIFY2(table.problems.isEmpty(), qPrintable(table.problems.value(0).en));
+        QVERIFY2(table.problems.isEmpty(), qPrintable(table.problems.value(0).what.en));
         QCOMPARE(csv_decoding_cases::Records(table), (QList<QStringList>{{"account"}, {"x", "y", "", "y", "", "x"}}));
         QCOMPARE(table.rows[0].cells[2].doubt, CellDoubt::NoResult);
     }

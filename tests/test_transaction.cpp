@@ -138,7 +138,7 @@ private slots:
         RadioFixture f;
         SerialLink holder;
         holder.DeviceName = f.port();
-        holder.OpenPort();
+        QVERIFY(holder.OpenPort());
         ProbeOperation op;
         op.port = f.port();
         QCOMPARE(op.run(), Outcome::PortUnavailable);

@@ -124,16 +124,12 @@ QList<HandoverRadio> InSheetOrder(QList<HandoverRadio> radios)
     return radios;
 }
 
-bool PaintDeliveryList(QPagedPaintDevice &device, const DeliveryHeading &heading, const QList<HandoverRadio> &radios,
-                       QString *error)
+Painted PaintDeliveryList(QPagedPaintDevice &device, const DeliveryHeading &heading, const QList<HandoverRadio> &radios)
 {
     device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
     QPainter painter;
-    if (!painter.begin(&device)) {
-        if (error)
-            *error = QStringLiteral("cannot start the document");
-        return false;
-    }
+    if (!painter.begin(&device))
+        return Failure{QStringLiteral("cannot start the document")};
     // The pages, counted first so each can say how many there are; the total goes below the last
     // row, on a page of its own when the last is full.
     int pages = 1;
@@ -157,16 +153,13 @@ bool PaintDeliveryList(QPagedPaintDevice &device, const DeliveryHeading &heading
         list.footer(page, pages);
     }
     painter.end();
-    return true;
+    return {};
 }
 
-bool WriteDeliveryListPdf(const QString &path, const DeliveryHeading &heading, const QList<HandoverRadio> &radios,
-                          QString *error)
+Painted WriteDeliveryListPdf(const QString &path, const DeliveryHeading &heading, const QList<HandoverRadio> &radios)
 {
-    return WritePdf(
-        path, QStringLiteral("交付清单 %1").arg(heading.order),
-        [&](QPagedPaintDevice &device, QString *why) { return PaintDeliveryList(device, heading, radios, why); },
-        error);
+    return WritePdf(path, QStringLiteral("交付清单 %1").arg(heading.order),
+                    [&](QPagedPaintDevice &device) { return PaintDeliveryList(device, heading, radios); });
 }
 
 } // namespace xiema::documents

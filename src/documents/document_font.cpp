@@ -43,13 +43,12 @@ QFont DocumentFont(qreal pointSize, bool bold)
     return font;
 }
 
-QString DocumentFontProblem(QString *zh)
+Result<void> DocumentFontReady()
 {
     if (!Families().isEmpty())
         return {};
-    if (zh)
-        *zh = QStringLiteral("本机没有中文字体,无法生成文档");
-    return QStringLiteral("no font on this machine holds Chinese: the documents cannot be made");
+    return Fail(QStringLiteral("本机没有中文字体,无法生成文档"),
+                QStringLiteral("no font on this machine holds Chinese: the documents cannot be made"));
 }
 
 } // namespace xiema::documents

@@ -1,6 +1,8 @@
 #pragma once
 // The font the documents are set in: one that holds Chinese, so the text is embedded with its
 // glyphs and the PDF reads the same on a machine without Chinese fonts.
+#include "message/result.h"
+
 #include <QFont>
 #include <QString>
 
@@ -8,7 +10,7 @@ namespace xiema::documents {
 
 QFont DocumentFont(qreal pointSize, bool bold = false);
 
-// Why the documents cannot be set here (no font of this machine holds Chinese); empty when they can.
-QString DocumentFontProblem(QString *zh = nullptr);
+// Whether the documents can be set here: they cannot when no font of this machine holds Chinese.
+Result<void> DocumentFontReady();
 
 } // namespace xiema::documents

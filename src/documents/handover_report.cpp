@@ -1,6 +1,6 @@
 #include "documents/handover_report.h"
 
-#include "documents/report_csv.h"
+#include "sheets/named_columns.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,14 +10,12 @@ namespace xiema::documents {
 
 HandoverReport HandoverFromCsv(const QByteArray &text)
 {
-    HandoverReport report;
-    const ReportCsv csv(text);
+    QList<HandoverRadio> radios;
+    const NamedColumns csv(text);
     for (const char *column : {"time", "account", "id", "result"}) {
-        if (!csv.hasColumn(QLatin1String(column))) {
-            report.error = QStringLiteral("not a fleet report: no column \"%1\"").arg(QLatin1String(column));
-            report.errorZh = QStringLiteral("不是写码报告: 没有 \"%1\" 列").arg(QLatin1String(column));
-            return report;
-        }
+        if (!csv.hasColumn(QLatin1String(column)))
+            return Fail(QStringLiteral("不是写码报告: 没有 \"%1\" 列").arg(QLatin1String(column)),
+                        QStringLiteral("not a fleet report: no column \"%1\"").arg(QLatin1String(column)));
     }
     // A radio's lines: "writing", then its result; a rerun after a failure adds more.
     // In the order they were finished: by their last lines.
@@ -37,20 +35,17 @@ HandoverReport HandoverFromCsv(const QByteArray &text)
         radio.serial = csv.cell(line, QStringLiteral("serial"));
         radio.writtenText = csv.cell(line, QStringLiteral("time"));
         radio.written = QDateTime::fromString(radio.writtenText, Qt::ISODate);
-        report.radios << radio;
+        radios << radio;
     }
-    return report;
+    return radios;
 }
 
 HandoverReport ReadHandoverReport(const QString &reportPath)
 {
     QFile file(reportPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        HandoverReport report;
-        report.error = QStringLiteral("cannot read %1: %2").arg(reportPath, file.errorString());
-        report.errorZh = QStringLiteral("无法读取 %1").arg(reportPath);
-        return report;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return Fail(QStringLiteral("无法读取 %1").arg(reportPath),
+                    QStringLiteral("cannot read %1: %2").arg(reportPath, file.errorString()));
     return HandoverFromCsv(file.readAll());
 }
 

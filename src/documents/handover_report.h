@@ -2,6 +2,8 @@
 // The radios an order has done, as a fleet report tells them: what the delivery list and the
 // labels are made of. Reads the report of either header (with or without row, phone and serial);
 // a report holds no password, and nothing here would carry one.
+#include "message/result.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -18,12 +20,8 @@ struct HandoverRadio {
     QString writtenText;   // that cell as the report holds it
 };
 
-struct HandoverReport {
-    QList<HandoverRadio> radios; // every radio done, in the order they were finished
-    QString error;               // why the report could not be read; empty when it was
-    QString errorZh;
-    bool ok() const { return error.isEmpty(); }
-};
+// Every radio done, in the order they were finished; or why the report could not be read.
+using HandoverReport = Result<QList<HandoverRadio>>;
 
 // The radios whose last line in the report says done. A radio is its account and terminal ID.
 HandoverReport ReadHandoverReport(const QString &reportPath);

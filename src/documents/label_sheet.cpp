@@ -75,38 +75,31 @@ std::optional<QSizeF> ParseLabelSize(const QString &text)
     return size;
 }
 
-bool PaintLabels(QPagedPaintDevice &device, QSizeF sizeMm, const QList<HandoverRadio> &radios, QString *error)
+Painted PaintLabels(QPagedPaintDevice &device, QSizeF sizeMm, const QList<HandoverRadio> &radios)
 {
-    if (radios.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("no radio done: no label to make");
-        return false;
-    }
+    if (radios.isEmpty())
+        return Failure{QStringLiteral("no radio done: no label to make")};
     // The label's width across, as the label printer feeds it.
     const QPageSize page(sizeMm, QPageSize::Millimeter, QStringLiteral("%1x%2 mm").arg(sizeMm.width()).arg(sizeMm.height()),
                          QPageSize::ExactMatch);
     device.setPageLayout(QPageLayout(page, QPageLayout::Portrait,
                                      QMarginsF()));
     QPainter painter;
-    if (!painter.begin(&device)) {
-        if (error)
-            *error = QStringLiteral("cannot start the document");
-        return false;
-    }
+    if (!painter.begin(&device))
+        return Failure{QStringLiteral("cannot start the document")};
     for (qsizetype i = 0; i < radios.size(); ++i) {
         if (i > 0)
             device.newPage();
         PaintLabel(painter, device, sizeMm, radios[i]);
     }
     painter.end();
-    return true;
+    return {};
 }
 
-bool WriteLabelsPdf(const QString &path, QSizeF sizeMm, const QList<HandoverRadio> &radios, QString *error)
+Painted WriteLabelsPdf(const QString &path, QSizeF sizeMm, const QList<HandoverRadio> &radios)
 {
-    return WritePdf(
-        path, QStringLiteral("标签"),
-        [&](QPagedPaintDevice &device, QString *why) { return PaintLabels(device, sizeMm, radios, why); }, error);
+    return WritePdf(path, QStringLiteral("标签"),
+                    [&](QPagedPaintDevice &device) { return PaintLabels(device, sizeMm, radios); });
 }
 
 } // namespace xiema::documents

@@ -2,6 +2,7 @@
 // Labels (标签): one per radio done, a page each of the label's size as label printers take them:
 // the account (the number others call), the terminal ID, and a QR code of the account.
 #include "documents/handover_report.h"
+#include "documents/pdf_output.h"
 
 #include <QSizeF>
 #include <QStringList>
@@ -17,8 +18,8 @@ const QStringList &CommonLabelSizes();
 // any other text.
 std::optional<QSizeF> ParseLabelSize(const QString &text);
 
-bool PaintLabels(QPagedPaintDevice &device, QSizeF sizeMm, const QList<HandoverRadio> &radios, QString *error = nullptr);
+Painted PaintLabels(QPagedPaintDevice &device, QSizeF sizeMm, const QList<HandoverRadio> &radios);
 // The same into a PDF file, replaced whole or left as it was; no radio, no file.
-bool WriteLabelsPdf(const QString &path, QSizeF sizeMm, const QList<HandoverRadio> &radios, QString *error = nullptr);
+Painted WriteLabelsPdf(const QString &path, QSizeF sizeMm, const QList<HandoverRadio> &radios);
 
 } // namespace xiema::documents

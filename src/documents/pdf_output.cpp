@@ -5,31 +5,25 @@
 
 namespace xiema::documents {
 
-bool WritePdf(const QString &path, const QString &title,
-              const std::function<bool(QPagedPaintDevice &device, QString *error)> &paint, QString *error)
+Painted WritePdf(const QString &path, const QString &title,
+                 const std::function<Painted(QPagedPaintDevice &device)> &paint)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        return Failure{QStringLiteral("cannot write %1: %2").arg(path, file.errorString())};
     {
         QPdfWriter writer(&file);
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("xiema"));
         writer.setResolution(600);
-        if (!paint(writer, error)) {
+        if (Painted painted = paint(writer); !painted) {
             file.cancelWriting();
-            return false;
+            return painted;
         }
     } // the writer ends the document when it goes
-    if (!file.commit()) {
-        if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    if (!file.commit())
+        return Failure{QStringLiteral("cannot write %1: %2").arg(path, file.errorString())};
+    return {};
 }
 
 } // namespace xiema::documents

@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <functional>
 
 namespace xiema {
 
@@ -88,36 +89,19 @@ QString RowPlace(const QString &path, const SheetTable &table, const SheetRow &r
     return table.sheet.isEmpty() ? CsvRowPlace(path, record.row) : TablePlace(path, table, record.line, 0);
 }
 
-HeaderRead ReadHeader(const QString &path, const SheetTable &table, const FleetProfile &parts)
+// Where a header cell is: a CSV's by its row and text, a workbook's by its cell.
+QString HeaderCellPlace(const QString &path, const SheetTable &table, const SheetCell &cell)
 {
-    HeaderRead read;
-    const SheetRow &header = table.header;
-    const auto place = [&](const SheetCell &c) {
-        return table.sheet.isEmpty() ? CsvRowPlace(path, header.row, c.text.trimmed()) : TablePlace(path, table, c.line, c.column);
-    };
-    const bool csv = table.sheet.isEmpty();
-    QList<qsizetype> unknown;
-    for (qsizetype k = 0; k < header.cells.size(); ++k) {
-        const SheetCell &cell = header.cells[k];
-        if (cell.text.trimmed().isEmpty())
-            continue; // an empty column, as a spreadsheet leaves after the last one used
-        const QString column = ColumnOf(cell.text);
-        if (column.isEmpty()) {
-            unknown << k;
-            continue;
-        }
-        if (read.index.contains(column)) {
-            const qsizetype first = read.index[column];
-            read.problems.append({place(cell),
-                                  QStringLiteral("%1 列与第 %2 列 (%3) 重复").arg(cell.text).arg(first + 1).arg(header.cells[first].text),
-                                  QStringLiteral("column %1 repeats column %2 (%3)").arg(cell.text).arg(first + 1).arg(header.cells[first].text)});
-            read.valid = false;
-            continue;
-        }
-        read.index.insert(column, k);
-    }
-    // A name close to a needed column that is missing is a typo; any other is the dealer's own column.
-    QSet<QString> suggested;
+    return table.sheet.isEmpty() ? CsvRowPlace(path, table.header.row, cell.text.trimmed())
+                                 : TablePlace(path, table, cell.line, cell.column);
+}
+
+// The header's columns of no known name: one close to a needed column that is missing is told as
+// a typo (and `suggested`), any other is the dealer's own column, ignored and returned.
+QStringList TellUnknownColumns(const SheetRow &header, const QList<qsizetype> &unknown, const FleetProfile &parts,
+                               const std::function<QString(const SheetCell &)> &place, HeaderRead &read,
+                               QSet<QString> &suggested)
+{
     QStringList ignored;
     for (const qsizetype k : unknown) {
         const SheetCell &cell = header.cells[k];
@@ -139,11 +123,14 @@ HeaderRead ReadHeader(const QString &path, const SheetTable &table, const FleetP
                               QStringLiteral("unknown column %1%2").arg(name, DidYouMean(suggestion))});
         read.valid = false;
     }
-    const QString headerPlace = RowPlace(path, table, header);
-    if (!ignored.isEmpty())
-        read.notes.append({headerPlace, QStringLiteral("忽略的列: %1").arg(ignored.join(QStringLiteral(", "))),
-                           QStringLiteral("ignored columns (not written to any radio): %1").arg(ignored.join(QStringLiteral(", ")))});
-    // Columns of a part the profile leaves out: a dealer may program only the main settings from a full sheet.
+    return ignored;
+}
+
+// Columns of a part the profile leaves out, noted and dropped from the index: a dealer may
+// program only the main settings from a full sheet.
+void TellLeftOutParts(const SheetRow &header, const FleetProfile &parts, bool csv, const QString &headerPlace,
+                      HeaderRead &read)
+{
     const std::pair<Part, QString> partNames[]{{Part::Main, QStringLiteral("主要设置")}, {Part::Gps, QStringLiteral("GPS设置")}};
     for (const auto &[part, partZh] : partNames) {
         if (PartNamed(parts, part))
@@ -162,6 +149,48 @@ HeaderRead ReadHeader(const QString &path, const SheetTable &table, const FleetP
                                         PartName(part))});
         }
     }
+}
+
+HeaderRead ReadHeader(const QString &path, const SheetTable &table, const FleetProfile &parts)
+{
+    HeaderRead read;
+    const SheetRow &header = table.header;
+    const auto place = [&](const SheetCell &c) { return HeaderCellPlace(path, table, c); };
+    const bool csv = table.sheet.isEmpty();
+    QList<qsizetype> unknown;
+    for (qsizetype k = 0; k < header.cells.size(); ++k) {
+        const SheetCell &cell = header.cells[k];
+        if (cell.text.trimmed().isEmpty())
+            continue; // an empty column, as a spreadsheet leaves after the last one used
+        const QString column = ColumnOf(cell.text);
+        if (column.isEmpty()) {
+            unknown << k;
+            continue;
+        }
+        if (read.index.contains(column)) {
+            const qsizetype first = read.index[column];
+            read.problems.append({place(cell),
+                                  QStringLiteral("%1 列与第 %2 列 (%3) 重复")
+                                      .arg(cell.text)
+                                      .arg(first + 1)
+                                      .arg(header.cells[first].text),
+                                  QStringLiteral("column %1 repeats column %2 (%3)")
+                                      .arg(cell.text)
+                                      .arg(first + 1)
+                                      .arg(header.cells[first].text)});
+            read.valid = false;
+            continue;
+        }
+        read.index.insert(column, k);
+    }
+    QSet<QString> suggested;
+    const QStringList ignored = TellUnknownColumns(header, unknown, parts, place, read, suggested);
+    const QString headerPlace = RowPlace(path, table, header);
+    if (!ignored.isEmpty())
+        read.notes.append(
+            {headerPlace, QStringLiteral("忽略的列: %1").arg(ignored.join(QStringLiteral(", "))),
+             QStringLiteral("ignored columns (not written to any radio): %1").arg(ignored.join(QStringLiteral(", ")))});
+    TellLeftOutParts(header, parts, csv, headerPlace, read);
     for (const QString &column : {QStringLiteral("account"), QStringLiteral("password"), QStringLiteral("phone"), QStringLiteral("id")}) {
         const Part part = PartOf(column);
         if (PartNamed(parts, part) && !read.index.contains(column) && !suggested.contains(column)) {

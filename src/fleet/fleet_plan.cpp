@@ -43,8 +43,8 @@ FleetPlanResult CheckPlan(const FleetProfile &profile, const QList<PlanProblem> 
     if (SameFile(reportPath, rowsPath) || (origin && SameFile(reportPath, origin->path)))
         problems.append({QDir::toNativeSeparators(reportPath), QStringLiteral("报告文件必须是单独的文件, 不能是配置文件或表格"),
                          QStringLiteral("the report must be a file of its own, not the profile or the rows")});
-    else if (QString zh, why = ReportProblem(reportPath, &zh); !why.isEmpty())
-        problems.append({QString(), QStringLiteral("报告文件不能使用: %1").arg(zh), why});
+    else if (const Result<void> usable = ReportUsable(reportPath); !usable)
+        problems.append({QString(), QStringLiteral("报告文件不能使用: %1").arg(usable.why().zh), usable.why().en});
 
     FleetPlanResult result;
     result.sheet = read.sheet;
@@ -123,26 +123,23 @@ QList<FleetJob> FleetJobs(const FleetPlan &plan)
     return jobs;
 }
 
-QList<FleetRow> PreviewFleetRows(const QString &rowsPath, QString *error, const FleetProfile *parts,
-                                 QList<PlanProblem> *notes)
+Result<QList<FleetRow>, QString> PreviewFleetRows(const QString &rowsPath, const FleetProfile *parts,
+                                                  QList<PlanProblem> *notes)
 {
     QFile file(rowsPath);
     const QString shown = QDir::toNativeSeparators(rowsPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: 无法读取 (%2)").arg(shown, file.errorString());
-        return {};
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure{QStringLiteral("%1: 无法读取 (%2)").arg(shown, file.errorString())};
     // Only the columns a plan reads are kept: a wide sheet costs no more than its used columns.
     const SheetTable table = ReadRowsTable(rowsPath, file.readAll(), nullptr, &PlanColumns());
     if (!table.problems.isEmpty()) {
         const SheetProblem &p = table.problems.first();
-        *error = TablePlace(rowsPath, table, p.line, p.column) + QStringLiteral(": ") + p.zh;
-        return {};
+        return Failure{TablePlace(rowsPath, table, p.line, p.column) + QStringLiteral(": ") + p.what.zh};
     }
     if (!HasKnownColumn(table.header)) {
         // Without a header the first radio's cells would show as column names, password and all.
-        *error = QStringLiteral("%1: 第一行不是标题: 应写出各列的名称, 如 账号,密码,终端手机号,终端ID").arg(shown);
-        return {};
+        return Failure{
+            QStringLiteral("%1: 第一行不是标题: 应写出各列的名称, 如 账号,密码,终端手机号,终端ID").arg(shown)};
     }
     // Every column is shown; which are used is the plan check's matter.
     FleetProfile everything;

@@ -73,10 +73,10 @@ FleetPlanResult ReadFleetPlan(const QString &profilePath, const QString &rowsPat
 QList<FleetJob> FleetJobs(const FleetPlan &plan);
 
 // The rows file as far as it can be read, for showing before the plan is checked: passwords
-// stay in the file. Empty with `error` (Chinese) set when it has no usable header. With `parts`,
-// `notes` tells the columns that a plan of those parts would ignore.
-QList<FleetRow> PreviewFleetRows(const QString &rowsPath, QString *error, const FleetProfile *parts = nullptr,
-                                 QList<PlanProblem> *notes = nullptr);
+// stay in the file. Fails (in Chinese) when it has no usable header. With `parts`, `notes` tells
+// the columns that a plan of those parts would ignore.
+Result<QList<FleetRow>, QString> PreviewFleetRows(const QString &rowsPath, const FleetProfile *parts = nullptr,
+                                                  QList<PlanProblem> *notes = nullptr);
 
 // Where the report goes unless the operator says otherwise: beside the rows, "<name>-报告.csv".
 QString DefaultReportPath(const QString &rowsPath);

@@ -62,15 +62,71 @@ QString Quoted(const QString &value)
 class Collector {
 public:
     Collector(const QString &path, QList<PlanProblem> &problems) : path_(path), problems_(problems) {}
-    void add(int line, int column, const QString &zh, const QString &en)
-    {
-        problems_.append({FilePlace(path_, line, column), zh, en});
-    }
+    void add(int line, int column, const Message &what) { problems_.append({FilePlace(path_, line, column), what}); }
+    void add(int line, int column, const QString &zh, const QString &en) { add(line, column, Message{zh, en}); }
 
 private:
     const QString &path_;
     QList<PlanProblem> &problems_;
 };
+
+// A section line: the section the lines after it are read in, empty for one not known (told).
+// A likely meant section is read on as that one, so one run lists its keys' problems too.
+QString ReadSectionLine(const QString &line, int lineNo, int indent, ProfileOrigin &origin, Collector &problems)
+{
+    if (!line.endsWith(u']') || line.size() < 3) {
+        problems.add(lineNo, indent, QStringLiteral("一节的标题应写成 [main]、[apn] 或 [gps]"),
+                     QStringLiteral("a section line is written [main], [apn] or [gps]"));
+        return QString();
+    }
+    const QString name = line.mid(1, line.size() - 2).trimmed();
+    QString known = name;
+    if (!Sections.contains(name)) {
+        known = Closest(name, Sections);
+        problems.add(lineNo, indent,
+                     QStringLiteral("未知的节 [%1]%2 (可用: [main]、[apn]、[gps])")
+                         .arg(name, DidYouMeanZh(known, QStringLiteral("[%1]"))),
+                     QStringLiteral("unknown section [%1]%2 (known: [main], [apn], [gps])")
+                         .arg(name, DidYouMean(known, QStringLiteral("[%1]"))));
+    }
+    if (!known.isEmpty() && !origin.sectionLines.contains(known))
+        origin.sectionLines.insert(known, lineNo);
+    return known;
+}
+
+// The section a key outside any section belongs under, as the dealer is told to put it.
+QString HomeOfKey(const QString &key)
+{
+    QString home;
+    for (auto it = SectionKeys().begin(); it != SectionKeys().end() && home.isEmpty(); ++it) {
+        if (!Closest(key, it.value()).isEmpty())
+            home = it.key();
+    }
+    return home.isEmpty() ? QStringLiteral("[main], [apn] or [gps]") : QStringLiteral("[%1]").arg(home);
+}
+
+// A key the section does not know, told with the one most likely meant: that one, read on in
+// its place, or empty when none is close.
+QString MeantKey(const QString &key, const QString &section, int lineNo, int indent, Collector &problems)
+{
+    const QStringList &known = SectionKeys()[section];
+    const QString effective = Closest(key, known);
+    QString elsewhere;
+    for (auto it = SectionKeys().begin(); it != SectionKeys().end(); ++it) {
+        if (it.key() != section && it.value().contains(key))
+            elsewhere = it.key();
+    }
+    const QString knownList = known.join(QStringLiteral(", "));
+    const QString hint = !effective.isEmpty()   ? DidYouMean(effective)
+                         : !elsewhere.isEmpty() ? QStringLiteral("; %1 belongs under [%2]").arg(key, elsewhere)
+                                                : QStringLiteral(" (known in [%1]: %2)").arg(section, knownList);
+    const QString hintZh = !effective.isEmpty()   ? DidYouMeanZh(effective)
+                           : !elsewhere.isEmpty() ? QStringLiteral(",%1 应放在 [%2] 下").arg(key, elsewhere)
+                                                  : QStringLiteral(" ([%1] 可用: %2)").arg(section, knownList);
+    problems.add(lineNo, indent, QStringLiteral("[%2] 中没有键 %1%3").arg(key, section, hintZh),
+                 QStringLiteral("unknown key %1 in [%2]%3").arg(key, section, hint));
+    return effective;
+}
 
 // Read by hand: QSettings folds the letter case of keys and forgets where each one stood.
 void Parse(const QByteArray &bytes, ProfileOrigin &origin, Collector &problems)
@@ -84,7 +140,7 @@ void Parse(const QByteArray &bytes, ProfileOrigin &origin, Collector &problems)
     }
     const DecodedText decoded = DecodeText(bytes);
     if (decoded.badLine) {
-        problems.add(decoded.badLine, 0, NotProfileTextZh(), NotProfileTextEn());
+        problems.add(decoded.badLine, 0, NotProfileText());
         return;
     }
     const QStringList lines = decoded.text.split(u'\n');
@@ -99,26 +155,7 @@ void Parse(const QByteArray &bytes, ProfileOrigin &origin, Collector &problems)
         if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
             continue;
         if (line.startsWith(u'[')) {
-            if (!line.endsWith(u']') || line.size() < 3) {
-                problems.add(lineNo, indent, QStringLiteral("一节的标题应写成 [main]、[apn] 或 [gps]"),
-                             QStringLiteral("a section line is written [main], [apn] or [gps]"));
-                section = QString();
-                continue;
-            }
-            const QString name = line.mid(1, line.size() - 2).trimmed();
-            QString known = name;
-            if (!Sections.contains(name)) {
-                known = Closest(name, Sections);
-                problems.add(lineNo, indent,
-                             QStringLiteral("未知的节 [%1]%2 (可用: [main]、[apn]、[gps])")
-                                 .arg(name, DidYouMeanZh(known, QStringLiteral("[%1]"))),
-                             QStringLiteral("unknown section [%1]%2 (known: [main], [apn], [gps])")
-                                 .arg(name, DidYouMean(known, QStringLiteral("[%1]"))));
-            }
-            // A likely meant section is read on as that one, so one run lists its keys' problems too.
-            section = known;
-            if (!known.isEmpty() && !origin.sectionLines.contains(known))
-                origin.sectionLines.insert(known, lineNo);
+            section = ReadSectionLine(line, lineNo, indent, origin, problems);
             continue;
         }
         const qsizetype equals = line.indexOf(u'=');
@@ -134,36 +171,16 @@ void Parse(const QByteArray &bytes, ProfileOrigin &origin, Collector &problems)
             continue;
         }
         if (!section) {
-            QString home;
-            for (auto it = SectionKeys().begin(); it != SectionKeys().end() && home.isEmpty(); ++it) {
-                if (!Closest(key, it.value()).isEmpty())
-                    home = it.key();
-            }
-            const QString under = home.isEmpty() ? QStringLiteral("[main], [apn] or [gps]") : QStringLiteral("[%1]").arg(home);
+            const QString under = HomeOfKey(key);
             problems.add(lineNo, indent, QStringLiteral("%1 不在任何一节中: 请放在 %2 下").arg(key, under),
                          QStringLiteral("%1 is outside any section; put it under %2").arg(key, under));
             continue;
         }
         if (section->isEmpty())
             continue; // the section line itself is reported
-        const QStringList &known = SectionKeys()[*section];
         QString effective = key;
-        if (!known.contains(key)) {
-            effective = Closest(key, known);
-            QString elsewhere;
-            for (auto it = SectionKeys().begin(); it != SectionKeys().end(); ++it) {
-                if (it.key() != *section && it.value().contains(key))
-                    elsewhere = it.key();
-            }
-            const QString knownList = known.join(QStringLiteral(", "));
-            const QString hint = !effective.isEmpty()   ? DidYouMean(effective)
-                                 : !elsewhere.isEmpty() ? QStringLiteral("; %1 belongs under [%2]").arg(key, elsewhere)
-                                                        : QStringLiteral(" (known in [%1]: %2)").arg(*section, knownList);
-            const QString hintZh = !effective.isEmpty()   ? DidYouMeanZh(effective)
-                                   : !elsewhere.isEmpty() ? QStringLiteral(",%1 应放在 [%2] 下").arg(key, elsewhere)
-                                                          : QStringLiteral(" ([%1] 可用: %2)").arg(*section, knownList);
-            problems.add(lineNo, indent, QStringLiteral("[%2] 中没有键 %1%3").arg(key, *section, hintZh),
-                         QStringLiteral("unknown key %1 in [%2]%3").arg(key, *section, hint));
+        if (!SectionKeys()[*section].contains(key)) {
+            effective = MeantKey(key, *section, lineNo, indent, problems);
             if (effective.isEmpty())
                 continue;
         }
@@ -201,80 +218,92 @@ const ProfileOrigin::Entry *Required(ProfileOrigin &origin, const QString &secti
 
 // The values of the parts the file names; what cannot be taken from it is a problem at its place,
 // and that value is not judged again by the value checks.
+// The [main] section's values, each checked as it is read.
+FleetMainProfile ExtractMain(ProfileOrigin &origin, Collector &problems)
+{
+    FleetMainProfile main;
+    if (const auto *ip = Required(origin, "main", "ip", problems)) {
+        const QStringList octets = ip->value.split(u'.');
+        for (qsizetype k = 0; k < 4 && k < octets.size(); ++k)
+            main.ip[size_t(k)] = octets[k];
+        if (octets.size() != 4)
+            origin.valuesWanting.insert(QStringLiteral("main.ip"));
+        if (octets.size() != 4)
+            problems.add(
+                ip->line, ip->valueColumn,
+                QStringLiteral("ip %1 有 %2 段, 应为四段, 如 10.0.0.1").arg(ip->value).arg(octets.size()),
+                QStringLiteral("ip %1 has %2 parts; it needs four, like 10.0.0.1").arg(ip->value).arg(octets.size()));
+    }
+    const auto &entries = origin.entries["main"];
+    if (const auto phone = entries.find("phone"); phone != entries.end()) {
+        if (phone->value == QLatin1String("on") || phone->value == QLatin1String("off"))
+            main.phoneOn = phone->value == QLatin1String("on");
+        else
+            problems.add(phone->line, phone->valueColumn,
+                         QStringLiteral("phone (电话开关) 只能是 on 或 off, 不能是 %1%2")
+                             .arg(phone->value, DidYouMeanZh(Closest(phone->value, {"on", "off"}))),
+                         QStringLiteral("phone must be on or off (电话开关), not %1%2")
+                             .arg(phone->value, DidYouMean(Closest(phone->value, {"on", "off"}))));
+    }
+    return main;
+}
+
+// The [apn] section's values; the password given, or read from the file it names (`passwordPath`).
+ApnSettings ExtractApn(ProfileOrigin &origin, Collector &problems, QString *passwordPath)
+{
+    ApnSettings apn;
+    if (const auto *name = Required(origin, "apn", "name", problems))
+        apn.name = name->value;
+    const auto &entries = origin.entries["apn"];
+    const auto password = entries.find("password");
+    const auto passwordFile = entries.find("password_file");
+    const bool hasPassword = password != entries.end();
+    const bool hasFile = passwordFile != entries.end();
+    if (hasPassword && hasFile) {
+        const auto &later = password->line > passwordFile->line ? *password : *passwordFile;
+        problems.add(later.line, later.keyColumn, QStringLiteral("[apn] 同时有 password 和 password_file: 只留一个"),
+                     QStringLiteral("[apn] has both password and password_file; keep one"));
+    } else if (!hasPassword && !hasFile) {
+        problems.add(origin.sectionLines["apn"], 0, QStringLiteral("[apn] 需要 password = 或 password_file ="),
+                     QStringLiteral("[apn] needs password = or password_file ="));
+    } else if (hasPassword) {
+        apn.password = password->value;
+    } else if (passwordFile->value.isEmpty()) {
+        problems.add(passwordFile->line, passwordFile->valueColumn, QStringLiteral("password_file 是空的"),
+                     QStringLiteral("password_file is empty"));
+    } else {
+        const QString secretPath
+            = QFileInfo(QFileInfo(origin.path).dir().filePath(passwordFile->value)).absoluteFilePath();
+        const QString shown = QDir::toNativeSeparators(secretPath);
+        *passwordPath = secretPath;
+        QFile secret(secretPath);
+        if (!secret.open(QIODevice::ReadOnly)) {
+            problems.add(passwordFile->line, passwordFile->valueColumn,
+                         QStringLiteral("无法读取 password_file %1 (%2)").arg(shown, secret.errorString()),
+                         QStringLiteral("password_file %1 cannot be read (%2)").arg(shown, secret.errorString()));
+        } else {
+            QString first = DecodeText(secret.readLine()).text;
+            while (first.endsWith(u'\n') || first.endsWith(u'\r'))
+                first.chop(1);
+            apn.password = first;
+            if (first.isEmpty())
+                problems.add(passwordFile->line, passwordFile->valueColumn,
+                             QStringLiteral("password_file %1 的第一行是空的").arg(shown),
+                             QStringLiteral("password_file %1 has an empty first line").arg(shown));
+        }
+    }
+    if (!hasPassword || hasFile)
+        origin.valuesWanting.insert(QStringLiteral("apn.password")); // a file's problems are told above
+    return apn;
+}
+
 FleetProfile Extract(ProfileOrigin &origin, Collector &problems)
 {
     FleetProfile profile;
-    if (origin.sectionLines.contains("main")) {
-        FleetMainProfile main;
-        if (const auto *ip = Required(origin, "main", "ip", problems)) {
-            const QStringList octets = ip->value.split(u'.');
-            for (qsizetype k = 0; k < 4 && k < octets.size(); ++k)
-                main.ip[size_t(k)] = octets[k];
-            if (octets.size() != 4)
-                origin.valuesWanting.insert(QStringLiteral("main.ip"));
-            if (octets.size() != 4)
-                problems.add(ip->line, ip->valueColumn,
-                             QStringLiteral("ip %1 有 %2 段, 应为四段, 如 10.0.0.1").arg(ip->value).arg(octets.size()),
-                             QStringLiteral("ip %1 has %2 parts; it needs four, like 10.0.0.1").arg(ip->value).arg(octets.size()));
-        }
-        const auto &entries = origin.entries["main"];
-        if (const auto phone = entries.find("phone"); phone != entries.end()) {
-            if (phone->value == QLatin1String("on") || phone->value == QLatin1String("off"))
-                main.phoneOn = phone->value == QLatin1String("on");
-            else
-                problems.add(phone->line, phone->valueColumn,
-                             QStringLiteral("phone (电话开关) 只能是 on 或 off, 不能是 %1%2")
-                                 .arg(phone->value, DidYouMeanZh(Closest(phone->value, {"on", "off"}))),
-                             QStringLiteral("phone must be on or off (电话开关), not %1%2")
-                                 .arg(phone->value, DidYouMean(Closest(phone->value, {"on", "off"}))));
-        }
-        profile.main = main;
-    }
-    if (origin.sectionLines.contains("apn")) {
-        ApnSettings apn;
-        if (const auto *name = Required(origin, "apn", "name", problems))
-            apn.name = name->value;
-        const auto &entries = origin.entries["apn"];
-        const auto password = entries.find("password");
-        const auto passwordFile = entries.find("password_file");
-        const bool hasPassword = password != entries.end();
-        const bool hasFile = passwordFile != entries.end();
-        if (hasPassword && hasFile) {
-            const auto &later = password->line > passwordFile->line ? *password : *passwordFile;
-            problems.add(later.line, later.keyColumn, QStringLiteral("[apn] 同时有 password 和 password_file: 只留一个"),
-                         QStringLiteral("[apn] has both password and password_file; keep one"));
-        } else if (!hasPassword && !hasFile) {
-            problems.add(origin.sectionLines["apn"], 0, QStringLiteral("[apn] 需要 password = 或 password_file ="),
-                         QStringLiteral("[apn] needs password = or password_file ="));
-        } else if (hasPassword) {
-            apn.password = password->value;
-        } else if (passwordFile->value.isEmpty()) {
-            problems.add(passwordFile->line, passwordFile->valueColumn, QStringLiteral("password_file 是空的"),
-                         QStringLiteral("password_file is empty"));
-        } else {
-            const QString secretPath = QFileInfo(QFileInfo(origin.path).dir().filePath(passwordFile->value)).absoluteFilePath();
-            const QString shown = QDir::toNativeSeparators(secretPath);
-            profile.apnPasswordFile = secretPath;
-            QFile secret(secretPath);
-            if (!secret.open(QIODevice::ReadOnly)) {
-                problems.add(passwordFile->line, passwordFile->valueColumn,
-                             QStringLiteral("无法读取 password_file %1 (%2)").arg(shown, secret.errorString()),
-                             QStringLiteral("password_file %1 cannot be read (%2)").arg(shown, secret.errorString()));
-            } else {
-                QString first = DecodeText(secret.readLine()).text;
-                while (first.endsWith(u'\n') || first.endsWith(u'\r'))
-                    first.chop(1);
-                apn.password = first;
-                if (first.isEmpty())
-                    problems.add(passwordFile->line, passwordFile->valueColumn,
-                                 QStringLiteral("password_file %1 的第一行是空的").arg(shown),
-                                 QStringLiteral("password_file %1 has an empty first line").arg(shown));
-            }
-        }
-        if (!hasPassword || hasFile)
-            origin.valuesWanting.insert(QStringLiteral("apn.password")); // a file's problems are told above
-        profile.apn = apn;
-    }
+    if (origin.sectionLines.contains("main"))
+        profile.main = ExtractMain(origin, problems);
+    if (origin.sectionLines.contains("apn"))
+        profile.apn = ExtractApn(origin, problems, &profile.apnPasswordFile);
     if (origin.sectionLines.contains("gps")) {
         FleetGpsProfile gps;
         if (const auto *address = Required(origin, "gps", "address", problems))
@@ -376,7 +405,7 @@ QList<PlanProblem> CheckFleetProfile(const FleetProfile &profile, const ProfileO
     return problems;
 }
 
-bool SaveFleetProfile(const QString &path, const FleetProfile &profile, QString *error)
+Result<void, QString> SaveFleetProfile(const QString &path, const FleetProfile &profile)
 {
     QStringList lines;
     if (profile.main) {
@@ -401,18 +430,16 @@ bool SaveFleetProfile(const QString &path, const FleetProfile &profile, QString 
         lines << QStringLiteral("[gps]") << QStringLiteral("address = %1").arg(Quoted(profile.gps->address))
               << QStringLiteral("port = %1").arg(Quoted(profile.gps->port)) << QString();
     const QString text = lines.join(u'\n');
-    if (text.contains(u'\r') || text.count(u'\n') != lines.size() - 1) {
-        if (error)
-            *error = QStringLiteral("有一项含有换行, 配置文件无法保存 (a value holds a line break, which a profile cannot carry)");
-        return false;
-    }
+    if (text.contains(u'\r') || text.count(u'\n') != lines.size() - 1)
+        return Failure{QStringLiteral(
+            "有一项含有换行, 配置文件无法保存 (a value holds a line break, which a profile cannot carry)")};
     QFile file(path);
     const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate)
                          && (!holdsPassword || RestrictToOwner(file))
                          && file.write(text.toUtf8()) >= 0 && file.flush();
-    if (!written && error)
-        *error = file.errorString();
-    return written;
+    if (!written)
+        return Failure{file.errorString()};
+    return {};
 }
 
 } // namespace xiema

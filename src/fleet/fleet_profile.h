@@ -9,6 +9,7 @@
 // pair of surrounding double quotes dropped; lines starting with ; or # are comments.
 #include "radio/apn_settings.h"
 #include "fleet/plan_problem.h"
+#include "message/result.h"
 
 #include <QMap>
 #include <QSet>
@@ -71,7 +72,7 @@ FleetProfileRead LoadFleetProfile(const QString &path);
 QList<PlanProblem> CheckFleetProfile(const FleetProfile &profile, const ProfileOrigin *origin = nullptr);
 
 // Writes the profile; with a password in it (not a file reference) the file is readable by its
-// owner only, set before a byte is written.
-bool SaveFleetProfile(const QString &path, const FleetProfile &profile, QString *error);
+// owner only, set before a byte is written. Fails with why.
+Result<void, QString> SaveFleetProfile(const QString &path, const FleetProfile &profile);
 
 } // namespace xiema

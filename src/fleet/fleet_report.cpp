@@ -161,7 +161,7 @@ bool IsDone(const FleetReportLine &line)
     return anyOk;
 }
 
-bool AppendReportLine(const QString &reportPath, const FleetReportLine &line, QString *error)
+Result<void, QString> AppendReportLine(const QString &reportPath, const FleetReportLine &line)
 {
     QStringList messages;
     // The message column is for the dealer's spreadsheet: Chinese, as the radio's messages are.
@@ -204,15 +204,12 @@ bool AppendReportLine(const QString &reportPath, const FleetReportLine &line, QS
     const bool torn = !fresh && !EndsWithLineEnd(reportPath);
     const QString shown = QDir::toNativeSeparators(reportPath);
     const auto failure = [&](int savedErrno, qint64 needed) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(shown, FileFailure(file, savedErrno, needed));
+        return Failure{QStringLiteral("%1: %2").arg(shown, FileFailure(file, savedErrno, needed))};
     };
     errno = 0;
     // Unbuffered: each write is the system's own, so its errno names the cause.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        failure(errno, 1);
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return failure(errno, 1);
     QByteArray text;
     if (torn)
         text += '\n';
@@ -222,17 +219,17 @@ bool AppendReportLine(const QString &reportPath, const FleetReportLine &line, QS
     text += CsvLine(oneLineCells).toUtf8() + '\n';
     const qint64 before = file.size();
     errno = 0;
-    const bool written = file.write(text) == text.size() && SyncFileToDisk(file);
-    if (!written) {
-        failure(errno, text.size());
+    if (file.write(text) != text.size() || !SyncFileToDisk(file)) {
+        const auto failed = failure(errno, text.size());
         // A line is in the report whole or not at all: a half of one would be read as a torn line.
         if (!file.isSequential())
             file.resize(before);
+        return failed;
     }
     file.close();
-    if (fresh && written)
+    if (fresh)
         SyncFolderToDisk(reportPath);
-    return written;
+    return {};
 }
 
 namespace {
@@ -345,14 +342,10 @@ bool DoneBefore(const QHash<QString, PartSet> &doneParts, const QString &key, bo
            && (!gps || written.contains(Part::Gps));
 }
 
-QString ReportProblem(const QString &reportPath, QString *zh)
+Result<void> ReportUsable(const QString &reportPath)
 {
     const QString shown = QDir::toNativeSeparators(reportPath);
-    const auto problem = [zh](const QString &chinese, const QString &english) {
-        if (zh)
-            *zh = chinese;
-        return english;
-    };
+    const auto problem = [](const QString &chinese, const QString &english) { return Fail(chinese, english); };
     if (reportPath.isEmpty())
         return problem(QStringLiteral("没有指定报告文件"), QStringLiteral("no report file given"));
     const QFileInfo info(reportPath);

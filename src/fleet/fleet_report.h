@@ -2,6 +2,7 @@
 // The report of a fleet run: one CSV line per radio, on disk before the next radio is started, and
 // read back so that a rerun skips the radios already done. It never holds a password.
 #include "fleet/fleet_job.h"
+#include "message/result.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -70,7 +71,8 @@ bool IsDone(const FleetReportLine &line);
 
 // Appends the line (and the header to a new or empty file), and has it on the disk before returning.
 // A report of the older form gets its lines in that form: a file keeps one header.
-bool AppendReportLine(const QString &reportPath, const FleetReportLine &line, QString *error = nullptr);
+// Fails with the report's name and the cause.
+Result<void, QString> AppendReportLine(const QString &reportPath, const FleetReportLine &line);
 
 // The keys (FleetRowKey) of the radios whose last line in the report says done, with the parts
 // each had written and verified: a plan that now names another part must still write it. No
@@ -85,10 +87,9 @@ QHash<QString, ReportRecord> UnfinishedLines(const QString &reportPath);
 // The last line of every radio whose last line says done, in the report's order.
 QList<ReportRecord> DoneLines(const QString &reportPath);
 
-// Why the report could not be appended to or read back by a rerun; empty when it can. Creates
-// nothing: a run stopped by a problem leaves no file behind.
-// `zh`, when given, receives the same in Chinese.
-QString ReportProblem(const QString &reportPath, QString *zh = nullptr);
+// Whether the report can be appended to and read back by a rerun; why not. Creates nothing: a
+// run stopped by a problem leaves no file behind.
+Result<void> ReportUsable(const QString &reportPath);
 
 // A report is used by one run at a time: two runs on one report would each hand out its first
 // row. The lock is a file beside the report ("<report>.lock") naming its holder; one left by a

@@ -75,12 +75,12 @@ bool FleetReportWriter::append(const FleetReportLine &line, const UnreportedRadi
     bool first = false;
     {
         std::lock_guard lock(mutex_);
-        QString error;
-        if (error_.isEmpty() && AppendReportLine(reportPath_, line, &error))
+        Result<void, QString> appended = Failure{QString()};
+        if (error_.isEmpty() && (appended = AppendReportLine(reportPath_, line)))
             return true;
         if (error_.isEmpty()) {
             // Without its line a rerun would program this radio again: nothing more is started.
-            error_ = error.isEmpty() ? QStringLiteral("cannot append to %1").arg(reportPath_) : error;
+            error_ = appended.why().isEmpty() ? QStringLiteral("cannot append to %1").arg(reportPath_) : appended.why();
             rows_.halt();
             first = true;
         }
@@ -92,12 +92,12 @@ bool FleetReportWriter::append(const FleetReportLine &line, const UnreportedRadi
     return false;
 }
 
-bool FleetReportWriter::healthy(QString *error) const
+Result<void, QString> FleetReportWriter::healthy() const
 {
     std::lock_guard lock(mutex_);
-    if (error)
-        *error = error_;
-    return error_.isEmpty();
+    if (!error_.isEmpty())
+        return Failure{error_};
+    return {};
 }
 
 QList<UnreportedRadio> FleetReportWriter::unreported() const

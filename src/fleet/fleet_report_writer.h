@@ -30,8 +30,8 @@ public:
     // The radio's result: its line in the report, then its record.
     void end(const FleetJob &job, const FleetResult &result);
 
-    // False with the reason once the report could not be appended to.
-    bool healthy(QString *error = nullptr) const;
+    // Fails with the reason once the report could not be appended to.
+    Result<void, QString> healthy() const;
     // The radios whose results could not go into the report.
     QList<UnreportedRadio> unreported() const;
 

@@ -20,11 +20,7 @@ public:
     void Add(const QString &where, const QString &message) { list_.append({where, message, message}); }
     QList<PlanProblem> List() const { return list_; }
     qsizetype Size() const { return list_.size(); }
-    void Replace(qsizetype k, const QString &zh, const QString &en)
-    {
-        list_[k].zh = zh;
-        list_[k].en = en;
-    }
+    void Replace(qsizetype k, const QString &zh, const QString &en) { list_[k].what = {zh, en}; }
 
 private:
     QList<PlanProblem> list_;
@@ -212,7 +208,7 @@ public:
             return;
         }
         for (const PlanProblem &p : columns_.problems)
-            problems.append({p.where, p.zh, p.en});
+            problems.append({p.where, p.what});
         notes << columns_.notes;
         if (!hiddenLines_.isEmpty()) {
             QStringList lines;
@@ -235,7 +231,7 @@ public:
             return;
         }
         for (const PlanProblem &p : rowProblems_.List())
-            problems.append({p.where, p.zh, p.en});
+            problems.append({p.where, p.what});
     }
 
     const SheetTable &table() const { return table_; }
@@ -280,7 +276,7 @@ private:
         serialAt_ = columns_.index.value(QStringLiteral("serial"), -1);
         plan_.numbered = serialAt_ >= 0;
         if (serialAt_ >= 0 && table_.hiddenColumns.contains(int(serialAt_ + 1))) {
-            const CsvCell &cell = table_.header.cells[serialAt_];
+            const SheetCell &cell = table_.header.cells[serialAt_];
             columns_.problems.append({place(cell.line, cell.column), QStringLiteral("机身号列在表格中被隐藏: 请取消隐藏并检查该列"),
                                       QStringLiteral("the serial (机身号) column is hidden in the sheet; unhide it and check its values")});
             columns_.valid = false;
@@ -302,7 +298,7 @@ private:
         const QString column = QStringLiteral("serial");
         if (cell.doubt != CellDoubt::None || IsErrorText(cell.text)) {
             const PlanProblem doubt = Doubt(cell, column, false);
-            rowProblems_.Add(where, doubt.zh, doubt.en);
+            rowProblems_.Add(where, doubt.what.zh, doubt.what.en);
             return {};
         }
         if (!cell.text.trimmed().isEmpty() && !AllDigits(cell.text.trimmed()) && SpreadsheetNumber(cell.text.trimmed(), true)) {
@@ -409,7 +405,7 @@ private:
             const bool digitsOnly = f == Phone || f == Id;
             if (cell.doubt != CellDoubt::None || IsErrorText(text)) {
                 const PlanProblem doubt = Doubt(cell, column, f == Password);
-                problems.Add(cellPlace(Field(f)), doubt.zh, doubt.en);
+                problems.Add(cellPlace(Field(f)), doubt.what.zh, doubt.what.en);
                 complete = false;
             } else if (text.isEmpty()) {
                 if (!csv)
@@ -540,18 +536,22 @@ SheetTable ReadRowsTable(const QString &path, QByteArray bytes, const SheetRowSi
         // An .xlsx saved with a password to open is a compound file holding the encrypted workbook:
         // saving it again keeps the password.
         SheetTable table;
-        table.problems.append({0, 0,
-                               QStringLiteral("表格已用密码加密: 请在表格软件中打开它, 删除打开密码 (文件 > 信息 > 保护工作簿 > "
-                                              "用密码进行加密, 清空密码) 后重新保存"),
-                               QStringLiteral("the workbook is encrypted with a password; open it in the spreadsheet program, "
-                                              "remove the password (File > Info > Protect Workbook > Encrypt with Password, "
-                                              "clear it) and save it again")});
+        table.problems.append(
+            {0,
+             0,
+             {QStringLiteral("表格已用密码加密: 请在表格软件中打开它, 删除打开密码 (文件 > 信息 > 保护工作簿 > "
+                             "用密码进行加密, 清空密码) 后重新保存"),
+              QStringLiteral("the workbook is encrypted with a password; open it in the spreadsheet program, "
+                             "remove the password (File > Info > Protect Workbook > Encrypt with Password, "
+                             "clear it) and save it again")}});
         return table;
     }
     if (bytes.startsWith("\xD0\xCF\x11\xE0")) {
         SheetTable table;
-        table.problems.append({0, 0, QStringLiteral("这是旧的 .xls 格式: 请在表格软件中另存为 .xlsx 或 CSV"),
-                               QStringLiteral("an old .xls workbook; save it again as .xlsx or CSV")});
+        table.problems.append({0,
+                               0,
+                               {QStringLiteral("这是旧的 .xls 格式: 请在表格软件中另存为 .xlsx 或 CSV"),
+                                QStringLiteral("an old .xls workbook; save it again as .xlsx or CSV")}});
         return table;
     }
     if (LooksLikeXlsx(bytes) || path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
@@ -603,7 +603,7 @@ void ReadPlanRows(const QString &path, QIODevice &file, const FleetProfile &part
     if (!table.problems.isEmpty()) {
         // Cells after a broken quote are not where the dealer thinks they are: only the break is told.
         for (const SheetProblem &p : table.problems)
-            problems.append({TablePlace(path, table, p.line, p.column), p.zh, p.en});
+            problems.append({TablePlace(path, table, p.line, p.column), p.what});
         plan.rows.clear();
         return;
     }

@@ -586,9 +586,9 @@ bool FleetRun::busy() const
     return std::any_of(d_->lanes.begin(), d_->lanes.end(), [](const Private::Lane &l) { return l.active; });
 }
 
-bool FleetRun::reportHealthy(QString *error) const
+Result<void, QString> FleetRun::reportHealthy() const
 {
-    return d_->report->healthy(error);
+    return d_->report->healthy();
 }
 
 void FleetRun::onLaneState(int lane, LaneState state, const QString &text)

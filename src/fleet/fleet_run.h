@@ -106,9 +106,9 @@ public:
     bool stopping() const;
     // Some lane is writing (or, in automatic mode, waiting for a radio).
     bool busy() const;
-    // False with the reason once the report could not be appended to; the run then stops, since a
+    // Fails with the reason once the report could not be appended to; the run then stops, since a
     // radio missing from the report would be programmed again by a rerun.
-    bool reportHealthy(QString *error = nullptr) const;
+    Result<void, QString> reportHealthy() const;
     // The radios whose results could not go into the report ("acc002 502 on ttyUSB1: done").
     QList<UnreportedRadio> unreported() const;
 

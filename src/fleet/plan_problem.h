@@ -1,6 +1,7 @@
 #pragma once
 // A problem of a fleet plan: where it is and what it is, in both of the operator's languages, so
 // that the window says it in Chinese and the command line in English from one and the same place.
+#include "message/message.h"
 #include "sheets/file_place.h"
 
 #include <QList>
@@ -11,24 +12,26 @@ namespace xiema {
 
 struct PlanProblem {
     PlanProblem() = default;
+    PlanProblem(QString place, Message problem, QString placeZh = QString())
+        : where(std::move(place)), what(std::move(problem)), whereZh(std::move(placeZh))
+    {}
     PlanProblem(QString place, QString chinese, QString english, QString placeZh = QString())
-        : where(std::move(place)), zh(std::move(chinese)), en(std::move(english)), whereZh(std::move(placeZh))
+        : PlanProblem(std::move(place), Message{std::move(chinese), std::move(english)}, std::move(placeZh))
     {
     }
 
     // "profile.ini:3:7", "rows.csv:5", a part of the window ("主要设置"), or empty.
     QString where;
-    QString zh;
-    QString en;
+    Message what;
     // The same place as the window says it ("rows.csv: 第 5 行, 终端ID"), when it is not `where`.
     QString whereZh;
 
     QString chinese() const
     {
         const QString &place = whereZh.isEmpty() ? where : whereZh;
-        return place.isEmpty() ? zh : place + QStringLiteral(": ") + zh;
+        return place.isEmpty() ? what.zh : place + QStringLiteral(": ") + what.zh;
     }
-    QString english() const { return where.isEmpty() ? en : where + QStringLiteral(": ") + en; }
+    QString english() const { return where.isEmpty() ? what.en : where + QStringLiteral(": ") + what.en; }
 };
 
 QStringList ChineseTexts(const QList<PlanProblem> &problems);

@@ -25,8 +25,8 @@ QString TrustedVirtualPortDir()
     const QString folder = VirtualPortDir();
     if (folder.isEmpty() || (!QFileInfo(folder).exists() && !QFileInfo(folder).isSymLink()))
         return {};
-    QString why;
-    if (PrivateFolder(folder, &why))
+    const Result<void, QString> trusted = PrivateFolder(folder);
+    if (trusted)
         return folder;
     // Fleet lanes look up their ports from threads of their own.
     static QMutex mutex;
@@ -35,7 +35,7 @@ QString TrustedVirtualPortDir()
     if (!told.contains(folder)) {
         told << folder;
         qWarning("xiema: virtual radios in %s are ignored: %s; remove it (it is created again, closed to others)",
-                 qPrintable(folder), qPrintable(why));
+                 qPrintable(folder), qPrintable(trusted.why()));
     }
     return {};
 }
@@ -164,10 +164,11 @@ PortWatcher::DeviceEvents::~DeviceEvents() = default;
 
 void PortWatcher::DeviceEvents::looking()
 {
-    // The virtual radio folder may be made after the watcher starts.
+    // The virtual radio folder may be made after the watcher starts; whether it is private is
+    // checked where its ports are looked up.
     const QString virtualFolder = VirtualPortDir();
     if (!virtualFolder.isEmpty())
-        MakePrivateFolder(virtualFolder);
+        static_cast<void>(MakePrivateFolder(virtualFolder));
     for (const QString &folder : {QStringLiteral("/dev"), virtualFolder}) {
         if (!folder.isEmpty() && !state_->watcher.directories().contains(folder) && QFileInfo(folder).isDir())
             state_->watcher.addPath(folder);

@@ -10,13 +10,9 @@
 
 namespace xiema {
 
-bool PrivateFolder(const QString &path, QString *why)
+Result<void, QString> PrivateFolder(const QString &path)
 {
-    const auto refuse = [&](const QString &reason) {
-        if (why)
-            *why = reason;
-        return false;
-    };
+    const auto refuse = [](const QString &reason) { return Failure{reason}; };
     struct stat info {};
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return refuse(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
@@ -28,10 +24,10 @@ bool PrivateFolder(const QString &path, QString *why)
         return refuse(QStringLiteral("%1 is open to other users (mode %2)")
                           .arg(path)
                           .arg(info.st_mode & 0777, 3, 8, QChar(u'0')));
-    return true;
+    return {};
 }
 
-bool MakePrivateFolder(const QString &path, QString *why)
+Result<void, QString> MakePrivateFolder(const QString &path)
 {
     const QFileInfo folder(path);
     if (!folder.exists() && !folder.isSymLink()) {
@@ -39,7 +35,7 @@ bool MakePrivateFolder(const QString &path, QString *why)
         // Closed from the start: a folder that was open for a moment could already hold a link.
         ::mkdir(QFile::encodeName(path).constData(), 0700);
     }
-    return PrivateFolder(path, why);
+    return PrivateFolder(path);
 }
 
 bool OwnedByUser(const QString &path)

@@ -19,26 +19,33 @@ SerialLink::~SerialLink()
     ClosePort();
 }
 
-void SerialLink::OpenPort()
+PortOpened SerialLink::OpenPort()
 {
     if (port_->isOpen())
-        throw PortOpenError("port " + DeviceName.toStdString() + " is already open", PortCause::Busy);
+        return PortRefused(PortCause::Busy, "port " + DeviceName + " is already open");
     if (DeviceName.isEmpty())
-        throw PortOpenError("no port name", PortCause::Missing);
+        return PortRefused(PortCause::Missing, QStringLiteral("no port name"));
     // Checked before the device is touched: a port this program holds is named as such.
     const QString path = PortFile(DeviceName);
     bool heldByFleet = false;
     if (!ClaimPort(path, FleetLane, &heldByFleet))
-        throw PortOpenError("port " + DeviceName.toStdString() + " is in use by this program",
-                            heldByFleet ? PortCause::HeldByFleetWindow : PortCause::HeldHere);
+        return PortRefused(heldByFleet ? PortCause::HeldByFleetWindow : PortCause::HeldHere,
+                           "port " + DeviceName + " is in use by this program");
+    // The platform may still throw (a reader thread that cannot start): the claim goes back then too.
+    PortOpened opened;
     try {
-        port_->open(DeviceName);
+        opened = port_->open(DeviceName);
     } catch (...) {
         ReleasePort(path);
         throw;
     }
+    if (!opened) {
+        ReleasePort(path);
+        return opened;
+    }
     claimed_ = path;
     pending_.clear();
+    return {};
 }
 
 QString SerialLink::DevicePath() const

@@ -1,12 +1,13 @@
 #pragma once
 // The serial component: opens the port with the radio's line settings, sends frames, and hands
 // every received chunk (ended by 100 ms of silence or at 2048 bytes) as chunkReceived().
+#include "message/result.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <memory>
-#include <stdexcept>
 
 namespace xiema {
 
@@ -24,14 +25,19 @@ enum class PortCause {
     Other,
 };
 
-class PortOpenError : public std::runtime_error {
-public:
-    PortOpenError(const std::string &what, PortCause cause) : std::runtime_error(what), cause_(cause) {}
-    PortCause cause() const { return cause_; }
-
-private:
-    PortCause cause_;
+// Why a port was not opened: the cause, and the system's own words for a log.
+struct PortFailure {
+    PortCause cause = PortCause::Other;
+    QString detail;
 };
+
+// An opened port, or why it is not open.
+using PortOpened = Result<void, PortFailure>;
+
+inline Failure<PortFailure> PortRefused(PortCause cause, QString detail)
+{
+    return {PortFailure{cause, std::move(detail)}};
+}
 
 class SerialLink : public QObject {
     Q_OBJECT
@@ -48,8 +54,8 @@ public:
     static constexpr int MaxChunkBytes = 2048;
     static constexpr int BaudRate = 57600;
 
-    // Opens DeviceName; throws PortOpenError and leaves the port closed on any failure.
-    void OpenPort();
+    // Opens DeviceName; on any failure the port is left closed.
+    PortOpened OpenPort();
     // Queues the bytes for sending; false when the port is not open or there is nothing to send.
     bool SendBytes(const QByteArray &bytes);
     void ClosePort();

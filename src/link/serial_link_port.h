@@ -9,8 +9,8 @@ class SerialLink::Port {
 public:
     explicit Port(SerialLink &owner);
     ~Port();
-    // Opens `device` at 57600 8N1; throws PortOpenError and leaves the port closed on any failure.
-    void open(const QString &device);
+    // Opens `device` at 57600 8N1; on any failure the port is left closed.
+    PortOpened open(const QString &device);
     // Queues or sends the bytes; false when not all of them could be handed to the device.
     bool write(const QByteArray &bytes);
     void close();

@@ -73,30 +73,31 @@ SerialLink::Port::Port(SerialLink &owner) : state_(std::make_unique<State>())
 
 SerialLink::Port::~Port() = default;
 
-void SerialLink::Port::open(const QString &device)
+PortOpened SerialLink::Port::open(const QString &device)
 {
     QSerialPort &port = state_->port;
     port.setPortName(device);
     const QString path = PortFile(device);
     if (!port.open(QIODevice::ReadWrite)) {
-        const std::string reason = port.errorString().toStdString();
+        const QString reason = port.errorString();
         const PortCause cause = ClassifyOpenFailure(path, port.error());
         port.close();
-        throw PortOpenError("cannot open " + device.toStdString() + ": " + reason, cause);
+        return PortRefused(cause, "cannot open " + device + ": " + reason);
     }
     const bool lineSet = port.setBaudRate(BaudRate) && port.setDataBits(QSerialPort::Data8)
                          && port.setParity(QSerialPort::NoParity) && port.setStopBits(QSerialPort::OneStop)
                          && port.setFlowControl(QSerialPort::NoFlowControl);
     if (!lineSet) {
-        const std::string reason = port.errorString().toStdString();
+        const QString reason = port.errorString();
         port.close();
-        throw PortOpenError("cannot set the line of " + device.toStdString() + ": " + reason,
-                            ClassifyOpenFailure(path, QSerialPort::UnsupportedOperationError));
+        return PortRefused(ClassifyOpenFailure(path, QSerialPort::UnsupportedOperationError),
+                           "cannot set the line of " + device + ": " + reason);
     }
     // A pseudo-terminal has no modem lines; the port works without them.
     port.setDataTerminalReady(true);
     port.setRequestToSend(true);
     port.clear(QSerialPort::AllDirections);
+    return {};
 }
 
 bool SerialLink::Port::write(const QByteArray &bytes)

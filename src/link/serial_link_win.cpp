@@ -75,29 +75,30 @@ SerialLink::Port::~Port()
     close();
 }
 
-void SerialLink::Port::open(const QString &device)
+PortOpened SerialLink::Port::open(const QString &device)
 {
     const std::wstring name = device.toStdWString();
-    const std::string shown = device.toStdString();
     const HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_OVERLAPPED, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
-        throw PortOpenError("cannot open " + shown + ": " + Win32ErrorText(error), ClassifyOpenFailure(name, error));
+        return PortRefused(ClassifyOpenFailure(name, error),
+                           "cannot open " + device + ": " + QString::fromStdString(Win32ErrorText(error)));
     }
-    const auto refuse = [&](const std::string &what, PortCause cause) {
+    const auto refuse = [&](const char *what, PortCause cause) {
         const DWORD error = ::GetLastError();
         ::CloseHandle(handle);
-        throw PortOpenError(what + " " + shown + ": " + Win32ErrorText(error), cause);
+        return PortRefused(cause, QString::fromUtf8(what) + u' ' + device + ": "
+                                      + QString::fromStdString(Win32ErrorText(error)));
     };
     if (::GetFileType(handle) != FILE_TYPE_CHAR) {
         ::SetLastError(ERROR_INVALID_FUNCTION);
-        refuse("not a serial port:", PortCause::NotSerial);
+        return refuse("not a serial port:", PortCause::NotSerial);
     }
     DCB line{};
     line.DCBlength = sizeof line;
     if (!::GetCommState(handle, &line))
-        refuse("not a serial port:", PortCause::NotSerial);
+        return refuse("not a serial port:", PortCause::NotSerial);
     line.BaudRate = BaudRate;
     line.ByteSize = 8;
     line.Parity = NOPARITY;
@@ -116,27 +117,28 @@ void SerialLink::Port::open(const QString &device)
     line.fDtrControl = DTR_CONTROL_ENABLE;
     line.fRtsControl = RTS_CONTROL_ENABLE;
     if (!::SetCommState(handle, &line))
-        refuse("cannot set the line of", PortCause::NotSerial);
+        return refuse("cannot set the line of", PortCause::NotSerial);
     // Only the gap after a byte ends a read (wine also keeps to this one, not to the "return at
     // once" forms); the reader's wait for the first byte ends when the port is closed.
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = ReadGapMs;
     timeouts.WriteTotalTimeoutConstant = WriteTimeoutMs;
     if (!::SetCommTimeouts(handle, &timeouts))
-        refuse("cannot set the timeouts of", PortCause::NotSerial);
+        return refuse("cannot set the timeouts of", PortCause::NotSerial);
     ::PurgeComm(handle, PURGE_RXCLEAR | PURGE_TXCLEAR);
     DWORD errors = 0;
     ::ClearCommError(handle, &errors, nullptr);
 
     const HANDLE stop = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!stop)
-        refuse("cannot watch", PortCause::Other);
+        return refuse("cannot watch", PortCause::Other);
     state_->handle = handle;
     state_->stop = stop;
     state_->current = std::make_shared<bool>(true);
     state_->reader = std::thread([state = state_.get(), handle, stop, opening = state_->current] {
         state->read(handle, stop, opening);
     });
+    return {};
 }
 
 void SerialLink::Port::State::read(HANDLE device, HANDLE stopEvent, std::shared_ptr<bool> opening)

@@ -20,13 +20,13 @@ constexpr int ApnReadBackWaitMs = 600;
 
 std::optional<QByteArray> NameBytes(const QString &text, Message *problem)
 {
-    return FitText(text, {QStringLiteral("APN名称"), QStringLiteral("the APN name")}, mem::ApnName.longestText(),
+    return FitText(text, {{QStringLiteral("APN名称"), QStringLiteral("the APN name")}}, mem::ApnName.longestText(),
                    problem);
 }
 
 std::optional<QByteArray> PasswordBytes(const QString &text, Message *problem)
 {
-    return FitText(text, {QStringLiteral("APN密码"), QStringLiteral("the APN password"), true},
+    return FitText(text, {{QStringLiteral("APN密码"), QStringLiteral("the APN password")}, true},
                    mem::ApnPassword.longestText(), problem);
 }
 

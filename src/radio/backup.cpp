@@ -29,27 +29,18 @@ bool Texts(const QJsonObject &part, const QStringList &keys)
     return true;
 }
 
-// Why a file cannot be restored: for the windows, and in English for the command line (empty
-// when the Chinese text stands alone there too).
-struct BackupWhy {
-    QString text;
-    QString gloss;
-};
-
-std::optional<MainSettings> MainPart(const QJsonObject &m, BackupWhy *why)
+Result<MainSettings> MainPart(const QJsonObject &m)
 {
     const QJsonArray ip = m.value("ip").toArray();
     const QString phone = m.value("phone").toString();
     if (ip.size() != 4 || !Texts(m, {"account", "accountPassword", "dealerPassword"})
         || (phone != "on" && phone != "off")) {
-        *why = {QStringLiteral("主要设置不完整"), QStringLiteral("the main part is malformed")};
-        return std::nullopt;
+        return Fail(QStringLiteral("主要设置不完整"), QStringLiteral("the main part is malformed"));
     }
     MainSettings s;
     for (int k = 0; k < 4; ++k) {
         if (!ip[k].isString()) {
-            *why = {QStringLiteral("主要设置不完整"), QStringLiteral("the main part is malformed")};
-            return std::nullopt;
+            return Fail(QStringLiteral("主要设置不完整"), QStringLiteral("the main part is malformed"));
         }
         s.ip[k] = ip[k].toString();
     }
@@ -60,46 +51,41 @@ std::optional<MainSettings> MainPart(const QJsonObject &m, BackupWhy *why)
     // The radio is left with this password: one the window's field cannot take would lock the
     // radio out of the window.
     if (!s.dealerPassword.isEmpty() && !Typable(rules::DealerPassword, s.dealerPassword)) {
-        *why = {QStringLiteral("备份中的经销商密码只能是1到6位字母或数字"),
-                QStringLiteral("the backup's dealer password must be 1 to 6 letters or digits: the window could not "
-                               "type any other to unlock the radio")};
-        return std::nullopt;
+        return Fail(
+            QStringLiteral("备份中的经销商密码只能是1到6位字母或数字"),
+            QStringLiteral("the backup's dealer password must be 1 to 6 letters or digits: the window could not "
+                           "type any other to unlock the radio"));
     }
     const Message problem = ValidateMainSettings(s);
     if (!problem.isEmpty()) {
-        *why = {problem.zh, problem.en};
-        return std::nullopt;
+        return Fail(problem);
     }
     return s;
 }
 
-std::optional<ApnSettings> ApnPart(const QJsonObject &a, BackupWhy *why)
+Result<ApnSettings> ApnPart(const QJsonObject &a)
 {
     if (!Texts(a, {"name", "password"})) {
-        *why = {QStringLiteral("APN设置不完整"), QStringLiteral("the APN part is malformed")};
-        return std::nullopt;
+        return Fail(QStringLiteral("APN设置不完整"), QStringLiteral("the APN part is malformed"));
     }
     ApnSettings s{a.value("name").toString(), a.value("password").toString()};
     const Message problem = ValidateApnSettings(s);
     if (!problem.isEmpty()) {
-        *why = {problem.zh, problem.en};
-        return std::nullopt;
+        return Fail(problem);
     }
     return s;
 }
 
-std::optional<GpsSettings> GpsPart(const QJsonObject &g, BackupWhy *why)
+Result<GpsSettings> GpsPart(const QJsonObject &g)
 {
     if (!Texts(g, {"address", "port", "phone", "id"})) {
-        *why = {QStringLiteral("GPS设置不完整"), QStringLiteral("the GPS part is malformed")};
-        return std::nullopt;
+        return Fail(QStringLiteral("GPS设置不完整"), QStringLiteral("the GPS part is malformed"));
     }
     GpsSettings s{g.value("address").toString(), g.value("port").toString(), g.value("phone").toString(),
                   g.value("id").toString()};
     const Message problem = ValidateGpsSettings(s);
     if (!problem.isEmpty()) {
-        *why = {problem.zh, problem.en};
-        return std::nullopt;
+        return Fail(problem);
     }
     return s;
 }
@@ -167,31 +153,19 @@ QJsonObject BackupJson(const RadioBackup &b)
     return json;
 }
 
-bool SaveBackup(const QString &path, const RadioBackup &backup, QString *error)
+Result<void, QString> SaveBackup(const QString &path, const RadioBackup &backup)
 {
     QFile file(path);
     // The mode is set before a byte is written: the passwords are never readable by others.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || !RestrictToOwner(file)
-        || file.write(QJsonDocument(BackupJson(backup)).toJson()) < 0 || !file.flush()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !RestrictToOwner(file)
+        || file.write(QJsonDocument(BackupJson(backup)).toJson()) < 0 || !file.flush())
+        return Failure{file.errorString()};
+    return {};
 }
 
-std::optional<RadioBackup> LoadBackup(const QString &path, QString *error, BackupFileProblem *problem, QString *gloss)
+Result<RadioBackup, BackupFileFailure> LoadBackup(const QString &path)
 {
-    const auto fail = [&](BackupFileProblem kind, const BackupWhy &why) -> std::optional<RadioBackup> {
-        if (error)
-            *error = why.text;
-        if (gloss)
-            *gloss = why.gloss;
-        if (problem)
-            *problem = kind;
-        return std::nullopt;
-    };
+    const auto fail = [](BackupFileProblem kind, const Message &why) { return Failure{BackupFileFailure{kind, why}}; };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(BackupFileProblem::Unreadable,
@@ -206,29 +180,29 @@ std::optional<RadioBackup> LoadBackup(const QString &path, QString *error, Backu
         return fail(BackupFileProblem::Malformed,
                     {QStringLiteral("不是写码的备份文件"), QStringLiteral("not a xiema backup")});
     RadioBackup backup;
-    BackupWhy why;
     // Every part present is restored or the file is refused: none is left out without a word.
     if (json.contains("main")) {
-        backup.main = MainPart(json.value("main").toObject(), &why);
-        if (!backup.main)
-            return fail(BackupFileProblem::Malformed, why);
+        const Result<MainSettings> main = MainPart(json.value("main").toObject());
+        if (!main)
+            return fail(BackupFileProblem::Malformed, main.why());
+        backup.main = *main;
     }
     if (json.contains("apn")) {
-        backup.apn = ApnPart(json.value("apn").toObject(), &why);
-        if (!backup.apn)
-            return fail(BackupFileProblem::Malformed, why);
+        const Result<ApnSettings> apn = ApnPart(json.value("apn").toObject());
+        if (!apn)
+            return fail(BackupFileProblem::Malformed, apn.why());
+        backup.apn = *apn;
     }
     if (json.contains("gps")) {
-        backup.gps = GpsPart(json.value("gps").toObject(), &why);
-        if (!backup.gps)
-            return fail(BackupFileProblem::Malformed, why);
+        const Result<GpsSettings> gps = GpsPart(json.value("gps").toObject());
+        if (!gps)
+            return fail(BackupFileProblem::Malformed, gps.why());
+        backup.gps = *gps;
     }
     if (!backup.main && !backup.apn && !backup.gps)
         return fail(BackupFileProblem::Malformed,
                     {QStringLiteral("备份中没有任何设置 (是从空白对讲机备份的吗?)"),
                      QStringLiteral("the backup holds no settings: taken from an erased radio?")});
-    if (problem)
-        *problem = BackupFileProblem::None;
     return backup;
 }
 

@@ -3,6 +3,8 @@
 // The file holds the radio's passwords, so it is readable by its owner only.
 #include "radio/plain_views.h"
 
+#include "message/result.h"
+
 #include <QJsonObject>
 #include <optional>
 
@@ -25,15 +27,18 @@ OperationRunner RunOn(RadioLink &link);
 TransactionResult ReadBackup(const Session &session, const OperationUi &ui, const OperationRunner &run, RadioBackup &backup);
 
 QJsonObject BackupJson(const RadioBackup &backup);
-// False with the reason when the file cannot be written (it is created with mode 0600).
-bool SaveBackup(const QString &path, const RadioBackup &backup, QString *error);
+// Fails with the system's reason when the file cannot be written (it is created with mode 0600).
+Result<void, QString> SaveBackup(const QString &path, const RadioBackup &backup);
 
 enum class BackupFileProblem { None, Unreadable, Malformed };
-// The backup in the file; a file that is not a backup, holds a malformed part or no settings at
-// all gives nothing and the reason: `error` in Chinese, as the windows tell it, and `gloss` in
-// English for the command line (empty when the reason has none).
-std::optional<RadioBackup> LoadBackup(const QString &path, QString *error, BackupFileProblem *problem = nullptr,
-                                      QString *gloss = nullptr);
+// Why a file cannot be restored; for a file that cannot be read, the English is the system's reason.
+struct BackupFileFailure {
+    BackupFileProblem kind = BackupFileProblem::None;
+    Message why;
+};
+// The backup in the file; a file that cannot be read, is not a backup, holds a malformed part or
+// no settings at all fails.
+Result<RadioBackup, BackupFileFailure> LoadBackup(const QString &path);
 
 struct RestorePart {
     QString name; // "main", "apn" or "gps"

@@ -17,7 +17,7 @@ constexpr int NewPasswordMaxBytes = 6;
 
 std::optional<QByteArray> NewPasswordBytes(const QString &text, Message *problem)
 {
-    return FitText(text, {QStringLiteral("新密码"), QStringLiteral("the new password"), true}, NewPasswordMaxBytes,
+    return FitText(text, {{QStringLiteral("新密码"), QStringLiteral("the new password")}, true}, NewPasswordMaxBytes,
                    problem);
 }
 

@@ -23,12 +23,13 @@ QString FirstNonGbk(const QString &text)
 
 Message NotGbk(const QString &text, const FieldName &field)
 {
-    const QString zh = QStringLiteral("%1含有无法写入对讲机的字符(只能使用GBK字符)!").arg(field.zh);
+    const QString zh = QStringLiteral("%1含有无法写入对讲机的字符(只能使用GBK字符)!").arg(field.name.zh);
     const QString character = field.secret ? QString() : FirstNonGbk(text);
     if (character.isEmpty())
-        return {zh, QStringLiteral("%1 holds a character the radio cannot take (only GBK characters)").arg(field.en)};
+        return {zh,
+                QStringLiteral("%1 holds a character the radio cannot take (only GBK characters)").arg(field.name.en)};
     return {zh, QStringLiteral("%1 holds \"%2\" (U+%3), which the radio cannot take (only GBK characters)")
-                    .arg(field.en, character)
+                    .arg(field.name.en, character)
                     .arg(character.toUcs4().value(0), 4, 16, QChar(u'0'))};
 }
 
@@ -45,11 +46,12 @@ Message HasControl(const QString &text, const FieldName &field)
     const auto at = std::find_if(text.begin(), text.end(), IsControl);
     if (at == text.end())
         return {};
-    const QString zh = QStringLiteral("%1不能含有控制字符 (如换行、制表符)!").arg(field.zh);
+    const QString zh = QStringLiteral("%1不能含有控制字符 (如换行、制表符)!").arg(field.name.zh);
     if (field.secret)
-        return {zh, QStringLiteral("%1 holds a control character (a line break, a tab...), which no radio field takes").arg(field.en)};
+        return {zh, QStringLiteral("%1 holds a control character (a line break, a tab...), which no radio field takes")
+                        .arg(field.name.en)};
     return {zh, QStringLiteral("%1 holds the control character U+%2, which no radio field takes")
-                    .arg(field.en)
+                    .arg(field.name.en)
                     .arg(int(at->unicode()), 4, 16, QChar(u'0'))};
 }
 
@@ -63,8 +65,10 @@ std::optional<QByteArray> FitText(const QString &text, const FieldName &field, i
     if (why.isEmpty() && !bytes)
         why = NotGbk(text, field);
     else if (why.isEmpty() && bytes->size() > maxBytes)
-        why = {QStringLiteral("%1不能超过%2个字节(一个汉字占两个字节)!").arg(field.zh).arg(maxBytes),
-               QStringLiteral("%1 is longer than %2 bytes (a Chinese character takes two)").arg(field.en).arg(maxBytes)};
+        why = {QStringLiteral("%1不能超过%2个字节(一个汉字占两个字节)!").arg(field.name.zh).arg(maxBytes),
+               QStringLiteral("%1 is longer than %2 bytes (a Chinese character takes two)")
+                   .arg(field.name.en)
+                   .arg(maxBytes)};
     if (problem)
         *problem = why;
     if (!why.isEmpty())
@@ -91,15 +95,15 @@ Message CheckDigits(const QString &text, const FieldName &field, int minDigits, 
     if (digits)
         return {};
     if (minDigits == maxDigits)
-        return {QStringLiteral("%1应为%2位数字!").arg(field.zh).arg(maxDigits),
-                QStringLiteral("%1 must be %2 digits").arg(field.en).arg(maxDigits)};
-    return {QStringLiteral("%1应为%2到%3位数字!").arg(field.zh).arg(minDigits).arg(maxDigits),
-            QStringLiteral("%1 must be %2 to %3 digits").arg(field.en).arg(minDigits).arg(maxDigits)};
+        return {QStringLiteral("%1应为%2位数字!").arg(field.name.zh).arg(maxDigits),
+                QStringLiteral("%1 must be %2 digits").arg(field.name.en).arg(maxDigits)};
+    return {QStringLiteral("%1应为%2到%3位数字!").arg(field.name.zh).arg(minDigits).arg(maxDigits),
+            QStringLiteral("%1 must be %2 to %3 digits").arg(field.name.en).arg(minDigits).arg(maxDigits)};
 }
 
 Message CheckLoginPassword(const QString &text)
 {
-    return FitProblem(text, {QStringLiteral("经销商密码"), QStringLiteral("the dealer password"), true}, 255 - 8);
+    return FitProblem(text, {{QStringLiteral("经销商密码"), QStringLiteral("the dealer password")}, true}, 255 - 8);
 }
 
 Message CheckOctet(const QString &text, int part)

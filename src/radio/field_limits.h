@@ -11,8 +11,7 @@ namespace xiema {
 
 // A field as its messages name it. A secret field's English never names what it holds.
 struct FieldName {
-    QString zh;
-    QString en;
+    Message name;
     bool secret = false;
 };
 

@@ -21,11 +21,11 @@ constexpr int GpsWriteWaitMs = 300;
 constexpr int GpsReadBackWaitMs = 300;
 constexpr int PortDigits = 5;
 
-const FieldName ServerName{QStringLiteral("GPS服务器地址和端口"), QStringLiteral("the GPS server address and port")};
-const FieldName AddressName{QStringLiteral("服务器地址"), QStringLiteral("the server address")};
-const FieldName PortName{QStringLiteral("服务器端口"), QStringLiteral("the server port")};
-const FieldName PhoneName{QStringLiteral("终端手机号"), QStringLiteral("the terminal phone (终端手机号)")};
-const FieldName IdName{QStringLiteral("终端ID"), QStringLiteral("the terminal ID (终端ID)")};
+const FieldName ServerName{{QStringLiteral("GPS服务器地址和端口"), QStringLiteral("the GPS server address and port")}};
+const FieldName AddressName{{QStringLiteral("服务器地址"), QStringLiteral("the server address")}};
+const FieldName PortName{{QStringLiteral("服务器端口"), QStringLiteral("the server port")}};
+const FieldName PhoneName{{QStringLiteral("终端手机号"), QStringLiteral("the terminal phone (终端手机号)")}};
+const FieldName IdName{{QStringLiteral("终端ID"), QStringLiteral("the terminal ID (终端ID)")}};
 
 std::optional<QByteArray> Decode(const QString &reply, mem::Field field)
 {
@@ -142,13 +142,13 @@ Message ValidateGpsTerminal(const QString &phone, const QString &id)
 Message ValidateGpsSettings(const GpsSettings &f)
 {
     if (AddressSplitsOnReadBack(f.address))
-        return {QStringLiteral("%1不能含有逗号、空格或双引号!").arg(AddressName.zh),
-                QStringLiteral("%1 must hold no comma, blank or double quote").arg(AddressName.en)};
+        return {QStringLiteral("%1不能含有逗号、空格或双引号!").arg(AddressName.name.zh),
+                QStringLiteral("%1 must hold no comma, blank or double quote").arg(AddressName.name.en)};
     Message problem = CheckDigits(f.port, PortName, 1, PortDigits);
     const int port = problem.isEmpty() ? f.port.toInt() : 0;
     if (problem.isEmpty() && (port < 1 || port > 65535))
-        problem = {QStringLiteral("%1应在1~65535之间!").arg(PortName.zh),
-                   QStringLiteral("%1 must be from 1 to 65535").arg(PortName.en)};
+        problem = {QStringLiteral("%1应在1~65535之间!").arg(PortName.name.zh),
+                   QStringLiteral("%1 must be from 1 to 65535").arg(PortName.name.en)};
     if (problem.isEmpty())
         problem = CheckDigits(f.phone, PhoneName, 1, mem::PhoneDigits);
     // ServerBytes' and IdBytes' checks, without building the bytes: a fleet checks every row.

@@ -22,10 +22,10 @@ constexpr int MainReadWaitMs = 600;
 // The dealer password fields of the window take 6 characters.
 constexpr int DealerFieldMaxBytes = 6;
 
-const FieldName IpName{QStringLiteral("IP地址"), QStringLiteral("the IP address")};
-const FieldName AccountName{QStringLiteral("账号"), QStringLiteral("the account (账号)")};
-const FieldName PasswordName{QStringLiteral("密码"), QStringLiteral("the password (密码)"), true};
-const FieldName NewDealerName{QStringLiteral("经销商新密码"), QStringLiteral("the new dealer password"), true};
+const FieldName IpName{{QStringLiteral("IP地址"), QStringLiteral("the IP address")}};
+const FieldName AccountName{{QStringLiteral("账号"), QStringLiteral("the account (账号)")}};
+const FieldName PasswordName{{QStringLiteral("密码"), QStringLiteral("the password (密码)")}, true};
+const FieldName NewDealerName{{QStringLiteral("经销商新密码"), QStringLiteral("the new dealer password")}, true};
 
 std::optional<QByteArray> Decode(const QString &reply, mem::Field field, int longest)
 {
@@ -159,6 +159,50 @@ Operation MainSettingsOperation(MainSettingsView &view, const OperationUi &ui)
     return op;
 }
 
+// The fields a write of the main settings requires.
+std::vector<FieldText> MainWriteInputs(MainSettingsView &view)
+{
+    return {
+        [&view] { return view.Port(); },
+        [&view] { return view.Fields().dealerPassword; },
+        [&view] { return view.Fields().ip[0]; },
+        [&view] { return view.Fields().ip[1]; },
+        [&view] { return view.Fields().ip[2]; },
+        [&view] { return view.Fields().ip[3]; },
+        [&view] { return view.Fields().account; },
+        [&view] { return view.Fields().password; },
+        // The new dealer password is required only while its check box is set.
+        [&view] {
+            const MainSettings f = view.Fields();
+            return f.setNewDealerPassword ? f.newDealerPassword : QStringLiteral("-");
+        },
+    };
+}
+
+// Which dealer password the radio is believed to keep, through the attempts of one write.
+struct DealerPasswordBelief {
+    bool sent = false;  // the new one was sent at least once
+    bool isNew = false; // the radio is believed to keep the new one
+};
+
+// Sends the new dealer password after the main block; false when it cannot be sent. What the
+// radio answered turns the belief.
+bool SendNewDealerPassword(Attempt &a, const MainSettings &f, DealerPasswordBelief &belief,
+                           const std::function<void(bool isNew)> &believe)
+{
+    const auto password = NewDealerPasswordData(f, nullptr);
+    if (!password)
+        return false;
+    const int chunksBefore = a.chunksReceived();
+    a.send(WriteFrame(mem::DealerPassword.address, std::uint8_t(password->size() + 1), CountedText(*password)));
+    a.waitForAcknowledgement(MainWriteWaitMs);
+    belief.sent = true;
+    // A refusal (another byte than 06h) keeps the old; an answer lost may hide either.
+    const bool answered = a.chunksReceived() > chunksBefore;
+    believe(!answered || a.acknowledged());
+    return true;
+}
+
 } // namespace
 
 std::optional<PartWrite> MainPartWrite(const MainSettings &fields)
@@ -177,32 +221,14 @@ Operation MainWriteOperation(MainSettingsView &view, const OperationUi &ui)
 {
     Operation op = MainSettingsOperation(view, ui);
     op.disableBeforeChecks = true;
-    op.inputChecks = {
-        [&view] { return view.Port(); },
-        [&view] { return view.Fields().dealerPassword; },
-        [&view] { return view.Fields().ip[0]; },
-        [&view] { return view.Fields().ip[1]; },
-        [&view] { return view.Fields().ip[2]; },
-        [&view] { return view.Fields().ip[3]; },
-        [&view] { return view.Fields().account; },
-        [&view] { return view.Fields().password; },
-        // The new dealer password is required only while its check box is set.
-        [&view] {
-            const MainSettings f = view.Fields();
-            return f.setNewDealerPassword ? f.newDealerPassword : QStringLiteral("-");
-        },
-    };
+    op.inputChecks = MainWriteInputs(view);
     op.inputCheckMessage = said::FillAllFields;
     op.validate = [&view] { return ValidateMainSettings(view.Fields()); };
     // Once the radio has taken a new dealer password it answers only to that one: the remaining
     // attempts log in with the password it is believed to keep. An acknowledgement or a silence
     // after the frame makes it the new one; a read-back says for sure; a refused login after the
     // frame was sent turns the belief to the other one.
-    struct Belief {
-        bool sent = false;
-        bool isNew = false;
-    };
-    auto newPasswordStored = std::make_shared<Belief>();
+    auto newPasswordStored = std::make_shared<DealerPasswordBelief>();
     const auto believe = [&view, newPasswordStored](bool isNew) {
         if (isNew != newPasswordStored->isNew)
             view.NewDealerPasswordHeld(isNew);
@@ -232,19 +258,8 @@ Operation MainWriteOperation(MainSettingsView &view, const OperationUi &ui)
         a.send(WriteFrame(mem::MainBlock.address, mem::MainWriteCount, *block));
         a.waitForAcknowledgement(MainWriteWaitMs);
         if (const MainSettings f = view.Fields(); f.setNewDealerPassword) {
-            const auto password = NewDealerPasswordData(f, nullptr);
-            if (!password)
+            if (!SendNewDealerPassword(a, f, *newPasswordStored, believe))
                 return giveUp();
-            const int chunksBefore = a.chunksReceived();
-            a.send(WriteFrame(mem::DealerPassword.address, std::uint8_t(password->size() + 1), CountedText(*password)));
-            a.waitForAcknowledgement(MainWriteWaitMs);
-            newPasswordStored->sent = true;
-            // A refusal (another byte than 06h) keeps the old; an answer lost may hide either.
-            const bool answered = a.chunksReceived() > chunksBefore;
-            if (!answered || a.acknowledged())
-                believe(true);
-            else
-                believe(false);
         }
         if (!a.acknowledged())
             return giveUp();

@@ -1,17 +1,8 @@
 #pragma once
-// The operator's messages, word for word as the radio dealers know them, and each one made with
-// its English where it is made: the windows show the Chinese, the command line prints both.
+// The operator's messages, word for word as the radio dealers know them, each one with its English.
+#include "message/message.h"
+
 #include <QString>
-
-namespace xiema {
-
-struct Message {
-    QString zh; // as the dealers know it: what the windows show and the reports and records keep
-    QString en; // the same said for the command line
-    bool isEmpty() const { return zh.isEmpty(); }
-};
-
-} // namespace xiema
 
 namespace xiema::msg {
 

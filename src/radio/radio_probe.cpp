@@ -24,12 +24,9 @@ ProbeAnswer LogIn(RadioLink &link, const QString &port, const QString &dealerPas
         return ProbeAnswer::NoPort;
     ApplyPortName(link.Serial(), port);
     link.ClearReply();
-    try {
-        link.Serial().OpenPort();
-    } catch (const PortOpenError &) {
-        // Held by another program, or gone between the look and the open: no radio to program now.
+    // Held by another program, or gone between the look and the open: no radio to program now.
+    if (!link.Serial().OpenPort())
         return ProbeAnswer::NoPort;
-    }
     Delay(ProbeSettleMs);
     link.ClearReply();
     link.Serial().SendBytes(LoginFrame(*password));

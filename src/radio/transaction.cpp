@@ -12,6 +12,9 @@ namespace xiema {
 
 namespace {
 
+// Tells the operator a message of a kind.
+using Tell = std::function<void(const Message &, MessageKind)>;
+
 void Call(const std::function<void()> &f)
 {
     if (f)
@@ -26,8 +29,7 @@ void SetButton(const Operation &op, bool enabled)
 
 // A fault of this program is no port problem: the operator is told so, and the port this run
 // opened does not stay open, or every later run would find it busy.
-Outcome InternalError(RadioLink &link, const QString &what,
-                      const std::function<void(const Message &, MessageKind)> &tell)
+Outcome InternalError(RadioLink &link, const QString &what, const Tell &tell)
 {
     if (link.Serial().IsOpen())
         link.Serial().ClosePort();
@@ -35,6 +37,72 @@ Outcome InternalError(RadioLink &link, const QString &what,
     tell(what.isEmpty() ? said::InternalError : Message{said::InternalError.zh + u'\n' + what, said::InternalError.en},
          MessageKind::Internal);
     return Outcome::InternalError;
+}
+
+// The operation's attempts, each opening the port and logging in, until one ends it; what they
+// ended with. A failure told on the way sets what it means in `failureMeaning`.
+Outcome MakeAttempts(RadioLink &link, const Operation &op, TransactionResult &result, Outcome &failureMeaning,
+                     const Tell &report, const Tell &tell)
+{
+    Outcome outcome = Outcome::Failed;
+    for (int n = 1; n <= op.attempts; ++n) {
+        // An attempt on the reply waits that fails is made again on the fixed waits, which the
+        // operator hears about only if they fail too: it is never the last.
+        const bool onReplyWaits = link.RepliesEndWaits();
+        const bool last = n == op.attempts && !onReplyWaits;
+        const auto again = [&] {
+            if (!onReplyWaits)
+                return;
+            link.FallBackToFixedWaits();
+            --n;
+        };
+        try {
+            Call(op.attemptStart);
+            if (const PortOpened opened = link.Serial().OpenPort(); !opened) {
+                result.cause = opened.why().cause;
+                report(PortMessage(opened.why().cause, op.port ? op.port() : QString()), MessageKind::Port);
+                outcome = Outcome::PortUnavailable;
+                break;
+            }
+            Delay(op.waitAfterOpenMs);
+            // The login password was checked for GBK before the first attempt, but the field
+            // stays editable during the waits: never send a "?" in its place.
+            const auto password = ToGbk(op.loginPassword ? op.loginPassword() : QString());
+            if (password && link.Serial().SendBytes(LoginFrame(*password)))
+                result.framesSent = true;
+            link.WaitForAcknowledgement(op.waitAfterLoginMs);
+            if (!link.Acknowledged()) {
+                link.Serial().ClosePort();
+                outcome = Outcome::LoginRefused;
+                if (last) {
+                    failureMeaning = Outcome::LoginRefused;
+                    report(said::LoginRefused, MessageKind::Failure);
+                    failureMeaning = Outcome::Failed;
+                    Call(op.refusalExtra);
+                }
+                Call(op.loginRefused);
+                again();
+                continue;
+            }
+            result.loggedIn = true;
+            Attempt attempt{link, report, last};
+            if (op.body(attempt)) {
+                outcome = Outcome::Success;
+                break;
+            }
+            outcome = Outcome::Failed;
+            if (attempt.noMoreAttempts)
+                break;
+            again();
+        } catch (const std::exception &error) {
+            outcome = InternalError(link, QString::fromLocal8Bit(error.what()), tell);
+            break;
+        } catch (...) {
+            outcome = InternalError(link, QString(), tell);
+            break;
+        }
+    }
+    return outcome;
 }
 
 } // namespace
@@ -70,15 +138,24 @@ TransactionResult RunTransaction(RadioLink &link, const Operation &op)
         now.outcome = outcome;
         op.outcomeReached(now);
     };
-    const std::function<void(const Message &, MessageKind)> tell = [&](const Message &message, MessageKind kind) {
+    const Tell tell = [&](const Message &message, MessageKind kind) {
         const QString &text = message.zh;
         result.messages.append({text, kind, message.en});
         switch (kind) {
-        case MessageKind::Input: break;
-        case MessageKind::Success: reach(Outcome::Success); break;
-        case MessageKind::Failure: reach(failureMeaning); break;
-        case MessageKind::Port: reach(Outcome::PortUnavailable); break;
-        case MessageKind::Internal: reach(Outcome::InternalError); break;
+        case MessageKind::Input:
+            break;
+        case MessageKind::Success:
+            reach(Outcome::Success);
+            break;
+        case MessageKind::Failure:
+            reach(failureMeaning);
+            break;
+        case MessageKind::Port:
+            reach(Outcome::PortUnavailable);
+            break;
+        case MessageKind::Internal:
+            reach(Outcome::InternalError);
+            break;
         }
         if (!op.show)
             return;
@@ -114,7 +191,7 @@ TransactionResult RunTransaction(RadioLink &link, const Operation &op)
     // A device that vanished is what the operator must hear about, once, whatever failed after it;
     // a retry that got through after the device came back is a success to tell as such.
     bool lossReported = false;
-    const std::function<void(const Message &, MessageKind)> report = [&](const Message &message, MessageKind kind) {
+    const Tell report = [&](const Message &message, MessageKind kind) {
         if (!link.DeviceLost() || kind == MessageKind::Success) {
             tell(message, kind);
             return;
@@ -129,64 +206,7 @@ TransactionResult RunTransaction(RadioLink &link, const Operation &op)
 
     if (!op.sameRadio)
         link.NextRadio();
-    Outcome outcome = Outcome::Failed;
-    for (int n = 1; n <= op.attempts; ++n) {
-        // An attempt on the reply waits that fails is made again on the fixed waits, which the
-        // operator hears about only if they fail too: it is never the last.
-        const bool onReplyWaits = link.RepliesEndWaits();
-        const bool last = n == op.attempts && !onReplyWaits;
-        const auto again = [&] {
-            if (!onReplyWaits)
-                return;
-            link.FallBackToFixedWaits();
-            --n;
-        };
-        try {
-            Call(op.attemptStart);
-            link.Serial().OpenPort();
-            Delay(op.waitAfterOpenMs);
-            // The login password was checked for GBK before the first attempt, but the field
-            // stays editable during the waits: never send a "?" in its place.
-            const auto password = ToGbk(op.loginPassword ? op.loginPassword() : QString());
-            if (password && link.Serial().SendBytes(LoginFrame(*password)))
-                result.framesSent = true;
-            link.WaitForAcknowledgement(op.waitAfterLoginMs);
-            if (!link.Acknowledged()) {
-                link.Serial().ClosePort();
-                outcome = Outcome::LoginRefused;
-                if (last) {
-                    failureMeaning = Outcome::LoginRefused;
-                    report(said::LoginRefused, MessageKind::Failure);
-                    failureMeaning = Outcome::Failed;
-                    Call(op.refusalExtra);
-                }
-                Call(op.loginRefused);
-                again();
-                continue;
-            }
-            result.loggedIn = true;
-            Attempt attempt{link, report, last};
-            if (op.body(attempt)) {
-                outcome = Outcome::Success;
-                break;
-            }
-            outcome = Outcome::Failed;
-            if (attempt.noMoreAttempts)
-                break;
-            again();
-        } catch (const PortOpenError &error) {
-            result.cause = error.cause();
-            report(PortMessage(error.cause(), op.port ? op.port() : QString()), MessageKind::Port);
-            outcome = Outcome::PortUnavailable;
-            break;
-        } catch (const std::exception &error) {
-            outcome = InternalError(link, QString::fromLocal8Bit(error.what()), tell);
-            break;
-        } catch (...) {
-            outcome = InternalError(link, QString(), tell);
-            break;
-        }
-    }
+    const Outcome outcome = MakeAttempts(link, op, result, failureMeaning, report, tell);
     return finish(outcome);
 }
 

@@ -111,8 +111,10 @@ public:
         if (stopped_)
             return table_;
         if (state_ == State::InQuotes)
-            table_.problems.append({quoteLine_, quoteColumn_, QStringLiteral("这里开始的引号没有结束"),
-                                    QStringLiteral("the quote opened here is never closed")});
+            table_.problems.append(
+                {quoteLine_,
+                 quoteColumn_,
+                 {QStringLiteral("这里开始的引号没有结束"), QStringLiteral("the quote opened here is never closed")}});
         if (cell_.line != 0 || !record_.cells.isEmpty())
             FinishRecord();
         if (!records_.isEmpty()) {
@@ -168,13 +170,15 @@ private:
     void CheckLength()
     {
         if (bounded_ && cell_.text.size() > MaxCellText)
-            Stop(cell_.line, cell_.column, QStringLiteral("单元格超过 %1 个字符 (表格软件单元格的上限)").arg(MaxCellText),
-                 QStringLiteral("a cell longer than %1 characters, more than a spreadsheet's cell holds").arg(MaxCellText));
+            Stop(cell_.line, cell_.column,
+                 {QStringLiteral("单元格超过 %1 个字符 (表格软件单元格的上限)").arg(MaxCellText),
+                  QStringLiteral("a cell longer than %1 characters, more than a spreadsheet's cell holds")
+                      .arg(MaxCellText)});
     }
 
-    void Stop(int line, int column, const QString &zh, const QString &en)
+    void Stop(int line, int column, const Message &why)
     {
-        table_.problems.append({line, column, zh, en});
+        table_.problems.append({line, column, why});
         stopped_ = true;
     }
 
@@ -214,10 +218,11 @@ private:
             if (ch == separator_) {
                 FinishCell();
             } else if (!IsBlank(ch) && !strayReported_) {
-                table_.problems.append({line_, column_,
-                                        QStringLiteral("结束引号后还有文字: 引号内的引号应写成两个 \"\""),
-                                        QStringLiteral("text after a closing quote; write a quote inside a "
-                                                       "quoted cell as two quotes \"\"")});
+                table_.problems.append({line_,
+                                        column_,
+                                        {QStringLiteral("结束引号后还有文字: 引号内的引号应写成两个 \"\""),
+                                         QStringLiteral("text after a closing quote; write a quote inside a "
+                                                        "quoted cell as two quotes \"\"")}});
                 strayReported_ = true;
             }
             break;
@@ -256,8 +261,10 @@ private:
         anyFilled_ = anyFilled_ || !std::all_of(cell_.text.begin(), cell_.text.end(), IsBlank);
         cell_.index = cells_++;
         if (bounded_ && cells_ > MaxSheetColumns)
-            Stop(record_.line, 0, QStringLiteral("这一行超过 %1 格, 比表格的列还多").arg(MaxSheetColumns),
-                 QStringLiteral("this line has more than %1 cells, more than a sheet has columns").arg(MaxSheetColumns));
+            Stop(record_.line, 0,
+                 {QStringLiteral("这一行超过 %1 格, 比表格的列还多").arg(MaxSheetColumns),
+                  QStringLiteral("this line has more than %1 cells, more than a sheet has columns")
+                      .arg(MaxSheetColumns)});
         else if (record_.chosen)
             keeper_.Offer(record_, std::move(cell_), AllSpace(cell_.text));
         else
@@ -282,8 +289,9 @@ private:
                 keeper_.Header(record_);
             }
             if (bounded_ && ++kept_ > MaxSheetRows + 1) {
-                Stop(record_.line, 0, QStringLiteral("表格超过 %1 行").arg(MaxSheetRows),
-                     QStringLiteral("the sheet has more than %1 rows").arg(MaxSheetRows));
+                Stop(record_.line, 0,
+                     {QStringLiteral("表格超过 %1 行").arg(MaxSheetRows),
+                      QStringLiteral("the sheet has more than %1 rows").arg(MaxSheetRows)});
                 return;
             }
             if (sink_)
@@ -370,15 +378,21 @@ SheetTable ParseCsv(QByteArray bytes, const SheetRowSink *sink, bool asShown, co
         if (!decoder.hasError())
             return parser.Finish();
         SheetTable table;
-        table.problems.append({1, 0, QStringLiteral("文件是损坏的 UTF-16 文字: 请在表格软件中另存为 CSV UTF-8"),
-                               QStringLiteral("the file is broken UTF-16 text; save it again from the spreadsheet as CSV UTF-8")});
+        table.problems.append(
+            {1,
+             0,
+             {QStringLiteral("文件是损坏的 UTF-16 文字: 请在表格软件中另存为 CSV UTF-8"),
+              QStringLiteral("the file is broken UTF-16 text; save it again from the spreadsheet as CSV UTF-8")}});
         return table;
     }
     if (LooksLikeUnmarkedUtf16(data)) {
         SheetTable table;
-        table.problems.append({1, 0, QStringLiteral("文件是没有字节顺序标记 (BOM) 的 UTF-16 文字: 请在表格软件中另存为 CSV UTF-8"),
-                               QStringLiteral("the file is UTF-16 text without its byte order mark; save it again from the "
-                                              "spreadsheet as CSV UTF-8")});
+        table.problems.append(
+            {1,
+             0,
+             {QStringLiteral("文件是没有字节顺序标记 (BOM) 的 UTF-16 文字: 请在表格软件中另存为 CSV UTF-8"),
+              QStringLiteral("the file is UTF-16 text without its byte order mark; save it again from the "
+                             "spreadsheet as CSV UTF-8")}});
         return table;
     }
     const bool bom = data.startsWith("\xEF\xBB\xBF");
@@ -387,7 +401,7 @@ SheetTable ParseCsv(QByteArray bytes, const SheetRowSink *sink, bool asShown, co
     const bool utf8 = IsUtf8(data);
     const auto badText = [&bytes] {
         SheetTable table;
-        table.problems.append({std::max(1, DecodeText(bytes).badLine), 0, NotTextZh(), NotTextEn()});
+        table.problems.append({std::max(1, DecodeText(bytes).badLine), 0, NotText()});
         return table;
     };
     if (bom && !utf8)
@@ -487,7 +501,7 @@ SheetTable ParseCsvFile(QIODevice &file, const SheetRowSink *sink, const ColumnC
     if (!parser.stopped() && (utf8 ? utf8Decoder.hasError() : gbDecoder.hasError())) {
         file.seek(start);
         SheetTable table;
-        table.problems.append({std::max(1, DecodeText(file.readAll()).badLine), 0, NotTextZh(), NotTextEn()});
+        table.problems.append({std::max(1, DecodeText(file.readAll()).badLine), 0, NotText()});
         return table;
     }
     return parser.Finish();

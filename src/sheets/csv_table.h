@@ -2,6 +2,8 @@
 // A sheet's table of rows and cells, from a CSV file as dealers save it from a spreadsheet or an
 // editor, or from a workbook's sheet (xlsx_reader.h): read with every cell's place kept, so a
 // message can send the dealer to the very cell to fix; and the one CSV writer.
+#include "message/message.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QList>
@@ -60,11 +62,11 @@ struct CellRange {
     bool contains(int row, int column) const { return row >= top && row <= bottom && column >= left && column <= right; }
 };
 
+// A problem of a table: where it is and what it is.
 struct SheetProblem {
     int line = 0;
     int column = 0; // 0 when the whole line is meant
-    QString zh;
-    QString en;
+    Message what;
 };
 
 // A table of cells, from a CSV file or from a spreadsheet's sheet.
@@ -177,12 +179,5 @@ QString CsvLine(const QStringList &cells);
 // a radio's account is whatever was typed into it, and an export must not turn into a command when
 // a dealer opens it.
 QString SpreadsheetText(const QString &text);
-
-// The names the tables had while only the fleet read them, for code written against them.
-using CsvCell = SheetCell;
-using CsvRecord = SheetRow;
-using CsvTable = SheetTable;
-using CsvProblem = SheetProblem;
-using CsvRecordSink = SheetRowSink;
 
 } // namespace xiema

@@ -139,25 +139,18 @@ DecodedText DecodeText(const QByteArray &bytes)
     return out;
 }
 
-QString NotTextZh()
+Message NotText()
 {
-    return QStringLiteral("这一行既不是 UTF-8 也不是 GBK 文字: 请在表格软件中重新另存为 CSV");
+    return {QStringLiteral("这一行既不是 UTF-8 也不是 GBK 文字: 请在表格软件中重新另存为 CSV"),
+            QStringLiteral("this line is neither UTF-8 nor GBK text; save the file again from the spreadsheet as CSV")};
 }
 
-QString NotTextEn()
+Message NotProfileText()
 {
-    return QStringLiteral("this line is neither UTF-8 nor GBK text; save the file again from the spreadsheet as CSV");
-}
-
-QString NotProfileTextZh()
-{
-    return QStringLiteral("这一行既不是 UTF-8 也不是 GBK 文字: 配置文件是文本文件, 请用记事本等文本编辑器以 UTF-8 保存");
-}
-
-QString NotProfileTextEn()
-{
-    return QStringLiteral("this line is neither UTF-8 nor GBK text; a profile is a text file: save it from a text editor "
-                          "(such as Notepad) as UTF-8");
+    return {
+        QStringLiteral("这一行既不是 UTF-8 也不是 GBK 文字: 配置文件是文本文件, 请用记事本等文本编辑器以 UTF-8 保存"),
+        QStringLiteral("this line is neither UTF-8 nor GBK text; a profile is a text file: save it from a text editor "
+                       "(such as Notepad) as UTF-8")};
 }
 
 } // namespace xiema

@@ -1,6 +1,8 @@
 #pragma once
 // Text files as a Chinese Windows PC saves them: a spreadsheet's "CSV UTF-8" and Notepad write UTF-8
 // (with a BOM), while the plain "CSV" of Excel and WPS writes GBK without any mark.
+#include "message/message.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringConverter>
@@ -23,12 +25,10 @@ DecodedText DecodeText(const QByteArray &bytes);
 // Whether the bytes are UTF-8 through and through (no BOM expected: it is valid UTF-8 anyway).
 bool IsUtf8(QByteArrayView bytes);
 
-// The problem of a bad line, in both languages, for a file's own message.
-QString NotTextZh();
-QString NotTextEn();
+// The problem of a bad line, for a file's own message.
+Message NotText();
 // The same for a profile, which an editor saves, not a spreadsheet.
-QString NotProfileTextZh();
-QString NotProfileTextEn();
+Message NotProfileText();
 
 // The encoding a byte order mark of UTF-16 names (Excel's "Unicode text", Notepad's "Unicode"),
 // or nothing.

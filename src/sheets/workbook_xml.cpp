@@ -78,12 +78,10 @@ bool WorkbookXml::SameName(QByteArrayView bytes, QStringView name)
     return true;
 }
 
-void WorkbookXml::limit(const QString &en, const QString &zh)
+void WorkbookXml::limit(const Message &why)
 {
-    if (limitEn_.isEmpty()) {
-        limitEn_ = en;
-        limitZh_ = zh;
-    }
+    if (limit_.isEmpty())
+        limit_ = why;
 }
 
 void WorkbookXml::syntaxError(const QString &why)
@@ -110,8 +108,8 @@ bool WorkbookXml::readMore(qsizetype size)
         total_ += got;
         end_ += got;
         if (total_ > bounds_.bytes) {
-            limit(QStringLiteral("unpacks to more than %1 MB").arg(bounds_.bytes >> 20),
-                  QStringLiteral("解压后超过 %1 MB").arg(bounds_.bytes >> 20));
+            limit(Message{QStringLiteral("解压后超过 %1 MB").arg(bounds_.bytes >> 20),
+                          QStringLiteral("unpacks to more than %1 MB").arg(bounds_.bytes >> 20)});
             return false;
         }
     }
@@ -133,8 +131,9 @@ qsizetype WorkbookXml::find(QByteArrayView pattern, qsizetype from)
             return at;
         from = std::max<qsizetype>(from, held.size() - pattern.size() + 1);
         if (held.size() > bounds_.stretch) {
-            limit(QStringLiteral("holds more than %1 MB of text or blanks in one place").arg(bounds_.stretch >> 20),
-                  QStringLiteral("一处有超过 %1 MB 的文字或空白").arg(bounds_.stretch >> 20));
+            limit(Message{
+                QStringLiteral("一处有超过 %1 MB 的文字或空白").arg(bounds_.stretch >> 20),
+                QStringLiteral("holds more than %1 MB of text or blanks in one place").arg(bounds_.stretch >> 20)});
             return -1;
         }
         if (!fill(held.size() + 1))
@@ -210,8 +209,9 @@ bool WorkbookXml::readStartTag()
             return false;
         const qsizetype held = end_ - pos_;
         if (held > bounds_.stretch) {
-            limit(QStringLiteral("holds more than %1 MB of text or blanks in one place").arg(bounds_.stretch >> 20),
-                  QStringLiteral("一处有超过 %1 MB 的文字或空白").arg(bounds_.stretch >> 20));
+            limit(Message{
+                QStringLiteral("一处有超过 %1 MB 的文字或空白").arg(bounds_.stretch >> 20),
+                QStringLiteral("holds more than %1 MB of text or blanks in one place").arg(bounds_.stretch >> 20)});
             return false;
         }
         if (!fill(held + 1)) {
@@ -219,6 +219,72 @@ bool WorkbookXml::readStartTag()
             return false;
         }
     }
+}
+
+int WorkbookXml::parseAttribute(qsizetype &at)
+{
+    const char *b = buffer_.constData();
+    const qsizetype stop = end_;
+    const qsizetype nameStart = at;
+    qsizetype attributeLocal = at;
+    while (at < stop && !EndsName(b[at])) {
+        if (b[at] == ':')
+            attributeLocal = at + 1;
+        ++at;
+    }
+    if (at == stop)
+        return 0;
+    if (at == nameStart) {
+        syntaxError(QStringLiteral("Expected an attribute name."));
+        return -1;
+    }
+    const Span attributeName{nameStart, at - nameStart};
+    const Span local{attributeLocal, at - attributeLocal};
+    while (at < stop && IsSpace(b[at]))
+        ++at;
+    if (at == stop)
+        return 0;
+    if (b[at] != '=') {
+        syntaxError(QStringLiteral("Expected '=' after an attribute name."));
+        return -1;
+    }
+    ++at;
+    while (at < stop && IsSpace(b[at]))
+        ++at;
+    if (at == stop)
+        return 0;
+    if (b[at] != '"' && b[at] != '\'') {
+        syntaxError(QStringLiteral("Expected a quoted attribute value."));
+        return -1;
+    }
+    const char quote = b[at++];
+    const void *close = std::memchr(b + at, quote, size_t(stop - at));
+    if (!close)
+        return 0;
+    const Span value{at, static_cast<const char *>(close) - b - at};
+    at = value.at + value.size + 1;
+    // One pass over the value for what it may not hold and what needs resolving.
+    bool entity = false;
+    for (qsizetype k = value.at; k < value.at + value.size; ++k) {
+        if (b[k] == '<') {
+            syntaxError(QStringLiteral("Unexpected character '<' in an attribute value."));
+            return -1;
+        }
+        entity = entity || b[k] == '&';
+    }
+    for (const Attribute &other : attributes_) {
+        if (bytes(other.name) == bytes(attributeName)) {
+            syntaxError(QStringLiteral("Attribute '%1' redefined.").arg(QString::fromUtf8(bytes(attributeName))));
+            return -1;
+        }
+    }
+    if (entity) {
+        scratch_.resize(0);
+        if (!appendDecoded(bytes(value), scratch_, true))
+            return -1;
+    }
+    attributes_.push_back({attributeName, local, value});
+    return 1;
 }
 
 int WorkbookXml::parseStartTag()
@@ -269,67 +335,16 @@ int WorkbookXml::parseStartTag()
             syntaxError(QStringLiteral("Expected a blank between attributes."));
             return -1;
         }
-        const qsizetype nameStart = at;
-        qsizetype attributeLocal = at;
-        while (at < stop && !EndsName(b[at])) {
-            if (b[at] == ':')
-                attributeLocal = at + 1;
-            ++at;
-        }
-        if (at == stop)
-            return 0;
-        if (at == nameStart) {
-            syntaxError(QStringLiteral("Expected an attribute name."));
-            return -1;
-        }
-        const Span attributeName{nameStart, at - nameStart};
-        const Span local{attributeLocal, at - attributeLocal};
-        while (at < stop && IsSpace(b[at]))
-            ++at;
-        if (at == stop)
-            return 0;
-        if (b[at] != '=') {
-            syntaxError(QStringLiteral("Expected '=' after an attribute name."));
-            return -1;
-        }
-        ++at;
-        while (at < stop && IsSpace(b[at]))
-            ++at;
-        if (at == stop)
-            return 0;
-        if (b[at] != '"' && b[at] != '\'') {
-            syntaxError(QStringLiteral("Expected a quoted attribute value."));
-            return -1;
-        }
-        const char quote = b[at++];
-        const void *close = std::memchr(b + at, quote, size_t(stop - at));
-        if (!close)
-            return 0;
-        const Span value{at, static_cast<const char *>(close) - b - at};
-        at = value.at + value.size + 1;
+        if (const int read = parseAttribute(at); read != 1)
+            return read;
         separated = false;
-        // One pass over the value for what it may not hold and what needs resolving.
-        bool entity = false;
-        for (qsizetype k = value.at; k < value.at + value.size; ++k) {
-            if (b[k] == '<') {
-                syntaxError(QStringLiteral("Unexpected character '<' in an attribute value."));
-                return -1;
-            }
-            entity = entity || b[k] == '&';
-        }
-        for (const Attribute &other : attributes_) {
-            if (bytes(other.name) == bytes(attributeName)) {
-                syntaxError(QStringLiteral("Attribute '%1' redefined.").arg(QString::fromUtf8(bytes(attributeName))));
-                return -1;
-            }
-        }
-        if (entity) {
-            scratch_.resize(0);
-            if (!appendDecoded(bytes(value), scratch_, true))
-                return -1;
-        }
-        attributes_.push_back({attributeName, local, value});
     }
+    return enterElement(name, localStart, tagEnd, empty);
+}
+
+int WorkbookXml::enterElement(Span name, qsizetype localStart, qsizetype tagEnd, bool empty)
+{
+    const char *b = buffer_.constData();
     if (rootClosed_) {
         syntaxError(QStringLiteral("Extra content at end of document."));
         return -1;
@@ -344,13 +359,13 @@ int WorkbookXml::parseStartTag()
     localName_ = {localStart, name.at + name.size - localStart};
     rootSeen_ = true;
     if (++depth_ > bounds_.depth) {
-        fail(QStringLiteral("elements nested more than %1 deep").arg(bounds_.depth),
-             QStringLiteral("元素嵌套超过 %1 层").arg(bounds_.depth));
+        fail(Message{QStringLiteral("元素嵌套超过 %1 层").arg(bounds_.depth),
+                     QStringLiteral("elements nested more than %1 deep").arg(bounds_.depth)});
         return -1;
     }
     if (++quiet_ > bounds_.quiet) {
-        fail(QStringLiteral("more than %1 elements in a row that hold no value").arg(bounds_.quiet),
-             QStringLiteral("连续超过 %1 个没有值的元素").arg(bounds_.quiet));
+        fail(Message{QStringLiteral("连续超过 %1 个没有值的元素").arg(bounds_.quiet),
+                     QStringLiteral("more than %1 elements in a row that hold no value").arg(bounds_.quiet)});
         return -1;
     }
     openStarts_.push_back(qsizetype(openNames_.size()));
@@ -455,7 +470,8 @@ bool WorkbookXml::readMarkup()
         return true;
     }
     if (held.startsWith("<!DOCTYPE") || held.startsWith("<!ENTITY")) {
-        fail(QStringLiteral("the workbook holds a document type declaration"), QStringLiteral("表格中有文档类型声明 (DTD)"));
+        fail(Message{QStringLiteral("表格中有文档类型声明 (DTD)"),
+                     QStringLiteral("the workbook holds a document type declaration")});
         return false;
     }
     syntaxError(QStringLiteral("Unexpected '<!' in the part."));
@@ -494,61 +510,94 @@ bool WorkbookXml::readText()
     return true;
 }
 
+bool WorkbookXml::appendLiteral(QByteArrayView piece, QString &out, bool attribute)
+{
+    if (piece.isEmpty())
+        return true;
+    bool ascii = true;
+    bool lineBreaks = false; // what XML turns into other characters
+    for (const char ch : piece) {
+        const uchar u = uchar(ch);
+        if (u >= 0x20 && u < 0x80)
+            continue;
+        if (u >= 0x80) {
+            ascii = false;
+        } else if (u == '\r' || (attribute && (u == '\n' || u == '\t'))) {
+            lineBreaks = true;
+        } else if (u != '\t' && u != '\n') {
+            syntaxError(QStringLiteral("Invalid XML character."));
+            return false;
+        }
+    }
+    const qsizetype start = out.size();
+    if (ascii) {
+        if (out.isNull())
+            out = QString::fromLatin1(piece);
+        else
+            out.append(QLatin1StringView(piece));
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8.decode(piece);
+        if (utf8.hasError()) {
+            syntaxError(QStringLiteral("Encountered incorrectly encoded content."));
+            return false;
+        }
+        if (out.isNull())
+            out = decoded;
+        else
+            out.append(decoded);
+    }
+    if (!lineBreaks)
+        return true;
+    QString tail = out.sliced(start);
+    tail.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    if (attribute)
+        tail.replace(u'\n', u' ').replace(u'\t', u' ');
+    out.truncate(start);
+    out.append(tail);
+    return true;
+}
+
+bool WorkbookXml::appendEntity(QByteArrayView entity, QString &out)
+{
+    if (entity.startsWith('#')) {
+        const bool hex = entity.size() > 1 && entity[1] == 'x';
+        const QByteArrayView digits = entity.sliced(hex ? 2 : 1);
+        bool ok = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [hex](char ch) {
+            return (ch >= '0' && ch <= '9') || (hex && ((ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F')));
+        });
+        const qulonglong code = ok && digits.size() <= 8 ? digits.toULongLong(&ok, hex ? 16 : 10) : 0;
+        if (!ok || !AllowedCharacter(char32_t(code))) {
+            syntaxError(QStringLiteral("Invalid character reference."));
+            return false;
+        }
+        const char32_t c = char32_t(code);
+        out.append(QString::fromUcs4(&c, 1));
+    } else if (entity == "lt") {
+        out.append(u'<');
+    } else if (entity == "gt") {
+        out.append(u'>');
+    } else if (entity == "amp") {
+        out.append(u'&');
+    } else if (entity == "quot") {
+        out.append(u'"');
+    } else if (entity == "apos") {
+        out.append(u'\'');
+    } else {
+        syntaxError(QStringLiteral("Entity '%1' not declared.").arg(QString::fromUtf8(entity)));
+        return false;
+    }
+    return true;
+}
+
 bool WorkbookXml::appendDecoded(QByteArrayView raw, QString &out, bool attribute)
 {
-    // Literal text: UTF-8 with XML's line ends (and, in a value, blanks for line ends and tabs).
-    const auto literal = [&](QByteArrayView piece) {
-        if (piece.isEmpty())
-            return true;
-        bool ascii = true;
-        bool lineBreaks = false; // what XML turns into other characters
-        for (const char ch : piece) {
-            const uchar u = uchar(ch);
-            if (u >= 0x20 && u < 0x80)
-                continue;
-            if (u >= 0x80) {
-                ascii = false;
-            } else if (u == '\r' || (attribute && (u == '\n' || u == '\t'))) {
-                lineBreaks = true;
-            } else if (u != '\t' && u != '\n') {
-                syntaxError(QStringLiteral("Invalid XML character."));
-                return false;
-            }
-        }
-        const qsizetype start = out.size();
-        if (ascii) {
-            if (out.isNull())
-                out = QString::fromLatin1(piece);
-            else
-                out.append(QLatin1StringView(piece));
-        } else {
-            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            const QString decoded = utf8.decode(piece);
-            if (utf8.hasError()) {
-                syntaxError(QStringLiteral("Encountered incorrectly encoded content."));
-                return false;
-            }
-            if (out.isNull())
-                out = decoded;
-            else
-                out.append(decoded);
-        }
-        if (!lineBreaks)
-            return true;
-        QString tail = out.sliced(start);
-        tail.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-        if (attribute)
-            tail.replace(u'\n', u' ').replace(u'\t', u' ');
-        out.truncate(start);
-        out.append(tail);
-        return true;
-    };
     if (cdata_ && !attribute)
-        return literal(raw);
+        return appendLiteral(raw, out, attribute);
     qsizetype at = 0;
     while (at < raw.size()) {
         const qsizetype amp = raw.indexOf('&', at);
-        if (!literal(raw.sliced(at, (amp < 0 ? raw.size() : amp) - at)))
+        if (!appendLiteral(raw.sliced(at, (amp < 0 ? raw.size() : amp) - at), out, attribute))
             return false;
         if (amp < 0)
             break;
@@ -557,35 +606,8 @@ bool WorkbookXml::appendDecoded(QByteArrayView raw, QString &out, bool attribute
             syntaxError(QStringLiteral("Unexpected '&' without an entity."));
             return false;
         }
-        const QByteArrayView entity = raw.sliced(amp + 1, semi - amp - 1);
-        if (entity.startsWith('#')) {
-            const bool hex = entity.size() > 1 && entity[1] == 'x';
-            const QByteArrayView digits = entity.sliced(hex ? 2 : 1);
-            bool ok = !digits.isEmpty()
-                      && std::all_of(digits.begin(), digits.end(), [hex](char ch) {
-                             return (ch >= '0' && ch <= '9') || (hex && ((ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F')));
-                         });
-            const qulonglong code = ok && digits.size() <= 8 ? digits.toULongLong(&ok, hex ? 16 : 10) : 0;
-            if (!ok || !AllowedCharacter(char32_t(code))) {
-                syntaxError(QStringLiteral("Invalid character reference."));
-                return false;
-            }
-            const char32_t c = char32_t(code);
-            out.append(QString::fromUcs4(&c, 1));
-        } else if (entity == "lt") {
-            out.append(u'<');
-        } else if (entity == "gt") {
-            out.append(u'>');
-        } else if (entity == "amp") {
-            out.append(u'&');
-        } else if (entity == "quot") {
-            out.append(u'"');
-        } else if (entity == "apos") {
-            out.append(u'\'');
-        } else {
-            syntaxError(QStringLiteral("Entity '%1' not declared.").arg(QString::fromUtf8(entity)));
+        if (!appendEntity(raw.sliced(amp + 1, semi - amp - 1), out))
             return false;
-        }
         at = semi + 1;
     }
     return true;
@@ -728,8 +750,8 @@ QString WorkbookXml::text()
         if (!appendDecoded(bytes(characters_), text, false))
             return {};
         if (text.size() > bounds_.text) {
-            fail(QStringLiteral("a cell's text longer than %1 characters").arg(bounds_.text),
-                 QStringLiteral("单元格的文字超过 %1 个字符").arg(bounds_.text));
+            fail(Message{QStringLiteral("单元格的文字超过 %1 个字符").arg(bounds_.text),
+                         QStringLiteral("a cell's text longer than %1 characters").arg(bounds_.text)});
             return {};
         }
     }
@@ -743,32 +765,22 @@ void WorkbookXml::skip()
     }
 }
 
-void WorkbookXml::fail(const QString &en, const QString &zh)
+void WorkbookXml::fail(const Message &why)
 {
-    if (failureEn_.isEmpty()) {
-        failureEn_ = en;
-        failureZh_ = zh;
-    }
+    if (failure_.isEmpty())
+        failure_ = why;
 }
 
-QString WorkbookXml::failureEn() const
+Message WorkbookXml::failure() const
 {
-    if (!failureEn_.isEmpty())
-        return failureEn_;
-    if (!limitEn_.isEmpty())
-        return QStringLiteral("%1 %2").arg(name_, limitEn_);
+    if (!failure_.isEmpty())
+        return failure_;
+    if (!limit_.isEmpty())
+        return {QStringLiteral("%1 %2").arg(name_, limit_.zh), QStringLiteral("%1 %2").arg(name_, limit_.en)};
     if (const QString broken = ZipEntryError(*part_); !broken.isEmpty())
-        return broken;
-    return syntax_.isEmpty() ? QString() : QStringLiteral("%1: %2").arg(name_, syntax_);
-}
-
-QString WorkbookXml::failureZh() const
-{
-    if (!failureEn_.isEmpty())
-        return failureZh_;
-    if (!limitZh_.isEmpty())
-        return QStringLiteral("%1 %2").arg(name_, limitZh_);
-    return failureEn();
+        return {broken, broken};
+    const QString syntax = syntax_.isEmpty() ? QString() : QStringLiteral("%1: %2").arg(name_, syntax_);
+    return {syntax, syntax};
 }
 
 } // namespace xiema

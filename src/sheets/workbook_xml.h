@@ -8,6 +8,8 @@
 // sheet of 100,000 rows is read in a fraction of what a general XML reader takes. It still holds a
 // part to XML's rules (tags that match, one root, quoted attributes, known entities only), so a
 // broken part is refused rather than read some way.
+#include "message/message.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
@@ -62,12 +64,11 @@ public:
     // that hold nothing starts again.
     void progress() { quiet_ = 0; }
 
-    bool failed() const { return !failureEn_.isEmpty() || !limitEn_.isEmpty() || !syntax_.isEmpty(); }
-    // Why the part could not be read, in English and Chinese; empty while it reads well.
-    QString failureEn() const;
-    QString failureZh() const;
+    bool failed() const { return !failure_.isEmpty() || !limit_.isEmpty() || !syntax_.isEmpty(); }
+    // Why the part could not be read; empty while it reads well.
+    Message failure() const;
     // Reading stops with this reason, as a limit or a sheet's own rule found it.
-    void fail(const QString &en, const QString &zh);
+    void fail(const Message &why);
 
 private:
     struct Span {
@@ -92,6 +93,12 @@ private:
     bool readStartTag();
     // The start tag at pos_ from the bytes held: 1 read, 0 it runs past them, -1 it is wrong.
     int parseStartTag();
+    // One attribute of the start tag at `at`, which it moves past the value; read, runs past or wrong
+    // as parseStartTag.
+    int parseAttribute(qsizetype &at);
+    // The start tag parsed, its name and its end at `tagEnd`, made the token just read; -1 when the
+    // element may not be there.
+    int enterElement(Span name, qsizetype localStart, qsizetype tagEnd, bool empty);
     bool readEndTag();
     // Whether the bytes held at `at` are `name` (without a prefix).
     bool holdsName(qsizetype at, QStringView name) const
@@ -107,8 +114,12 @@ private:
     // `raw` with its entities and line ends resolved, appended to `out`; false for an entity XML
     // does not know.
     bool appendDecoded(QByteArrayView raw, QString &out, bool attribute);
+    // Literal text: UTF-8 with XML's line ends (and, in a value, blanks for line ends and tabs).
+    bool appendLiteral(QByteArrayView piece, QString &out, bool attribute);
+    // The character an entity (without its & and ;) stands for; false for one XML does not know.
+    bool appendEntity(QByteArrayView entity, QString &out);
     void syntaxError(const QString &why);
-    void limit(const QString &en, const QString &zh);
+    void limit(const Message &why);
 
     std::unique_ptr<QIODevice> part_;
     QString name_;
@@ -139,11 +150,9 @@ private:
 
     int depth_ = 0;
     qint64 quiet_ = 0;
-    QString failureEn_;
-    QString failureZh_;
-    QString limitEn_;
-    QString limitZh_;
-    QString syntax_;
+    Message failure_;
+    Message limit_;
+    QString syntax_; // in English: an XML error is the same said in either language
 };
 
 } // namespace xiema

@@ -4,6 +4,8 @@
 #include "sheets/workbook_xml.h"
 #include "sheets/zip_archive.h"
 
+#include "message/result.h"
+
 #include <QHash>
 #include <algorithm>
 #include <climits>
@@ -18,25 +20,20 @@ namespace {
 constexpr int MaxRow = 1'048'576;
 constexpr int MaxColumn = 16'384;
 
-struct Failure {
-    QString zh;
-    QString en;
-};
-
-Failure NotAWorkbook(const QString &why)
+Message NotAWorkbook(const QString &why)
 {
     return {QStringLiteral("不是可以读取的 .xlsx 表格 (%1): 请在表格软件中另存为 .xlsx 或 CSV").arg(why),
             QStringLiteral("not a readable .xlsx workbook (%1); save it again as .xlsx or CSV").arg(why)};
 }
 
 // Why a part stopped: a bound it passed is said as it is, anything else as an unreadable workbook.
-Failure PartFailure(const WorkbookXml &xml)
+Failure<Message> PartFailure(const WorkbookXml &xml)
 {
-    const QString en = xml.failureEn();
-    if (en.startsWith(u"the workbook"))
-        return {xml.failureZh(), en};
-    return {QStringLiteral("不是可以读取的 .xlsx 表格 (%1): 请在表格软件中另存为 .xlsx 或 CSV").arg(xml.failureZh()),
-            QStringLiteral("not a readable .xlsx workbook (%1); save it again as .xlsx or CSV").arg(en)};
+    const Message why = xml.failure();
+    if (why.en.startsWith(u"the workbook"))
+        return Fail(why);
+    return Fail(QStringLiteral("不是可以读取的 .xlsx 表格 (%1): 请在表格软件中另存为 .xlsx 或 CSV").arg(why.zh),
+                QStringLiteral("not a readable .xlsx workbook (%1); save it again as .xlsx or CSV").arg(why.en));
 }
 
 char16_t Unit(QChar ch)
@@ -99,42 +96,37 @@ bool IsTrue(QByteArrayView value)
 
 class Workbook {
 public:
-    Workbook(const QByteArray &bytes, const XlsxLimits &limits) : zip_(bytes), limits_(limits) {}
-    // Empty when the bytes are a zip archive; else why not.
-    QString error() const { return zip_.error(); }
+    Workbook(ZipArchive zip, const XlsxLimits &limits) : zip_(std::move(zip)), limits_(limits) {}
     bool has(const QString &name) const { return zip_.find(name) != nullptr; }
     const ZipEntry *entry(const QString &name) const { return zip_.find(name); }
     const XlsxLimits &limits() const { return limits_; }
 
-    // The part, opened for reading within its bounds; null with `failure` set when it is missing
-    // or states a size beyond them.
-    std::unique_ptr<WorkbookXml> part(const QString &name, Failure *failure) const { return part(name, failure, limits_.entryBytes); }
-    std::unique_ptr<WorkbookXml> part(const QString &name, Failure *failure, qint64 most) const
+    // The part, opened for reading within its bounds; a failure when it is missing or states a
+    // size beyond them.
+    Result<std::unique_ptr<WorkbookXml>> part(const QString &name) const { return part(name, limits_.entryBytes); }
+    Result<std::unique_ptr<WorkbookXml>> part(const QString &name, qint64 most) const
     {
         const ZipEntry *entry = zip_.find(name);
-        if (!entry) {
-            *failure = NotAWorkbook(QStringLiteral("no %1").arg(name));
-            return nullptr;
-        }
+        if (!entry)
+            return Fail(NotAWorkbook(QStringLiteral("no %1").arg(name)));
         // The unpacking stops at the size the archive states, so checking that bounds the memory.
         if (entry->size > most) {
-            *failure = {QStringLiteral("表格太大: %1 解压后有 %2 MB, 超过 %3 MB").arg(name).arg(entry->size >> 20).arg(most >> 20),
+            return Fail(QStringLiteral("表格太大: %1 解压后有 %2 MB, 超过 %3 MB")
+                            .arg(name)
+                            .arg(entry->size >> 20)
+                            .arg(most >> 20),
                         QStringLiteral("the workbook is too large: %1 unpacks to %2 MB, more than %3 MB")
                             .arg(name)
                             .arg(entry->size >> 20)
-                            .arg(most >> 20)};
-            return nullptr;
+                            .arg(most >> 20));
         }
-        QString why;
-        auto file = zip_.open(*entry, &why);
-        if (!file) {
-            *failure = NotAWorkbook(why);
-            return nullptr;
-        }
+        auto file = zip_.open(*entry);
+        if (!file)
+            return Fail(NotAWorkbook(file.why()));
         XmlBounds bounds;
         bounds.bytes = most;
         bounds.quiet = limits_.quietRun;
-        return std::make_unique<WorkbookXml>(std::move(file), name, bounds);
+        return std::make_unique<WorkbookXml>(std::move(*file), name, bounds);
     }
 
 private:
@@ -193,8 +185,8 @@ QString ReadRichText(WorkbookXml &xml)
                 else
                     text += xml.text();
                 if (text.size() > 32767) {
-                    xml.fail(QStringLiteral("a cell's text longer than 32767 characters"),
-                             QStringLiteral("单元格的文字超过 32767 个字符"));
+                    xml.fail(Message{QStringLiteral("单元格的文字超过 32767 个字符"),
+                                     QStringLiteral("a cell's text longer than 32767 characters")});
                     return {};
                 }
             } else {
@@ -235,7 +227,7 @@ struct SheetChoice {
 
 // The sheet a spreadsheet opens on: the active tab when it is visible, else the first visible one.
 // Hidden sheets (an old batch kept for reference) are never read.
-bool ChooseSheet(const Workbook &book, SheetChoice *choice, Failure *failure)
+Result<void> ChooseSheet(const Workbook &book, SheetChoice *choice)
 {
     struct Sheet {
         QString name;
@@ -245,9 +237,10 @@ bool ChooseSheet(const Workbook &book, SheetChoice *choice, Failure *failure)
     QList<Sheet> sheets;
     int active = 0;
     {
-        auto xml = book.part(QStringLiteral("xl/workbook.xml"), failure);
-        if (!xml)
-            return false;
+        auto xmlPart = book.part(QStringLiteral("xl/workbook.xml"));
+        if (!xmlPart)
+            return Fail(xmlPart.why());
+        WorkbookXml *xml = xmlPart->get();
         while (xml->next()) {
             if (xml->isStart(u"sheet")) {
                 Sheet sheet{xml->attribute(u"name").toString(), xml->attribute(u"id").toString(),
@@ -262,24 +255,19 @@ bool ChooseSheet(const Workbook &book, SheetChoice *choice, Failure *failure)
                 choice->date1904 = IsTrue(xml->attribute(u"date1904"));
             }
         }
-        if (xml->failed()) {
-            *failure = PartFailure(*xml);
-            return false;
-        }
+        if (xml->failed())
+            return PartFailure(*xml);
     }
-    if (sheets.isEmpty()) {
-        *failure = NotAWorkbook(QStringLiteral("no sheet"));
-        return false;
-    }
+    if (sheets.isEmpty())
+        return Fail(NotAWorkbook(QStringLiteral("no sheet")));
     int chosen = active >= 0 && active < sheets.size() && sheets[active].visible ? active : -1;
     for (int k = 0; k < sheets.size() && chosen < 0; ++k) {
         if (sheets[k].visible)
             chosen = k;
     }
     if (chosen < 0) {
-        *failure = {QStringLiteral("表格中没有可见的工作表: 请在表格软件中取消隐藏要写入的工作表"),
-                    QStringLiteral("the workbook has no visible sheet; unhide the sheet to program from")};
-        return false;
+        return Fail(QStringLiteral("表格中没有可见的工作表: 请在表格软件中取消隐藏要写入的工作表"),
+                    QStringLiteral("the workbook has no visible sheet; unhide the sheet to program from"));
     }
     choice->name = sheets[chosen].name;
     for (int k = 0; k < sheets.size(); ++k) {
@@ -290,10 +278,11 @@ bool ChooseSheet(const Workbook &book, SheetChoice *choice, Failure *failure)
     choice->part = QStringLiteral("xl/worksheets/sheet%1.xml").arg(chosen + 1);
     const QString relation = sheets[chosen].relation;
     if (relation.isEmpty() || !book.has(QStringLiteral("xl/_rels/workbook.xml.rels")))
-        return true;
-    auto rels = book.part(QStringLiteral("xl/_rels/workbook.xml.rels"), failure);
-    if (!rels)
-        return false;
+        return {};
+    auto relsPart = book.part(QStringLiteral("xl/_rels/workbook.xml.rels"));
+    if (!relsPart)
+        return Fail(relsPart.why());
+    WorkbookXml *rels = relsPart->get();
     while (rels->next()) {
         if (rels->isStart(u"Relationship") && rels->attribute(u"Id") == relation) {
             const QString target = rels->attribute(u"Target").toString();
@@ -301,28 +290,28 @@ bool ChooseSheet(const Workbook &book, SheetChoice *choice, Failure *failure)
             break;
         }
     }
-    if (rels->failed()) {
-        *failure = PartFailure(*rels);
-        return false;
-    }
+    if (rels->failed())
+        return PartFailure(*rels);
     if (choice->part.contains(QStringLiteral("chartsheets/"))) {
-        *failure = {QStringLiteral("表格打开时显示的是图表工作表 %1, 其中没有单元格: 请选中含有各行数据的工作表后重新保存").arg(choice->name),
-                    QStringLiteral("the workbook opens on the chart sheet %1, which holds no cells; select the sheet with "
-                                   "the rows and save it again")
-                        .arg(choice->name)};
-        return false;
+        return Fail(
+            QStringLiteral("表格打开时显示的是图表工作表 %1, 其中没有单元格: 请选中含有各行数据的工作表后重新保存")
+                .arg(choice->name),
+            QStringLiteral("the workbook opens on the chart sheet %1, which holds no cells; select the sheet with "
+                           "the rows and save it again")
+                .arg(choice->name));
     }
-    return true;
+    return {};
 }
 
 // Each cell style's number format code, by the style's index (a cell's s="…").
-bool ReadStyles(const Workbook &book, QStringList *formats, Failure *failure)
+Result<void> ReadStyles(const Workbook &book, QStringList *formats)
 {
     if (!book.has(QStringLiteral("xl/styles.xml")))
-        return true;
-    auto xml = book.part(QStringLiteral("xl/styles.xml"), failure);
-    if (!xml)
-        return false;
+        return {};
+    auto xmlPart = book.part(QStringLiteral("xl/styles.xml"));
+    if (!xmlPart)
+        return Fail(xmlPart.why());
+    WorkbookXml *xml = xmlPart->get();
     QHash<int, QString> own;
     bool inCellXfs = false;
     while (xml->next()) {
@@ -342,11 +331,9 @@ bool ReadStyles(const Workbook &book, QStringList *formats, Failure *failure)
             xml->progress();
         }
     }
-    if (xml->failed()) {
-        *failure = PartFailure(*xml);
-        return false;
-    }
-    return true;
+    if (xml->failed())
+        return PartFailure(*xml);
+    return {};
 }
 
 // The shared strings, each a string of its own: a cell that names one shares its text, so a
@@ -359,13 +346,14 @@ struct SharedStrings {
     const QString &at(qsizetype k) const { return texts[k]; }
 };
 
-bool ReadSharedStrings(const Workbook &book, SharedStrings *strings, Failure *failure)
+Result<void> ReadSharedStrings(const Workbook &book, SharedStrings *strings)
 {
     if (!book.has(QStringLiteral("xl/sharedStrings.xml")))
-        return true;
-    auto xml = book.part(QStringLiteral("xl/sharedStrings.xml"), failure);
-    if (!xml)
-        return false;
+        return {};
+    auto xmlPart = book.part(QStringLiteral("xl/sharedStrings.xml"));
+    if (!xmlPart)
+        return Fail(xmlPart.why());
+    WorkbookXml *xml = xmlPart->get();
     const XlsxLimits &limits = book.limits();
     // As many as the part says it holds (spreadsheets write it), never more than the limit or
     // its bytes could hold ("<si/>" is five): room made once, not doubled as they come.
@@ -381,15 +369,17 @@ bool ReadSharedStrings(const Workbook &book, SharedStrings *strings, Failure *fa
         if (!xml->isStart(u"si"))
             continue;
         if (strings->size() >= limits.sharedStrings) {
-            xml->fail(QStringLiteral("the workbook is too large: more than %1 shared strings").arg(limits.sharedStrings),
-                      QStringLiteral("表格太大: 超过 %1 个共享字符串").arg(limits.sharedStrings));
+            xml->fail(Message{
+                QStringLiteral("表格太大: 超过 %1 个共享字符串").arg(limits.sharedStrings),
+                QStringLiteral("the workbook is too large: more than %1 shared strings").arg(limits.sharedStrings)});
             break;
         }
         QString text = ReadRichText(*xml);
         strings->characters += text.size();
         if (strings->characters > limits.sharedText) {
-            xml->fail(QStringLiteral("the workbook is too large: more than %1 characters of text").arg(limits.sharedText),
-                      QStringLiteral("表格太大: 文字超过 %1 个字符").arg(limits.sharedText));
+            xml->fail(Message{
+                QStringLiteral("表格太大: 文字超过 %1 个字符").arg(limits.sharedText),
+                QStringLiteral("the workbook is too large: more than %1 characters of text").arg(limits.sharedText)});
             break;
         }
         strings->texts.append(std::move(text));
@@ -397,11 +387,9 @@ bool ReadSharedStrings(const Workbook &book, SharedStrings *strings, Failure *fa
     }
     // Held while the whole sheet is read: without the room the growing left.
     strings->texts.squeeze();
-    if (xml->failed()) {
-        *failure = PartFailure(*xml);
-        return false;
-    }
-    return true;
+    if (xml->failed())
+        return PartFailure(*xml);
+    return {};
 }
 
 // A text cell in a format with a text section of its own ("ID-"@): what it shows besides the text.
@@ -438,7 +426,7 @@ public:
         }
     }
 
-    bool Read(WorkbookXml &xml, QList<SheetRow> *records, Failure *failure)
+    Result<void> Read(WorkbookXml &xml, QList<SheetRow> *records)
     {
         int row = 0;
         while (xml.next()) {
@@ -448,12 +436,10 @@ public:
                 ok = ok && number >= INT_MIN && number <= INT_MAX;
                 const int given = ok ? int(number) : 0;
                 row = ok && given > row && given <= MaxRow ? given : row + 1;
-                if (row > MaxRow) {
-                    *failure = NotAWorkbook(QStringLiteral("a row beyond row %1").arg(MaxRow));
-                    return false;
-                }
-                if (!ReadRow(xml, row, IsTrue(xml.asciiAttribute(u"hidden")), records, failure))
-                    return false;
+                if (row > MaxRow)
+                    return Fail(NotAWorkbook(QStringLiteral("a row beyond row %1").arg(MaxRow)));
+                if (Result<void> read = ReadRow(xml, row, IsTrue(xml.asciiAttribute(u"hidden")), records); !read)
+                    return read;
             } else if (xml.isStart(u"col") && IsTrue(xml.attribute(u"hidden"))) {
                 const int min = std::max(1, xml.attribute(u"min").toInt());
                 const int max = std::min(MaxColumn, xml.attribute(u"max").toInt());
@@ -474,15 +460,13 @@ public:
                     table_.merged.append(range);
             }
         }
-        if (xml.failed()) {
-            *failure = PartFailure(xml);
-            return false;
-        }
-        return true;
+        if (xml.failed())
+            return PartFailure(xml);
+        return {};
     }
 
 private:
-    bool ReadRow(WorkbookXml &xml, int row, bool hidden, QList<SheetRow> *records, Failure *failure)
+    Result<void> ReadRow(WorkbookXml &xml, int row, bool hidden, QList<SheetRow> *records)
     {
         SheetRow record;
         record.line = row;
@@ -501,10 +485,8 @@ private:
             int refRow = 0;
             column = ParseReference(xml.asciiAttribute(u"r"), &refColumn, &refRow) && refColumn > column ? refColumn
                                                                                                    : column + 1;
-            if (column > MaxColumn) {
-                *failure = NotAWorkbook(QStringLiteral("a cell beyond column XFD"));
-                return false;
-            }
+            if (column > MaxColumn)
+                return Fail(NotAWorkbook(QStringLiteral("a cell beyond column XFD")));
             SheetCell cell = ReadCell(xml);
             if (xml.failed())
                 break;
@@ -526,9 +508,8 @@ private:
             }
             cells_ += column - record.cells.size();
             if (!bounded_ && cells_ > limits_.cells) {
-                *failure = {QStringLiteral("表格太大: 超过 %1 个单元格").arg(limits_.cells),
-                            QStringLiteral("the workbook is too large: more than %1 cells").arg(limits_.cells)};
-                return false;
+                return Fail(QStringLiteral("表格太大: 超过 %1 个单元格").arg(limits_.cells),
+                            QStringLiteral("the workbook is too large: more than %1 cells").arg(limits_.cells));
             }
             while (record.cells.size() < column - 1) {
                 record.cells.append(SheetCell{QString(), row, int(record.cells.size() + 1)});
@@ -536,25 +517,22 @@ private:
             }
             record.cells.append(std::move(cell));
         }
-        if (xml.failed()) {
-            *failure = PartFailure(xml);
-            return false;
-        }
+        if (xml.failed())
+            return PartFailure(xml);
         width_ = std::max<qsizetype>(width_, record.cells.size());
         if (any && !headerSeen_) {
             headerSeen_ = true;
             keeper_.Header(record);
         }
         if (any && bounded_ && ++kept_ > qint64(limits_.rows) + 1) {
-            *failure = {QStringLiteral("表格太大: 超过 %1 行").arg(limits_.rows),
-                        QStringLiteral("the workbook is too large: the sheet has more than %1 rows").arg(limits_.rows)};
-            return false;
+            return Fail(QStringLiteral("表格太大: 超过 %1 行").arg(limits_.rows),
+                        QStringLiteral("the workbook is too large: the sheet has more than %1 rows").arg(limits_.rows));
         }
         if (any && sink_)
             (*sink_)(table_, std::move(record));
         else if (any)
             records->append(std::move(record));
-        return true;
+        return {};
     }
 
     enum class Type { Number, Shared, Text, Boolean, Error, Date };
@@ -699,37 +677,40 @@ private:
 SheetTable ReadXlsx(const QByteArray &bytes, const XlsxLimits &limits, const SheetRowSink *sink, const ColumnChoice *columns)
 {
     SheetTable table;
-    const auto fail = [&table](const Failure &f) {
+    const auto fail = [&table](const Message &why) {
         SheetTable failed;
         failed.sheet = table.sheet;
         failed.otherSheets = table.otherSheets;
-        failed.problems.append({0, 0, f.zh, f.en});
+        failed.problems.append({0, 0, why});
         return failed;
     };
-    Workbook book(bytes, limits);
-    if (!book.error().isEmpty())
-        return fail(NotAWorkbook(book.error()));
+    Result<ZipArchive, QString> zip = ZipArchive::Read(bytes);
+    if (!zip)
+        return fail(NotAWorkbook(zip.why()));
+    Workbook book(std::move(*zip), limits);
     if (!book.has(QStringLiteral("xl/workbook.xml")) && (book.has(QStringLiteral("content.xml")) || book.has(QStringLiteral("mimetype"))))
         return fail({QStringLiteral("这是 OpenDocument 表格 (.ods), 不是 .xlsx: 请在表格软件中另存为 .xlsx 或 CSV"),
-                     QStringLiteral("an OpenDocument spreadsheet (.ods), not an .xlsx workbook; save it again as .xlsx or CSV")});
-    Failure failure;
+                     QStringLiteral(
+                         "an OpenDocument spreadsheet (.ods), not an .xlsx workbook; save it again as .xlsx or CSV")});
     SheetChoice sheetChoice;
-    if (!ChooseSheet(book, &sheetChoice, &failure))
-        return fail(failure);
+    if (const Result<void> chosen = ChooseSheet(book, &sheetChoice); !chosen)
+        return fail(chosen.why());
     table.sheet = sheetChoice.name;
     table.otherSheets = sheetChoice.others;
     QStringList formats;
-    if (!ReadStyles(book, &formats, &failure))
-        return fail(failure);
+    if (const Result<void> styles = ReadStyles(book, &formats); !styles)
+        return fail(styles.why());
     SharedStrings strings;
-    if (!ReadSharedStrings(book, &strings, &failure))
-        return fail(failure);
-    auto sheet = book.part(sheetChoice.part, &failure, columns ? limits.sheetBytes : limits.entryBytes);
+    if (const Result<void> shared = ReadSharedStrings(book, &strings); !shared)
+        return fail(shared.why());
+    auto sheet = book.part(sheetChoice.part, columns ? limits.sheetBytes : limits.entryBytes);
     if (!sheet)
-        return fail(failure);
+        return fail(sheet.why());
     QList<SheetRow> records;
-    if (!SheetReader(strings, formats, limits, table, sheetChoice.date1904, sink, columns).Read(*sheet, &records, &failure))
-        return fail(failure);
+    if (const Result<void> read
+        = SheetReader(strings, formats, limits, table, sheetChoice.date1904, sink, columns).Read(**sheet, &records);
+        !read)
+        return fail(read.why());
     if (!records.isEmpty()) {
         table.header = records.takeFirst();
         table.rows = std::move(records);

@@ -308,36 +308,36 @@ ZipArchive::ZipArchive(const QByteArray &bytes) : bytes_(bytes)
     }
 }
 
+Result<ZipArchive, QString> ZipArchive::Read(const QByteArray &bytes)
+{
+    ZipArchive archive(bytes);
+    if (!archive.error_.isEmpty())
+        return Failure{archive.error_};
+    return archive;
+}
+
 const ZipEntry *ZipArchive::find(const QString &name) const
 {
     const auto it = std::find_if(entries_.begin(), entries_.end(), [&name](const ZipEntry &e) { return e.name == name; });
     return it == entries_.end() ? nullptr : &*it;
 }
 
-std::unique_ptr<QIODevice> ZipArchive::open(const ZipEntry &entry, QString *why) const
+Result<std::unique_ptr<QIODevice>, QString> ZipArchive::open(const ZipEntry &entry) const
 {
-    if (entry.flags & Encrypted) {
-        *why = QStringLiteral("%1 is encrypted").arg(entry.name);
-        return nullptr;
-    }
-    if (entry.method != Stored && entry.method != Deflated) {
-        *why = QStringLiteral("%1 is packed in an unknown way (%2)").arg(entry.name).arg(entry.method);
-        return nullptr;
-    }
+    if (entry.flags & Encrypted)
+        return Failure{QStringLiteral("%1 is encrypted").arg(entry.name)};
+    if (entry.method != Stored && entry.method != Deflated)
+        return Failure{QStringLiteral("%1 is packed in an unknown way (%2)").arg(entry.name).arg(entry.method)};
     const qint64 header = entry.headerOffset;
-    if (header + LocalHeaderSize > bytes_.size() || U32(bytes_, header) != LocalHeaderSignature) {
-        *why = QStringLiteral("%1 lies outside the archive").arg(entry.name);
-        return nullptr;
-    }
+    if (header + LocalHeaderSize > bytes_.size() || U32(bytes_, header) != LocalHeaderSignature)
+        return Failure{QStringLiteral("%1 lies outside the archive").arg(entry.name)};
     // The local header's sizes may be left zero (written before the data); the directory's count.
     const qint64 data = header + LocalHeaderSize + U16(bytes_, header + 26) + U16(bytes_, header + 28);
-    if (data + entry.packedSize > bytes_.size() || (entry.method == Stored && entry.packedSize != entry.size)) {
-        *why = QStringLiteral("%1 lies outside the archive").arg(entry.name);
-        return nullptr;
-    }
+    if (data + entry.packedSize > bytes_.size() || (entry.method == Stored && entry.packedSize != entry.size))
+        return Failure{QStringLiteral("%1 lies outside the archive").arg(entry.name)};
     auto device = std::make_unique<EntryDevice>(bytes_.constData() + data, entry.packedSize, entry);
     device->open(QIODevice::ReadOnly);
-    return device;
+    return std::unique_ptr<QIODevice>(std::move(device));
 }
 
 QString ZipEntryError(const QIODevice &device)

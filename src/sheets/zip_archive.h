@@ -3,6 +3,8 @@
 // central directory, unpacked a piece at a time as they are read, stored or deflated. Nothing is
 // unpacked beyond the size an entry states, and an entry that unpacks to other bytes than it
 // states (its size or its CRC) is an error, not a shorter or longer text.
+#include "message/result.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QList>
@@ -23,21 +25,22 @@ struct ZipEntry {
 
 class ZipArchive {
 public:
-    // Reads the central directory; `bytes` must outlive the archive and the entries it opens.
-    explicit ZipArchive(const QByteArray &bytes);
+    // The archive by its central directory, or why the bytes are no zip archive this reader can
+    // read; `bytes` must outlive the archive and the entries it opens.
+    static Result<ZipArchive, QString> Read(const QByteArray &bytes);
 
-    // Empty when the bytes are a zip archive this reader can read; else why not.
-    QString error() const { return error_; }
     // The entry of that name, or null.
     const ZipEntry *find(const QString &name) const;
-    // A device that unpacks the entry as it is read, or null with `why` set (encrypted, an unknown
-    // method, outside the archive). Reading fails (-1) where the data turns out broken.
-    std::unique_ptr<QIODevice> open(const ZipEntry &entry, QString *why) const;
+    // A device that unpacks the entry as it is read, or why not (encrypted, an unknown method,
+    // outside the archive). Reading fails (-1) where the data turns out broken.
+    Result<std::unique_ptr<QIODevice>, QString> open(const ZipEntry &entry) const;
 
 private:
+    explicit ZipArchive(const QByteArray &bytes);
+
     const QByteArray &bytes_;
     QList<ZipEntry> entries_;
-    QString error_;
+    QString error_; // why the central directory could not be read
 };
 
 // Why reading an entry that `ZipArchive::open` gave failed, when its packed data turned out broken;

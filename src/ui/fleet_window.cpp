@@ -341,9 +341,8 @@ void FleetWindow::saveProfile()
     const QString path = ui::ChooseFileToSave(this, QStringLiteral("保存配置"), QString(), ProfileFilter);
     if (path.isEmpty())
         return;
-    QString error;
-    if (!SaveFleetProfile(path, shared->profile(), &error)) {
-        ui::ShowMessage(this, QStringLiteral("无法保存配置 %1: %2").arg(QDir::toNativeSeparators(path), error));
+    if (const Result<void, QString> saved = SaveFleetProfile(path, shared->profile()); !saved) {
+        ui::ShowMessage(this, QStringLiteral("无法保存配置 %1: %2").arg(QDir::toNativeSeparators(path), saved.why()));
         return;
     }
     ui::ShowMessage(this, QStringLiteral("配置已保存到 %1").arg(QDir::toNativeSeparators(path)));
@@ -358,12 +357,11 @@ void FleetWindow::loadCsv()
 
 bool FleetWindow::loadCsvFrom(const QString &path)
 {
-    QString error;
     const FleetProfile parts = shared->profile();
     QList<PlanProblem> notes;
-    const QList<FleetRow> rows = PreviewFleetRows(path, &error, &parts, &notes);
-    if (!error.isEmpty()) {
-        ui::ShowMessage(this, error);
+    const Result<QList<FleetRow>, QString> rows = PreviewFleetRows(path, &parts, &notes);
+    if (!rows) {
+        ui::ShowMessage(this, rows.why());
         return false;
     }
     showNotes(notes);
@@ -372,7 +370,7 @@ bool FleetWindow::loadCsvFrom(const QString &path)
     csvLabel->setText(QDir::toNativeSeparators(path));
     reportEdit->setText(QDir::toNativeSeparators(DefaultReportPath(path)));
     markChanged();
-    fillRows(rows);
+    fillRows(*rows);
     // The lanes' words were about the last run's rows.
     showLanesOfChosenPorts();
     return true;
@@ -382,7 +380,7 @@ void FleetWindow::showNotes(const QList<PlanProblem> &notes)
 {
     QStringList texts;
     for (const PlanProblem &note : notes)
-        texts << note.zh;
+        texts << note.what.zh;
     notesLabel->setText(texts.join(u'\n'));
     notesLabel->setVisible(!texts.isEmpty());
 }
@@ -429,7 +427,7 @@ void FleetWindow::showHandover()
     const QString reportPath = QDir::fromNativeSeparators(reportEdit->text());
     const documents::HandoverReport report = documents::ReadHandoverReport(reportPath);
     if (!report.ok()) {
-        ui::ShowMessage(this, report.errorZh);
+        ui::ShowMessage(this, report.why().zh);
         return;
     }
     // The order: the shared job, else the rows' file, else the report's name.
@@ -438,7 +436,7 @@ void FleetWindow::showHandover()
         order = QFileInfo(csvPath_).completeBaseName();
     if (order.isEmpty())
         order = documents::OrderNameOfReport(reportPath);
-    HandoverDialog dialog(report.radios, order, this);
+    HandoverDialog dialog(*report, order, this);
     dialog.exec();
 }
 
@@ -836,12 +834,11 @@ void FleetWindow::runFinished()
         showHeldRows();
     }
     lockWhileBusy();
-    QString why;
-    if (run_ && !run_->reportHealthy(&why)) {
+    if (const Result<void, QString> report = run_ ? run_->reportHealthy() : Result<void, QString>(); !report) {
         QStringList unreported;
         for (const UnreportedRadio &radio : run_->unreported())
             unreported << radio.label + (radio.done ? QStringLiteral(": 完成") : QStringLiteral(": 失败"));
-        ui::ShowMessage(this, QStringLiteral("报告无法写入: %1").arg(why)
+        ui::ShowMessage(this, QStringLiteral("报告无法写入: %1").arg(report.why())
                                   + (unreported.isEmpty() ? QString()
                                                           : QStringLiteral("\n结果不在报告中的对讲机: ")
                                                                 + unreported.join(QStringLiteral("; "))));

@@ -123,10 +123,10 @@ std::optional<QSizeF> HandoverDialog::labelSize()
 
 bool HandoverDialog::fontReady()
 {
-    QString zh;
-    if (documents::DocumentFontProblem(&zh).isEmpty())
+    const Result<void> font = documents::DocumentFontReady();
+    if (font)
         return true;
-    ui::ShowMessage(this, zh);
+    ui::ShowMessage(this, font.why().zh);
     return false;
 }
 
@@ -134,8 +134,7 @@ bool HandoverDialog::saveListTo(const QString &path)
 {
     if (!fontReady())
         return false;
-    QString error;
-    if (!documents::WriteDeliveryListPdf(path, heading(), radios_, &error)) {
+    if (!documents::WriteDeliveryListPdf(path, heading(), radios_)) {
         ui::ShowMessage(this, QStringLiteral("无法保存交付清单: %1").arg(path));
         return false;
     }
@@ -147,8 +146,7 @@ bool HandoverDialog::saveLabelsTo(const QString &path)
     const auto size = labelSize();
     if (!size || !fontReady())
         return false;
-    QString error;
-    if (!documents::WriteLabelsPdf(path, *size, radios_, &error)) {
+    if (!documents::WriteLabelsPdf(path, *size, radios_)) {
         ui::ShowMessage(this, QStringLiteral("无法保存标签: %1").arg(path));
         return false;
     }

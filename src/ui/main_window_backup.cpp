@@ -82,13 +82,12 @@ void MainWindow::backupRadio()
         const Session session{Port(), dealerPasswordEdit->text()};
         RadioBackup backup;
         const TransactionResult result = RecordedReadBackup(session, OperationUi{}, RunOn(radio_), backup, records_);
-        QString error;
         if (!result.ok())
             text = QStringLiteral("备份失败: %1").arg(result.lastText().isEmpty() ? msg::ReadFailed : EndingMessage(result));
         else if (!backup.main && !backup.apn && !backup.gps)
             text = QStringLiteral("对讲机中没有任何设置, 没有保存备份。");
-        else if (!SaveBackup(path, backup, &error))
-            text = QStringLiteral("无法写入备份 %1: %2").arg(QDir::toNativeSeparators(path), error);
+        else if (const Result<void, QString> saved = SaveBackup(path, backup); !saved)
+            text = QStringLiteral("无法写入备份 %1: %2").arg(QDir::toNativeSeparators(path), saved.why());
         else
             text = QStringLiteral("备份已保存到 %1").arg(QDir::toNativeSeparators(path));
     }
@@ -101,14 +100,13 @@ void MainWindow::restoreRadio()
     const QString path = ui::ChooseFileToOpen(this, QStringLiteral("恢复"), QString(), BackupFilter);
     if (path.isEmpty())
         return;
-    QString error;
-    BackupFileProblem problem = BackupFileProblem::None;
-    const auto backup = LoadBackup(path, &error, &problem);
+    const auto backup = LoadBackup(path);
     if (!backup) {
         // A file that was read but is no usable backup is not a file that cannot be read.
-        const QString text = problem == BackupFileProblem::Unreadable ? QStringLiteral("无法读取备份 %1: %2")
-                                                                      : QStringLiteral("备份 %1 不能恢复, 没有写入任何设置: %2");
-        ui::ShowMessage(this, text.arg(QDir::toNativeSeparators(path), error));
+        const QString text = backup.why().kind == BackupFileProblem::Unreadable
+                                 ? QStringLiteral("无法读取备份 %1: %2")
+                                 : QStringLiteral("备份 %1 不能恢复, 没有写入任何设置: %2");
+        ui::ShowMessage(this, text.arg(QDir::toNativeSeparators(path), backup.why().why.zh));
         return;
     }
     const Session session{Port(), dealerPasswordEdit->text()};

@@ -15,10 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     file.write(reinterpret_cast<const char *>(data), qint64(size));
     file.close();
-    QString error;
-    xiema::BackupFileProblem problem = xiema::BackupFileProblem::None;
-    const auto backup = xiema::LoadBackup(path, &error, &problem);
-    if (backup.has_value() == !error.isEmpty() || backup.has_value() != (problem == xiema::BackupFileProblem::None))
+    const auto backup = xiema::LoadBackup(path);
+    if (backup.ok() == !backup.why().why.isEmpty()
+        || backup.ok() != (backup.why().kind == xiema::BackupFileProblem::None))
         __builtin_trap();
     // What loads is what a restore would write: it saves and loads again the same.
     if (backup && !(backup->main || backup->apn || backup->gps))

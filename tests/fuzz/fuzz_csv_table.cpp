@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
     }
     for (const xiema::SheetProblem &p : table.problems) {
-        if (p.line < 1 || p.line > lines || p.zh.isEmpty() || p.en.isEmpty())
+        if (p.line < 1 || p.line > lines || p.what.zh.isEmpty() || p.what.en.isEmpty())
             __builtin_trap();
     }
     return 0;

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     file.close();
     const xiema::FleetProfileRead read = xiema::LoadFleetProfile(path);
     for (const xiema::PlanProblem &p : read.problems) {
-        if (p.zh.isEmpty() || p.en.isEmpty())
+        if (p.what.zh.isEmpty() || p.what.en.isEmpty())
             __builtin_trap();
     }
     return 0;

@@ -469,10 +469,10 @@ int Summarize(Context &c, FleetRun &run, const BatchTally &tally)
     const FleetRun::Totals end = run.totals();
     const int heldElsewhere = int(run.heldElsewhere().size());
     const int notStarted = end.pending - heldElsewhere;
-    QString reportError;
-    const bool reportOk = run.reportHealthy(&reportError);
+    const Result<void, QString> report = run.reportHealthy();
+    const bool reportOk = report.ok();
     if (!reportOk) {
-        c.io.err << "xiema-cli: " << QStringLiteral("无法写入报告 (cannot write the report) ") << reportError << '\n';
+        c.io.err << "xiema-cli: " << QStringLiteral("无法写入报告 (cannot write the report) ") << report.why() << '\n';
         QStringList unreported;
         for (const UnreportedRadio &radio : run.unreported())
             unreported << radio.label + (radio.done ? QStringLiteral(": 完成 (done)") : QStringLiteral(": 失败 (failed)"));

@@ -116,7 +116,7 @@ void AppendProblems(QByteArray &json, const char *name, const QList<PlanProblem>
         json += k ? ",{\"where\":" : "{\"where\":";
         AppendJsonString(json, list[k].where);
         json += ",\"message\":";
-        AppendJsonString(json, list[k].en);
+        AppendJsonString(json, list[k].what.en);
         json += '}';
     }
     json += ']';

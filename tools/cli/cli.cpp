@@ -157,25 +157,24 @@ void PrepareRecords(Context &c)
 
 } // namespace
 
-std::optional<QString> Context::secret(const SecretSource &source, QString *error)
+Result<QString, QString> Context::secret(const SecretSource &source)
 {
     if (options.isSet(source.fileOption)) {
-        QString why;
-        auto value = ReadSecretFile(options.value(source.fileOption), &why);
-        if (!value && error)
-            *error = QStringLiteral("无法读取%1的文件 (cannot read the %2 file): %3").arg(source.whatZh, source.what, why);
+        auto value = ReadSecretFile(options.value(source.fileOption));
+        if (!value)
+            return Failure{QStringLiteral("无法读取%1的文件 (cannot read the %2 file): %3")
+                               .arg(source.whatZh, source.what, value.why())};
         return value;
     }
     if (qEnvironmentVariableIsSet(source.envVariable.toLatin1().constData()))
         return qEnvironmentVariable(source.envVariable.toLatin1().constData());
     if (io.prompt) {
         if (auto value = io.prompt(source.what))
-            return value;
+            return *value;
     }
-    if (error)
-        *error = QStringLiteral("缺少%1 (no %2): give it with --%3 FILE, the variable %4, or at the prompt on a terminal")
-                     .arg(source.whatZh, source.what, source.fileOption, source.envVariable);
-    return std::nullopt;
+    return Failure{
+        QStringLiteral("缺少%1 (no %2): give it with --%3 FILE, the variable %4, or at the prompt on a terminal")
+            .arg(source.whatZh, source.what, source.fileOption, source.envVariable)};
 }
 
 int Context::inputError(const QString &message)
@@ -393,15 +392,12 @@ int RunCli(const QStringList &arguments, Io &io, const Configuration &configurat
     if (!port)
         return ExitInputError;
     c.session.port = *port;
-    QString error;
-    std::optional<QString> dealer;
-    if (parser.isSet(DealerSecret.fileOption) || qEnvironmentVariableIsSet("XIEMA_DEALER_PASSWORD")
-        || parser.isSet("ask") || DefaultDealerPassword(configuration.settings).isEmpty())
-        dealer = c.secret(DealerSecret, &error);
-    else
-        dealer = DefaultDealerPassword(configuration.settings);
+    const bool asked = parser.isSet(DealerSecret.fileOption) || qEnvironmentVariableIsSet("XIEMA_DEALER_PASSWORD")
+                       || parser.isSet("ask") || DefaultDealerPassword(configuration.settings).isEmpty();
+    const Result<QString, QString> dealer =
+        asked ? c.secret(DealerSecret) : Result<QString, QString>(DefaultDealerPassword(configuration.settings));
     if (!dealer)
-        return c.inputError(error);
+        return c.inputError(dealer.why());
     c.session.dealerPassword = *dealer;
     PrepareRecords(c);
     const int code = entry.run(c);

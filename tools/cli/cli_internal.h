@@ -43,7 +43,7 @@ struct Context {
     WaitMode waits() const;
 
     // A secret from its file option, its environment variable or the prompt.
-    std::optional<QString> secret(const SecretSource &source, QString *error);
+    Result<QString, QString> secret(const SecretSource &source);
     // Reports a problem with the input and returns ExitInputError.
     int inputError(const QString &message);
     // Reports a file that cannot be read or written and returns ExitOther.

@@ -69,9 +69,8 @@ int CommandDump(Context &c)
     const Outcome outcome = result.outcome;
     if (outcome != Outcome::Success)
         return PrintResult(c, outcome);
-    QString error;
-    if (!SaveBackup(path, backup, &error)) {
-        c.io.err << "xiema-cli: " << QStringLiteral("无法写入 (cannot write) ") << path << ": " << error << '\n';
+    if (const Result<void, QString> saved = SaveBackup(path, backup); !saved) {
+        c.io.err << "xiema-cli: " << QStringLiteral("无法写入 (cannot write) ") << path << ": " << saved.why() << '\n';
         return ExitOther;
     }
     c.note(QStringLiteral("dump: %1").arg(path));
@@ -83,15 +82,14 @@ int CommandRestore(Context &c)
     const QString path = c.options.value("in");
     if (path.isEmpty())
         return c.inputError(QStringLiteral("restore 需要 --in FILE (restore needs --in FILE)"));
-    QString error;
-    QString gloss;
-    BackupFileProblem problem = BackupFileProblem::None;
-    const auto backup = LoadBackup(path, &error, &problem, &gloss);
+    const auto backup = LoadBackup(path);
     if (!backup) {
-        if (problem == BackupFileProblem::Unreadable)
-            return c.fileError(QStringLiteral("无法读取 (cannot read) %1: %2").arg(path, gloss));
-        if (!gloss.isEmpty())
-            error += QStringLiteral(" (%1)").arg(gloss);
+        const Message &why = backup.why().why;
+        if (backup.why().kind == BackupFileProblem::Unreadable)
+            return c.fileError(QStringLiteral("无法读取 (cannot read) %1: %2").arg(path, why.en));
+        QString error = why.zh;
+        if (!why.en.isEmpty())
+            error += QStringLiteral(" (%1)").arg(why.en);
         return c.inputError(QStringLiteral("%1: %2").arg(path, error));
     }
     // Every part is checked before the first frame: exit 2 means nothing was sent.

@@ -34,13 +34,12 @@ int CommandHandover(Context &c)
                                     .arg(documents::CommonLabelSizes().join(u'|')));
         labelSize = *size;
     }
-    QString fontZh;
-    if (const QString problem = documents::DocumentFontProblem(&fontZh); !problem.isEmpty())
-        return c.fileError(QStringLiteral("%1 (%2)").arg(fontZh, problem));
+    if (const Result<void> font = documents::DocumentFontReady(); !font)
+        return c.fileError(QStringLiteral("%1 (%2)").arg(font.why().zh, font.why().en));
     const documents::HandoverReport report = documents::ReadHandoverReport(reportPath);
     if (!report.ok())
-        return c.fileError(QStringLiteral("%1 (%2)").arg(report.errorZh, report.error));
-    const QList<documents::HandoverRadio> radios = documents::InSheetOrder(report.radios);
+        return c.fileError(QStringLiteral("%1 (%2)").arg(report.why().zh, report.why().en));
+    const QList<documents::HandoverRadio> radios = documents::InSheetOrder(*report);
 
     QJsonObject written;
     if (!listPath.isEmpty()) {
@@ -48,19 +47,17 @@ int CommandHandover(Context &c)
         heading.company = documents::CaptionFirstLine(ShippedFile(QStringLiteral("image/1.txt")));
         heading.order = c.options.isSet("order") ? c.options.value("order") : documents::OrderNameOfReport(reportPath);
         heading.date = QDate::currentDate();
-        QString error;
-        if (!documents::WriteDeliveryListPdf(listPath, heading, radios, &error))
-            return c.fileError(QStringLiteral("无法写入交付清单 (cannot write the delivery list): ") + error);
+        if (const documents::Painted list = documents::WriteDeliveryListPdf(listPath, heading, radios); !list)
+            return c.fileError(QStringLiteral("无法写入交付清单 (cannot write the delivery list): ") + list.why());
         c.note(QStringLiteral("交付清单 (delivery list): %1, %2 台 (radios)").arg(listPath).arg(radios.size()));
         written.insert("pdf", listPath);
     }
     if (!labelsPath.isEmpty()) {
-        QString error;
         if (radios.isEmpty())
             return c.fileError(QStringLiteral("报告中没有已完成的对讲机，未生成标签 (no radio of the report is done: "
                                               "no labels)"));
-        if (!documents::WriteLabelsPdf(labelsPath, labelSize, radios, &error))
-            return c.fileError(QStringLiteral("无法写入标签 (cannot write the labels): ") + error);
+        if (const documents::Painted labels = documents::WriteLabelsPdf(labelsPath, labelSize, radios); !labels)
+            return c.fileError(QStringLiteral("无法写入标签 (cannot write the labels): ") + labels.why());
         c.note(QStringLiteral("标签 (labels): %1, %2 张 (labels) %3x%4 mm")
                    .arg(labelsPath)
                    .arg(radios.size())

@@ -109,15 +109,14 @@ int CommandWriteMain(Context &c)
     if (!phone.isEmpty() && phone != "on" && phone != "off")
         return c.inputError(QStringLiteral("--phone 只能是 on 或 off (the phone switch is on or off)"));
     view.fields.phoneOn = phone == "on";
-    QString error;
-    const auto password = c.secret(AccountSecret, &error);
+    const auto password = c.secret(AccountSecret);
     if (!password)
-        return c.inputError(error);
+        return c.inputError(password.why());
     view.fields.password = *password;
     if (c.options.isSet("set-dealer-password")) {
-        const auto fresh = c.secret(NewDealerSecret, &error);
+        const auto fresh = c.secret(NewDealerSecret);
         if (!fresh)
-            return c.inputError(error);
+            return c.inputError(fresh.why());
         if (!Typable(rules::DealerPassword, *fresh))
             return c.inputError(NotTypableDealerPassword());
         view.fields.setNewDealerPassword = true;
@@ -130,10 +129,9 @@ int CommandWriteMain(Context &c)
 int CommandChangePassword(Context &c)
 {
     PlainDealerView view(c.session);
-    QString error;
-    const auto fresh = c.secret(NewDealerSecret, &error);
+    const auto fresh = c.secret(NewDealerSecret);
     if (!fresh)
-        return c.inputError(error);
+        return c.inputError(fresh.why());
     if (!Typable(rules::NewDealerPassword, *fresh))
         return c.inputError(NotTypableDealerPassword());
     view.change = {c.session.dealerPassword, *fresh};
@@ -153,10 +151,9 @@ int CommandWriteApn(Context &c)
         return *missing;
     PlainApnView view(c.session);
     view.fields.name = c.options.value("apn-name");
-    QString error;
-    const auto password = c.secret(ApnSecret, &error);
+    const auto password = c.secret(ApnSecret);
     if (!password)
-        return c.inputError(error);
+        return c.inputError(password.why());
     view.fields.password = *password;
     const Operation op = RecordedApnWrite(view, c.ui(), c.records());
     return Finish(c, RunAndReport(c, op, "write-apn"));

@@ -4,14 +4,11 @@
 
 namespace xiema::cli {
 
-std::optional<QString> ReadSecretFile(const QString &path, QString *error)
+Result<QString, QString> ReadSecretFile(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
-        return std::nullopt;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure{file.errorString()};
     QString line = QString::fromUtf8(file.readLine());
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);

@@ -1,6 +1,8 @@
 #pragma once
 // Passwords for the command line come from a file, an environment variable or a prompt without
 // echo; never from an argument, which every user of the machine can read.
+#include "message/result.h"
+
 #include <QString>
 #include <optional>
 
@@ -27,7 +29,7 @@ inline const SecretSource ApnSecret{"APN password (APN密码)", "APN密码", "ap
 using Prompt = std::function<std::optional<QString>(const QString &question)>;
 std::optional<QString> PromptWithoutEcho(const QString &question);
 
-// The first line of the file, or nothing (with the reason in `error`).
-std::optional<QString> ReadSecretFile(const QString &path, QString *error);
+// The first line of the file, or why it cannot be read.
+Result<QString, QString> ReadSecretFile(const QString &path);
 
 } // namespace xiema::cli

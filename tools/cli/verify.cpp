@@ -23,10 +23,10 @@ std::optional<QString> GivenPassword(Context &c, const SecretSource &source, std
 {
     if (!c.options.isSet(source.fileOption) && !qEnvironmentVariableIsSet(source.envVariable.toLocal8Bit().constData()))
         return std::nullopt;
-    QString error;
-    *password = c.secret(source, &error);
-    if (!*password)
-        return error;
+    const Result<QString, QString> given = c.secret(source);
+    if (!given)
+        return given.why();
+    *password = *given;
     return std::nullopt;
 }
 

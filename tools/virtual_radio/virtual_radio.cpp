@@ -70,9 +70,8 @@ bool VirtualRadio::Start(QString *error)
     ::tcsetattr(slave_, TCSANOW, &tio);
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
     // The tool trusts only a folder no other user can plant a port in.
-    QString why;
-    if (!MakePrivateFolder(folder_, &why))
-        return fail(QStringLiteral("cannot use the folder for the port link: %1").arg(why));
+    if (const Result<void, QString> folder = MakePrivateFolder(folder_); !folder)
+        return fail(QStringLiteral("cannot use the folder for the port link: %1").arg(folder.why()));
     linkPath_ = QDir(folder_).absoluteFilePath(name_);
     QFile::remove(linkPath_);
     if (!QFile::link(QString::fromLocal8Bit(slaveName), linkPath_))

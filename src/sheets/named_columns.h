@@ -1,17 +1,19 @@
 #pragma once
-// A report's CSV read back as its header names the cells: quoted cells, doubled quotes, a byte
-// order mark at the start. Only what the documents need of the report, nothing of its writing.
+// A CSV read back by the names its header gives the columns: a file this system wrote (a fleet
+// report), whose columns are found by name whatever their order.
+#include "sheets/csv_table.h"
+
 #include <QByteArray>
 #include <QHash>
-#include <QList>
+#include <QString>
 #include <QStringList>
 
-namespace xiema::documents {
+namespace xiema {
 
-class ReportCsv {
+class NamedColumns {
 public:
-    // `text`: the file's bytes, UTF-8.
-    explicit ReportCsv(const QByteArray &text);
+    // `bytes`: the file's bytes as it holds them.
+    explicit NamedColumns(const QByteArray &bytes);
 
     const QStringList &header() const { return header_; }
     bool hasColumn(const QString &name) const { return columns_.contains(name); }
@@ -23,7 +25,7 @@ public:
 private:
     QStringList header_;
     QHash<QString, qsizetype> columns_;
-    QList<QStringList> lines_;
+    QList<SheetRow> lines_;
 };
 
-} // namespace xiema::documents
+} // namespace xiema
