@@ -122,27 +122,38 @@ void AppendProblems(QByteArray &json, const char *name, const QList<PlanProblem>
     json += ']';
 }
 
-// Never a password: the dealer's screen and a saved output are no place for one.
+// A column a check shows of each row. Never a password: the dealer's screen and a saved output
+// are no place for one.
+struct ShownColumn {
+    const char *name;
+    QString FleetRow::*value;
+};
+
+QList<ShownColumn> ShownColumns(const FleetPlan &plan)
+{
+    QList<ShownColumn> columns;
+    if (plan.main)
+        columns.append({"account", &FleetRow::account});
+    if (plan.gps)
+        columns.append({{"phone", &FleetRow::phone}, {"id", &FleetRow::id}});
+    if (plan.numbered)
+        columns.append({"serial", &FleetRow::serial});
+    return columns;
+}
+
 void AppendRadios(QTextStream &stream, QByteArray &json, const FleetPlan &plan)
 {
+    const QList<ShownColumn> columns = ShownColumns(plan);
     bool first = true;
     for (const FleetRow &row : plan.rows) {
         json += first ? "{\"row\":" : ",{\"row\":";
         first = false;
         AppendNumber(json, row.line);
-        if (plan.main) {
-            json += ",\"account\":";
-            AppendJsonString(json, row.account);
-        }
-        if (plan.gps) {
-            json += ",\"phone\":";
-            AppendJsonString(json, row.phone);
-            json += ",\"id\":";
-            AppendJsonString(json, row.id);
-        }
-        if (plan.numbered) {
-            json += ",\"serial\":";
-            AppendJsonString(json, row.serial);
+        for (const ShownColumn &column : columns) {
+            json += ",\"";
+            json += column.name;
+            json += "\":";
+            AppendJsonString(json, row.*column.value);
         }
         json += '}';
         if (json.size() > 1 << 16)
@@ -202,30 +213,17 @@ void PrintSource(QTextStream &out, const FleetPlanResult &read, const QString &r
 // formatting and conversion cost about as much as reading a sheet's rows.
 void PrintRows(QTextStream &out, const FleetPlan &plan)
 {
-    QStringList columns{QStringLiteral("row")};
-    if (plan.main)
-        columns << QStringLiteral("account");
-    if (plan.gps)
-        columns << QStringLiteral("phone") << QStringLiteral("id");
-    if (plan.numbered)
-        columns << QStringLiteral("serial");
-    out << columns.join(u'\t') << '\n';
+    const QList<ShownColumn> columns = ShownColumns(plan);
+    QStringList names{QStringLiteral("row")};
+    for (const ShownColumn &column : columns)
+        names << QString::fromLatin1(column.name);
+    out << names.join(u'\t') << '\n';
     QByteArray lines;
     for (const FleetRow &row : plan.rows) {
         AppendNumber(lines, row.line);
-        if (plan.main) {
+        for (const ShownColumn &column : columns) {
             lines += '\t';
-            AppendUtf8(lines, row.account);
-        }
-        if (plan.gps) {
-            lines += '\t';
-            AppendUtf8(lines, row.phone);
-            lines += '\t';
-            AppendUtf8(lines, row.id);
-        }
-        if (plan.numbered) {
-            lines += '\t';
-            AppendUtf8(lines, row.serial);
+            AppendUtf8(lines, row.*column.value);
         }
         lines += '\n';
         if (lines.size() > 1 << 16)
