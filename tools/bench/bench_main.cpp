@@ -29,6 +29,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <algorithm>
+#include <optional>
 #include <sys/resource.h>
 
 using namespace xiema;
@@ -286,134 +287,132 @@ void PlanTable(const QString &self)
     out << "\n";
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+void PrintMachine()
 {
-    QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.setApplicationDescription("Measures xiema against a virtual radio.");
-    parser.addHelpOption();
-    const QCommandLineOption repsOpt("reps", "Runs of each operation (default 5).", "n", "5");
-    const QCommandLineOption soakOpt("soak", "Write-and-read cycles of the soak (default 50).", "n", "50");
-    const QCommandLineOption startsOpt("starts", "Start-ups of each program (default 15).", "n", "15");
-    const QCommandLineOption fleetOpt("fleet", "Only the fleet figure: 16 rows on 1, 2, 4 and 8 lanes.");
-    const QCommandLineOption plansOpt("plans", "Only the plan check of 10,000 and 100,000 rows (CSV and .xlsx).");
-    const QCommandLineOption recordsOpt("records", "Only the records: one durable record, and searches over N records.",
-                                        "n");
-    const QCommandLineOption recordsWindowOpt("records-window",
-                                              "Only the records window over 1,000,000 records in SQLite.");
-    const QCommandLineOption sharedOpt("shared-job", "Only the shared job: 3 benches × 4 lanes on 48 rows against "
-                                                     "PostgreSQL, against 4 rows on one lane; and with a bench killed.");
-    const QCommandLineOption claimsOpt("claims", "Only a shared job at an order's size: 100 simulated benches × 8 "
-                                                 "lanes claiming 10,000 rows, and a first write past 9,000 done.");
-    const QCommandLineOption radiosPerHourOpt(
+    out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "
+        << QThread::idealThreadCount() << " cores\n\n";
+}
+
+QCommandLineOption Hidden(QCommandLineOption option)
+{
+    option.setFlags(QCommandLineOption::HiddenFromHelp);
+    return option;
+}
+
+// Each option picks one benchmark alone; without any, the operations, start-up, soak and fleet run.
+struct BenchOptions {
+    QCommandLineOption reps{"reps", "Runs of each operation (default 5).", "n", "5"};
+    QCommandLineOption soak{"soak", "Write-and-read cycles of the soak (default 50).", "n", "50"};
+    QCommandLineOption starts{"starts", "Start-ups of each program (default 15).", "n", "15"};
+    QCommandLineOption fleet{"fleet", "Only the fleet figure: 16 rows on 1, 2, 4 and 8 lanes."};
+    QCommandLineOption plans{"plans", "Only the plan check of 10,000 and 100,000 rows (CSV and .xlsx)."};
+    QCommandLineOption records{"records", "Only the records: one durable record, and searches over N records.", "n"};
+    QCommandLineOption recordsWindow{"records-window", "Only the records window over 1,000,000 records in SQLite."};
+    QCommandLineOption shared{"shared-job", "Only the shared job: 3 benches × 4 lanes on 48 rows against "
+                                            "PostgreSQL, against 4 rows on one lane; and with a bench killed."};
+    QCommandLineOption claims{"claims", "Only a shared job at an order's size: 100 simulated benches × 8 "
+                                        "lanes claiming 10,000 rows, and a first write past 9,000 done."};
+    QCommandLineOption radiosPerHour{
         "radios-per-hour", "Only radios per hour: a simulated operator swapping radios on one cable in automatic mode "
-                           "(0 s and 3 s handling), and whole xiema-cli processes; fixed waits against fast mode.");
-    const QCommandLineOption cliOpt("cli-processes", "Only whole xiema-cli processes: each single operation, on the "
-                                                     "fixed waits and with --fast, against its floor (--reps runs).");
-    const QCommandLineOption writePlanOpt("write-plan-files",
-                                          "Only writes a profile and 100,000 rows as UTF-8 and GBK CSV and as workbooks with "
-                                          "shared and inline strings into the folder, to time `xiema-cli check` with.",
-                                          "folder");
-    const QCommandLineOption swapSoakOpt(
+                           "(0 s and 3 s handling), and whole xiema-cli processes; fixed waits against fast mode."};
+    QCommandLineOption cli{"cli-processes", "Only whole xiema-cli processes: each single operation, on the "
+                                            "fixed waits and with --fast, against its floor (--reps runs)."};
+    QCommandLineOption writePlan{"write-plan-files",
+                                 "Only writes a profile and 100,000 rows as UTF-8 and GBK CSV and as workbooks with "
+                                 "shared and inline strings into the folder, to time `xiema-cli check` with.",
+                                 "folder"};
+    QCommandLineOption swapSoak{
         "swap-soak", "Only the swap soak: N radios swapped at random moments in automatic mode on --lanes cables "
                      "(1 and 3), fixed waits and fast mode; the promise checked on every radio at the end.",
-        "n");
-    const QCommandLineOption lanesOpt("lanes", "Cables of the swap soak (default: 1 and 3).", "n");
-    QCommandLineOption planCheckOpt("plan-check", "Checks one plan: PROFILE ROWS REPORT (used by --plans).");
-    planCheckOpt.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({repsOpt, soakOpt, startsOpt, fleetOpt, plansOpt, recordsOpt, recordsWindowOpt, sharedOpt, claimsOpt,
-                       radiosPerHourOpt, cliOpt, writePlanOpt, planCheckOpt, swapSoakOpt, lanesOpt});
-    parser.process(app);
-    if (parser.isSet(planCheckOpt) && parser.positionalArguments().size() == 3) {
+        "n"};
+    QCommandLineOption lanes{"lanes", "Cables of the swap soak (default: 1 and 3).", "n"};
+    QCommandLineOption planCheck =
+        Hidden(QCommandLineOption("plan-check", "Checks one plan: PROFILE ROWS REPORT (used by --plans)."));
+
+    void addTo(QCommandLineParser &parser) const
+    {
+        parser.addOptions({reps, soak, starts, fleet, plans, records, recordsWindow, shared, claims,
+                           radiosPerHour, cli, writePlan, planCheck, swapSoak, lanes});
+    }
+};
+
+int SwapSoakTable(const QCommandLineParser &parser, const BenchOptions &o)
+{
+    PrintMachine();
+    out << "| waits | cables | swaps | done | failed | radios | promise | timed put-ons | median to the "
+           "first write (ms) | worst (ms) | s |\n|---|---:|---|---:|---:|---:|---|---:|---:|---:|---:|\n";
+    out.flush();
+    const QList<int> cables = parser.isSet(o.lanes) ? QList<int>{parser.value(o.lanes).toInt()} : QList<int>{1, 3};
+    bool ok = true;
+    for (const WaitMode waits : {WaitMode::Fixed, WaitMode::Reply})
+        for (int lanes : cables)
+            ok = SwapSoakBench(parser.value(o.swapSoak).toInt(), lanes, waits, out) && ok;
+    return ok ? 0 : 1;
+}
+
+// A program of its own: it needs the widgets, which the rest of the benchmark does not.
+int RecordsWindowProgram()
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationDirPath() + "/xiema-bench-records-window", {});
+    child.waitForFinished(-1);
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 1;
+}
+
+// The one benchmark an option picks, when it picks one.
+std::optional<int> RunOneBenchmark(const QCommandLineParser &parser, const BenchOptions &o)
+{
+    const QString bin = QCoreApplication::applicationDirPath();
+    if (parser.isSet(o.planCheck) && parser.positionalArguments().size() == 3) {
         const QStringList files = parser.positionalArguments();
         return PlanCheckChild(files[0], files[1], files[2]);
     }
-    if (parser.isSet(writePlanOpt))
-        return WritePlanFiles(parser.value(writePlanOpt));
-    if (parser.isSet(recordsOpt)) {
-        out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "
-            << QThread::idealThreadCount() << " cores\n\n";
-        RecordsBench(out, parser.value(recordsOpt).toInt());
+    if (parser.isSet(o.writePlan))
+        return WritePlanFiles(parser.value(o.writePlan));
+    if (parser.isSet(o.records)) {
+        PrintMachine();
+        RecordsBench(out, parser.value(o.records).toInt());
         return 0;
     }
-    if (parser.isSet(sharedOpt)) {
-        out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "
-            << QThread::idealThreadCount() << " cores\n\n";
+    if (parser.isSet(o.shared)) {
+        PrintMachine();
         return SharedJobBench(out) ? 0 : 1;
     }
-    if (parser.isSet(claimsOpt)) {
-        out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "
-            << QThread::idealThreadCount() << " cores\n\n";
+    if (parser.isSet(o.claims)) {
+        PrintMachine();
         out.flush();
         return ClaimsBench(out) ? 0 : 1;
     }
-    if (parser.isSet(radiosPerHourOpt)) {
-        out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "
-            << QThread::idealThreadCount() << " cores\n\n";
+    if (parser.isSet(o.radiosPerHour)) {
+        PrintMachine();
         out.flush();
-        return RadiosPerHourBench(QCoreApplication::applicationDirPath(), out) ? 0 : 1;
+        return RadiosPerHourBench(bin, out) ? 0 : 1;
     }
-    if (parser.isSet(swapSoakOpt)) {
-        out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "
-            << QThread::idealThreadCount() << " cores\n\n"
-            << "| waits | cables | swaps | done | failed | radios | promise | timed put-ons | median to the "
-               "first write (ms) | worst (ms) | s |\n|---|---:|---|---:|---:|---:|---|---:|---:|---:|---:|\n";
+    if (parser.isSet(o.swapSoak))
+        return SwapSoakTable(parser, o);
+    if (parser.isSet(o.cli)) {
+        PrintMachine();
         out.flush();
-        const QList<int> cables = parser.isSet(lanesOpt) ? QList<int>{parser.value(lanesOpt).toInt()} : QList<int>{1, 3};
-        bool ok = true;
-        for (const WaitMode waits : {WaitMode::Fixed, WaitMode::Reply})
-            for (int lanes : cables)
-                ok = SwapSoakBench(parser.value(swapSoakOpt).toInt(), lanes, waits, out) && ok;
-        return ok ? 0 : 1;
+        return CliProcessBench(bin, parser.value(o.reps).toInt(), out) ? 0 : 1;
     }
-    if (parser.isSet(cliOpt)) {
-        out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "
-            << QThread::idealThreadCount() << " cores\n\n";
-        out.flush();
-        return CliProcessBench(QCoreApplication::applicationDirPath(), parser.value(repsOpt).toInt(), out) ? 0 : 1;
-    }
-    if (parser.isSet(plansOpt)) {
-        out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "
-            << QThread::idealThreadCount() << " cores\n\n";
+    if (parser.isSet(o.plans)) {
+        PrintMachine();
         PlanTable(QCoreApplication::applicationFilePath());
         return 0;
     }
-    if (parser.isSet(recordsWindowOpt)) {
-        // A program of its own: it needs the widgets, which the rest of the benchmark does not.
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationDirPath() + "/xiema-bench-records-window", {});
-        child.waitForFinished(-1);
-        return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 1;
-    }
-    if (parser.isSet(fleetOpt)) {
-        out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "
-            << QThread::idealThreadCount() << " cores\n\n";
-        FleetTable(QCoreApplication::applicationDirPath());
+    if (parser.isSet(o.recordsWindow))
+        return RecordsWindowProgram();
+    if (parser.isSet(o.fleet)) {
+        PrintMachine();
+        FleetTable(bin);
         return 0;
     }
-    const int reps = parser.value(repsOpt).toInt();
-    const int cycles = parser.value(soakOpt).toInt();
+    return std::nullopt;
+}
 
-    QTemporaryDir dir;
-    QProcess radio;
-    const QString bin = QCoreApplication::applicationDirPath();
-    radio.start(bin + "/xiema-radio", {"--dir", dir.path(), "--name", "bench"});
-    if (!radio.waitForReadyRead(5000)) {
-        QTextStream(stderr) << "xiema-bench: the virtual radio did not start\n";
-        return 1;
-    }
-    Session session{QString::fromUtf8(radio.readLine()).trimmed(), "580937"};
-    RadioLink link;
-
-    out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "
-        << QThread::idealThreadCount() << " cores\n\n";
-    PrintOperationTimes(link, session, reps, out);
-    out << "\nPeak memory of the tool's process: " << double(PeakRssKb()) / 1024.0 << " MiB\n\n";
-
-    const int starts = parser.value(startsOpt).toInt();
+void StartupTable(const QString &bin, int starts)
+{
     const double xiema = StartupMs(bin + "/xiema", starts);
     const double bare = StartupMs(bin + "/xiema-bare-window", starts);
     out << "| start-up to the window shown (median of " << starts << ", offscreen) | ms |\n|---|---:|\n";
@@ -421,7 +420,12 @@ int main(int argc, char *argv[])
     out << "| bare Qt window | " << QString::number(bare, 'f', 1) << " |\n";
     out << "| ratio | " << QString::number(xiema / bare, 'f', 2) << " |\n\n";
     out.flush();
+}
 
+// Write-and-read cycles on one radio, the resident memory looked at five times along the way;
+// returns the failures.
+int Soak(RadioLink &link, Session &session, int cycles)
+{
     int failures = 0;
     QList<long> rss;
     QElapsedTimer soakClock;
@@ -438,8 +442,49 @@ int main(int argc, char *argv[])
     out << "Soak: " << cycles << " write-and-read cycles in " << QString::number(double(soakClock.elapsed()) / 1000.0, 'f', 0)
         << " s, " << failures << " failures; resident memory (MiB) along the way: " << rssText.join(", ") << "\n\n";
     out.flush();
+    return failures;
+}
+
+// Every benchmark but those only an option picks, against one virtual radio.
+int RunAll(const QCommandLineParser &parser, const BenchOptions &o)
+{
+    const int reps = parser.value(o.reps).toInt();
+    const int cycles = parser.value(o.soak).toInt();
+
+    QTemporaryDir dir;
+    QProcess radio;
+    const QString bin = QCoreApplication::applicationDirPath();
+    radio.start(bin + "/xiema-radio", {"--dir", dir.path(), "--name", "bench"});
+    if (!radio.waitForReadyRead(5000)) {
+        QTextStream(stderr) << "xiema-bench: the virtual radio did not start\n";
+        return 1;
+    }
+    Session session{QString::fromUtf8(radio.readLine()).trimmed(), "580937"};
+    RadioLink link;
+
+    PrintMachine();
+    PrintOperationTimes(link, session, reps, out);
+    out << "\nPeak memory of the tool's process: " << double(PeakRssKb()) / 1024.0 << " MiB\n\n";
+    StartupTable(bin, parser.value(o.starts).toInt());
+    const int failures = Soak(link, session, cycles);
     FleetTable(bin);
     radio.terminate();
     radio.waitForFinished(3000);
     return failures == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Measures xiema against a virtual radio.");
+    parser.addHelpOption();
+    const BenchOptions options;
+    options.addTo(parser);
+    parser.process(app);
+    if (const auto picked = RunOneBenchmark(parser, options))
+        return *picked;
+    return RunAll(parser, options);
 }

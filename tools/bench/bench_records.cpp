@@ -90,53 +90,41 @@ bool Fill(const QString &file, int records, const QDateTime &start)
     return ok;
 }
 
-} // namespace
-
-void RecordsBench(QTextStream &out, int records)
+// One durable record, as an operation keeps it: through the record keeper, on the disk when it
+// returns. False when the store could not be written.
+bool DurableRecordTable(QTextStream &out, const QTemporaryDir &dir, const QString &file)
 {
-    QTemporaryDir dir(QDir::homePath() + QStringLiteral("/.xiema-bench-XXXXXX"));
-    const QString file = dir.filePath("records.sqlite");
-
-    // One durable record, as an operation keeps it: through the record keeper, on the disk when it returns.
-    {
-        RecordKeeper keeper(SqlRecordStore::Sqlite(file), dir.filePath("spool.jsonl"),
-                            {QStringLiteral("bench"), QStringLiteral("dealer"), QStringLiteral("cli")});
-        keeper.record(Typical(0)); // opens the file and makes the schema
-        QList<double> times;
-        for (int n = 1; n <= 300; ++n) {
-            QElapsedTimer clock;
-            clock.start();
-            if (!keeper.record(Typical(n))) {
-                out << "records: the store could not be written\n";
-                return;
-            }
-            times << Ms(clock);
+    RecordKeeper keeper(SqlRecordStore::Sqlite(file), dir.filePath("spool.jsonl"),
+                        {QStringLiteral("bench"), QStringLiteral("dealer"), QStringLiteral("cli")});
+    keeper.record(Typical(0)); // opens the file and makes the schema
+    QList<double> times;
+    for (int n = 1; n <= 300; ++n) {
+        QElapsedTimer clock;
+        clock.start();
+        if (!keeper.record(Typical(n))) {
+            out << "records: the store could not be written\n";
+            return false;
         }
-        const double median = Percentile(times, 0.5);
-        out << "| one durable record (SQLite, WAL, synchronous FULL; 300 records) | ms |\n|---|---:|\n";
-        out << "| median | " << QString::number(median, 'f', 2) << " |\n";
-        out << "| 95th percentile | " << QString::number(Percentile(times, 0.95), 'f', 2) << " |\n";
-        out << "| slowest | " << QString::number(Percentile(times, 1.0), 'f', 2) << " |\n";
-        out << "| share of the quickest operation (a main read, " << QuickestOperationMs << " ms of fixed waits) | "
-            << QString::number(100.0 * median / QuickestOperationMs, 'f', 2) << " % |\n\n";
+        times << Ms(clock);
     }
+    const double median = Percentile(times, 0.5);
+    out << "| one durable record (SQLite, WAL, synchronous FULL; 300 records) | ms |\n|---|---:|\n";
+    out << "| median | " << QString::number(median, 'f', 2) << " |\n";
+    out << "| 95th percentile | " << QString::number(Percentile(times, 0.95), 'f', 2) << " |\n";
+    out << "| slowest | " << QString::number(Percentile(times, 1.0), 'f', 2) << " |\n";
+    out << "| share of the quickest operation (a main read, " << QuickestOperationMs << " ms of fixed waits) | "
+        << QString::number(100.0 * median / QuickestOperationMs, 'f', 2) << " % |\n\n";
+    return true;
+}
 
-    const QDateTime start(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
-    QElapsedTimer fillClock;
-    fillClock.start();
-    if (!Fill(file, records, start)) {
-        out << "records: filling the store failed\n";
-        return;
-    }
-    const double fillS = Ms(fillClock) / 1000;
-    auto store = SqlRecordStore::Sqlite(file);
-    QString error;
-    const qint64 total = store->count({}, &error).value_or(-1);
+struct Search {
+    const char *name;
+    RecordQuery query;
+};
 
-    struct Search {
-        const char *name;
-        RecordQuery query;
-    };
+// The searches an operator makes in the records window, each finding a few of the filled records.
+QList<Search> Searches(int records, const QDateTime &start)
+{
     QList<Search> searches;
     RecordQuery q;
     q.account = QStringLiteral("acc%1").arg(records / 7, 6, 10, QChar(u'0'));
@@ -158,10 +146,33 @@ void RecordsBench(QTextStream &out, int records)
     searches << Search{"search box (account, ID, phone or IP)", q};
     q = {};
     searches << Search{"all, newest first", q};
+    return searches;
+}
+
+} // namespace
+
+void RecordsBench(QTextStream &out, int records)
+{
+    QTemporaryDir dir(QDir::homePath() + QStringLiteral("/.xiema-bench-XXXXXX"));
+    const QString file = dir.filePath("records.sqlite");
+    if (!DurableRecordTable(out, dir, file))
+        return;
+
+    const QDateTime start(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    QElapsedTimer fillClock;
+    fillClock.start();
+    if (!Fill(file, records, start)) {
+        out << "records: filling the store failed\n";
+        return;
+    }
+    const double fillS = Ms(fillClock) / 1000;
+    auto store = SqlRecordStore::Sqlite(file);
+    QString error;
+    const qint64 total = store->count({}, &error).value_or(-1);
 
     out << "| search over " << total << " records (filled in " << QString::number(fillS, 'f', 0)
         << " s) | found | count (ms) | first 100, newest first (ms) |\n|---|---:|---:|---:|\n";
-    for (const Search &s : searches) {
+    for (const Search &s : Searches(records, start)) {
         QList<double> counts, pages;
         qint64 found = 0;
         for (int k = 0; k < 5; ++k) {

@@ -102,6 +102,97 @@ QString FirstAccount(RecordsWindow &w)
     return m.rowCount() ? m.data(m.index(0, RecordsModel::AccountColumn)).toString() : QStringLiteral("(none)");
 }
 
+// Each step of the operator's, timed until the window has painted what it asked for.
+struct StepTimer {
+    RecordsWindow &w;
+    QElapsedTimer &clock;
+
+    void row(const QString &step) const
+    {
+        out << "| " << step << " | " << Controls(w).recordsModel->total() << " | " << FirstAccount(w) << " | "
+            << QString::number(double(clock.nsecsElapsed()) / 1e6, 'f', 0) << " |\n";
+        out.flush();
+    }
+
+    void step(const QString &name, const std::function<void()> &change) const
+    {
+        clock.restart();
+        change();
+        Settle(w);
+        row(name);
+    }
+
+    // The records the change leaves, exported to the file; only the writing is timed.
+    void exportStep(const QString &name, const QString &file, const std::function<void()> &change) const
+    {
+        change();
+        Settle(w);
+        clock.restart();
+        const bool written = w.exportTo(file);
+        out << "| " << name << " | " << Controls(w).recordsModel->total() << " | "
+            << (written ? QString::number(double(QFileInfo(file).size()) / 1048576.0, 'f', 1)
+                              + QStringLiteral(" MiB written")
+                        : QStringLiteral("failed"))
+            << " | " << QString::number(double(clock.nsecsElapsed()) / 1e6, 'f', 0) << " |\n";
+        out.flush();
+    }
+};
+
+void SearchAndFilterSteps(const StepTimer &steps)
+{
+    RecordsWindow &w = steps.w;
+    steps.step(QStringLiteral("search an account"), [&] {
+        Controls(w).searchEdit->setText(QStringLiteral("acct174037"));
+        w.refresh();
+    });
+    steps.step(QStringLiteral("search a terminal ID"), [&] {
+        Controls(w).searchEdit->setText(QStringLiteral("0104729"));
+        w.refresh();
+    });
+    steps.step(QStringLiteral("clear the search"), [&] {
+        Controls(w).searchEdit->clear();
+        w.refresh();
+    });
+    steps.step(QStringLiteral("last 30 days"), [&] {
+        Controls(w).fromDateEdit->setDate(QDate::currentDate().addDays(-29));
+        Controls(w).toDateEdit->setDate(QDate::currentDate());
+        Controls(w).dateCheck->setChecked(true);
+    });
+    steps.step(QStringLiteral("failed only (30 days)"), [&] { Controls(w).outcomeBox->setCurrentIndex(2); });
+    steps.step(QStringLiteral("all dates, failed only"), [&] { Controls(w).dateCheck->setChecked(false); });
+    steps.step(QStringLiteral("APN writes only"), [&] {
+        Controls(w).outcomeBox->setCurrentIndex(0);
+        Controls(w).operationBox->setCurrentIndex(
+            Controls(w).operationBox->findData(QString::fromLatin1(recordop::WriteApn)));
+    });
+}
+
+void SortAndScrollSteps(const StepTimer &steps)
+{
+    RecordsWindow &w = steps.w;
+    steps.step(QStringLiteral("all operations, sorted by account"), [&] {
+        Controls(w).operationBox->setCurrentIndex(0);
+        Controls(w).recordsTable->sortByColumn(RecordsModel::AccountColumn, Qt::AscendingOrder);
+    });
+    steps.step(QStringLiteral("sorted by IP"),
+               [&] { Controls(w).recordsTable->sortByColumn(RecordsModel::IpColumn, Qt::AscendingOrder); });
+    steps.step(QStringLiteral("sorted by operation (no index)"),
+               [&] { Controls(w).recordsTable->sortByColumn(RecordsModel::OperationColumn, Qt::AscendingOrder); });
+    steps.step(QStringLiteral("newest first again"),
+               [&] { Controls(w).recordsTable->sortByColumn(RecordsModel::TimeColumn, Qt::DescendingOrder); });
+    steps.step(QStringLiteral("scroll to the last row"), [&] { Controls(w).recordsTable->scrollToBottom(); });
+}
+
+void PrintHeading(qint64 records, double fillSeconds, const QString &file)
+{
+    out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "
+        << QThread::idealThreadCount() << " cores\n\n";
+    out << "Records window over " << records << " records in SQLite (filled in " << QString::number(fillSeconds, 'f', 1)
+        << " s, " << QString::number(double(QFileInfo(file).size()) / 1048576.0, 'f', 0) << " MiB):\n\n";
+    out << "| step | rows found | first row | ms |\n|---|---:|---|---:|\n";
+    out.flush();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -120,14 +211,7 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << "xiema-bench-records-window: the store could not be filled: " << error << "\n";
         return 1;
     }
-    const double fillSeconds = double(fillClock.elapsed()) / 1000.0;
-
-    out << "Machine: " << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", "
-        << QThread::idealThreadCount() << " cores\n\n";
-    out << "Records window over " << records << " records in SQLite (filled in " << QString::number(fillSeconds, 'f', 1)
-        << " s, " << QString::number(double(QFileInfo(file).size()) / 1048576.0, 'f', 0) << " MiB):\n\n";
-    out << "| step | rows found | first row | ms |\n|---|---:|---|---:|\n";
-    out.flush();
+    PrintHeading(records, double(fillClock.elapsed()) / 1000.0, file);
 
     auto store = SqlRecordStore::Sqlite(file);
     QElapsedTimer clock;
@@ -136,70 +220,14 @@ int main(int argc, char *argv[])
     w.resize(1000, 640);
     w.show();
     Settle(w);
-    const auto row = [&](const QString &step) {
-        out << "| " << step << " | " << Controls(w).recordsModel->total() << " | " << FirstAccount(w) << " | "
-            << QString::number(double(clock.nsecsElapsed()) / 1e6, 'f', 0) << " |\n";
-        out.flush();
-    };
-    row(QStringLiteral("open the window, newest first"));
-
-    const auto step = [&](const QString &name, const std::function<void()> &change) {
-        clock.restart();
-        change();
-        Settle(w);
-        row(name);
-    };
-    step(QStringLiteral("search an account"), [&] {
-        Controls(w).searchEdit->setText(QStringLiteral("acct174037"));
-        w.refresh();
-    });
-    step(QStringLiteral("search a terminal ID"), [&] {
-        Controls(w).searchEdit->setText(QStringLiteral("0104729"));
-        w.refresh();
-    });
-    step(QStringLiteral("clear the search"), [&] {
-        Controls(w).searchEdit->clear();
-        w.refresh();
-    });
-    step(QStringLiteral("last 30 days"), [&] {
-        Controls(w).fromDateEdit->setDate(QDate::currentDate().addDays(-29));
-        Controls(w).toDateEdit->setDate(QDate::currentDate());
-        Controls(w).dateCheck->setChecked(true);
-    });
-    step(QStringLiteral("failed only (30 days)"), [&] { Controls(w).outcomeBox->setCurrentIndex(2); });
-    step(QStringLiteral("all dates, failed only"), [&] { Controls(w).dateCheck->setChecked(false); });
-    step(QStringLiteral("APN writes only"), [&] {
-        Controls(w).outcomeBox->setCurrentIndex(0);
-        Controls(w).operationBox->setCurrentIndex(
-            Controls(w).operationBox->findData(QString::fromLatin1(recordop::WriteApn)));
-    });
-    step(QStringLiteral("all operations, sorted by account"), [&] {
-        Controls(w).operationBox->setCurrentIndex(0);
-        Controls(w).recordsTable->sortByColumn(RecordsModel::AccountColumn, Qt::AscendingOrder);
-    });
-    step(QStringLiteral("sorted by IP"),
-         [&] { Controls(w).recordsTable->sortByColumn(RecordsModel::IpColumn, Qt::AscendingOrder); });
-    step(QStringLiteral("sorted by operation (no index)"),
-         [&] { Controls(w).recordsTable->sortByColumn(RecordsModel::OperationColumn, Qt::AscendingOrder); });
-    step(QStringLiteral("newest first again"),
-         [&] { Controls(w).recordsTable->sortByColumn(RecordsModel::TimeColumn, Qt::DescendingOrder); });
-    step(QStringLiteral("scroll to the last row"), [&] { Controls(w).recordsTable->scrollToBottom(); });
+    const StepTimer steps{w, clock};
+    steps.row(QStringLiteral("open the window, newest first"));
+    SearchAndFilterSteps(steps);
+    SortAndScrollSteps(steps);
     ui::SetMessageHandler([](QWidget *, const QString &, ui::BoxKind) {});
-    const auto exportStep = [&](const QString &name, const std::function<void()> &change) {
-        change();
-        Settle(w);
-        clock.restart();
-        const bool written = w.exportTo(dir.filePath(QStringLiteral("export.csv")));
-        out << "| " << name << " | " << Controls(w).recordsModel->total() << " | "
-            << (written ? QString::number(
-                              double(QFileInfo(dir.filePath(QStringLiteral("export.csv"))).size()) / 1048576.0, 'f', 1)
-                              + QStringLiteral(" MiB written")
-                        : QStringLiteral("failed"))
-            << " | " << QString::number(double(clock.nsecsElapsed()) / 1e6, 'f', 0) << " |\n";
-        out.flush();
-    };
-    exportStep(QStringLiteral("export the last 30 days"), [&] { Controls(w).dateCheck->setChecked(true); });
-    exportStep(QStringLiteral("export everything"), [&] { Controls(w).dateCheck->setChecked(false); });
+    const QString exported = dir.filePath(QStringLiteral("export.csv"));
+    steps.exportStep(QStringLiteral("export the last 30 days"), exported, [&] { Controls(w).dateCheck->setChecked(true); });
+    steps.exportStep(QStringLiteral("export everything"), exported, [&] { Controls(w).dateCheck->setChecked(false); });
     out << "\nPages fetched: " << Controls(w).recordsModel->pagesFetched() << " of " << RecordsModel::PageSize
         << " rows; peak memory " << QString::number(double(PeakRssKb()) / 1024.0, 'f', 1) << " MiB\n";
     return 0;

@@ -304,46 +304,18 @@ QString UsageText()
         "     or rows were left unprogrammed\n");
 }
 
-int RunCli(const QStringList &arguments, Io &io, const Configuration &configuration, RecordKeeper *records)
-{
-    QCommandLineParser parser;
-    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-    parser.addOptions(Options());
-    // With --json every outcome is one JSON object, a usage error as much as a radio's answer.
-    Context c{io, parser, configuration, arguments.contains(QStringLiteral("--json")), {}, {}, {}, nullptr, nullptr, records};
-    if (const auto option = PasswordArgument(arguments)) {
-        return c.inputError(*option
-                            + QStringLiteral(": 密码不能写在命令行上 (passwords are never taken from the command line, "
-                                             "where every user of the machine can read them). Use a "
-                                             "--...-password-file FILE option, an XIEMA_..._PASSWORD environment "
-                                             "variable, or the prompt; see --help."));
-    }
-    if (!parser.parse(QStringList{"xiema-cli"} + arguments))
-        return c.inputError(ParseErrorText(parser));
-    const QStringList positional = parser.positionalArguments();
-    if (parser.isSet("help")) {
-        io.out << UsageText();
-        return ExitOk;
-    }
-    if (parser.isSet("version")) {
-        io.out << "xiema-cli " << XIEMA_VERSION << '\n';
-        return ExitOk;
-    }
-    if (positional.isEmpty()) {
-        if (c.json)
-            return c.inputError(QStringLiteral("no command; see --help"));
-        io.err << UsageText();
-        return ExitInputError;
-    }
-    const QString command = positional.first();
+namespace {
 
-    using Command = int (*)(Context &);
-    struct Entry {
-        Command run;
-        int arguments; // positional arguments after the command
-        bool needsRadio;
-    };
-    const QMap<QString, Entry> commands{
+// A command: the positional arguments after it, and whether it talks to a radio.
+struct CommandEntry {
+    int (*run)(Context &);
+    int arguments;
+    bool needsRadio;
+};
+
+std::optional<CommandEntry> FindCommand(const QString &command)
+{
+    static const QMap<QString, CommandEntry> commands{
         {"ports", {CommandPorts, 0, false}},
         {"read-main", {CommandReadMain, 0, true}},
         {"write-main", {CommandWriteMain, 0, true}},
@@ -363,18 +335,53 @@ int RunCli(const QStringList &arguments, Io &io, const Configuration &configurat
     };
     const auto listed = commands.find(command);
     if (listed == commands.end())
-        return c.inputError(QStringLiteral("未知命令 (unknown command) \"%1\"; see --help").arg(command));
-    // A release is decided by the radio on a cable: it reads that radio against the row's plan.
-    const bool release = command == QLatin1String("jobs") && parser.isSet("release");
-    const Entry entry = release ? Entry{CommandJobs, 3, true} : *listed;
+        return std::nullopt;
+    return *listed;
+}
+
+// Everything answered before a command is looked for: a password on the command line, options
+// that do not parse, --help, --version, and no command at all.
+std::optional<int> AnswerBeforeCommand(Context &c, const QStringList &arguments)
+{
+    if (const auto option = PasswordArgument(arguments)) {
+        return c.inputError(*option
+                            + QStringLiteral(": 密码不能写在命令行上 (passwords are never taken from the command line, "
+                                             "where every user of the machine can read them). Use a "
+                                             "--...-password-file FILE option, an XIEMA_..._PASSWORD environment "
+                                             "variable, or the prompt; see --help."));
+    }
+    if (!c.options.parse(QStringList{"xiema-cli"} + arguments))
+        return c.inputError(ParseErrorText(c.options));
+    if (c.options.isSet("help")) {
+        c.io.out << UsageText();
+        return ExitOk;
+    }
+    if (c.options.isSet("version")) {
+        c.io.out << "xiema-cli " << XIEMA_VERSION << '\n';
+        return ExitOk;
+    }
+    if (c.options.positionalArguments().isEmpty()) {
+        if (c.json)
+            return c.inputError(QStringLiteral("no command; see --help"));
+        c.io.err << UsageText();
+        return ExitInputError;
+    }
+    return std::nullopt;
+}
+
+// The usage error of a command given too many or too few arguments, told before any port is
+// looked for.
+std::optional<int> ArgumentsUnfit(Context &c, const QString &command, const CommandEntry &entry, bool release)
+{
+    const QStringList positional = c.options.positionalArguments();
     if (release && positional.size() - 1 != entry.arguments)
         return c.inputError(JobsReleaseUsage());
     if (positional.size() - 1 > entry.arguments)
         return c.inputError(QStringLiteral("多余的参数 (unexpected argument) \"%1\"; see --help")
                                 .arg(positional.mid(1 + entry.arguments).join(' ')));
-    // A batch without its files or report is told what it needs before any port is looked for.
+    // A batch without its files or report is told what it needs.
     if (command == QLatin1String("batch")
-        && (positional.size() - 1 != entry.arguments || parser.value("report").isEmpty()))
+        && (positional.size() - 1 != entry.arguments || c.options.value("report").isEmpty()))
         return c.inputError(BatchUsage());
     if (command == QLatin1String("handover") && positional.size() - 1 != entry.arguments)
         return c.inputError(HandoverUsage());
@@ -382,20 +389,23 @@ int RunCli(const QStringList &arguments, Io &io, const Configuration &configurat
         return c.inputError(CheckUsage());
     if (positional.size() - 1 < entry.arguments)
         return c.inputError(QStringLiteral("%1 缺少参数 (%1 needs more arguments); see --help").arg(command));
-    if (!entry.needsRadio)
-        return entry.run(c);
+    return std::nullopt;
+}
 
+// A command that talks to a radio: its port and the dealer password first, and its records.
+int RunWithRadio(Context &c, const QString &command, const CommandEntry &entry)
+{
     // A batch over several ports names them all; the first stands for the session.
-    const auto port = command == "batch" && parser.isSet("ports")
-                          ? std::optional<QString>(parser.value("ports").section(u',', 0, 0).trimmed())
+    const auto port = command == "batch" && c.options.isSet("ports")
+                          ? std::optional<QString>(c.options.value("ports").section(u',', 0, 0).trimmed())
                           : ChoosePort(c);
     if (!port)
         return ExitInputError;
     c.session.port = *port;
-    const bool asked = parser.isSet(DealerSecret.fileOption) || qEnvironmentVariableIsSet("XIEMA_DEALER_PASSWORD")
-                       || parser.isSet("ask") || DefaultDealerPassword(configuration.settings).isEmpty();
-    const Result<QString, QString> dealer =
-        asked ? c.secret(DealerSecret) : Result<QString, QString>(DefaultDealerPassword(configuration.settings));
+    const QString dealerDefault = DefaultDealerPassword(c.configuration.settings);
+    const bool asked = c.options.isSet(DealerSecret.fileOption) || qEnvironmentVariableIsSet("XIEMA_DEALER_PASSWORD")
+                       || c.options.isSet("ask") || dealerDefault.isEmpty();
+    const Result<QString, QString> dealer = asked ? c.secret(DealerSecret) : Result<QString, QString>(dealerDefault);
     if (!dealer)
         return c.inputError(dealer.why());
     c.session.dealerPassword = *dealer;
@@ -403,6 +413,29 @@ int RunCli(const QStringList &arguments, Io &io, const Configuration &configurat
     const int code = entry.run(c);
     QObject::disconnect(&c.records(), &RecordKeeper::trouble, nullptr, nullptr);
     return code;
+}
+
+} // namespace
+
+int RunCli(const QStringList &arguments, Io &io, const Configuration &configuration, RecordKeeper *records)
+{
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    parser.addOptions(Options());
+    // With --json every outcome is one JSON object, a usage error as much as a radio's answer.
+    Context c{io, parser, configuration, arguments.contains(QStringLiteral("--json")), {}, {}, {}, nullptr, nullptr, records};
+    if (const auto answered = AnswerBeforeCommand(c, arguments))
+        return *answered;
+    const QString command = parser.positionalArguments().first();
+    const auto listed = FindCommand(command);
+    if (!listed)
+        return c.inputError(QStringLiteral("未知命令 (unknown command) \"%1\"; see --help").arg(command));
+    // A release is decided by the radio on a cable: it reads that radio against the row's plan.
+    const bool release = command == QLatin1String("jobs") && parser.isSet("release");
+    const CommandEntry entry = release ? CommandEntry{CommandJobs, 3, true} : *listed;
+    if (const auto unfit = ArgumentsUnfit(c, command, entry, release))
+        return *unfit;
+    return entry.needsRadio ? RunWithRadio(c, command, entry) : entry.run(c);
 }
 
 } // namespace xiema::cli

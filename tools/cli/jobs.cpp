@@ -148,6 +148,45 @@ int ReleaseRow(Context &c, const QString &jobName)
     return ExitOk;
 }
 
+void WriteHeldJson(Context &c, const QString &job, const QString &server, const QList<HeldRow> &held)
+{
+    QJsonArray rows;
+    for (const HeldRow &row : held) {
+        const auto [account, id] = AccountAndId(row.row);
+        rows.append(QJsonObject{{"row", row.row},
+                                {"account", account},
+                                {"id", id},
+                                {"bench", row.bench},
+                                {"since", row.since.toString(Qt::ISODate)},
+                                {"note", row.note}});
+    }
+    c.io.out << QJsonDocument(QJsonObject{{"ok", true}, {"job", job}, {"server", server}, {"held", rows}})
+                    .toJson(QJsonDocument::Compact)
+             << '\n';
+}
+
+void WriteHeldText(Context &c, const QString &job, const QList<HeldRow> &held)
+{
+    if (held.isEmpty()) {
+        c.io.out << QStringLiteral("任务 %1 没有被占用的行 (no row of job %1 is held)\n").arg(job);
+        return;
+    }
+    c.io.out << QStringLiteral("任务 %1 中被占用的行 (held rows of job %1), each with its bench's last word and its "
+                               "time; release one with --release ROW PROFILE.ini ROWS.csv --port P, its radio on that port:\n")
+                    .arg(job);
+    for (const HeldRow &row : held) {
+        // A bench that verified a radio while the server was away may not have told it yet.
+        const QString check = BeingWritten(row) ? QStringLiteral("正在写入 (being written now)")
+                                                : QStringLiteral("请先在 %1 上运行 `xiema-cli jobs %2` 或检查那里的对讲机 (check on "
+                                                                 "%1 first: its `xiema-cli jobs %2` tells the server any "
+                                                                 "end it kept)")
+                                                      .arg(row.bench, job);
+        c.io.out << QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
+                        .arg(row.row, RowLabel(row.row), row.bench,
+                             row.since.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), row.note, check);
+    }
+}
+
 } // namespace
 
 QString JobsReleaseUsage()
@@ -178,40 +217,10 @@ int CommandJobs(Context &c)
     if (!held)
         return c.fileError(error);
 
-    if (c.json) {
-        QJsonArray rows;
-        for (const HeldRow &row : *held) {
-            const auto [account, id] = AccountAndId(row.row);
-            rows.append(QJsonObject{{"row", row.row},
-                                    {"account", account},
-                                    {"id", id},
-                                    {"bench", row.bench},
-                                    {"since", row.since.toString(Qt::ISODate)},
-                                    {"note", row.note}});
-        }
-        c.io.out << QJsonDocument(QJsonObject{{"ok", true}, {"job", job}, {"server", store->where()}, {"held", rows}})
-                        .toJson(QJsonDocument::Compact)
-                 << '\n';
-        return ExitOk;
-    }
-    if (held->isEmpty()) {
-        c.io.out << QStringLiteral("任务 %1 没有被占用的行 (no row of job %1 is held)\n").arg(job);
-        return ExitOk;
-    }
-    c.io.out << QStringLiteral("任务 %1 中被占用的行 (held rows of job %1), each with its bench's last word and its "
-                               "time; release one with --release ROW PROFILE.ini ROWS.csv --port P, its radio on that port:\n")
-                    .arg(job);
-    for (const HeldRow &row : *held) {
-        // A bench that verified a radio while the server was away may not have told it yet.
-        const QString check = BeingWritten(row) ? QStringLiteral("正在写入 (being written now)")
-                                                : QStringLiteral("请先在 %1 上运行 `xiema-cli jobs %2` 或检查那里的对讲机 (check on "
-                                                                 "%1 first: its `xiema-cli jobs %2` tells the server any "
-                                                                 "end it kept)")
-                                                      .arg(row.bench, job);
-        c.io.out << QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
-                        .arg(row.row, RowLabel(row.row), row.bench,
-                             row.since.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), row.note, check);
-    }
+    if (c.json)
+        WriteHeldJson(c, job, store->where(), *held);
+    else
+        WriteHeldText(c, job, *held);
     return ExitOk;
 }
 
