@@ -28,7 +28,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
+#include <csignal>
 #include <optional>
 #include <sys/resource.h>
 
@@ -76,6 +78,10 @@ double StartupMs(const QString &program, int runs)
     return times[times.size() / 2];
 }
 
+// The swap between two rows: the radio off the cable, then the new one answering.
+constexpr int SwapOffMs = 5;
+constexpr int NewRadioSettleMs = 20;
+
 struct FleetFigure {
     double wallMs = 0;
     double cpuMs = 0;
@@ -83,7 +89,8 @@ struct FleetFigure {
 };
 
 // The rows programmed over one virtual radio per lane, each in its own process; a lane takes its
-// next row as soon as it is free, as an operator with radios at hand would.
+// next row as soon as it is free, as an operator with radios at hand would: the radio just written
+// is taken off and a new one put on (a lane gives a radio that holds a row no other row).
 FleetFigure RunFleet(const QString &bin, int lanes, int rows)
 {
     QTemporaryDir dir;
@@ -93,7 +100,8 @@ FleetFigure RunFleet(const QString &bin, int lanes, int rows)
         auto radio = std::make_unique<QProcess>();
         // Its log of every frame is not wanted here.
         radio->setStandardErrorFile(QProcess::nullDevice());
-        radio->start(bin + "/xiema-radio", {"--dir", dir.path(), "--name", QStringLiteral("lane%1").arg(k)});
+        radio->start(bin + "/xiema-radio", {"--dir", dir.path(), "--name", QStringLiteral("lane%1").arg(k),
+                                            "--swap-off", QString::number(SwapOffMs)});
         if (!radio->waitForReadyRead(5000))
             return {};
         ports << QString::fromUtf8(radio->readLine()).trimmed();
@@ -113,9 +121,16 @@ FleetFigure RunFleet(const QString &bin, int lanes, int rows)
         FleetRun run(jobs, ports, "580937", dir.filePath("report.csv"), *keeper);
         QEventLoop loop;
         QObject::connect(&run, &FleetRun::finished, &loop, &QEventLoop::quit);
-        QObject::connect(&run, &FleetRun::laneChanged, &run, [&run](int lane) {
-            if (!run.laneBusy(lane))
+        std::vector<bool> swapping(size_t(lanes), false);
+        QObject::connect(&run, &FleetRun::laneChanged, &run, [&](int lane) {
+            if (run.laneBusy(lane) || swapping[size_t(lane)])
+                return;
+            swapping[size_t(lane)] = true;
+            ::kill(pid_t(radios[size_t(lane)]->processId()), SIGUSR1);
+            QTimer::singleShot(SwapOffMs + NewRadioSettleMs, &run, [&, lane] {
+                swapping[size_t(lane)] = false;
                 run.startLane(lane);
+            });
         });
         run.startAll();
         loop.exec();
