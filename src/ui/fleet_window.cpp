@@ -1,7 +1,9 @@
 #include "ui/fleet_window.h"
 
 #include "ui/field_input.h"
+#include "fleet/fleet_holding.h"
 #include "fleet/fleet_report.h"
+#include "fleet/row_release.h"
 #include "ui/form_style.h"
 #include "ui/handover_dialog.h"
 #include "ui/message_box.h"
@@ -10,11 +12,13 @@
 #include "ui/prompts.h"
 #include "records/record_keeper.h"
 #include "fleet/run_preparation.h"
+#include "radio/radio_link.h"
 #include "radio/settings.h"
 #include "ui/window_text.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -89,6 +93,10 @@ void FleetWindow::buildControls()
                       {totalsLabel, "totalsLabel"},
                       {planLabel, "planLabel"},
                       {heldRowsLabel, "heldRowsLabel"},
+                      {releaseBar, "releaseBar"},
+                      {heldRowBox, "heldRowBox"},
+                      {releasePortBox, "releasePortBox"},
+                      {releaseButton, "releaseButton"},
                       {reportEdit, "reportEdit"},
                       {sharedJobEdit, "sharedJobEdit"},
                       {rowsTable, "rowsTable"},
@@ -189,6 +197,22 @@ void FleetWindow::buildSharedJobRow(QVBoxLayout *top)
     heldRowsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     heldRowsLabel->hide();
     top->addWidget(heldRowsLabel);
+
+    releaseBar = new QWidget(this);
+    auto *release = new QHBoxLayout(releaseBar);
+    release->setContentsMargins(0, 0, 0, 0);
+    release->addWidget(new QLabel(QStringLiteral("释放占用的行:"), releaseBar));
+    heldRowBox = new QComboBox(releaseBar);
+    heldRowBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    release->addWidget(heldRowBox);
+    release->addWidget(new QLabel(QStringLiteral("对讲机所在端口:"), releaseBar));
+    releasePortBox = new QComboBox(releaseBar);
+    release->addWidget(releasePortBox, 1);
+    releaseButton = new QPushButton(QStringLiteral("读取并释放"), releaseBar);
+    releaseButton->setToolTip(QStringLiteral("读取端口上的对讲机: 保存整行则该行完成, 没有该行的内容或只有一部分则该行释放"));
+    release->addWidget(releaseButton);
+    releaseBar->hide();
+    top->addWidget(releaseBar);
 }
 
 void FleetWindow::buildLanes(QVBoxLayout *top)
@@ -266,6 +290,7 @@ void FleetWindow::connectControls()
     connect(loadCsvButton, &QPushButton::clicked, this, [this] { loadCsv(); });
     connect(reportButton, &QPushButton::clicked, this, [this] { chooseReport(); });
     connect(handoverButton, &QPushButton::clicked, this, [this] { showHandover(); });
+    connect(releaseButton, &QPushButton::clicked, this, [this] { releaseHeldRow(); });
     connect(startAllButton, &QPushButton::clicked, this, [this] { startAll(); });
     connect(stopButton, &QPushButton::clicked, this, [this] { stop(); });
     connect(automaticCheck, &QCheckBox::clicked, this, [this](bool on) { setAutomatic(on); });
@@ -612,6 +637,13 @@ bool FleetWindow::prepareRun()
     changedSinceRun_ = false;
     rows_ = prepared.checked.plan->rows;
     FleetRun *run = run_.get();
+    rowOfKey_.clear();
+    sharedPhones_.clear();
+    if (run->sharedJob()) {
+        for (int row = 0; row < run->rowCount(); ++row)
+            rowOfKey_.insert(run->job(row).key, row);
+        sharedPhones_ = SharedPhones(prepared.jobs);
+    }
     followRun(run);
     addLaneButtons(run);
     // Each such row's status names the port and time of the radio to check.
@@ -807,23 +839,108 @@ void FleetWindow::showHeldRows()
     const SharedJob *job = run_ ? run_->sharedJob() : nullptr;
     QStringList lines;
     QSet<QString> listed;
+    QList<int> releasable;
     if (job) {
         for (int row : run_->heldElsewhere()) {
             listed.insert(run_->job(row).key);
+            releasable << row;
             lines << QStringLiteral("%1 %2: %3").arg(run_->job(row).account, run_->job(row).terminalId,
                                                      ui::ChineseOnly(run_->rowMessage(row)));
         }
         for (const HeldRow &held : heldAtStart_) {
-            if (!listed.contains(held.row))
-                lines << QStringLiteral("%1: %2").arg(held.row, ui::ChineseOnly(HolderText(held)));
+            if (listed.contains(held.row))
+                continue;
+            lines << QStringLiteral("%1: %2").arg(held.row, ui::ChineseOnly(HolderText(held)));
+            // A row of the plan no lane has reached yet; one written or settled since is not offered.
+            if (const auto row = rowOfKey_.constFind(held.row);
+                row != rowOfKey_.constEnd() && run_->rowStatus(*row) == RowStatus::Pending)
+                releasable << *row;
         }
     }
     heldRowsLabel->setVisible(!lines.isEmpty());
+    fillReleaseBar(releasable);
     if (lines.isEmpty())
         return;
-    heldRowsLabel->setText(QStringLiteral("共享任务 %1 中被占用的行 (把那台对讲机放到端口上, 用 xiema-cli jobs %1 --release 账号 配置 表格 --port 端口 释放):\n")
+    heldRowsLabel->setText(QStringLiteral("共享任务 %1 中被占用的行 (把那台对讲机放到一个端口上, 在下面选好行和端口后点"
+                                          "\"读取并释放\"; 或用 xiema-cli jobs %1 --release 账号 配置 表格 --port 端口 释放):\n")
                                .arg(job->name)
                            + lines.join(u'\n'));
+}
+
+void FleetWindow::fillReleaseBar(const QList<int> &heldRows)
+{
+    releaseBar->setVisible(!heldRows.isEmpty());
+    const QVariant chosenRow = heldRowBox->currentData();
+    const QString chosenPort = releasePortBox->currentText();
+    heldRowBox->clear();
+    releasePortBox->clear();
+    if (heldRows.isEmpty())
+        return;
+    for (int row : heldRows) {
+        const FleetJob &job = run_->job(row);
+        heldRowBox->addItem(QStringLiteral("第 %1 行: %2")
+                                .arg(QString::number(job.line),
+                                     QStringLiteral("%1 %2").arg(job.account, job.terminalId).simplified()),
+                            row);
+    }
+    for (int lane = 0; lane < run_->laneCount(); ++lane)
+        releasePortBox->addItem(run_->lanePort(lane));
+    if (const int k = heldRowBox->findData(chosenRow); k >= 0)
+        heldRowBox->setCurrentIndex(k);
+    if (const int k = releasePortBox->findText(chosenPort); k >= 0)
+        releasePortBox->setCurrentIndex(k);
+}
+
+void FleetWindow::releaseHeldRow()
+{
+    if (!run_ || !run_->sharedJob() || releasing_)
+        return;
+    const int row = heldRowBox->currentIndex() < 0 ? -1 : heldRowBox->currentData().toInt();
+    const int lane = releasePortBox->currentIndex();
+    QString refusal;
+    if (row < 0 || row >= run_->rowCount() || lane < 0)
+        refusal = QStringLiteral("请选择要释放的行和放着那台对讲机的端口");
+    else if (dealerPasswordEdit->text().isEmpty())
+        refusal = QStringLiteral("经销商密码不能为空");
+    else if (run_->laneBusy(lane))
+        // The lane has the port, or watches it for the next radio.
+        refusal = QStringLiteral("端口 %1 正在写码, 请先停止").arg(run_->lanePort(lane));
+    if (!refusal.isEmpty()) {
+        ui::ShowMessage(this, refusal);
+        return;
+    }
+    const FleetJob job = run_->job(row);
+    const QString port = run_->lanePort(lane);
+    const QString label = QStringLiteral("%1 %2").arg(job.account, job.terminalId).simplified();
+    RadioLink link;
+    link.SetWaits(fastCheck->isChecked() ? WaitMode::Reply : WaitMode::Fixed);
+    // The radio's waits let the window paint; nothing the operator does may start a lane on the
+    // port or another release meanwhile.
+    releasing_ = true;
+    setEnabled(false);
+    const RowRelease release = ReleaseByRadio(link, Session{port, dealerPasswordEdit->text()}, *run_->sharedJob(), job,
+                                              sharedPhones_, records_);
+    setEnabled(true);
+    releasing_ = false;
+
+    QStringList lines{QStringLiteral("释放 %1 (端口 %2):").arg(label, port)};
+    if (release.check.holds == RowOnRadio::Unread) {
+        lines << QStringLiteral("对讲机未能读取, 该行仍被占用");
+        if (const QString why = release.check.failedRead->lastText(); !why.isEmpty())
+            lines << ui::ChineseOnly(why);
+    } else if (release.untold) {
+        lines << ReleaseLinesInChinese(release.check) << ui::ChineseOnly(*release.untold)
+              << QStringLiteral("该行仍被占用");
+    } else {
+        lines << ReleaseLinesInChinese(release.check);
+        const bool done = release.check.holds == RowOnRadio::Whole;
+        lines << (done ? QStringLiteral("已记为完成: %1") : QStringLiteral("已释放: %1")).arg(label);
+        heldAtStart_.removeIf([&job](const HeldRow &held) { return held.row == job.key; });
+        run_->releasedByRadio(row, done);
+        showHeldRows();
+        showTotals();
+    }
+    ui::ShowMessage(this, lines.join(u'\n'));
 }
 
 void FleetWindow::runFinished()
@@ -851,6 +968,11 @@ void FleetWindow::runFinished()
 
 void FleetWindow::closeEvent(QCloseEvent *event)
 {
+    // A release's radio is being read: the window stays until its outcome is told.
+    if (releasing_) {
+        event->ignore();
+        return;
+    }
     if (!busy()) {
         event->accept();
         // A batch on the same report may start once the window is closed; the rows and lanes
