@@ -7,10 +7,12 @@
 #include "gui_fixture.h"
 #include "radio/messages.h"
 #include "shared_store/pg_shared_job_store.h"
+#include "support/memory_image.h"
 #include "support/postgres_server.h"
 #include "ui/prompts.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -743,6 +745,108 @@ private slots:
                  qPrintable(Controls(f).heldRowsLabel->text()));
         QCOMPARE(ReadRadio(g.port()).main->account, QString("acc2"));
         QCOMPARE(store.state("window-job", FleetRowKey("acc2", "1002"), nullptr, &error), SharedRowState::Done);
+    }
+
+    // Rows another bench holds, released from the window by the radio on a lane's port: a radio
+    // that does not answer leaves the row held; one holding the row whole makes it done, and it is
+    // never written again; an erased one frees it, and the next run writes it. No frame writes.
+    void aHeldRowIsReleasedByTheRadioOnALanePort()
+    {
+        if (!PostgresServer::available())
+            QSKIP(qPrintable(PostgresServer::absence()));
+        PostgresServer server;
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        FleetFixture g;
+        g.configuration.server.database = server.url();
+        g.configuration.server.passwordFile = server.passwordFile();
+        g.configuration.bench = QStringLiteral("window-bench");
+        g.restart();
+        g.radio->Erase();
+        FleetWindow &f = g.openFleetWindow();
+        g.typeSharedSettings(f);
+        g.loadRows(f, "account,password,phone,id\nacc1,pw1,13800000001,1001\nacc2,pw2,13800000002,1002\n");
+        f.setPortChosen(g.portName(), true);
+        Controls(f).sharedJobEdit->setText("release-job");
+        auto address = ParseServerUrl(server.url(), nullptr);
+        address->passwordFile = server.passwordFile();
+        PgSharedJobStore store(*address);
+        for (const auto &[account, id] : {std::pair{"acc1", "1001"}, std::pair{"acc2", "1002"}})
+            QCOMPARE(store.claim("release-job", FleetRowKey(account, id), "bench-x", QStringLiteral("正在 COM7 上写入"),
+                                 &error),
+                     ClaimAnswer::Claimed);
+        // Every row held elsewhere: the run passes them by and lists them to release.
+        QTest::mouseClick(Controls(f).startAllButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.busy() && f.run() && f.run()->heldElsewhere().size() == 2, 60000);
+        QVERIFY(Controls(f).releaseBar->isVisible());
+        QCOMPARE(Controls(f).heldRowBox->count(), 2);
+        QCOMPARE(Controls(f).releasePortBox->currentText(), g.portName());
+
+        const QByteArray whole = MemoryImage()
+                                     .dealer()
+                                     .main("10.0.0.1", "acc1", "pw1", true)
+                                     .gps("gps.example.com", "9000", "13800000001", "1001");
+        RadioFaults silent;
+        silent.silent = true;
+        struct Case {
+            QString account;
+            QByteArray memory; // empty: an erased radio
+            RadioFaults faults;
+            SharedRowState after;
+            QString said;
+        };
+        const QList<Case> cases{
+            {"acc1", whole, silent, SharedRowState::Held, QStringLiteral("该行仍被占用")},
+            {"acc1", whole, {}, SharedRowState::Done, QStringLiteral("对讲机保存整行: 该行已完成")},
+            {"acc2", {}, {}, SharedRowState::Free, QStringLiteral("对讲机没有该行的内容: 该行已释放")},
+        };
+        for (const Case &k : cases) {
+            g.radio->Erase();
+            if (!k.memory.isEmpty())
+                g.radio->SetMemory(k.memory);
+            g.radio->SetFaults(k.faults);
+            g.radio->ClearFrames();
+            const int choice = Controls(f).heldRowBox->findText(k.account, Qt::MatchContains);
+            QVERIFY2(choice >= 0, qPrintable(k.account));
+            Controls(f).heldRowBox->setCurrentIndex(choice);
+            g.shown.clear();
+            QTest::mouseClick(Controls(f).releaseButton, Qt::LeftButton);
+            QCOMPARE(g.shown.size(), 1);
+            const QString said = g.shown.first().text;
+            QVERIFY2(said.contains(k.said) && !said.contains("pw1") && !said.contains("pw2") && !said.contains(DealerPassword),
+                     qPrintable(said));
+            QVERIFY2(!said.contains("(the "), qPrintable(said));
+            const QList<QByteArray> frames = g.radio->Frames();
+            QVERIFY(std::none_of(frames.begin(), frames.end(),
+                                 [](const QByteArray &frame) { return frame.startsWith(QByteArray("W\0", 2)); }));
+            HeldRow holder;
+            const QString key = FleetRowKey(k.account, k.account == "acc1" ? "1001" : "1002");
+            QCOMPARE(store.state("release-job", key, &holder, &error), k.after);
+            if (k.after == SharedRowState::Done)
+                QCOMPARE(holder.bench, QString("window-bench"));
+        }
+        g.radio->SetFaults({});
+        QCOMPARE(Controls(f).heldRowBox->count(), 0);
+        QVERIFY(!Controls(f).releaseBar->isVisible());
+        QVERIFY(!Controls(f).heldRowsLabel->isVisible());
+        const auto records = g.keeper->store().find({}, 0, 1000, &error);
+        QVERIFY2(records, qPrintable(error));
+        QStringList released;
+        for (const RadioRecord &r : *records)
+            if (r.job == "release-job")
+                released << QStringLiteral("%1 %2").arg(r.account, r.done ? "done" : "not done");
+        QCOMPARE(released, QStringList{"acc1 done"});
+
+        // The next run writes the freed row on an erased radio, and the released one never.
+        g.radio->Erase();
+        g.radio->ClearFrames();
+        QTest::mouseClick(Controls(f).startAllButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(Status(f, 1) == "成功" && !f.busy(), 60000);
+        QCOMPARE(ReadRadio(g.port()).main->account, QString("acc2"));
+        QVERIFY(f.run()->rowStatus(0) == RowStatus::Done && f.run()->rowElsewhere(0));
+        QVERIFY2(Controls(f).totalsLabel->text().contains("成功 1") && Controls(f).totalsLabel->text().contains("已写 1"),
+                 qPrintable(Controls(f).totalsLabel->text()));
+        QCOMPARE(store.state("release-job", FleetRowKey("acc2", "1002"), nullptr, &error), SharedRowState::Done);
     }
 
     // A report another run holds (here: a batch of this process) is refused before any frame.

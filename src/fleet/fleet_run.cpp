@@ -322,6 +322,18 @@ void FleetRun::recheckElsewhere()
     }
 }
 
+void FleetRun::releasedByRadio(int row, bool done)
+{
+    if (!d_->claims || row < 0 || row >= rowCount())
+        return;
+    // The hold as last read is the bench's that no longer holds it: the next claim asks the server.
+    d_->claims->forgetHeld(d_->jobs.at(row).key);
+    if (done)
+        onElsewhere(row, true, {});
+    else if (d_->elsewhere.contains(row))
+        onFreedElsewhere(row);
+}
+
 void FleetRun::onFreedElsewhere(int row)
 {
     // Released by an operator (or freed by the bench that held it): this bench may write it now,

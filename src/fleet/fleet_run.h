@@ -52,6 +52,9 @@ public:
     // Asks the server again about the rows held elsewhere (a bench may have finished them since,
     // or an operator released them: those are handed out here again).
     void recheckElsewhere();
+    // An operator released a row another bench held, on the word of its radio (ReleaseByRadio):
+    // done, it is passed by for good; free, it is handed out again. Nothing is asked of the server.
+    void releasedByRadio(int row, bool done);
     // A shared job's rows done by each bench (this one included), as the server last counted
     // them; askBenchShares() asks it again, at most once a second (benchSharesChanged() comes
     // with a new count). Empty until it answered, and when the job is this bench's alone.

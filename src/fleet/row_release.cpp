@@ -2,6 +2,7 @@
 
 #include "fleet/fleet_holding.h"
 #include "fleet/fleet_record.h"
+#include "records/record_keeper.h"
 
 #include <algorithm>
 
@@ -37,12 +38,61 @@ QString FieldNamesInEnglish(const QList<FieldCheck> &fields, bool same)
     return names.join(QStringLiteral(", "));
 }
 
+QString PartInChinese(const RowRadioCheck &check)
+{
+    return QStringLiteral("对讲机只保存了该行的一部分: %1 一致, %2 不一致")
+        .arg(FieldNames(check.fields, true), FieldNames(check.fields, false));
+}
+
 QString PartText(const RowRadioCheck &check)
 {
-    return QStringLiteral("对讲机只保存了该行的一部分: %1 一致, %2 不一致 (the radio holds part of the row: %3 hold, "
-                          "%4 differ)")
-        .arg(FieldNames(check.fields, true), FieldNames(check.fields, false),
-             FieldNamesInEnglish(check.fields, true), FieldNamesInEnglish(check.fields, false));
+    return PartInChinese(check)
+           + QStringLiteral(" (the radio holds part of the row: %1 hold, %2 differ)")
+                 .arg(FieldNamesInEnglish(check.fields, true), FieldNamesInEnglish(check.fields, false));
+}
+
+// A line as the window shows it and as the command line prints it.
+struct ReleaseLine {
+    QString chinese;
+    QString both;
+};
+
+QList<ReleaseLine> ReleaseText(const RowRadioCheck &check)
+{
+    QList<ReleaseLine> lines;
+    for (const FieldCheck &f : check.fields) {
+        const QString mark = f.same ? QStringLiteral("一致") : QStringLiteral("不一致");
+        const QString markBoth = mark + (f.same ? QStringLiteral(" (holds)") : QStringLiteral(" (differs)"));
+        if (f.secret || f.same) {
+            const QString &value = f.secret ? f.held : f.recorded;
+            lines.append({QStringLiteral("%1: %2 — %3").arg(f.name, value, mark),
+                          QStringLiteral("%1 (%2): %3 — %4").arg(f.name, f.english, value, markBoth)});
+        } else {
+            lines.append({QStringLiteral("%1: 该行 %2, 对讲机 %3 — %4").arg(f.name, f.recorded, f.held, mark),
+                          QStringLiteral("%1 (%2): 该行 (row) %3, 对讲机 (radio) %4 — %5")
+                              .arg(f.name, f.english, f.recorded, f.held, markBoth)});
+        }
+    }
+    const auto said = [&lines](const QString &chinese, const QString &english) {
+        lines.append({chinese, chinese + QStringLiteral(" (") + english + u')'});
+    };
+    switch (check.holds) {
+    case RowOnRadio::Whole:
+        said(QStringLiteral("对讲机保存整行: 该行已完成"), QStringLiteral("the radio holds the whole row: the row is done"));
+        break;
+    case RowOnRadio::Part:
+        lines.append({PartInChinese(check), PartText(check)});
+        said(QStringLiteral("该行已释放, 请重新写入这台对讲机"),
+             QStringLiteral("the row is free again: write this radio again before it leaves the bench"));
+        break;
+    case RowOnRadio::Nothing:
+        said(QStringLiteral("对讲机没有该行的内容: 该行已释放"),
+             QStringLiteral("the radio holds none of the row: the row is free"));
+        break;
+    case RowOnRadio::Unread:
+        break;
+    }
+    return lines;
 }
 
 } // namespace
@@ -111,32 +161,34 @@ RadioRecord ReleaseRecord(const QString &jobName, const FleetJob &job, const Row
 QStringList ReleaseLines(const RowRadioCheck &check)
 {
     QStringList lines;
-    for (const FieldCheck &f : check.fields) {
-        const QString mark = f.same ? QStringLiteral("一致 (holds)") : QStringLiteral("不一致 (differs)");
-        if (f.secret)
-            lines << QStringLiteral("%1 (%2): %3 — %4").arg(f.name, f.english, f.held, mark);
-        else if (f.same)
-            lines << QStringLiteral("%1 (%2): %3 — %4").arg(f.name, f.english, f.recorded, mark);
-        else
-            lines << QStringLiteral("%1 (%2): 该行 (row) %3, 对讲机 (radio) %4 — %5")
-                         .arg(f.name, f.english, f.recorded, f.held, mark);
-    }
-    switch (check.holds) {
-    case RowOnRadio::Whole:
-        lines << QStringLiteral("对讲机保存整行: 该行已完成 (the radio holds the whole row: the row is done)");
-        break;
-    case RowOnRadio::Part:
-        lines << PartText(check)
-              << QStringLiteral("该行已释放, 请重新写入这台对讲机 (the row is free again: write this radio again "
-                                "before it leaves the bench)");
-        break;
-    case RowOnRadio::Nothing:
-        lines << QStringLiteral("对讲机没有该行的内容: 该行已释放 (the radio holds none of the row: the row is free)");
-        break;
-    case RowOnRadio::Unread:
-        break;
-    }
+    for (const ReleaseLine &line : ReleaseText(check))
+        lines << line.both;
     return lines;
+}
+
+QStringList ReleaseLinesInChinese(const RowRadioCheck &check)
+{
+    QStringList lines;
+    for (const ReleaseLine &line : ReleaseText(check))
+        lines << line.chinese;
+    return lines;
+}
+
+RowRelease ReleaseByRadio(RadioLink &link, const Session &session, const SharedJob &shared, const FleetJob &job,
+                          const QSet<QString> &sharedPhones, RecordKeeper &records)
+{
+    RowRelease release;
+    release.check = CheckRowOnRadio(link, session, job, sharedPhones);
+    if (release.check.holds == RowOnRadio::Unread)
+        return release;
+    QString error;
+    if (!TellRelease(*shared.store, shared.name, job, release.check, shared.bench, &error)) {
+        release.untold = error;
+        return release;
+    }
+    if (release.check.holds != RowOnRadio::Nothing)
+        records.record(ReleaseRecord(shared.name, job, release.check, session.port));
+    return release;
 }
 
 } // namespace xiema

@@ -6,6 +6,7 @@
 // that radio must be written again before it leaves the bench.
 #include "fleet/fleet_job.h"
 #include "fleet/radio_check.h"
+#include "fleet/shared_claims.h"
 #include "shared_store/shared_job.h"
 
 #include <QSet>
@@ -13,6 +14,7 @@
 namespace xiema {
 
 class RadioLink;
+class RecordKeeper;
 
 enum class RowOnRadio { Whole, Part, Nothing, Unread };
 
@@ -38,5 +40,21 @@ RadioRecord ReleaseRecord(const QString &jobName, const FleetJob &job, const Row
 
 // The release's lines for the operator, each in Chinese with its English; never a password.
 QStringList ReleaseLines(const RowRadioCheck &check);
+// The same lines in Chinese alone, for the windows.
+QStringList ReleaseLinesInChinese(const RowRadioCheck &check);
+
+// What a release came to: the radio's word, and why the server could not be told it (the row then
+// stays as the server held it).
+struct RowRelease {
+    RowRadioCheck check;
+    std::optional<QString> untold;
+    bool settled() const { return check.holds != RowOnRadio::Unread && !untold; }
+};
+
+// The release itself, the same from the window and the command line: the radio on the session's
+// port read against the row, the server told what it decided, and the record left (for a radio
+// holding some of the row) once the server has it. A radio that cannot be read leaves the row held.
+RowRelease ReleaseByRadio(RadioLink &link, const Session &session, const SharedJob &shared, const FleetJob &job,
+                          const QSet<QString> &sharedPhones, RecordKeeper &records);
 
 } // namespace xiema

@@ -1,6 +1,7 @@
 #include "ui/fleet_window.h"
 
 #include "ui/field_input.h"
+#include "fleet/fleet_holding.h"
 #include "fleet/fleet_report.h"
 #include "ui/form_style.h"
 #include "ui/handover_dialog.h"
@@ -15,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -89,6 +91,10 @@ void FleetWindow::buildControls()
                       {totalsLabel, "totalsLabel"},
                       {planLabel, "planLabel"},
                       {heldRowsLabel, "heldRowsLabel"},
+                      {releaseBar, "releaseBar"},
+                      {heldRowBox, "heldRowBox"},
+                      {releasePortBox, "releasePortBox"},
+                      {releaseButton, "releaseButton"},
                       {reportEdit, "reportEdit"},
                       {sharedJobEdit, "sharedJobEdit"},
                       {rowsTable, "rowsTable"},
@@ -189,6 +195,22 @@ void FleetWindow::buildSharedJobRow(QVBoxLayout *top)
     heldRowsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     heldRowsLabel->hide();
     top->addWidget(heldRowsLabel);
+
+    releaseBar = new QWidget(this);
+    auto *release = new QHBoxLayout(releaseBar);
+    release->setContentsMargins(0, 0, 0, 0);
+    release->addWidget(new QLabel(QStringLiteral("释放占用的行:"), releaseBar));
+    heldRowBox = new QComboBox(releaseBar);
+    heldRowBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    release->addWidget(heldRowBox);
+    release->addWidget(new QLabel(QStringLiteral("对讲机所在端口:"), releaseBar));
+    releasePortBox = new QComboBox(releaseBar);
+    release->addWidget(releasePortBox, 1);
+    releaseButton = new QPushButton(QStringLiteral("读取并释放"), releaseBar);
+    releaseButton->setToolTip(QStringLiteral("读取端口上的对讲机: 保存整行则该行完成, 没有该行的内容或只有一部分则该行释放"));
+    release->addWidget(releaseButton);
+    releaseBar->hide();
+    top->addWidget(releaseBar);
 }
 
 void FleetWindow::buildLanes(QVBoxLayout *top)
@@ -266,6 +288,7 @@ void FleetWindow::connectControls()
     connect(loadCsvButton, &QPushButton::clicked, this, [this] { loadCsv(); });
     connect(reportButton, &QPushButton::clicked, this, [this] { chooseReport(); });
     connect(handoverButton, &QPushButton::clicked, this, [this] { showHandover(); });
+    connect(releaseButton, &QPushButton::clicked, this, [this] { releaseHeldRow(); });
     connect(startAllButton, &QPushButton::clicked, this, [this] { startAll(); });
     connect(stopButton, &QPushButton::clicked, this, [this] { stop(); });
     connect(automaticCheck, &QCheckBox::clicked, this, [this](bool on) { setAutomatic(on); });
@@ -612,6 +635,13 @@ bool FleetWindow::prepareRun()
     changedSinceRun_ = false;
     rows_ = prepared.checked.plan->rows;
     FleetRun *run = run_.get();
+    rowOfKey_.clear();
+    sharedPhones_.clear();
+    if (run->sharedJob()) {
+        for (int row = 0; row < run->rowCount(); ++row)
+            rowOfKey_.insert(run->job(row).key, row);
+        sharedPhones_ = SharedPhones(prepared.jobs);
+    }
     followRun(run);
     addLaneButtons(run);
     // Each such row's status names the port and time of the radio to check.
@@ -807,21 +837,30 @@ void FleetWindow::showHeldRows()
     const SharedJob *job = run_ ? run_->sharedJob() : nullptr;
     QStringList lines;
     QSet<QString> listed;
+    QList<int> releasable;
     if (job) {
         for (int row : run_->heldElsewhere()) {
             listed.insert(run_->job(row).key);
+            releasable << row;
             lines << QStringLiteral("%1 %2: %3").arg(run_->job(row).account, run_->job(row).terminalId,
                                                      ui::ChineseOnly(run_->rowMessage(row)));
         }
         for (const HeldRow &held : heldAtStart_) {
-            if (!listed.contains(held.row))
-                lines << QStringLiteral("%1: %2").arg(held.row, ui::ChineseOnly(HolderText(held)));
+            if (listed.contains(held.row))
+                continue;
+            lines << QStringLiteral("%1: %2").arg(held.row, ui::ChineseOnly(HolderText(held)));
+            // A row of the plan no lane has reached yet; one written or settled since is not offered.
+            if (const auto row = rowOfKey_.constFind(held.row);
+                row != rowOfKey_.constEnd() && run_->rowStatus(*row) == RowStatus::Pending)
+                releasable << *row;
         }
     }
     heldRowsLabel->setVisible(!lines.isEmpty());
+    fillReleaseBar(releasable);
     if (lines.isEmpty())
         return;
-    heldRowsLabel->setText(QStringLiteral("共享任务 %1 中被占用的行 (把那台对讲机放到端口上, 用 xiema-cli jobs %1 --release 账号 配置 表格 --port 端口 释放):\n")
+    heldRowsLabel->setText(QStringLiteral("共享任务 %1 中被占用的行 (把那台对讲机放到一个端口上, 在下面选好行和端口后点"
+                                          "\"读取并释放\"; 或用 xiema-cli jobs %1 --release 账号 配置 表格 --port 端口 释放):\n")
                                .arg(job->name)
                            + lines.join(u'\n'));
 }
@@ -851,6 +890,11 @@ void FleetWindow::runFinished()
 
 void FleetWindow::closeEvent(QCloseEvent *event)
 {
+    // A release's radio is being read: the window stays until its outcome is told.
+    if (releasing_) {
+        event->ignore();
+        return;
+    }
     if (!busy()) {
         event->accept();
         // A batch on the same report may start once the window is closed; the rows and lanes

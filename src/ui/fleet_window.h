@@ -7,12 +7,14 @@
 #include "fleet/fleet_run.h"
 #include "ui/shared_settings_form.h"
 
+#include <QHash>
 #include <QSet>
 #include <QWidget>
 #include <array>
 #include <memory>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -94,6 +96,10 @@ private:
     QLineEdit *sharedJobEdit;
     // The shared job's rows held by a bench (one that died or failed mid-radio among them).
     QLabel *heldRowsLabel;
+    // A held row of the plan released by the radio the operator put on one of the lanes' ports.
+    QWidget *releaseBar;
+    QComboBox *heldRowBox, *releasePortBox;
+    QPushButton *releaseButton;
     QTableView *rowsTable;
     FleetRowsModel *rowsModel;
     // The order as a bar, its pace and time left; a shared job's whole and this bench's share.
@@ -149,6 +155,11 @@ private:
     void showPlanSummary(const QString &path);
     void runFinished();
     void showHeldRows();
+    // The plan's held rows and the lanes' ports to release them with, the operator's choice kept.
+    void fillReleaseBar(const QList<int> &heldRows);
+    // The row chosen, read on the radio of the port chosen: done, free, or still held, as the
+    // radio decides; the outcome is told in one message.
+    void releaseHeldRow();
     // Fields, files and ports are fixed while radios are being written.
     void lockWhileBusy();
     void markChanged();
@@ -156,6 +167,11 @@ private:
     std::unique_ptr<FleetRun> run_;
     // The shared job's rows that were held when the run was prepared.
     QList<HeldRow> heldAtStart_;
+    // The run's rows by key, and the terminal phones several of them write: for a release.
+    QHash<QString, int> rowOfKey_;
+    QSet<QString> sharedPhones_;
+    // A radio is being read for a release: the window takes no input meanwhile.
+    bool releasing_ = false;
     QList<FleetRow> rows_;
     QString csvPath_;
     bool changedSinceRun_ = true;

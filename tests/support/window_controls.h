@@ -166,6 +166,10 @@ struct FleetWindowControls {
            *heldRowsLabel = Control<QLabel>(window, "heldRowsLabel");
     QLineEdit *reportEdit = Control<QLineEdit>(window, "reportEdit"),
               *sharedJobEdit = Control<QLineEdit>(window, "sharedJobEdit");
+    QWidget *releaseBar = Control<QWidget>(window, "releaseBar");
+    QComboBox *heldRowBox = Control<QComboBox>(window, "heldRowBox"),
+              *releasePortBox = Control<QComboBox>(window, "releasePortBox");
+    QPushButton *releaseButton = Control<QPushButton>(window, "releaseButton");
     QTableView *rowsTable = Control<QTableView>(window, "rowsTable");
     FleetRowsModel *rowsModel = ModelOf<FleetRowsModel>(rowsTable);
     QListWidget *portList = Control<QListWidget>(window, "portList");

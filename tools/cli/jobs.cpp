@@ -114,17 +114,16 @@ int ReleaseRow(Context &c, const QString &jobName)
 
     RadioLink link;
     link.SetWaits(c.waits());
-    const RowRadioCheck check = CheckRowOnRadio(link, c.session, *row, SharedPhones(prepared.jobs));
+    const RowRelease release = ReleaseByRadio(link, c.session, prepared.shared, *row, SharedPhones(prepared.jobs),
+                                              c.records());
+    const RowRadioCheck &check = release.check;
     if (check.holds == RowOnRadio::Unread) {
         Report(c, *check.failedRead, QStringLiteral("jobs --release"));
         c.note(QStringLiteral("该行仍被占用 (the row stays held): %1").arg(HolderTextInEnglish(*held)));
         return ExitCodeOf(check.failedRead->outcome);
     }
-    QString error;
-    if (!TellRelease(*prepared.shared.store, jobName, *row, check, prepared.shared.bench, &error))
-        return c.fileError(error);
-    if (check.holds != RowOnRadio::Nothing)
-        c.records().record(ReleaseRecord(jobName, *row, check, c.session.port));
+    if (release.untold)
+        return c.fileError(*release.untold);
 
     const bool done = check.holds == RowOnRadio::Whole;
     if (c.json) {
