@@ -5,7 +5,6 @@
 #include "cli/cli.h"
 #include "gui_fixture.h"
 #include "radio/messages.h"
-#include "ui/prompts.h"
 #include "records/record_keeper.h"
 #include "records/sql_record_store.h"
 
@@ -360,13 +359,13 @@ private slots:
         Controls(f).accountPasswordEdit->setText(AccountPassword);
         f.writeSettings();
         const QString file = dir_->filePath("window-backup.json");
-        ui::SetFileDialogHandler(
+        g.prompter.answerFileDialogsWith(
             [&](QWidget *, ui::FileDialogKind, const QString &, const QString &, const QString &) { return file; });
-        ui::SetQuestionHandler([](QWidget *, const QString &) { return true; });
+        g.prompter.answerQuestionsWith([](QWidget *, const QString &) { return true; });
         f.backupRadio();
         f.restoreRadio();
-        ui::SetFileDialogHandler(nullptr);
-        ui::SetQuestionHandler(nullptr);
+        g.prompter.answerFileDialogsWith(nullptr);
+        g.prompter.answerQuestionsWith(nullptr);
 
         RecordQuery oldestFirst;
         oldestFirst.descending = false;

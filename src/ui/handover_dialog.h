@@ -17,6 +17,7 @@ class QPushButton;
 namespace xiema {
 
 namespace ui {
+class Prompter;
 // How a printer is chosen: the system's print dialog, unless a test replaces it (nullptr restores
 // it). True when the operator chose to print.
 using PrintHandler = std::function<bool(QWidget *parent, QPrinter &printer)>;
@@ -27,7 +28,8 @@ class HandoverDialog : public QDialog {
     Q_OBJECT
 public:
     // `radios`: those done; `order`: the name the list starts with (the sheet or the shared job).
-    HandoverDialog(QList<documents::HandoverRadio> radios, const QString &order, QWidget *parent = nullptr);
+    HandoverDialog(QList<documents::HandoverRadio> radios, const QString &order, const ui::Prompter &prompter,
+                   QWidget *parent = nullptr);
 
     // The buttons' bodies once a file is chosen; false after a message.
     bool saveListTo(const QString &path);
@@ -36,6 +38,7 @@ public:
     void printLabels();
 
 private:
+    const ui::Prompter &prompter_;
     QLabel *countLabel;
     QLineEdit *orderEdit;
     QComboBox *labelSizeBox;

@@ -2,7 +2,7 @@
 // SQLite store of a million records, opened and then searched, filtered, sorted and scrolled as
 // an operator would. Prints a Markdown table (xiema-bench --records-window runs it).
 #include "support/window_controls.h"
-#include "ui/message_box.h"
+#include "ui/prompter.h"
 #include "ui/records_model.h"
 #include "ui/records_window.h"
 #include "records/sql_record_store.h"
@@ -132,7 +132,8 @@ int main(int argc, char *argv[])
     auto store = SqlRecordStore::Sqlite(file);
     QElapsedTimer clock;
     clock.start();
-    RecordsWindow w(store.get());
+    ui::Prompter prompter;
+    RecordsWindow w(store.get(), prompter);
     w.resize(1000, 640);
     w.show();
     Settle(w);
@@ -184,7 +185,7 @@ int main(int argc, char *argv[])
     step(QStringLiteral("newest first again"),
          [&] { Controls(w).recordsTable->sortByColumn(RecordsModel::TimeColumn, Qt::DescendingOrder); });
     step(QStringLiteral("scroll to the last row"), [&] { Controls(w).recordsTable->scrollToBottom(); });
-    ui::SetMessageHandler([](QWidget *, const QString &, ui::BoxKind) {});
+    prompter.answerMessagesWith([](QWidget *, const QString &, ui::BoxKind) {});
     const auto exportStep = [&](const QString &name, const std::function<void()> &change) {
         change();
         Settle(w);
