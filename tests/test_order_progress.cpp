@@ -166,13 +166,12 @@ private slots:
         const QString list = radios.dir.filePath("list.pdf"), labels = radios.dir.filePath("labels.pdf"),
                       printed = radios.dir.filePath("printed.pdf");
         int printers = 0;
-        ui::SetPrintHandler([&](QWidget *, QPrinter &printer) {
+        prompter.answerPrintDialogsWith([&](QWidget *, QPrinter &printer) {
             ++printers;
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(printed);
             return true;
         });
-        const auto noPrinter = qScopeGuard([] { ui::SetPrintHandler(nullptr); });
         QString order;
         QTimer::singleShot(0, this, [&] {
             auto *dialog = qobject_cast<HandoverDialog *>(QApplication::activeModalWidget());

@@ -13,7 +13,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -22,29 +21,9 @@ namespace xiema {
 
 namespace {
 
-ui::PrintHandler &PrintHandlerSlot()
-{
-    static ui::PrintHandler handler;
-    return handler;
-}
-
-bool ChoosePrinter(QWidget *parent, QPrinter &printer)
-{
-    if (PrintHandlerSlot())
-        return PrintHandlerSlot()(parent, printer);
-    QPrintDialog dialog(&printer, parent);
-    dialog.setWindowTitle(QStringLiteral("打印"));
-    return dialog.exec() == QDialog::Accepted;
-}
-
 const QString PdfFilter = QStringLiteral("PDF (*.pdf)");
 
 } // namespace
-
-void ui::SetPrintHandler(PrintHandler handler)
-{
-    PrintHandlerSlot() = std::move(handler);
-}
 
 HandoverDialog::HandoverDialog(QList<documents::HandoverRadio> radios, const QString &order,
                                const ui::Prompter &prompter, QWidget *parent)
@@ -160,7 +139,7 @@ void HandoverDialog::printList()
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QStringLiteral("交付清单 %1").arg(orderEdit->text()));
     printer.setPageSize(QPageSize(QPageSize::A4));
-    if (!ChoosePrinter(this, printer))
+    if (!prompter_.choosePrinter(this, printer))
         return;
     // The list's margins are its own: the paper's corner is its origin.
     printer.setFullPage(true);
@@ -176,7 +155,7 @@ void HandoverDialog::printLabels()
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QStringLiteral("标签"));
     printer.setPageSize(QPageSize(*size, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
-    if (!ChoosePrinter(this, printer))
+    if (!prompter_.choosePrinter(this, printer))
         return;
     printer.setFullPage(true);
     if (!documents::PaintLabels(printer, *size, radios_))

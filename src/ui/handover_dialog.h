@@ -5,7 +5,6 @@
 #include "documents/delivery_list.h"
 
 #include <QDialog>
-#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -18,11 +17,7 @@ namespace xiema {
 
 namespace ui {
 class Prompter;
-// How a printer is chosen: the system's print dialog, unless a test replaces it (nullptr restores
-// it). True when the operator chose to print.
-using PrintHandler = std::function<bool(QWidget *parent, QPrinter &printer)>;
-void SetPrintHandler(PrintHandler handler);
-} // namespace ui
+}
 
 class HandoverDialog : public QDialog {
     Q_OBJECT

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QStandardPaths>
 
@@ -116,6 +117,15 @@ bool Prompter::askYesNo(QWidget *parent, const QString &text) const
     box.setDefaultButton(box.addButton(QStringLiteral("否"), QMessageBox::NoRole));
     box.exec();
     return box.clickedButton() == yes;
+}
+
+bool Prompter::choosePrinter(QWidget *parent, QPrinter &printer) const
+{
+    if (printers_)
+        return printers_(parent, printer);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(QStringLiteral("打印"));
+    return dialog.exec() == QDialog::Accepted;
 }
 
 } // namespace xiema::ui

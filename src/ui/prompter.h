@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 
+class QPrinter;
 class QWidget;
 
 namespace xiema::ui {
@@ -18,6 +19,8 @@ using MessageHandler = std::function<void(QWidget *parent, const QString &text, 
 using FileDialogHandler = std::function<QString(QWidget *parent, FileDialogKind kind, const QString &caption,
                                                 const QString &startPath, const QString &filter)>;
 using QuestionHandler = std::function<bool(QWidget *parent, const QString &text)>;
+// True when the operator chose to print, with `printer` set up as chosen.
+using PrintHandler = std::function<bool(QWidget *parent, QPrinter &printer)>;
 
 class Prompter {
 public:
@@ -26,10 +29,11 @@ public:
     explicit Prompter(RememberedState remembered = {}, QString messageLog = {});
 
     // Each replaces how its prompts are answered (nullptr restores the modal boxes and the system's
-    // file dialogs).
+    // file and print dialogs).
     void answerMessagesWith(MessageHandler handler) { messages_ = std::move(handler); }
     void answerFileDialogsWith(FileDialogHandler handler) { files_ = std::move(handler); }
     void answerQuestionsWith(QuestionHandler handler) { questions_ = std::move(handler); }
+    void answerPrintDialogsWith(PrintHandler handler) { printers_ = std::move(handler); }
 
     // A modal box with an OK button and no icon; returns when the operator has closed it.
     void showMessage(QWidget *parent, const QString &text) const;
@@ -46,6 +50,9 @@ public:
     // A modal box titled as every box of the program, with 是 and 否; true for 是.
     bool askYesNo(QWidget *parent, const QString &text) const;
 
+    // The system's print dialog; true when the operator chose to print.
+    bool choosePrinter(QWidget *parent, QPrinter &printer) const;
+
 private:
     void show(QWidget *parent, const QString &text, BoxKind kind) const;
     void journal(const QString &text) const;
@@ -59,6 +66,7 @@ private:
     MessageHandler messages_;
     FileDialogHandler files_;
     QuestionHandler questions_;
+    PrintHandler printers_;
 };
 
 } // namespace xiema::ui
