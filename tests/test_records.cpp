@@ -90,6 +90,15 @@ Held HeldBy(const VirtualRadio &radio)
     return h;
 }
 
+// The environment of the programs a test starts: their records are the test's.
+QProcessEnvironment KeepingRecordsIn(const QString &file, const QString &spool)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XIEMA_RECORDS_FILE", file);
+    env.insert("XIEMA_RECORDS_SPOOL", spool);
+    return env;
+}
+
 } // namespace
 
 class TestRecords : public QObject {
@@ -104,9 +113,7 @@ private slots:
         commandConfiguration = TestConfiguration(dir_->path());
         commandConfiguration.records = {file_, spool_};
         commandRecords.reset();
-        // The same records for the programs a test starts.
-        qputenv("XIEMA_RECORDS_FILE", file_.toLocal8Bit());
-        qputenv("XIEMA_RECORDS_SPOOL", spool_.toLocal8Bit());
+        // The secrets of the commands run here and of the programs a test starts.
         qputenv("XIEMA_DEALER_PASSWORD", "580937");
         qputenv("XIEMA_ACCOUNT_PASSWORD", AccountPassword);
         qputenv("XIEMA_APN_PASSWORD", ApnPassword);
@@ -454,6 +461,7 @@ private slots:
         r.close();
         // Each line of input starts a radio on a free port; the end of the input ends the batch.
         QProcess cli;
+        cli.setProcessEnvironment(KeepingRecordsIn(file_, spool_));
         cli.start(QCoreApplication::applicationDirPath() + "/xiema-cli",
                   {"batch", profile, rows, "--report", dir_->filePath("order-7.csv"), "--ports",
                    radios.ports.join(',')});
@@ -556,6 +564,7 @@ private slots:
         r.write("account,password\nfc1," + AccountPassword + "\n");
         r.close();
         QProcess cli;
+        cli.setProcessEnvironment(KeepingRecordsIn(file_, spool_));
         cli.start(QCoreApplication::applicationDirPath() + "/xiema-cli",
                   {"batch", profile, rows, "--report", dir_->filePath("cut.csv"), "--ports", radios.ports.join(',')});
         QVERIFY(cli.waitForStarted(10000));
@@ -741,6 +750,7 @@ private slots:
     {
         RadioFixture fixture;
         QProcess cli;
+        cli.setProcessEnvironment(KeepingRecordsIn(file_, spool_));
         cli.start(QCoreApplication::applicationDirPath() + "/xiema-cli",
                   {"write-main", "--ip", "10.0.0.9", "--account", "killed1", "--port", fixture.port(), "--json"});
         QVERIFY(cli.waitForStarted(10000));
