@@ -1,8 +1,7 @@
 #pragma once
 // The program's windows against a virtual radio, with every message box recorded instead of shown.
 #include "ui/program_windows.h"
-#include "ui/message_box.h"
-#include "ui/prompts.h"
+#include "ui/prompter.h"
 #include "support/radio_fixture.h"
 #include "support/test_configuration.h"
 #include "records/record_keeper.h"
@@ -21,22 +20,17 @@ struct GuiFixture : RadioFixture {
         configuration = TestConfiguration(state.path());
         if (adjust)
             adjust(configuration);
-        ui::RememberFoldersIn(configuration.remembered);
         keeper = MakeRecordKeeper(configuration.records, configuration.server, configuration.bench);
-        ui::SetMessageHandler([this](QWidget *, const QString &text, ui::BoxKind kind) {
+        prompter = ui::Prompter(configuration.remembered);
+        prompter.answerMessagesWith([this](QWidget *, const QString &text, ui::BoxKind kind) {
             shown.append({text, windows && windows->mainWindow.radio().Serial().IsOpen()});
             kinds.append(kind);
             if (onMessage)
                 onMessage(text);
         });
-        windows = std::make_unique<Windows>(*keeper, configuration);
+        windows = std::make_unique<Windows>(*keeper, configuration, prompter);
     }
-    ~GuiFixture()
-    {
-        windows.reset();
-        ui::SetMessageHandler(nullptr);
-        ui::RememberFoldersIn({});
-    }
+    ~GuiFixture() { windows.reset(); }
 
     QStringList texts() const
     {
@@ -47,7 +41,7 @@ struct GuiFixture : RadioFixture {
     }
     MainWindow &mainWindow() { return windows->mainWindow; }
     // The windows made again, as at the program's next start, on the same records.
-    void restart() { windows = std::make_unique<Windows>(*keeper, configuration); }
+    void restart() { windows = std::make_unique<Windows>(*keeper, configuration, prompter); }
 
     QTemporaryDir state;
     Configuration configuration;
@@ -55,6 +49,8 @@ struct GuiFixture : RadioFixture {
     QList<Shown> shown;
     QList<ui::BoxKind> kinds;
     std::function<void(const QString &)> onMessage;
+    // Records every box instead of showing it; tests give it their answers to files and questions.
+    ui::Prompter prompter;
     std::unique_ptr<Windows> windows;
 };
 

@@ -57,11 +57,22 @@ QString WriteFile(const QTemporaryDir &dir, const QString &name, const QByteArra
 
 // xiema-cli as the operator runs it, with its input piped; the test's events keep running meanwhile.
 // Without closeInput the input stays open, as a terminal nobody types into.
-CliRun CliProcess(const QStringList &args, const QByteArray &input, bool closeInput = true)
+// What a test adds to the programs' environment.
+using Variables = QMap<QString, QString>;
+
+// The records of the commands a test starts, kept in its folder.
+Variables RecordsIn(const QTemporaryDir &dir)
+{
+    return {{"XIEMA_RECORDS_FILE", dir.filePath("records.sqlite")}, {"XIEMA_RECORDS_SPOOL", dir.filePath("records.spool")}};
+}
+
+CliRun CliProcess(const QStringList &args, const QByteArray &input, bool closeInput = true, const Variables &variables = {})
 {
     QProcess cli;
     QProcessEnvironment env = ProgramEnvironment();
     env.insert("XIEMA_DEALER_PASSWORD", "580937");
+    for (auto it = variables.begin(); it != variables.end(); ++it)
+        env.insert(it.key(), it.value());
     cli.setProcessEnvironment(env);
     cli.start(QCoreApplication::applicationDirPath() + "/xiema-cli", args);
     if (!cli.waitForStarted(10000))
@@ -403,19 +414,14 @@ private slots:
     void batchMatchesScannedNumbersToTheirRows()
     {
         Radios radios(3);
-        qputenv("XIEMA_RECORDS_FILE", radios.dir.filePath("records.sqlite").toLocal8Bit());
-        qputenv("XIEMA_RECORDS_SPOOL", radios.dir.filePath("records.spool").toLocal8Bit());
-        const auto unset = qScopeGuard([] {
-            qunsetenv("XIEMA_RECORDS_FILE");
-            qunsetenv("XIEMA_RECORDS_SPOOL");
-        });
+        const Variables keptHere = RecordsIn(radios.dir);
         const QString profile = WriteFile(radios.dir, "profile.ini", Profile);
         const QString rows = WriteFile(radios.dir, "rows.csv",
                                        "account,password,phone,id,机身号\nacc1,pw1,13800000001,1,A1000012345601\n"
                                        "acc2,pw2,13800000002,2,A1000012345602\nacc3,pw3,13800000003,3,490154203237518\n");
         const QString report = radios.dir.filePath("report.csv");
         CliRun run = CliProcess({"batch", profile, rows, "--report", report, "--ports", radios.ports.join(',')},
-                                "490154203237518\na1000012345601\n12345\nA1000099999999\n490154203237518\n\n");
+                                "490154203237518\na1000012345601\n12345\nA1000099999999\n490154203237518\n\n", true, keptHere);
         QVERIFY2(run.out.contains("2 done, 0 failed, 0 skipped (already done), 1 not started"), qPrintable(run.out + run.err));
         QVERIFY2(run.err.contains("12345: ") && run.err.contains("has 5 characters"), qPrintable(run.err));
         QVERIFY2(run.err.contains("A1000099999999: ") && run.err.contains("is not in the rows"), qPrintable(run.err));
@@ -428,10 +434,10 @@ private slots:
         QVERIFY2(lines.filter(",4,acc3,13800000003,3,490154203237518,ok,ok,ok,done,").size() == 1, qPrintable(lines.join('\n')));
         QVERIFY(lines.filter(",2,acc1,13800000001,1,A1000012345601,ok,ok,ok,done,").size() == 1);
 
-        const CliRun records = CliProcess({"records", "--serial", "a1000012345601", "--json"}, {});
+        const CliRun records = CliProcess({"records", "--serial", "a1000012345601", "--json"}, {}, true, keptHere);
         QCOMPARE(records.json()["count"].toInt(), 1);
         QCOMPARE(records.json()["records"].toArray()[0].toObject()["account"].toString(), QString("acc1"));
-        const CliRun csv = CliProcess({"records", "--csv"}, {});
+        const CliRun csv = CliProcess({"records", "--csv"}, {}, true, keptHere);
         QVERIFY(csv.out.contains(",490154203237518\r\n") || csv.out.contains(",490154203237518\n"));
 
         // Another plan, without numbers: a number the records hold is refused before any frame.
@@ -439,19 +445,19 @@ private slots:
         const QString plain = WriteFile(radios.dir, "plain.csv", "account,password,phone,id\nacc9,pw9,13800000009,9\n");
         run = CliProcess({"batch", profile, plain, "--report", radios.dir.filePath("plain-report.csv"), "--ports",
                           radios.ports[2]},
-                         "A1000012345601\n");
+                         "A1000012345601\n", true, keptHere);
         QVERIFY2(run.err.contains("A1000012345601 was programmed at"), qPrintable(run.err));
         QVERIFY(radios.radios[2]->Frames().isEmpty());
 
         // verify: holds; differs, the field named; no record.
-        CliRun verify = CliProcess({"verify", "--port", radios.ports[0], "--serial", "490154203237518"}, {});
+        CliRun verify = CliProcess({"verify", "--port", radios.ports[0], "--serial", "490154203237518"}, {}, true, keptHere);
         QVERIFY2(verify.code == 0 && verify.out.contains("the radio holds what was written"), qPrintable(verify.out + verify.err));
-        verify = CliProcess({"verify", "--port", radios.ports[1]}, {}); // found by the account it holds
+        verify = CliProcess({"verify", "--port", radios.ports[1]}, {}, true, keptHere); // found by the account it holds
         QVERIFY2(verify.code == 0 && verify.out.contains("A1000012345601"), qPrintable(verify.out + verify.err));
         QByteArray memory = radios.radios[0]->Memory();
         memory.replace(0x20, 5, QByteArray("\x04" "accX", 5));
         radios.radios[0]->SetMemory(memory);
-        verify = CliProcess({"verify", "--port", radios.ports[0], "--serial", "490154203237518", "--json"}, {});
+        verify = CliProcess({"verify", "--port", radios.ports[0], "--serial", "490154203237518", "--json"}, {}, true, keptHere);
         QCOMPARE(verify.code, 5);
         QCOMPARE(verify.json()["outcome"].toString(), QString("differs"));
         bool named = false;
@@ -459,7 +465,7 @@ private slots:
             named = named || (field.toObject()["field"] == "account" && !field.toObject()["same"].toBool()
                               && field.toObject()["held"] == "accX");
         QVERIFY2(named, qPrintable(verify.out));
-        verify = CliProcess({"verify", "--port", radios.ports[0], "--serial", "A1000099999999"}, {});
+        verify = CliProcess({"verify", "--port", radios.ports[0], "--serial", "A1000099999999"}, {}, true, keptHere);
         QCOMPARE(verify.code, 6);
         QVERIFY(verify.out.contains("no record matches this radio"));
         QVERIFY(!verify.out.contains("pw1") && !verify.out.contains("apnpw"));
@@ -469,17 +475,12 @@ private slots:
     void automaticBatchWaitsForTheScan()
     {
         Radios radios(1);
-        qputenv("XIEMA_RECORDS_FILE", radios.dir.filePath("records.sqlite").toLocal8Bit());
-        qputenv("XIEMA_RECORDS_SPOOL", radios.dir.filePath("records.spool").toLocal8Bit());
-        const auto unset = qScopeGuard([] {
-            qunsetenv("XIEMA_RECORDS_FILE");
-            qunsetenv("XIEMA_RECORDS_SPOOL");
-        });
+        const Variables keptHere = RecordsIn(radios.dir);
         const QString profile = WriteFile(radios.dir, "profile.ini", Profile);
         const QString rows = WriteFile(radios.dir, "rows.csv", "account,password,phone,id\nacc1,pw1,13800000001,1\n");
         const QString report = radios.dir.filePath("report.csv");
         const CliRun run = CliProcess({"batch", profile, rows, "--report", report, "--ports", radios.ports[0], "--auto", "--scan"},
-                                      "sn-0001\n");
+                                      "sn-0001\n", true, keptHere);
         QVERIFY2(run.code == 0, qPrintable(run.out + run.err));
         QVERIFY(ReportLines(report).filter(",2,acc1,13800000001,1,SN-0001,ok,ok,ok,done,").size() == 1);
     }
@@ -489,12 +490,7 @@ private slots:
     void batchTakesANumberAgainThatWroteNothing()
     {
         Radios radios(1);
-        qputenv("XIEMA_RECORDS_FILE", radios.dir.filePath("records.sqlite").toLocal8Bit());
-        qputenv("XIEMA_RECORDS_SPOOL", radios.dir.filePath("records.spool").toLocal8Bit());
-        const auto unset = qScopeGuard([] {
-            qunsetenv("XIEMA_RECORDS_FILE");
-            qunsetenv("XIEMA_RECORDS_SPOOL");
-        });
+        const Variables keptHere = RecordsIn(radios.dir);
         const QString profile = WriteFile(radios.dir, "profile.ini", Profile);
         const QString rows = WriteFile(radios.dir, "rows.csv", Rows);
 
@@ -504,7 +500,7 @@ private slots:
         radios.radios[0]->SetFaults(refusing);
         CliRun run = CliProcess({"batch", profile, rows, "--report", radios.dir.filePath("failed.csv"), "--ports",
                                  radios.ports[0], "--scan"},
-                                "SN-000001\nSN-000001\n");
+                                "SN-000001\nSN-000001\n", true, keptHere);
         QVERIFY2(!run.err.contains("was programmed already") && !run.err.contains("is being written"),
                  qPrintable(run.err));
         QVERIFY2(run.out.contains("0 done, 2 failed"), qPrintable(run.out + run.err));
@@ -513,7 +509,7 @@ private slots:
         radios.radios[0]->SetFaults({});
         run = CliProcess({"batch", profile, rows, "--report", radios.dir.filePath("held.csv"), "--ports", radios.ports[0],
                           "--scan"},
-                         "SN-000001\nSN-000002\nSN-000002\n");
+                         "SN-000001\nSN-000002\nSN-000002\n", true, keptHere);
         QVERIFY2(!run.err.contains("is already scanned for"), qPrintable(run.err));
         QCOMPARE(run.err.count("this radio holds a row already"), 2);
     }

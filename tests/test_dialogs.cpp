@@ -4,7 +4,6 @@
 #include "link/gbk.h"
 #include "gui_fixture.h"
 #include "radio/port_causes.h"
-#include "ui/prompts.h"
 #include "radio/messages.h"
 
 #include <QComboBox>
@@ -210,29 +209,29 @@ private slots:
         GuiFixture g;
         QStringList starts;
         QString answer;
-        ui::SetFileDialogHandler([&](QWidget *, ui::FileDialogKind, const QString &, const QString &start,
-                                     const QString &) {
-            starts << start;
-            return answer;
-        });
+        g.prompter.answerFileDialogsWith(
+            [&](QWidget *, ui::FileDialogKind, const QString &, const QString &start, const QString &) {
+                starts << start;
+                return answer;
+            });
         const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         const QString first = QFileInfo(documents).isDir() ? documents : QDir::homePath();
         QTemporaryDir chosen;
-        ui::ChooseFileToOpen(nullptr, "载入CSV", QString(), "*"); // cancelled: nothing remembered
+        g.prompter.chooseFileToOpen(nullptr, "载入CSV", QString(), "*"); // cancelled: nothing remembered
         answer = chosen.filePath("rows.csv");
-        ui::ChooseFileToOpen(nullptr, "载入CSV", QString(), "*");
+        g.prompter.chooseFileToOpen(nullptr, "载入CSV", QString(), "*");
         answer.clear();
-        ui::ChooseFileToSave(nullptr, "备份", QString(), "*");
-        ui::ChooseFileToSave(nullptr, "报告文件", "/elsewhere/report.csv", "*"); // given in full: stands
-        ui::ChooseFileToSave(nullptr, "备份", "radio.json", "*");              // a bare name: in the folder
+        g.prompter.chooseFileToSave(nullptr, "备份", QString(), "*");
+        g.prompter.chooseFileToSave(nullptr, "报告文件", "/elsewhere/report.csv", "*"); // given in full: stands
+        g.prompter.chooseFileToSave(nullptr, "备份", "radio.json", "*");                // a bare name: in the folder
         {
             QTemporaryDir gone;
             answer = gone.filePath("b.json");
-            ui::ChooseFileToSave(nullptr, "备份", QString(), "*");
+            g.prompter.chooseFileToSave(nullptr, "备份", QString(), "*");
         }
         answer.clear();
-        ui::ChooseFileToOpen(nullptr, "恢复", QString(), "*"); // the remembered folder is gone
-        ui::SetFileDialogHandler(nullptr);
+        g.prompter.chooseFileToOpen(nullptr, "恢复", QString(), "*"); // the remembered folder is gone
+        g.prompter.answerFileDialogsWith(nullptr);
         QCOMPARE(starts, (QStringList{first, first, chosen.path(), "/elsewhere/report.csv",
                                       chosen.filePath("radio.json"), chosen.path(), first}));
         QVERIFY(first != QCoreApplication::applicationDirPath());

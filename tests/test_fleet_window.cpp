@@ -9,7 +9,6 @@
 #include "shared_store/pg_shared_job_store.h"
 #include "support/memory_image.h"
 #include "support/postgres_server.h"
-#include "ui/prompts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -69,20 +68,15 @@ void WriteFile(const QString &path, const QByteArray &bytes)
 struct FleetFixture : GuiFixture {
     FleetFixture()
     {
-        ui::SetFileDialogHandler([this](QWidget *, ui::FileDialogKind, const QString &caption, const QString &,
-                                        const QString &) {
-            fileCaptions << caption;
-            return nextFile;
-        });
-        ui::SetQuestionHandler([this](QWidget *, const QString &text) {
+        prompter.answerFileDialogsWith(
+            [this](QWidget *, ui::FileDialogKind, const QString &caption, const QString &, const QString &) {
+                fileCaptions << caption;
+                return nextFile;
+            });
+        prompter.answerQuestionsWith([this](QWidget *, const QString &text) {
             questions << text;
             return answer;
         });
-    }
-    ~FleetFixture()
-    {
-        ui::SetFileDialogHandler(nullptr);
-        ui::SetQuestionHandler(nullptr);
     }
 
     // The fleet window, opened with a real click on 批量写码.
@@ -347,7 +341,7 @@ private slots:
         QCOMPARE(Mode(path), 0600);
 
         // Loaded into a fresh window, the same settings come back.
-        FleetWindow other(*g.keeper, g.configuration);
+        FleetWindow other(*g.keeper, g.configuration, g.prompter);
         QVERIFY(other.loadProfileFrom(path));
         QCOMPARE(Controls(other).shared.profile().main->ip, (std::array<QString, 4>{"10", "0", "0", "1"}));
         QVERIFY(Controls(other).shared.phoneOnButton->isChecked());

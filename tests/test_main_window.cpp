@@ -9,7 +9,6 @@
 #include "radio/messages.h"
 #include "radio/port_causes.h"
 #include "link/ports.h"
-#include "ui/prompts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -714,16 +713,16 @@ private slots:
                    + R"(","accountPassword":"p","phone":"on","dealerPassword":")" + dealer + R"("},)"
                    R"("apn":{"name":"cmnet","password":"pw"},"gps":{"address":"h","port":"90","phone":"1","id":"5"}})");
         file.close();
-        ui::SetFileDialogHandler([&](QWidget *, ui::FileDialogKind, const QString &, const QString &,
-                                     const QString &) { return file.fileName(); });
+        g.prompter.answerFileDialogsWith([&](QWidget *, ui::FileDialogKind, const QString &, const QString &,
+                                             const QString &) { return file.fileName(); });
         QStringList asked;
-        ui::SetQuestionHandler([&](QWidget *, const QString &text) {
+        g.prompter.answerQuestionsWith([&](QWidget *, const QString &text) {
             asked << text;
             return true;
         });
         f.restoreRadio();
-        ui::SetFileDialogHandler(nullptr);
-        ui::SetQuestionHandler(nullptr);
+        g.prompter.answerFileDialogsWith(nullptr);
+        g.prompter.answerQuestionsWith(nullptr);
         QCOMPARE(g.shown.size(), 1);
         QCOMPARE(asked.size(), written ? 1 : 0);
         if (written) {

@@ -4,11 +4,10 @@
 #include "ui/fleet_window.h"
 #include "ui/handover_dialog.h"
 #include "documents/handover_report.h"
-#include "ui/message_box.h"
 #include "ui/order_progress.h"
 #include "shared_store/pg_shared_job_store.h"
 #include "support/postgres_server.h"
-#include "ui/prompts.h"
+#include "ui/prompter.h"
 #include "support/radio_fixture.h"
 #include "support/test_configuration.h"
 #include "records/record_keeper.h"
@@ -90,10 +89,10 @@ private slots:
             refusing.refuseWriteAt.insert(std::uint8_t(address));
         radios.radios[0]->SetFaults(refusing);
         QStringList shown;
-        ui::SetMessageHandler([&shown](QWidget *, const QString &text, ui::BoxKind) { shown << text; });
-        const auto restore = qScopeGuard([] { ui::SetMessageHandler(nullptr); });
+        ui::Prompter prompter;
+        prompter.answerMessagesWith([&shown](QWidget *, const QString &text, ui::BoxKind) { shown << text; });
         ProgramSetup setup;
-        FleetWindow f(*setup.keeper, setup.configuration);
+        FleetWindow f(*setup.keeper, setup.configuration, prompter);
         auto *progress = f.findChild<OrderProgress *>(QStringLiteral("orderProgress"));
         QVERIFY(progress);
         QVERIFY2(!progress->paceText().contains(QStringLiteral("已全部写完")), qPrintable(progress->paceText()));
@@ -116,15 +115,12 @@ private slots:
             keepsNothing.ignoreWriteAt.insert(std::uint8_t(address));
         radios.radios[1]->SetFaults(keepsNothing);
         QStringList shown;
-        ui::SetMessageHandler([&shown](QWidget *, const QString &text, ui::BoxKind) { shown << text; });
-        ui::SetQuestionHandler([](QWidget *, const QString &) { return true; });
-        const auto restore = qScopeGuard([] {
-            ui::SetMessageHandler(nullptr);
-            ui::SetQuestionHandler(nullptr);
-        });
+        ui::Prompter prompter;
+        prompter.answerMessagesWith([&shown](QWidget *, const QString &text, ui::BoxKind) { shown << text; });
+        prompter.answerQuestionsWith([](QWidget *, const QString &) { return true; });
 
         ProgramSetup setup;
-        FleetWindow f(*setup.keeper, setup.configuration);
+        FleetWindow f(*setup.keeper, setup.configuration, prompter);
         f.setDealerPassword(QStringLiteral("580937"));
         FleetWindowControls c(f);
         c.fastCheck->setChecked(true);
@@ -170,13 +166,12 @@ private slots:
         const QString list = radios.dir.filePath("list.pdf"), labels = radios.dir.filePath("labels.pdf"),
                       printed = radios.dir.filePath("printed.pdf");
         int printers = 0;
-        ui::SetPrintHandler([&](QWidget *, QPrinter &printer) {
+        prompter.answerPrintDialogsWith([&](QWidget *, QPrinter &printer) {
             ++printers;
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(printed);
             return true;
         });
-        const auto noPrinter = qScopeGuard([] { ui::SetPrintHandler(nullptr); });
         QString order;
         QTimer::singleShot(0, this, [&] {
             auto *dialog = qobject_cast<HandoverDialog *>(QApplication::activeModalWidget());
@@ -213,7 +208,6 @@ private slots:
         PostgresServer server;
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
-        const auto restore = qScopeGuard([] { ui::SetMessageHandler(nullptr); });
         auto address = ParseServerUrl(server.url(), nullptr);
         QVERIFY(address);
         address->passwordFile = server.passwordFile();
@@ -225,14 +219,15 @@ private slots:
         QVERIFY2(store.finish("order-job", FleetRowKey("acc2", "1002"), "other-bench", true, &error), qPrintable(error));
 
         QStringList shown;
-        ui::SetMessageHandler([&shown](QWidget *, const QString &text, ui::BoxKind) { shown << text; });
+        ui::Prompter prompter;
+        prompter.answerMessagesWith([&shown](QWidget *, const QString &text, ui::BoxKind) { shown << text; });
         RadioBench radios(1, QStringLiteral("radio"), RadioBench::Started, RadioBench::Erased);
         ProgramSetup setup([&server](Configuration &c) {
             c.server.database = server.url();
             c.server.passwordFile = server.passwordFile();
             c.bench = QStringLiteral("this-bench");
         });
-        FleetWindow f(*setup.keeper, setup.configuration);
+        FleetWindow f(*setup.keeper, setup.configuration, prompter);
         PrepareWindow(f, radios,
                       "account,password,phone,id\nacc1,pw1,13800000001,1001\nacc2,pw2,13800000002,1002\n"
                       "acc3,pw3,13800000003,1003\n");

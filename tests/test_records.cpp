@@ -5,7 +5,6 @@
 #include "cli/cli.h"
 #include "gui_fixture.h"
 #include "radio/messages.h"
-#include "ui/prompts.h"
 #include "records/record_keeper.h"
 #include "records/sql_record_store.h"
 
@@ -91,6 +90,15 @@ Held HeldBy(const VirtualRadio &radio)
     return h;
 }
 
+// The environment of the programs a test starts: their records are the test's.
+QProcessEnvironment KeepingRecordsIn(const QString &file, const QString &spool)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XIEMA_RECORDS_FILE", file);
+    env.insert("XIEMA_RECORDS_SPOOL", spool);
+    return env;
+}
+
 } // namespace
 
 class TestRecords : public QObject {
@@ -105,9 +113,7 @@ private slots:
         commandConfiguration = TestConfiguration(dir_->path());
         commandConfiguration.records = {file_, spool_};
         commandRecords.reset();
-        // The same records for the programs a test starts.
-        qputenv("XIEMA_RECORDS_FILE", file_.toLocal8Bit());
-        qputenv("XIEMA_RECORDS_SPOOL", spool_.toLocal8Bit());
+        // The secrets of the commands run here and of the programs a test starts.
         qputenv("XIEMA_DEALER_PASSWORD", "580937");
         qputenv("XIEMA_ACCOUNT_PASSWORD", AccountPassword);
         qputenv("XIEMA_APN_PASSWORD", ApnPassword);
@@ -360,13 +366,13 @@ private slots:
         Controls(f).accountPasswordEdit->setText(AccountPassword);
         f.writeSettings();
         const QString file = dir_->filePath("window-backup.json");
-        ui::SetFileDialogHandler(
+        g.prompter.answerFileDialogsWith(
             [&](QWidget *, ui::FileDialogKind, const QString &, const QString &, const QString &) { return file; });
-        ui::SetQuestionHandler([](QWidget *, const QString &) { return true; });
+        g.prompter.answerQuestionsWith([](QWidget *, const QString &) { return true; });
         f.backupRadio();
         f.restoreRadio();
-        ui::SetFileDialogHandler(nullptr);
-        ui::SetQuestionHandler(nullptr);
+        g.prompter.answerFileDialogsWith(nullptr);
+        g.prompter.answerQuestionsWith(nullptr);
 
         RecordQuery oldestFirst;
         oldestFirst.descending = false;
@@ -455,6 +461,7 @@ private slots:
         r.close();
         // Each line of input starts a radio on a free port; the end of the input ends the batch.
         QProcess cli;
+        cli.setProcessEnvironment(KeepingRecordsIn(file_, spool_));
         cli.start(QCoreApplication::applicationDirPath() + "/xiema-cli",
                   {"batch", profile, rows, "--report", dir_->filePath("order-7.csv"), "--ports",
                    radios.ports.join(',')});
@@ -557,6 +564,7 @@ private slots:
         r.write("account,password\nfc1," + AccountPassword + "\n");
         r.close();
         QProcess cli;
+        cli.setProcessEnvironment(KeepingRecordsIn(file_, spool_));
         cli.start(QCoreApplication::applicationDirPath() + "/xiema-cli",
                   {"batch", profile, rows, "--report", dir_->filePath("cut.csv"), "--ports", radios.ports.join(',')});
         QVERIFY(cli.waitForStarted(10000));
@@ -742,6 +750,7 @@ private slots:
     {
         RadioFixture fixture;
         QProcess cli;
+        cli.setProcessEnvironment(KeepingRecordsIn(file_, spool_));
         cli.start(QCoreApplication::applicationDirPath() + "/xiema-cli",
                   {"write-main", "--ip", "10.0.0.9", "--account", "killed1", "--port", fixture.port(), "--json"});
         QVERIFY(cli.waitForStarted(10000));

@@ -3,7 +3,7 @@
 // record's values, and a store that cannot be read.
 #include "support/window_controls.h"
 #include "gui_fixture.h"
-#include "ui/prompts.h"
+#include "ui/prompter.h"
 #include "support/radio_fixture.h"
 #include "radio/radio_link.h"
 #include "ui/record_dialog.h"
@@ -142,24 +142,18 @@ private:
 struct Prompts {
     Prompts()
     {
-        ui::RememberFoldersIn(RememberedState(state.filePath("state.ini")));
-        ui::SetMessageHandler([this](QWidget *, const QString &text, ui::BoxKind) { messages << text; });
-        ui::SetFileDialogHandler(
+        prompter.answerMessagesWith([this](QWidget *, const QString &text, ui::BoxKind) { messages << text; });
+        prompter.answerFileDialogsWith(
             [this](QWidget *, ui::FileDialogKind, const QString &caption, const QString &start, const QString &) {
                 asked << caption + u'|' + start;
                 return nextFile;
             });
     }
-    ~Prompts()
-    {
-        ui::SetMessageHandler(nullptr);
-        ui::SetFileDialogHandler(nullptr);
-        ui::RememberFoldersIn({});
-    }
     QTemporaryDir state;
     QStringList messages;
     QStringList asked;
     QString nextFile;
+    ui::Prompter prompter{RememberedState(state.filePath("state.ini"))};
 };
 
 } // namespace
@@ -315,7 +309,8 @@ private slots:
     // The date boxes show the whole date, the calendar button beside it.
     void theDateBoxesShowTheWholeDate()
     {
-        RecordsWindow w(small_.get());
+        Prompts p;
+        RecordsWindow w(small_.get(), p.prompter);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         for (QDateEdit *edit : {Controls(w).fromDateEdit, Controls(w).toDateEdit}) {
@@ -351,7 +346,8 @@ private slots:
         r.message = message;
         r.portCause = cause;
         Fill(*store, {r});
-        RecordsWindow w(store.get());
+        Prompts p;
+        RecordsWindow w(store.get(), p.prompter);
         QCOMPARE(Controls(w).recordsModel->rowCount(), 1);
         QCOMPARE(Controls(w).recordsModel->index(0, RecordsModel::OutcomeColumn).data().toString(), listed);
         if (!cause.isEmpty())
@@ -400,7 +396,7 @@ private slots:
         QFETCH(QString, operation);
         QFETCH(QStringList, accounts);
         Prompts p;
-        RecordsWindow w(small_.get());
+        RecordsWindow w(small_.get(), p.prompter);
         w.show();
         // The lists apply at once; the search and the dates after a pause in the typing.
         Controls(w).outcomeBox->setCurrentIndex(Controls(w).outcomeBox->findText(outcome));
@@ -432,7 +428,8 @@ private slots:
     // takes a scan in any letter case.
     void aRadioIsFoundByItsNumber()
     {
-        RecordsWindow w(small_.get());
+        Prompts p;
+        RecordsWindow w(small_.get(), p.prompter);
         w.show();
         QCOMPARE(Controls(w).recordsModel->headerData(RecordsModel::SerialColumn, Qt::Horizontal).toString(), QString("机身号"));
         QCOMPARE(ShownColumn(w, RecordsModel::SerialColumn).filter("A1000012345601").size(), 1);
@@ -471,7 +468,7 @@ private slots:
         QVERIFY2(store->add(written, &error), qPrintable(error));
 
         Prompts p;
-        RecordsWindow w(store.get());
+        RecordsWindow w(store.get(), p.prompter);
         w.show();
         auto *checkButton = w.findChild<QPushButton *>("checkButton");
         QVERIFY(checkButton && !checkButton->isEnabled());
@@ -503,7 +500,8 @@ private slots:
 
     void theSearchWaitsForAPauseInTheTyping()
     {
-        RecordsWindow w(small_.get());
+        Prompts p;
+        RecordsWindow w(small_.get(), p.prompter);
         w.show();
         QSignalSpy asked(Controls(w).recordsModel, &RecordsModel::totalChanged);
         QTest::keyClicks(Controls(w).searchEdit, "1003");
@@ -554,7 +552,8 @@ private slots:
         QFETCH(QStringList, accounts);
         QFETCH(int, sortedBy);
         QFETCH(bool, descending);
-        RecordsWindow w(small_.get());
+        Prompts p;
+        RecordsWindow w(small_.get(), p.prompter);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         for (int column : clicks)
@@ -568,7 +567,8 @@ private slots:
 
     void pagesAreFetchedAsTheyAreShown()
     {
-        RecordsWindow w(large_.get());
+        Prompts p;
+        RecordsWindow w(large_.get(), p.prompter);
         w.resize(1000, 500);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -607,7 +607,7 @@ private slots:
     void theExportHoldsEveryRecordShownWithABom()
     {
         Prompts p;
-        RecordsWindow w(large_.get());
+        RecordsWindow w(large_.get(), p.prompter);
         w.show();
         Controls(w).outcomeBox->setCurrentIndex(Controls(w).outcomeBox->findText("成功"));
         ClickHeader(w, RecordsModel::AccountColumn);
@@ -658,7 +658,7 @@ private slots:
         auto store = SqlRecordStore::Sqlite(folder.filePath("records.sqlite"));
         Fill(*store, FiveRecords());
         Prompts p;
-        RecordsWindow w(store.get());
+        RecordsWindow w(store.get(), p.prompter);
         QCOMPARE(Controls(w).recordsModel->total(), 5);
         RadioRecord late = Record("late", "1009", Utc(1, 0), recordop::ReadGps, true);
         QString error;
@@ -676,7 +676,7 @@ private slots:
     void anExportThatCannotBeWrittenSaysSo()
     {
         Prompts p;
-        RecordsWindow w(small_.get());
+        RecordsWindow w(small_.get(), p.prompter);
         QTemporaryDir out;
         p.nextFile = out.filePath("no-such-folder/记录.csv");
         QTest::mouseClick(Controls(w).exportButton, Qt::LeftButton);
@@ -692,7 +692,7 @@ private slots:
     {
         Prompts p;
         FailingFinds failing(*large_, 0);
-        RecordsWindow w(&failing); // never shown: the table has asked for no page
+        RecordsWindow w(&failing, p.prompter); // never shown: the table has asked for no page
         QCOMPARE(Controls(w).recordsModel->total(), LargeCount);
         QTemporaryDir out;
         p.nextFile = out.filePath("记录.csv");
@@ -709,7 +709,7 @@ private slots:
     void aSelectionMakesTheDeliveryList()
     {
         Prompts prompts;
-        RecordsWindow w(small_.get());
+        RecordsWindow w(small_.get(), prompts.prompter);
         w.refresh();
         QCOMPARE(Controls(w).recordsModel->rowCount(), 5);
         QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("handoverButton")), Qt::LeftButton);
@@ -769,7 +769,8 @@ private slots:
 
     void aDoubleClickShowsTheRecordsValues()
     {
-        RecordsWindow w(small_.get());
+        Prompts p;
+        RecordsWindow w(small_.get(), p.prompter);
         Controls(w).searchEdit->setText("1003");
         w.refresh();
         w.show();
@@ -843,7 +844,7 @@ private slots:
         } else if (kind == "failing finds") {
             store = std::make_unique<FailingFinds>(*large_, 1);
         }
-        RecordsWindow w(store.get());
+        RecordsWindow w(store.get(), p.prompter);
         w.resize(1000, 500);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));

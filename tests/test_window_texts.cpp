@@ -9,7 +9,6 @@
 #include "ui/fleet_window.h"
 #include "ui/gps_dialog.h"
 #include "gui_fixture.h"
-#include "ui/prompts.h"
 #include "ui/record_dialog.h"
 #include "records/record_keeper.h"
 #include "ui/records_model.h"
@@ -138,9 +137,9 @@ struct TextFixture : GuiFixture {
         configuration.records = {dir.filePath("records.sqlite"), dir.filePath("records-spool.jsonl")};
         keeper = MakeRecordKeeper(configuration.records, configuration.server, configuration.bench);
         restart();
-        ui::SetFileDialogHandler([this](QWidget *, ui::FileDialogKind, const QString &, const QString &,
-                                        const QString &) { return nextFile; });
-        ui::SetQuestionHandler([this](QWidget *, const QString &text) {
+        prompter.answerFileDialogsWith([this](QWidget *, ui::FileDialogKind, const QString &, const QString &,
+                                              const QString &) { return nextFile; });
+        prompter.answerQuestionsWith([this](QWidget *, const QString &text) {
             questions << text;
             return true;
         });
@@ -148,12 +147,7 @@ struct TextFixture : GuiFixture {
                       QSysInfo::machineHostName(), configuration.bench, OperatorName(), QStringLiteral("ModemManager"),
                       QStringLiteral("xiema")};
     }
-    ~TextFixture()
-    {
-        windows.reset();
-        ui::SetFileDialogHandler(nullptr);
-        ui::SetQuestionHandler(nullptr);
-    }
+    ~TextFixture() { windows.reset(); }
 
     QString nextFile;
     QStringList questions;

@@ -3,8 +3,7 @@
 #include "ui/program_windows.h"
 #include "ui/form_style.h"
 #include "records/record_keeper.h"
-#include "ui/message_box.h"
-#include "ui/prompts.h"
+#include "ui/prompter.h"
 #include "ui/translations.h"
 #include "version.h"
 
@@ -37,12 +36,11 @@ int main(int argc, char *argv[])
     xiema::ui::InstallFontSubstitutes();
     const xiema::Configuration configuration = xiema::ReadConfiguration();
     xiema::UsePortListing(configuration.ports);
-    xiema::ui::RememberFoldersIn(configuration.remembered);
-    xiema::ui::LogMessagesTo(configuration.messageLog);
+    const xiema::ui::Prompter prompter(configuration.remembered, configuration.messageLog);
     // Ended before the application, with the store's thread.
     const std::unique_ptr<xiema::RecordKeeper> records =
         xiema::MakeRecordKeeper(configuration.records, configuration.server, configuration.bench);
-    xiema::Windows windows(*records, configuration);
+    xiema::Windows windows(*records, configuration, prompter);
     // The records window reads the store every operation of this program records into.
     windows.mainWindow.setRecordStore(&windows.mainWindow.records().store());
     windows.mainWindow.show();

@@ -1,6 +1,6 @@
 #include "ui/field_input.h"
 
-#include "ui/message_box.h"
+#include "ui/prompter.h"
 #include "radio/messages.h"
 
 #include <QKeyEvent>
@@ -103,7 +103,7 @@ void ApplyKeyRule(QLineEdit *field, const KeyRule &rule, QWidget *next, QChar &k
         FocusField(next);
 }
 
-void OctetKeyUp(QLineEdit *field, QWidget *next)
+void OctetKeyUp(QLineEdit *field, QWidget *next, const Prompter &prompter)
 {
     switch (CheckOctetOnKeyUp(field->text())) {
     case OctetCheck::Nothing:
@@ -112,12 +112,12 @@ void OctetKeyUp(QLineEdit *field, QWidget *next)
         FocusField(next);
         return;
     case OctetCheck::OutOfRange:
-        ShowMessage(field->window(), msg::OctetRange);
+        prompter.showMessage(field->window(), msg::OctetRange);
         field->clear();
         field->setFocus(Qt::OtherFocusReason);
         return;
     case OctetCheck::NotANumber:
-        ShowErrorBox(field->window(), QStringLiteral("“%1”不是有效的整数值").arg(field->text()));
+        prompter.showError(field->window(), QStringLiteral("“%1”不是有效的整数值").arg(field->text()));
         return;
     }
 }

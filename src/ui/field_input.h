@@ -11,6 +11,8 @@ class QWidget;
 
 namespace xiema::ui {
 
+class Prompter;
+
 using KeyPressHandler = std::function<void(QChar &key)>;
 using KeyUpHandler = std::function<void()>;
 
@@ -26,6 +28,6 @@ void ApplyKeyRule(QLineEdit *field, const KeyRule &rule, QWidget *next, QChar &k
 
 // The body of the IP parts' key-up handlers: three digits up to 255 move the focus on; above
 // 255 a message, then the field is emptied; a text that is no number is an error box.
-void OctetKeyUp(QLineEdit *field, QWidget *next);
+void OctetKeyUp(QLineEdit *field, QWidget *next, const Prompter &prompter);
 
 } // namespace xiema::ui

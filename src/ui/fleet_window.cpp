@@ -5,10 +5,9 @@
 #include "fleet/fleet_report.h"
 #include "ui/form_style.h"
 #include "ui/handover_dialog.h"
-#include "ui/message_box.h"
+#include "ui/prompter.h"
 #include "ui/order_progress.h"
 #include "link/ports.h"
-#include "ui/prompts.h"
 #include "records/record_keeper.h"
 #include "fleet/run_preparation.h"
 #include "radio/settings.h"
@@ -52,8 +51,9 @@ const QString LaneStartText = QStringLiteral("开始");
 
 } // namespace
 
-FleetWindow::FleetWindow(RecordKeeper &records, const Configuration &configuration, QWidget *parent)
-    : QWidget(parent, Qt::Window), records_(records), configuration_(configuration)
+FleetWindow::FleetWindow(RecordKeeper &records, const Configuration &configuration, const ui::Prompter &prompter,
+                         QWidget *parent)
+    : QWidget(parent, Qt::Window), records_(records), configuration_(configuration), prompter_(prompter)
 {
     setWindowTitle(QStringLiteral("批量写码"));
     setFont(ui::SongTi(16));
@@ -74,7 +74,7 @@ void FleetWindow::buildControls()
 {
     auto *top = new QVBoxLayout(this);
     buildLoginRow(top);
-    shared = new SharedSettingsForm(this);
+    shared = new SharedSettingsForm(prompter_, this);
     top->addWidget(shared);
     buildRowsArea(top);
     buildTotalsRow(top);
@@ -343,7 +343,7 @@ void FleetWindow::bindKeys()
 
 void FleetWindow::loadProfile()
 {
-    const QString path = ui::ChooseFileToOpen(this, QStringLiteral("载入配置"), QString(), ProfileFilter);
+    const QString path = prompter_.chooseFileToOpen(this, QStringLiteral("载入配置"), QString(), ProfileFilter);
     if (!path.isEmpty())
         loadProfileFrom(path);
 }
@@ -353,7 +353,7 @@ bool FleetWindow::loadProfileFrom(const QString &path)
     const FleetProfileRead read = LoadFleetProfile(path);
     shared->showProfile(read.profile);
     if (!read.problems.isEmpty()) {
-        ui::ShowMessage(this, QStringLiteral("配置文件有问题:\n") + ChineseTexts(read.problems).join(u'\n'));
+        prompter_.showMessage(this, QStringLiteral("配置文件有问题:\n") + ChineseTexts(read.problems).join(u'\n'));
         return false;
     }
     return true;
@@ -361,19 +361,20 @@ bool FleetWindow::loadProfileFrom(const QString &path)
 
 void FleetWindow::saveProfile()
 {
-    const QString path = ui::ChooseFileToSave(this, QStringLiteral("保存配置"), QString(), ProfileFilter);
+    const QString path = prompter_.chooseFileToSave(this, QStringLiteral("保存配置"), QString(), ProfileFilter);
     if (path.isEmpty())
         return;
     if (const Result<void, QString> saved = SaveFleetProfile(path, shared->profile()); !saved) {
-        ui::ShowMessage(this, QStringLiteral("无法保存配置 %1: %2").arg(QDir::toNativeSeparators(path), saved.why()));
+        prompter_.showMessage(this,
+                              QStringLiteral("无法保存配置 %1: %2").arg(QDir::toNativeSeparators(path), saved.why()));
         return;
     }
-    ui::ShowMessage(this, QStringLiteral("配置已保存到 %1").arg(QDir::toNativeSeparators(path)));
+    prompter_.showMessage(this, QStringLiteral("配置已保存到 %1").arg(QDir::toNativeSeparators(path)));
 }
 
 void FleetWindow::loadCsv()
 {
-    const QString path = ui::ChooseFileToOpen(this, QStringLiteral("载入表格"), QString(), SheetFilter);
+    const QString path = prompter_.chooseFileToOpen(this, QStringLiteral("载入表格"), QString(), SheetFilter);
     if (!path.isEmpty())
         loadCsvFrom(path);
 }
@@ -384,7 +385,7 @@ bool FleetWindow::loadCsvFrom(const QString &path)
     QList<PlanProblem> notes;
     const Result<QList<FleetRow>, QString> rows = PreviewFleetRows(path, &parts, &notes);
     if (!rows) {
-        ui::ShowMessage(this, rows.why());
+        prompter_.showMessage(this, rows.why());
         return false;
     }
     showNotes(notes);
@@ -437,7 +438,7 @@ void FleetWindow::showPlanSummary(const QString &path)
 
 void FleetWindow::chooseReport()
 {
-    const QString path = ui::ChooseFileToSave(this, QStringLiteral("报告文件"), reportEdit->text(), CsvFilter);
+    const QString path = prompter_.chooseFileToSave(this, QStringLiteral("报告文件"), reportEdit->text(), CsvFilter);
     if (path.isEmpty())
         return;
     reportEdit->setText(QDir::toNativeSeparators(path));
@@ -450,7 +451,7 @@ void FleetWindow::showHandover()
     const QString reportPath = QDir::fromNativeSeparators(reportEdit->text());
     const documents::HandoverReport report = documents::ReadHandoverReport(reportPath);
     if (!report.ok()) {
-        ui::ShowMessage(this, report.why().zh);
+        prompter_.showMessage(this, report.why().zh);
         return;
     }
     // The order: the shared job, else the rows' file, else the report's name.
@@ -459,7 +460,7 @@ void FleetWindow::showHandover()
         order = QFileInfo(csvPath_).completeBaseName();
     if (order.isEmpty())
         order = documents::OrderNameOfReport(reportPath);
-    HandoverDialog dialog(*report, order, this);
+    HandoverDialog dialog(*report, order, prompter_, this);
     dialog.exec();
 }
 
@@ -617,14 +618,14 @@ bool FleetWindow::prepareRun()
         showNotes(prepared.checked.notes);
     heldAtStart_ = prepared.heldAtStart;
     if (!problems.isEmpty() || !prepared.ready()) {
-        ui::ShowMessage(this, QStringLiteral("无法开始, 请先改正:\n") + problems.join(u'\n'));
+        prompter_.showMessage(this, QStringLiteral("无法开始, 请先改正:\n") + problems.join(u'\n'));
         return false;
     }
     run_.reset();
     run_ = std::make_unique<FleetRun>(prepared.jobs, ports, dealerPasswordEdit->text(), reportPath, records_);
     if (const QString why = AdoptPreparation(*run_, prepared); !why.isEmpty()) {
         run_.reset();
-        ui::ShowMessage(this, QStringLiteral("无法开始: ") + ui::ChineseOnly(why));
+        prompter_.showMessage(this, QStringLiteral("无法开始: ") + ui::ChineseOnly(why));
         return false;
     }
     run_->setWaits(fastCheck->isChecked() ? WaitMode::Reply : WaitMode::Fixed);
@@ -645,10 +646,11 @@ bool FleetWindow::prepareRun()
     followRun(run);
     addLaneButtons(run);
     // Each such row's status names the port and time of the radio to check.
-    if (const auto unfinished = run->unfinishedRows(); !unfinished.isEmpty()
-        && ui::AskYesNo(this, QStringLiteral("上次写入中断的对讲机: %1 台 (见各行状态)。\n请先检查那些对讲机;"
-                                             "现在重新写入这些行吗?")
-                                  .arg(unfinished.size())))
+    if (const auto unfinished = run->unfinishedRows();
+        !unfinished.isEmpty()
+        && prompter_.askYesNo(this, QStringLiteral("上次写入中断的对讲机: %1 台 (见各行状态)。\n请先检查那些对讲机;"
+                                                   "现在重新写入这些行吗?")
+                                        .arg(unfinished.size())))
         run->retryUnfinished();
     return true;
 }
@@ -790,7 +792,7 @@ void FleetWindow::startAll()
         return;
     }
     if (run_->startAll() == 0 && !busy())
-        ui::ShowMessage(this, QStringLiteral("没有待写的对讲机"));
+        prompter_.showMessage(this, QStringLiteral("没有待写的对讲机"));
     lockWhileBusy();
 }
 
@@ -806,7 +808,7 @@ void FleetWindow::startLane(int lane)
         return;
     }
     if (lane < run_->laneCount() && !run_->startLane(lane) && !busy())
-        ui::ShowMessage(this, QStringLiteral("没有待写的对讲机"));
+        prompter_.showMessage(this, QStringLiteral("没有待写的对讲机"));
     lockWhileBusy();
 }
 
@@ -877,10 +879,10 @@ void FleetWindow::runFinished()
         QStringList unreported;
         for (const UnreportedRadio &radio : run_->unreported())
             unreported << radio.label + (radio.done ? QStringLiteral(": 完成") : QStringLiteral(": 失败"));
-        ui::ShowMessage(this, QStringLiteral("报告无法写入: %1").arg(report.why())
-                                  + (unreported.isEmpty() ? QString()
-                                                          : QStringLiteral("\n结果不在报告中的对讲机: ")
-                                                                + unreported.join(QStringLiteral("; "))));
+        prompter_.showMessage(this, QStringLiteral("报告无法写入: %1").arg(report.why())
+                                        + (unreported.isEmpty() ? QString()
+                                                                : QStringLiteral("\n结果不在报告中的对讲机: ")
+                                                                      + unreported.join(QStringLiteral("; "))));
     }
     if (closeWhenFinished_) {
         closeWhenFinished_ = false;
@@ -909,7 +911,7 @@ void FleetWindow::closeEvent(QCloseEvent *event)
     event->ignore();
     if (closeWhenFinished_)
         return; // already asked: it closes once the radios in progress end
-    if (!ui::AskYesNo(this, QStringLiteral("正在写码,确定要停止并关闭吗?")))
+    if (!prompter_.askYesNo(this, QStringLiteral("正在写码,确定要停止并关闭吗?")))
         return;
     closeWhenFinished_ = true;
     stop();

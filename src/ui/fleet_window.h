@@ -29,12 +29,17 @@ class OrderProgress;
 class PortWatcher;
 class RecordKeeper;
 
+namespace ui {
+class Prompter;
+}
+
 class FleetWindow : public QWidget {
     Q_OBJECT
 public:
     // Each radio of a run leaves its record with `records`; the waits, the shared job's server
     // and this bench's name are the configuration's.
-    FleetWindow(RecordKeeper &records, const Configuration &configuration, QWidget *parent = nullptr);
+    FleetWindow(RecordKeeper &records, const Configuration &configuration, const ui::Prompter &prompter,
+                QWidget *parent = nullptr);
     ~FleetWindow() override;
 
     // The columns of the lanes' table.
@@ -81,6 +86,7 @@ protected:
 private:
     RecordKeeper &records_;
     const Configuration configuration_;
+    const ui::Prompter &prompter_;
     QLineEdit *dealerPasswordEdit;
     QPushButton *loadProfileButton, *saveProfileButton;
     SharedSettingsForm *shared;

@@ -5,8 +5,7 @@
 #include "documents/document_font.h"
 #include "documents/label_sheet.h"
 #include "ui/main_window.h"
-#include "ui/message_box.h"
-#include "ui/prompts.h"
+#include "ui/prompter.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -14,7 +13,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -23,32 +21,13 @@ namespace xiema {
 
 namespace {
 
-ui::PrintHandler &PrintHandlerSlot()
-{
-    static ui::PrintHandler handler;
-    return handler;
-}
-
-bool ChoosePrinter(QWidget *parent, QPrinter &printer)
-{
-    if (PrintHandlerSlot())
-        return PrintHandlerSlot()(parent, printer);
-    QPrintDialog dialog(&printer, parent);
-    dialog.setWindowTitle(QStringLiteral("打印"));
-    return dialog.exec() == QDialog::Accepted;
-}
-
 const QString PdfFilter = QStringLiteral("PDF (*.pdf)");
 
 } // namespace
 
-void ui::SetPrintHandler(PrintHandler handler)
-{
-    PrintHandlerSlot() = std::move(handler);
-}
-
-HandoverDialog::HandoverDialog(QList<documents::HandoverRadio> radios, const QString &order, QWidget *parent)
-    : QDialog(parent), radios_(documents::InSheetOrder(std::move(radios)))
+HandoverDialog::HandoverDialog(QList<documents::HandoverRadio> radios, const QString &order,
+                               const ui::Prompter &prompter, QWidget *parent)
+    : QDialog(parent), prompter_(prompter), radios_(documents::InSheetOrder(std::move(radios)))
 {
     setObjectName(QStringLiteral("handoverDialog"));
     setWindowTitle(QStringLiteral("交付清单和标签"));
@@ -91,14 +70,14 @@ HandoverDialog::HandoverDialog(QList<documents::HandoverRadio> radios, const QSt
     printLabelsButton->setEnabled(!radios_.isEmpty());
 
     connect(saveListButton, &QPushButton::clicked, this, [this] {
-        const QString path = ui::ChooseFileToSave(this, QStringLiteral("保存交付清单"),
-                                                  orderEdit->text() + QStringLiteral("-交付清单.pdf"), PdfFilter);
+        const QString path = prompter_.chooseFileToSave(this, QStringLiteral("保存交付清单"),
+                                                        orderEdit->text() + QStringLiteral("-交付清单.pdf"), PdfFilter);
         if (!path.isEmpty())
             saveListTo(path);
     });
     connect(saveLabelsButton, &QPushButton::clicked, this, [this] {
-        const QString path = ui::ChooseFileToSave(this, QStringLiteral("保存标签"),
-                                                  orderEdit->text() + QStringLiteral("-标签.pdf"), PdfFilter);
+        const QString path = prompter_.chooseFileToSave(this, QStringLiteral("保存标签"),
+                                                        orderEdit->text() + QStringLiteral("-标签.pdf"), PdfFilter);
         if (!path.isEmpty())
             saveLabelsTo(path);
     });
@@ -117,7 +96,7 @@ std::optional<QSizeF> HandoverDialog::labelSize()
 {
     const auto size = documents::ParseLabelSize(labelSizeBox->currentText());
     if (!size)
-        ui::ShowMessage(this, QStringLiteral("标签尺寸应为 宽x高 (毫米, 20 至 200), 例如 50x30"));
+        prompter_.showMessage(this, QStringLiteral("标签尺寸应为 宽x高 (毫米, 20 至 200), 例如 50x30"));
     return size;
 }
 
@@ -126,7 +105,7 @@ bool HandoverDialog::fontReady()
     const Result<void> font = documents::DocumentFontReady();
     if (font)
         return true;
-    ui::ShowMessage(this, font.why().zh);
+    prompter_.showMessage(this, font.why().zh);
     return false;
 }
 
@@ -135,7 +114,7 @@ bool HandoverDialog::saveListTo(const QString &path)
     if (!fontReady())
         return false;
     if (!documents::WriteDeliveryListPdf(path, heading(), radios_)) {
-        ui::ShowMessage(this, QStringLiteral("无法保存交付清单: %1").arg(path));
+        prompter_.showMessage(this, QStringLiteral("无法保存交付清单: %1").arg(path));
         return false;
     }
     return true;
@@ -147,7 +126,7 @@ bool HandoverDialog::saveLabelsTo(const QString &path)
     if (!size || !fontReady())
         return false;
     if (!documents::WriteLabelsPdf(path, *size, radios_)) {
-        ui::ShowMessage(this, QStringLiteral("无法保存标签: %1").arg(path));
+        prompter_.showMessage(this, QStringLiteral("无法保存标签: %1").arg(path));
         return false;
     }
     return true;
@@ -160,12 +139,12 @@ void HandoverDialog::printList()
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QStringLiteral("交付清单 %1").arg(orderEdit->text()));
     printer.setPageSize(QPageSize(QPageSize::A4));
-    if (!ChoosePrinter(this, printer))
+    if (!prompter_.choosePrinter(this, printer))
         return;
     // The list's margins are its own: the paper's corner is its origin.
     printer.setFullPage(true);
     if (!documents::PaintDeliveryList(printer, heading(), radios_))
-        ui::ShowMessage(this, QStringLiteral("无法打印交付清单: 打印机不可用"));
+        prompter_.showMessage(this, QStringLiteral("无法打印交付清单: 打印机不可用"));
 }
 
 void HandoverDialog::printLabels()
@@ -176,11 +155,11 @@ void HandoverDialog::printLabels()
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QStringLiteral("标签"));
     printer.setPageSize(QPageSize(*size, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
-    if (!ChoosePrinter(this, printer))
+    if (!prompter_.choosePrinter(this, printer))
         return;
     printer.setFullPage(true);
     if (!documents::PaintLabels(printer, *size, radios_))
-        ui::ShowMessage(this, QStringLiteral("无法打印标签: 打印机不可用"));
+        prompter_.showMessage(this, QStringLiteral("无法打印标签: 打印机不可用"));
 }
 
 } // namespace xiema

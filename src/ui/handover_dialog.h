@@ -5,7 +5,6 @@
 #include "documents/delivery_list.h"
 
 #include <QDialog>
-#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -17,17 +16,15 @@ class QPushButton;
 namespace xiema {
 
 namespace ui {
-// How a printer is chosen: the system's print dialog, unless a test replaces it (nullptr restores
-// it). True when the operator chose to print.
-using PrintHandler = std::function<bool(QWidget *parent, QPrinter &printer)>;
-void SetPrintHandler(PrintHandler handler);
-} // namespace ui
+class Prompter;
+}
 
 class HandoverDialog : public QDialog {
     Q_OBJECT
 public:
     // `radios`: those done; `order`: the name the list starts with (the sheet or the shared job).
-    HandoverDialog(QList<documents::HandoverRadio> radios, const QString &order, QWidget *parent = nullptr);
+    HandoverDialog(QList<documents::HandoverRadio> radios, const QString &order, const ui::Prompter &prompter,
+                   QWidget *parent = nullptr);
 
     // The buttons' bodies once a file is chosen; false after a message.
     bool saveListTo(const QString &path);
@@ -36,6 +33,7 @@ public:
     void printLabels();
 
 private:
+    const ui::Prompter &prompter_;
     QLabel *countLabel;
     QLineEdit *orderEdit;
     QComboBox *labelSizeBox;

@@ -5,13 +5,12 @@
 #include "ui/fleet_window.h"
 #include "ui/form_style.h"
 #include "link/gbk.h"
-#include "ui/message_box.h"
+#include "ui/prompter.h"
 #include "radio/messages.h"
 #include "ui/nothing_held.h"
 #include "records/recorded_operations.h"
 #include "radio/port_causes.h"
 #include "link/ports.h"
-#include "ui/prompts.h"
 #include "ui/records_window.h"
 #include "radio/settings.h"
 #include "radio/shipped_files.h"
@@ -38,8 +37,8 @@ namespace xiema {
 using ui::MakeLabel;
 using ui::Place;
 
-MainWindow::MainWindow(RecordKeeper &records, const Configuration &configuration)
-    : records_(records), configuration_(configuration)
+MainWindow::MainWindow(RecordKeeper &records, const Configuration &configuration, const ui::Prompter &prompter)
+    : records_(records), configuration_(configuration), prompter_(prompter)
 {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
@@ -224,7 +223,7 @@ void MainWindow::bindKeys()
         QLineEdit *field = octets[k];
         QWidget *next = after[k];
         ui::BindKeyPress(field, [field, next](QChar &key) { ui::ApplyKeyRule(field, rules::Octet, next, key); });
-        ui::BindKeyUp(field, [field, next] { ui::OctetKeyUp(field, next); });
+        ui::BindKeyUp(field, [this, field, next] { ui::OctetKeyUp(field, next, prompter_); });
     }
     ui::BindKeyPress(accountEdit,
                      [this](QChar &key) { ui::ApplyKeyRule(accountEdit, rules::Account, accountPasswordEdit, key); });
@@ -250,12 +249,12 @@ void MainWindow::startUp()
     const QString path = CaptionFilePath();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        ui::ShowErrorBox(this, QStringLiteral("无法打开文件 \"%1\"。%2").arg(path, file.errorString()));
+        prompter_.showError(this, QStringLiteral("无法打开文件 \"%1\"。%2").arg(path, file.errorString()));
         return;
     }
     const QByteArray content = file.readAll();
     if (content.isEmpty()) {
-        ui::ShowErrorBox(this, QStringLiteral("列表索引越界 (0):文件 \"%1\" 中没有任何一行").arg(path));
+        prompter_.showError(this, QStringLiteral("列表索引越界 (0):文件 \"%1\" 中没有任何一行").arg(path));
         return;
     }
     // A line ends at CR, at LF or at CR LF.
@@ -319,7 +318,7 @@ OperationUi MainWindow::operationUi(QPushButton *button)
 {
     OperationUi u;
     u.setButtonEnabled = [button](bool on) { button->setEnabled(on); };
-    u.show = [this](const QString &text) { ui::ShowMessage(this, text); };
+    u.show = [this](const QString &text) { prompter_.showMessage(this, text); };
     u.causeLine = CauseLine;
     if (button->window() == this)
         u.focusButton = [button] { button->setFocus(Qt::OtherFocusReason); };
@@ -406,7 +405,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 void MainWindow::openFleetWindow()
 {
     if (!fleetWindow_) {
-        fleetWindow_ = new FleetWindow(records_, configuration_, this);
+        fleetWindow_ = new FleetWindow(records_, configuration_, prompter_, this);
         // Its size suits a common screen; a small one, or a large scale factor, gets it whole.
         const QSize frameExtra = frameGeometry().size() - size();
         const QRect framed = ui::OnScreen(fleetWindow_->size() + frameExtra, screen()->availableGeometry());
@@ -432,7 +431,7 @@ void MainWindow::setRecordStore(RecordStore *store)
 void MainWindow::openRecordsWindow()
 {
     if (!recordsWindow_) {
-        recordsWindow_ = new RecordsWindow(recordStore_, this);
+        recordsWindow_ = new RecordsWindow(recordStore_, prompter_, this);
         // 查验 reads the radio on this window's port, logged in with its dealer password.
         recordsWindow_->setRadioSession([this]() -> std::optional<Session> {
             return Session{Port(), dealerPasswordEdit->text()};

@@ -21,6 +21,10 @@ namespace xiema {
 
 class RecordKeeper;
 
+namespace ui {
+class Prompter;
+}
+
 class FleetWindow;
 class PortWatcher;
 class RecordStore;
@@ -35,8 +39,9 @@ struct Login {
 class MainWindow : public QWidget, public MainSettingsView {
 public:
     // Every operation of the window and its dialogs leaves its record with `records`; the window,
-    // and the fleet window it opens, start from `configuration`.
-    MainWindow(RecordKeeper &records, const Configuration &configuration);
+    // and the fleet window it opens, start from `configuration`; they all put their boxes and
+    // questions through `prompter`, which outlives them.
+    MainWindow(RecordKeeper &records, const Configuration &configuration, const ui::Prompter &prompter);
     ~MainWindow() override;
 
     // The dialogs the buttons open; created after the main window, as at start-up.
@@ -45,6 +50,7 @@ public:
     // The serial component and reply text every operation of every window uses.
     RadioLink &radio() { return radio_; }
     RecordKeeper &records() const { return records_; }
+    const ui::Prompter &prompter() const { return prompter_; }
     Login login() const;
 
     void startUp();
@@ -130,6 +136,7 @@ private:
 
     RecordKeeper &records_;
     const Configuration configuration_;
+    const ui::Prompter &prompter_;
     QDialog *dealerPasswordDialog_ = nullptr;
     QDialog *apnDialog_ = nullptr;
     QDialog *gpsDialog_ = nullptr;

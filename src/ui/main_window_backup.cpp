@@ -3,11 +3,10 @@
 #include "ui/main_window.h"
 
 #include "radio/backup.h"
-#include "ui/message_box.h"
+#include "ui/prompter.h"
 #include "radio/messages.h"
 #include "records/recorded_operations.h"
 #include "radio/port_causes.h"
-#include "ui/prompts.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -72,7 +71,7 @@ QString RestoreSummary(const RadioBackup &b)
 
 void MainWindow::backupRadio()
 {
-    const QString path = ui::ChooseFileToSave(this, QStringLiteral("备份"), QString(), BackupFilter);
+    const QString path = prompter_.chooseFileToSave(this, QStringLiteral("备份"), QString(), BackupFilter);
     if (path.isEmpty())
         return;
     QString text;
@@ -91,13 +90,13 @@ void MainWindow::backupRadio()
         else
             text = QStringLiteral("备份已保存到 %1").arg(QDir::toNativeSeparators(path));
     }
-    ui::ShowMessage(this, text);
+    prompter_.showMessage(this, text);
 }
 
 void MainWindow::restoreRadio()
 {
     ButtonBusy busy(restoreButton);
-    const QString path = ui::ChooseFileToOpen(this, QStringLiteral("恢复"), QString(), BackupFilter);
+    const QString path = prompter_.chooseFileToOpen(this, QStringLiteral("恢复"), QString(), BackupFilter);
     if (path.isEmpty())
         return;
     const auto backup = LoadBackup(path);
@@ -106,19 +105,19 @@ void MainWindow::restoreRadio()
         const QString text = backup.why().kind == BackupFileProblem::Unreadable
                                  ? QStringLiteral("无法读取备份 %1: %2")
                                  : QStringLiteral("备份 %1 不能恢复, 没有写入任何设置: %2");
-        ui::ShowMessage(this, text.arg(QDir::toNativeSeparators(path), backup.why().why.zh));
+        prompter_.showMessage(this, text.arg(QDir::toNativeSeparators(path), backup.why().why.zh));
         return;
     }
     const Session session{Port(), dealerPasswordEdit->text()};
     // Refused before the question: nothing is written of a backup the radio cannot take whole.
     if (const auto refused = CheckRestore(session, *backup)) {
-        ui::ShowMessage(this, QStringLiteral("备份 %1 不能恢复, 没有写入任何设置:\n%2: %3")
-                                  .arg(QDir::toNativeSeparators(path), PartTitle(refused->name),
-                                       refused->result.lastText()));
+        prompter_.showMessage(
+            this, QStringLiteral("备份 %1 不能恢复, 没有写入任何设置:\n%2: %3")
+                      .arg(QDir::toNativeSeparators(path), PartTitle(refused->name), refused->result.lastText()));
         return;
     }
-    if (!ui::AskYesNo(this, QStringLiteral("将以下设置写入通讯端口 %1 上的对讲机:\n%2\n确定要写入吗?")
-                                .arg(Port(), RestoreSummary(*backup))))
+    if (!prompter_.askYesNo(this, QStringLiteral("将以下设置写入通讯端口 %1 上的对讲机:\n%2\n确定要写入吗?")
+                                      .arg(Port(), RestoreSummary(*backup))))
         return;
     QString kept;
     const QList<RestorePart> parts = RecordedRestore(session, *backup, OperationUi{}, RunOn(radio_), records_, &kept);
@@ -131,7 +130,7 @@ void MainWindow::restoreRadio()
         lines << (part.result.ok() ? QStringLiteral("%1: 成功").arg(PartTitle(part.name))
                                    : QStringLiteral("%1: 失败 %2").arg(PartTitle(part.name), EndingMessage(part.result)));
     }
-    ui::ShowMessage(this, QStringLiteral("恢复结果:\n") + lines.join(u'\n'));
+    prompter_.showMessage(this, QStringLiteral("恢复结果:\n") + lines.join(u'\n'));
 }
 
 } // namespace xiema

@@ -4,13 +4,16 @@
 #include "ui/gps_dialog.h"
 #include "ui/main_window.h"
 #include "ui/dealer_password_dialog.h"
+#include "ui/prompter.h"
 #include "ui/records_notice.h"
 
 namespace xiema {
 
 struct Windows {
-    Windows(RecordKeeper &records, const Configuration &configuration)
-        : mainWindow(records, configuration), recordsNotice(&mainWindow, records, configuration.server)
+    // Every window puts its boxes and questions through `prompter`, which outlives them.
+    Windows(RecordKeeper &records, const Configuration &configuration, const ui::Prompter &prompter)
+        : mainWindow(records, configuration, prompter),
+          recordsNotice(&mainWindow, records, configuration.server, prompter)
     {
         mainWindow.setDialogs(&dealerPasswordDialog, &apnDialog, &gpsDialog);
     }

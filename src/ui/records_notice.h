@@ -7,13 +7,18 @@ class QWidget;
 
 namespace xiema {
 
+namespace ui {
+class Prompter;
+}
+
 class RecordKeeper;
 struct ServerSettings;
 
 class RecordsNotice {
 public:
-    // `server`: the shared server the settings name, whose unchecked certificate is told.
-    RecordsNotice(QWidget *window, RecordKeeper &records, const ServerSettings &server);
+    // `server`: the shared server the settings name, whose unchecked certificate is told; the boxes
+    // are put by `prompter`, which outlives the notice.
+    RecordsNotice(QWidget *window, RecordKeeper &records, const ServerSettings &server, const ui::Prompter &prompter);
     ~RecordsNotice();
     RecordsNotice(const RecordsNotice &) = delete;
     RecordsNotice &operator=(const RecordsNotice &) = delete;

@@ -3,8 +3,7 @@
 #include "sheets/csv_table.h"
 #include "ui/form_style.h"
 #include "ui/handover_dialog.h"
-#include "ui/message_box.h"
-#include "ui/prompts.h"
+#include "ui/prompter.h"
 #include "fleet/radio_check.h"
 #include "radio/radio_link.h"
 #include "ui/record_dialog.h"
@@ -70,7 +69,8 @@ QStringList CheckTexts(const RadioCheck &check)
 
 } // namespace
 
-RecordsWindow::RecordsWindow(RecordStore *store, QWidget *parent) : QWidget(parent, Qt::Window), store_(store)
+RecordsWindow::RecordsWindow(RecordStore *store, const ui::Prompter &prompter, QWidget *parent)
+    : QWidget(parent, Qt::Window), store_(store), prompter_(prompter)
 {
     setWindowTitle(QStringLiteral("记录"));
     setFont(ui::SongTi(16));
@@ -256,7 +256,7 @@ QStringList RecordsWindow::checkRadio()
 {
     const std::optional<Session> session = radioSession_ ? radioSession_() : std::nullopt;
     if (!session || session->port.isEmpty() || session->dealerPassword.isEmpty() || !store_) {
-        ui::ShowMessage(this, QStringLiteral("请先在主窗口选择端口并填写经销商密码"));
+        prompter_.showMessage(this, QStringLiteral("请先在主窗口选择端口并填写经销商密码"));
         return {};
     }
     checkButton->setEnabled(false);
@@ -271,7 +271,7 @@ QStringList RecordsWindow::checkRadio()
         lines << check.failedRead->lastText();
     else
         lines = CheckTexts(check);
-    ui::ShowMessage(this, lines.join(u'\n'));
+    prompter_.showMessage(this, lines.join(u'\n'));
     return lines;
 }
 
@@ -347,7 +347,8 @@ RecordDialog *RecordsWindow::recordDialog() const
 
 void RecordsWindow::exportRecords()
 {
-    const QString path = ui::ChooseFileToSave(this, QStringLiteral("导出记录"), QStringLiteral("记录.csv"), CsvFilter);
+    const QString path
+        = prompter_.chooseFileToSave(this, QStringLiteral("导出记录"), QStringLiteral("记录.csv"), CsvFilter);
     if (!path.isEmpty())
         exportTo(path);
 }
@@ -355,7 +356,7 @@ void RecordsWindow::exportRecords()
 bool RecordsWindow::exportTo(const QString &path)
 {
     if (!store_ || !recordsModel->error().isEmpty()) {
-        ui::ShowMessage(this, QStringLiteral("记录无法读取,没有导出。"));
+        prompter_.showMessage(this, QStringLiteral("记录无法读取,没有导出。"));
         return false;
     }
     // The rows the table shows, in its order, whether fetched yet or not.
@@ -363,7 +364,7 @@ bool RecordsWindow::exportTo(const QString &path)
     const qint64 total = recordsModel->total();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        ui::ShowMessage(this, QStringLiteral("无法写入文件 \"%1\": %2").arg(path, file.errorString()));
+        prompter_.showMessage(this, QStringLiteral("无法写入文件 \"%1\": %2").arg(path, file.errorString()));
         return false;
     }
     QStringList header;
@@ -381,7 +382,7 @@ bool RecordsWindow::exportTo(const QString &path)
         const std::optional<QList<RadioRecord>> rows = store_->find(query, written, ExportPage, &why);
         if (!rows) {
             file.cancelWriting();
-            ui::ShowMessage(this, QStringLiteral("读取记录时出错,没有导出: %1").arg(why));
+            prompter_.showMessage(this, QStringLiteral("读取记录时出错,没有导出: %1").arg(why));
             return false;
         }
         QByteArray chunk;
@@ -403,10 +404,10 @@ bool RecordsWindow::exportTo(const QString &path)
     }
     progress.reset();
     if (!file.commit()) {
-        ui::ShowMessage(this, QStringLiteral("无法写入文件 \"%1\": %2").arg(path, file.errorString()));
+        prompter_.showMessage(this, QStringLiteral("无法写入文件 \"%1\": %2").arg(path, file.errorString()));
         return false;
     }
-    ui::ShowMessage(this, QStringLiteral("已导出 %1 条记录到 \"%2\"。").arg(written).arg(path));
+    prompter_.showMessage(this, QStringLiteral("已导出 %1 条记录到 \"%2\"。").arg(written).arg(path));
     return true;
 }
 
@@ -452,7 +453,7 @@ void RecordsWindow::showHandover()
 {
     const QList<documents::HandoverRadio> radios = selectedRadios();
     if (radios.isEmpty()) {
-        ui::ShowMessage(this, QStringLiteral("请先选择写入成功的记录 (可按住 Ctrl 或 Shift 选择多条)"));
+        prompter_.showMessage(this, QStringLiteral("请先选择写入成功的记录 (可按住 Ctrl 或 Shift 选择多条)"));
         return;
     }
     // The selection's job when it has one (a report's name, or a shared job), else the day's records.
@@ -464,7 +465,7 @@ void RecordsWindow::showHandover()
     if (jobs.size() == 1 && !jobs.begin()->isEmpty())
         order = jobs.begin()->endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) ? documents::OrderNameOfReport(*jobs.begin())
                                                                                    : *jobs.begin();
-    HandoverDialog dialog(radios, order, this);
+    HandoverDialog dialog(radios, order, prompter_, this);
     dialog.exec();
 }
 

@@ -21,13 +21,18 @@ class QVBoxLayout;
 
 namespace xiema {
 
+namespace ui {
+class Prompter;
+}
+
 class RecordDialog;
 class RecordsModel;
 
 class RecordsWindow : public QWidget {
 public:
-    // The store stays the caller's and must outlive the window; without one the window says so.
-    explicit RecordsWindow(RecordStore *store, QWidget *parent = nullptr);
+    // The store and the prompter stay the caller's and must outlive the window; without a store
+    // the window says so.
+    RecordsWindow(RecordStore *store, const ui::Prompter &prompter, QWidget *parent = nullptr);
 
     // Where 查验 reads a radio: the main window's port and dealer password; none while they are
     // not set. Without a source the button stays disabled.
@@ -78,6 +83,7 @@ private:
     void showError(const QString &error);
 
     RecordStore *store_;
+    const ui::Prompter &prompter_;
     QTimer *searchTimer_;
     QPointer<RecordDialog> recordDialog_;
 };

@@ -3,7 +3,7 @@
 #include "ui/field_input.h"
 #include "ui/form_style.h"
 #include "ui/main_window.h"
-#include "ui/message_box.h"
+#include "ui/prompter.h"
 #include "radio/port_causes.h"
 
 #include <QCloseEvent>
@@ -40,7 +40,7 @@ void SettingsDialog::RunOperation(QPushButton *button, const std::function<Opera
 {
     OperationUi u;
     u.setButtonEnabled = [button](bool on) { button->setEnabled(on); };
-    u.show = [this](const QString &text) { ui::ShowMessage(this, text); };
+    u.show = [this](const QString &text) { main_.prompter().showMessage(this, text); };
     u.causeLine = CauseLine;
     ++running_;
     RunTransaction(main_.radio(), make(u));

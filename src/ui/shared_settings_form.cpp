@@ -12,7 +12,8 @@
 
 namespace xiema {
 
-SharedSettingsForm::SharedSettingsForm(QWidget *parent) : QWidget(parent)
+SharedSettingsForm::SharedSettingsForm(const ui::Prompter &prompter, QWidget *parent)
+    : QWidget(parent), prompter_(prompter)
 {
     setObjectName(QStringLiteral("sharedSettingsForm"));
     buildControls();
@@ -103,7 +104,7 @@ void SharedSettingsForm::bindKeys()
         QLineEdit *field = ipEdits[k];
         QWidget *next = after[k];
         ui::BindKeyPress(field, [field, next](QChar &key) { ui::ApplyKeyRule(field, rules::Octet, next, key); });
-        ui::BindKeyUp(field, [field, next] { ui::OctetKeyUp(field, next); });
+        ui::BindKeyUp(field, [this, field, next] { ui::OctetKeyUp(field, next, prompter_); });
     }
     ui::BindKeyPress(apnNameEdit,
                      [this](QChar &key) { ui::ApplyKeyRule(apnNameEdit, rules::ApnName, apnPasswordEdit, key); });

@@ -12,10 +12,14 @@ class QRadioButton;
 
 namespace xiema {
 
+namespace ui {
+class Prompter;
+}
+
 class SharedSettingsForm : public QWidget {
     Q_OBJECT
 public:
-    explicit SharedSettingsForm(QWidget *parent = nullptr);
+    explicit SharedSettingsForm(const ui::Prompter &prompter, QWidget *parent = nullptr);
 
     // The settings as typed; a password loaded from a file stays a reference to that file while
     // the field holds what the file said.
@@ -27,6 +31,7 @@ signals:
     void changed();
 
 private:
+    const ui::Prompter &prompter_;
     // Checkable: a part left unchecked is written to no radio.
     QGroupBox *mainGroup, *apnGroup, *gpsGroup;
     std::array<QLineEdit *, 4> ipEdits;

@@ -3,6 +3,7 @@
 // the list is saved as PDF.
 // Usage: print_dialog_check OUT.pdf
 #include "ui/handover_dialog.h"
+#include "ui/prompter.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -20,7 +21,8 @@ int main(int argc, char *argv[])
     radio.row = 2;
     radio.account = QStringLiteral("13800000001");
     radio.terminalId = QStringLiteral("1001");
-    xiema::HandoverDialog dialog({radio}, QStringLiteral("打印检查"));
+    const xiema::ui::Prompter prompter;
+    xiema::HandoverDialog dialog({radio}, QStringLiteral("打印检查"), prompter);
     dialog.show();
     int code = 1;
     QTimer::singleShot(500, &dialog, [&] {

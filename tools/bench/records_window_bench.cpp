@@ -2,7 +2,7 @@
 // SQLite store of a million records, opened and then searched, filtered, sorted and scrolled as
 // an operator would. Prints a Markdown table (xiema-bench --records-window runs it).
 #include "support/window_controls.h"
-#include "ui/message_box.h"
+#include "ui/prompter.h"
 #include "ui/records_model.h"
 #include "ui/records_window.h"
 #include "records/sql_record_store.h"
@@ -216,7 +216,8 @@ int main(int argc, char *argv[])
     auto store = SqlRecordStore::Sqlite(file);
     QElapsedTimer clock;
     clock.start();
-    RecordsWindow w(store.get());
+    ui::Prompter prompter;
+    RecordsWindow w(store.get(), prompter);
     w.resize(1000, 640);
     w.show();
     Settle(w);
@@ -224,7 +225,7 @@ int main(int argc, char *argv[])
     steps.row(QStringLiteral("open the window, newest first"));
     SearchAndFilterSteps(steps);
     SortAndScrollSteps(steps);
-    ui::SetMessageHandler([](QWidget *, const QString &, ui::BoxKind) {});
+    prompter.answerMessagesWith([](QWidget *, const QString &, ui::BoxKind) {});
     const QString exported = dir.filePath(QStringLiteral("export.csv"));
     steps.exportStep(QStringLiteral("export the last 30 days"), exported, [&] { Controls(w).dateCheck->setChecked(true); });
     steps.exportStep(QStringLiteral("export everything"), exported, [&] { Controls(w).dateCheck->setChecked(false); });
