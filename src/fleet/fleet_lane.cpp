@@ -365,7 +365,7 @@ bool FleetLane::programOne(int row, const FleetJob &job, bool *done)
     const TransactionResult &r = session.transaction;
     if (r.cause != PortCause::None) {
         result.portCause = r.cause;
-        result.cause = CauseGloss(r.cause);
+        result.cause = CauseLine(r.cause).en;
     }
 
     // No write frame went out (the port could not be opened, the login was refused, nothing

@@ -159,7 +159,7 @@ TransactionResult RunTransaction(RadioLink &link, const Operation &op)
         }
         if (!op.show)
             return;
-        const QString line = kind == MessageKind::Port && op.causeLine ? op.causeLine(result.cause) : QString();
+        const QString line = kind == MessageKind::Port && op.causeLine ? op.causeLine(result.cause).zh : QString();
         op.show(line.isEmpty() ? text : text + u'\n' + line);
     };
     bool disabled = false;

@@ -116,7 +116,7 @@ struct Operation {
     // May be empty: the result keeps every message anyway.
     MessageSink show;
     // When set, the line naming a port's cause is shown under a port's message (the windows).
-    std::function<QString(PortCause)> causeLine;
+    std::function<Message(PortCause)> causeLine;
     // Once per run that passed its input checks: right before the message that tells the outcome
     // is shown (or at the end, when none is), with the result as it stands then. The records keep
     // the outcome here, so it is on the disk before the operator learns it.

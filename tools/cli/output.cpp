@@ -69,7 +69,7 @@ QJsonObject ResultJson(Outcome outcome, const QStringList &messages, PortCause c
                      {"messages", shown}};
     if (outcome != Outcome::Success && cause != PortCause::None) {
         json.insert("cause", CauseName(cause));
-        json.insert("remedy", CauseGloss(cause));
+        json.insert("remedy", CauseLine(cause).en);
     }
     return json;
 }
@@ -88,8 +88,8 @@ void Report(Context &c, const TransactionResult &result, const QString &what)
     for (const ShownMessage &m : result.messages) {
         c.messages << Said(m);
         QString line = what + ": " + Said(m);
-        if (m.kind == MessageKind::Port && !CauseGloss(result.cause).isEmpty())
-            line += QStringLiteral("\n    ") + CauseGloss(result.cause);
+        if (m.kind == MessageKind::Port && !CauseLine(result.cause).isEmpty())
+            line += QStringLiteral("\n    ") + CauseLine(result.cause).en;
         c.note(line);
     }
     if (result.cause != PortCause::None)
