@@ -124,7 +124,7 @@ QString WithCauseLine(const QString &message, PortCause cause)
 
 QString EndingMessage(const TransactionResult &result)
 {
-    return result.endedAtPort() ? WithCauseLine(result.lastText(), result.cause) : result.lastText();
+    return result.endedAtPort() ? WithCauseLine(result.lastMessage().zh, result.cause) : result.lastMessage().zh;
 }
 
 } // namespace xiema

@@ -140,7 +140,7 @@ TransactionResult RunTransaction(RadioLink &link, const Operation &op)
     };
     const Tell tell = [&](const Message &message, MessageKind kind) {
         const QString &text = message.zh;
-        result.messages.append({text, kind, message.en});
+        result.messages.append({message, kind});
         switch (kind) {
         case MessageKind::Input:
             break;

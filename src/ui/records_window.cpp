@@ -268,7 +268,7 @@ QStringList RecordsWindow::checkRadio()
     if (!error.isEmpty())
         lines << QStringLiteral("无法读取记录: %1").arg(error);
     else if (check.verdict == CheckVerdict::Unread && check.failedRead)
-        lines << check.failedRead->lastText();
+        lines << check.failedRead->lastMessage().zh;
     else
         lines = CheckTexts(check);
     ui::ShowMessage(this, lines.join(u'\n'));
