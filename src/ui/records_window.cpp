@@ -306,7 +306,7 @@ void RecordsWindow::refresh()
 
 void RecordsWindow::showCount()
 {
-    if (!recordsModel->error().isEmpty() && recordsModel->total() == 0) {
+    if (recordsModel->failure() && recordsModel->total() == 0) {
         countLabel->clear();
         return;
     }
@@ -354,7 +354,7 @@ void RecordsWindow::exportRecords()
 
 bool RecordsWindow::exportTo(const QString &path)
 {
-    if (!store_ || !recordsModel->error().isEmpty()) {
+    if (!store_ || recordsModel->failure()) {
         ui::ShowMessage(this, QStringLiteral("记录无法读取,没有导出。"));
         return false;
     }
