@@ -119,8 +119,9 @@ QStringList TellUnknownColumns(const SheetRow &header, const QList<qsizetype> &u
         }
         suggested.insert(FleetColumnNames()[closest]);
         const QString suggestion = closest == QStringLiteral("终端id") ? QStringLiteral("终端ID") : closest;
-        read.problems.append({place(cell), QStringLiteral("未知的列 %1%2").arg(name, DidYouMeanZh(suggestion)),
-                              QStringLiteral("unknown column %1%2").arg(name, DidYouMean(suggestion))});
+        const Message meant = DidYouMean(suggestion);
+        read.problems.append({place(cell), {QStringLiteral("未知的列 %1%2").arg(name, meant.zh),
+                              QStringLiteral("unknown column %1%2").arg(name, meant.en)}});
         read.valid = false;
     }
     return ignored;
@@ -143,10 +144,10 @@ void TellLeftOutParts(const SheetRow &header, const FleetProfile &parts, bool cs
         if (!given.isEmpty()) {
             const QString partShown = part == Part::Gps ? QStringLiteral("GPS") : partZh;
             read.notes.append({headerPlace,
-                               QStringLiteral("%1中有 %2 列,但未勾选 %3").arg(csv ? QStringLiteral("CSV ") : QStringLiteral("表格"), partShown, partZh),
+                               {QStringLiteral("%1中有 %2 列,但未勾选 %3").arg(csv ? QStringLiteral("CSV ") : QStringLiteral("表格"), partShown, partZh),
                                QStringLiteral("the rows have %1 columns (%2) but the profile has no [%3]; they are ignored")
                                    .arg(part == Part::Gps ? QStringLiteral("GPS") : QStringLiteral("main"), given.join(QStringLiteral(", ")),
-                                        PartName(part))});
+                                        PartName(part))}});
         }
     }
 }
@@ -170,14 +171,14 @@ HeaderRead ReadHeader(const QString &path, const SheetTable &table, const FleetP
         if (read.index.contains(column)) {
             const qsizetype first = read.index[column];
             read.problems.append({place(cell),
-                                  QStringLiteral("%1 列与第 %2 列 (%3) 重复")
+                                  {QStringLiteral("%1 列与第 %2 列 (%3) 重复")
                                       .arg(cell.text)
                                       .arg(first + 1)
                                       .arg(header.cells[first].text),
                                   QStringLiteral("column %1 repeats column %2 (%3)")
                                       .arg(cell.text)
                                       .arg(first + 1)
-                                      .arg(header.cells[first].text)});
+                                      .arg(header.cells[first].text)}});
             read.valid = false;
             continue;
         }
@@ -188,15 +189,15 @@ HeaderRead ReadHeader(const QString &path, const SheetTable &table, const FleetP
     const QString headerPlace = RowPlace(path, table, header);
     if (!ignored.isEmpty())
         read.notes.append(
-            {headerPlace, QStringLiteral("忽略的列: %1").arg(ignored.join(QStringLiteral(", "))),
-             QStringLiteral("ignored columns (not written to any radio): %1").arg(ignored.join(QStringLiteral(", ")))});
+            {headerPlace, {QStringLiteral("忽略的列: %1").arg(ignored.join(QStringLiteral(", "))),
+             QStringLiteral("ignored columns (not written to any radio): %1").arg(ignored.join(QStringLiteral(", ")))}});
     TellLeftOutParts(header, parts, csv, headerPlace, read);
     for (const QString &column : {QStringLiteral("account"), QStringLiteral("password"), QStringLiteral("phone"), QStringLiteral("id")}) {
         const Part part = PartOf(column);
         if (PartNamed(parts, part) && !read.index.contains(column) && !suggested.contains(column)) {
             read.problems.append({headerPlace,
-                                  QStringLiteral("缺少%1列 (%2需要)").arg(ColumnZh(column), part == Part::Main ? QStringLiteral("主要设置") : QStringLiteral("GPS设置")),
-                                  QStringLiteral("no %1 column, which [%2] needs").arg(ColumnTitle(column), PartName(part))});
+                                  {QStringLiteral("缺少%1列 (%2需要)").arg(ColumnZh(column), part == Part::Main ? QStringLiteral("主要设置") : QStringLiteral("GPS设置")),
+                                  QStringLiteral("no %1 column, which [%2] needs").arg(ColumnTitle(column), PartName(part))}});
             read.valid = false;
         }
     }

@@ -15,9 +15,9 @@ namespace {
 
 class Problems {
 public:
-    void Add(const QString &where, const QString &zh, const QString &en) { list_.append({where, zh, en}); }
+    void Add(const QString &where, const QString &zh, const QString &en) { list_.append({where, {zh, en}}); }
     // A message the system has in one language only, such as a field rule's.
-    void Add(const QString &where, const QString &message) { list_.append({where, message, message}); }
+    void Add(const QString &where, const QString &message) { list_.append({where, {message, message}}); }
     QList<PlanProblem> List() const { return list_; }
     qsizetype Size() const { return list_.size(); }
     void Replace(qsizetype k, const QString &zh, const QString &en) { list_[k].what = {zh, en}; }
@@ -90,13 +90,13 @@ bool IsErrorText(QStringView text)
 
 // Why a value column's cell cannot be written as it is: what it shows, what it holds, and the fix.
 // A password's value is never told, only the cell.
-PlanProblem Doubt(const SheetCell &cell, const QString &column, bool secret)
+Message Doubt(const SheetCell &cell, const QString &column, bool secret)
 {
     const QString zhName = ColumnZh(column);
     const QString enName = ColumnTitle(column);
     switch (cell.doubt) {
     case CellDoubt::NoResult:
-        return {QString(), QStringLiteral("%1的单元格是没有保存结果的公式: 请先在表格软件中打开并保存文件").arg(zhName),
+        return {QStringLiteral("%1的单元格是没有保存结果的公式: 请先在表格软件中打开并保存文件").arg(zhName),
                 QStringLiteral("the %1 cell holds a formula whose result was never saved; open and save the file in the "
                                "spreadsheet program first")
                     .arg(enName)};
@@ -104,16 +104,16 @@ PlanProblem Doubt(const SheetCell &cell, const QString &column, bool secret)
         const QString fix = QStringLiteral("set the column to Text and type the value again");
         const QString fixZh = QStringLiteral("请把该列设为文本格式后重新输入");
         if (secret)
-            return {QString(), QStringLiteral("%1的单元格是格式为 \"%2\" 的数字, 显示的不是它保存的值: %3").arg(zhName, cell.format, fixZh),
+            return {QStringLiteral("%1的单元格是格式为 \"%2\" 的数字, 显示的不是它保存的值: %3").arg(zhName, cell.format, fixZh),
                     QStringLiteral("the %1 cell holds a number in the format \"%2\", which shows other than it holds; %3")
                         .arg(enName, cell.format, fix)};
         const QString shownEn = cell.shown.isEmpty() ? QStringLiteral("it in the format \"%1\"").arg(cell.format) : cell.shown;
         const QString shownZh = cell.shown.isEmpty() ? QStringLiteral("格式 \"%1\" 的值").arg(cell.format) : cell.shown;
-        return {QString(), QStringLiteral("%1的单元格显示 %2, 保存的是 %3: %4").arg(zhName, shownZh, cell.text, fixZh),
+        return {QStringLiteral("%1的单元格显示 %2, 保存的是 %3: %4").arg(zhName, shownZh, cell.text, fixZh),
                 QStringLiteral("the %1 cell shows %2, holds %3: %4").arg(enName, shownEn, cell.text, fix)};
     }
     case CellDoubt::Boolean:
-        return {QString(), QStringLiteral("%1的单元格是逻辑值 %2, 不是文字: 请把该列设为文本格式后重新输入").arg(zhName, cell.text),
+        return {QStringLiteral("%1的单元格是逻辑值 %2, 不是文字: 请把该列设为文本格式后重新输入").arg(zhName, cell.text),
                 QStringLiteral("the %1 cell holds the logical value %2, not a text: set the column to Text and type the "
                                "value again")
                     .arg(enName, cell.text)};
@@ -121,7 +121,7 @@ PlanProblem Doubt(const SheetCell &cell, const QString &column, bool secret)
     case CellDoubt::None:
         break;
     }
-    return {QString(), QStringLiteral("%1的单元格是错误值 %2: 请改正公式或填入要写入的值").arg(zhName, cell.text.trimmed()),
+    return {QStringLiteral("%1的单元格是错误值 %2: 请改正公式或填入要写入的值").arg(zhName, cell.text.trimmed()),
             QStringLiteral("the %1 cell shows the error %2; correct its formula or type the value").arg(enName, cell.text.trimmed())};
 }
 
@@ -183,8 +183,8 @@ public:
     void Finish(QList<PlanProblem> &problems, QList<PlanProblem> &notes)
     {
         if (table_.header.line == 0) {
-            problems.append({place(0, 0), QStringLiteral("文件是空的: 第一行应是标题, 如 账号,密码,终端手机号,终端ID"),
-                             QStringLiteral("the file is empty; it needs a header line such as account,password,phone,id")});
+            problems.append({place(0, 0), {QStringLiteral("文件是空的: 第一行应是标题, 如 账号,密码,终端手机号,终端ID"),
+                             QStringLiteral("the file is empty; it needs a header line such as account,password,phone,id")}});
             return;
         }
         if (!known_) {
@@ -204,7 +204,7 @@ public:
                 zh += QStringLiteral(" (按分隔符 %1 读取)").arg(SeparatorName(table_.separator));
                 en += QStringLiteral(" (read with %1 as the separator)").arg(SeparatorName(table_.separator));
             }
-            problems.append({RowPlace(path_, table_, table_.header), zh, en});
+            problems.append({RowPlace(path_, table_, table_.header), {zh, en}});
             return;
         }
         for (const PlanProblem &p : columns_.problems)
@@ -218,16 +218,16 @@ public:
                 lines << QStringLiteral("…");
             const QString list = lines.join(QStringLiteral(", "));
             problems.append({place(hiddenLines_.first(), 0),
-                             QStringLiteral("第 %1 行在表格中被隐藏 (手动或被筛选), 但有内容: 请取消隐藏并检查这些行, 或删除它们").arg(list),
+                             {QStringLiteral("第 %1 行在表格中被隐藏 (手动或被筛选), 但有内容: 请取消隐藏并检查这些行, 或删除它们").arg(list),
                              QStringLiteral("row%1 %2 %3 hidden in the sheet (by hand or by a filter) but hold%4 values; "
                                             "unhide and check them, or delete them")
                                  .arg(hiddenLines_.size() > 1 ? QStringLiteral("s") : QString(), list,
                                       hiddenLines_.size() > 1 ? QStringLiteral("are") : QStringLiteral("is"),
-                                      hiddenLines_.size() > 1 ? QString() : QStringLiteral("s"))});
+                                      hiddenLines_.size() > 1 ? QString() : QStringLiteral("s"))}});
         }
         if (rowCount_ == 0) {
-            problems.append({RowPlace(path_, table_, table_.header), QStringLiteral("没有对讲机: 文件只有标题行, 没有数据行"),
-                             QStringLiteral("no radios: the file has a header but no rows")});
+            problems.append({RowPlace(path_, table_, table_.header), {QStringLiteral("没有对讲机: 文件只有标题行, 没有数据行"),
+                             QStringLiteral("no radios: the file has a header but no rows")}});
             return;
         }
         for (const PlanProblem &p : rowProblems_.List())
@@ -267,9 +267,9 @@ private:
             if (k >= 0 && table_.hiddenColumns.contains(int(k + 1))) {
                 const SheetCell &cell = table_.header.cells[k];
                 columns_.problems.append({place(cell.line, cell.column),
-                                          QStringLiteral("%1列在表格中被隐藏: 请取消隐藏并检查该列").arg(ColumnZh(fieldNames[size_t(f)])),
+                                          {QStringLiteral("%1列在表格中被隐藏: 请取消隐藏并检查该列").arg(ColumnZh(fieldNames[size_t(f)])),
                                           QStringLiteral("the %1 column is hidden in the sheet; unhide it and check its values")
-                                              .arg(ColumnTitle(fieldNames[size_t(f)]))});
+                                              .arg(ColumnTitle(fieldNames[size_t(f)]))}});
                 columns_.valid = false;
             }
         }
@@ -277,8 +277,8 @@ private:
         plan_.numbered = serialAt_ >= 0;
         if (serialAt_ >= 0 && table_.hiddenColumns.contains(int(serialAt_ + 1))) {
             const SheetCell &cell = table_.header.cells[serialAt_];
-            columns_.problems.append({place(cell.line, cell.column), QStringLiteral("机身号列在表格中被隐藏: 请取消隐藏并检查该列"),
-                                      QStringLiteral("the serial (机身号) column is hidden in the sheet; unhide it and check its values")});
+            columns_.problems.append({place(cell.line, cell.column), {QStringLiteral("机身号列在表格中被隐藏: 请取消隐藏并检查该列"),
+                                      QStringLiteral("the serial (机身号) column is hidden in the sheet; unhide it and check its values")}});
             columns_.valid = false;
         }
         usable_ = columns_.valid;
@@ -297,8 +297,8 @@ private:
         const QString where = csv ? CellPlace(path_, table_, record, serialAt_) : place(record.line, cell.column);
         const QString column = QStringLiteral("serial");
         if (cell.doubt != CellDoubt::None || IsErrorText(cell.text)) {
-            const PlanProblem doubt = Doubt(cell, column, false);
-            rowProblems_.Add(where, doubt.what.zh, doubt.what.en);
+            const Message doubt = Doubt(cell, column, false);
+            rowProblems_.Add(where, doubt.zh, doubt.en);
             return {};
         }
         if (!cell.text.trimmed().isEmpty() && !AllDigits(cell.text.trimmed()) && SpreadsheetNumber(cell.text.trimmed(), true)) {
@@ -404,8 +404,8 @@ private:
             const QString &text = cell.text;
             const bool digitsOnly = f == Phone || f == Id;
             if (cell.doubt != CellDoubt::None || IsErrorText(text)) {
-                const PlanProblem doubt = Doubt(cell, column, f == Password);
-                problems.Add(cellPlace(Field(f)), doubt.what.zh, doubt.what.en);
+                const Message doubt = Doubt(cell, column, f == Password);
+                problems.Add(cellPlace(Field(f)), doubt.zh, doubt.en);
                 complete = false;
             } else if (text.isEmpty()) {
                 if (!csv)

@@ -15,10 +15,6 @@ struct PlanProblem {
     PlanProblem(QString place, Message problem, QString placeZh = QString())
         : where(std::move(place)), what(std::move(problem)), whereZh(std::move(placeZh))
     {}
-    PlanProblem(QString place, QString chinese, QString english, QString placeZh = QString())
-        : PlanProblem(std::move(place), Message{std::move(chinese), std::move(english)}, std::move(placeZh))
-    {
-    }
 
     // "profile.ini:3:7", "rows.csv:5", a part of the window ("主要设置"), or empty.
     QString where;
@@ -41,9 +37,7 @@ QStringList EnglishTexts(const QList<PlanProblem> &problems);
 // The known name the dealer most likely meant: the same in other letter case, else one a typo or
 // two away; empty when none is close.
 QString Closest(const QString &name, const QStringList &known);
-// "; did you mean …?" for a suggestion, nothing without one.
-QString DidYouMean(const QString &suggestion, const QString &format = QStringLiteral("%1"));
-// "，是不是 …?" for a suggestion, nothing without one.
-QString DidYouMeanZh(const QString &suggestion, const QString &format = QStringLiteral("%1"));
+// ",是不是 …?" ("; did you mean …?") for a suggestion, nothing without one.
+Message DidYouMean(const QString &suggestion, const QString &format = QStringLiteral("%1"));
 
 } // namespace xiema

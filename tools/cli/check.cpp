@@ -87,11 +87,11 @@ QList<PlanProblem> UnfinishedRows(const FleetPlanResult &read, const QString &ro
         if (line == unfinished.cend() || DoneBefore(done, job.key, job.main.has_value(), job.apn.has_value(), job.gps.has_value()))
             continue;
         problems.append({read.sheet.isEmpty() ? CsvRowPlace(rowsPath, job.line) : TablePlace(rowsPath, where, job.line, 0),
-                         QStringLiteral("上次运行在写入这一行时中断 (%1, %2): 请检查那台对讲机, 然后用 --retry-unfinished 重新写入")
-                             .arg(line->message, line->time),
-                         QStringLiteral("an earlier run ended while writing this row (%1, %2); check what that radio holds, "
-                                        "then run batch with --retry-unfinished to write it again")
-                             .arg(line->message, line->time)});
+                         {QStringLiteral("上次运行在写入这一行时中断 (%1, %2): 请检查那台对讲机, 然后用 --retry-unfinished 重新写入")
+                              .arg(line->message, line->time),
+                          QStringLiteral("an earlier run ended while writing this row (%1, %2); check what that radio holds, "
+                                         "then run batch with --retry-unfinished to write it again")
+                              .arg(line->message, line->time)}});
     }
     return problems;
 }
