@@ -76,30 +76,30 @@ bool HasKnownColumn(const SheetRow &header)
     return std::any_of(header.cells.begin(), header.cells.end(), [](const SheetCell &c) { return !ColumnOf(c.text).isEmpty(); });
 }
 
-QString CellPlace(const QString &path, const SheetTable &table, const SheetRow &record, qsizetype k)
+Message CellPlace(const QString &path, const SheetTable &table, const SheetRow &record, qsizetype k)
 {
     if (!table.sheet.isEmpty())
-        return TablePlace(path, table, record.line, int(k + 1));
+        return SamePlace(TablePlace(path, table, record.line, int(k + 1)));
     const QString header = k >= 0 && k < table.header.cells.size() ? table.header.cells[k].text.trimmed() : QString();
     return CsvRowPlace(path, record.row, header.isEmpty() ? QStringLiteral("cell %1").arg(k + 1) : header);
 }
 
-QString RowPlace(const QString &path, const SheetTable &table, const SheetRow &record)
+Message RowPlace(const QString &path, const SheetTable &table, const SheetRow &record)
 {
-    return table.sheet.isEmpty() ? CsvRowPlace(path, record.row) : TablePlace(path, table, record.line, 0);
+    return table.sheet.isEmpty() ? CsvRowPlace(path, record.row) : SamePlace(TablePlace(path, table, record.line, 0));
 }
 
 // Where a header cell is: a CSV's by its row and text, a workbook's by its cell.
-QString HeaderCellPlace(const QString &path, const SheetTable &table, const SheetCell &cell)
+Message HeaderCellPlace(const QString &path, const SheetTable &table, const SheetCell &cell)
 {
     return table.sheet.isEmpty() ? CsvRowPlace(path, table.header.row, cell.text.trimmed())
-                                 : TablePlace(path, table, cell.line, cell.column);
+                                 : SamePlace(TablePlace(path, table, cell.line, cell.column));
 }
 
 // The header's columns of no known name: one close to a needed column that is missing is told as
 // a typo (and `suggested`), any other is the dealer's own column, ignored and returned.
 QStringList TellUnknownColumns(const SheetRow &header, const QList<qsizetype> &unknown, const FleetProfile &parts,
-                               const std::function<QString(const SheetCell &)> &place, HeaderRead &read,
+                               const std::function<Message(const SheetCell &)> &place, HeaderRead &read,
                                QSet<QString> &suggested)
 {
     QStringList ignored;
@@ -129,7 +129,7 @@ QStringList TellUnknownColumns(const SheetRow &header, const QList<qsizetype> &u
 
 // Columns of a part the profile leaves out, noted and dropped from the index: a dealer may
 // program only the main settings from a full sheet.
-void TellLeftOutParts(const SheetRow &header, const FleetProfile &parts, bool csv, const QString &headerPlace,
+void TellLeftOutParts(const SheetRow &header, const FleetProfile &parts, bool csv, const Message &headerPlace,
                       HeaderRead &read)
 {
     const std::pair<Part, QString> partNames[]{{Part::Main, QStringLiteral("主要设置")}, {Part::Gps, QStringLiteral("GPS设置")}};
@@ -186,7 +186,7 @@ HeaderRead ReadHeader(const QString &path, const SheetTable &table, const FleetP
     }
     QSet<QString> suggested;
     const QStringList ignored = TellUnknownColumns(header, unknown, parts, place, read, suggested);
-    const QString headerPlace = RowPlace(path, table, header);
+    const Message headerPlace = RowPlace(path, table, header);
     if (!ignored.isEmpty())
         read.notes.append(
             {headerPlace, {QStringLiteral("忽略的列: %1").arg(ignored.join(QStringLiteral(", "))),

@@ -43,7 +43,7 @@ HeaderRead ReadHeader(const QString &path, const SheetTable &table, const FleetP
 
 // Where a cell (k, 0-based) of a record is: a workbook's cell as the spreadsheet names it, a CSV's
 // by its row and its column's header; and where the whole record is.
-QString CellPlace(const QString &path, const SheetTable &table, const SheetRow &record, qsizetype k);
-QString RowPlace(const QString &path, const SheetTable &table, const SheetRow &record);
+Message CellPlace(const QString &path, const SheetTable &table, const SheetRow &record, qsizetype k);
+Message RowPlace(const QString &path, const SheetTable &table, const SheetRow &record);
 
 } // namespace xiema

@@ -15,9 +15,9 @@ namespace {
 
 class Problems {
 public:
-    void Add(const QString &where, const QString &zh, const QString &en) { list_.append({where, {zh, en}}); }
+    void Add(const Message &where, const QString &zh, const QString &en) { list_.append({where, {zh, en}}); }
     // A message the system has in one language only, such as a field rule's.
-    void Add(const QString &where, const QString &message) { list_.append({where, {message, message}}); }
+    void Add(const Message &where, const QString &message) { list_.append({where, {message, message}}); }
     QList<PlanProblem> List() const { return list_; }
     qsizetype Size() const { return list_.size(); }
     void Replace(qsizetype k, const QString &zh, const QString &en) { list_[k].what = {zh, en}; }
@@ -294,7 +294,7 @@ private:
         const SheetCell missing{QString(), record.line, csv ? 0 : int(serialAt_ + 1)};
         const SheetCell *found = RecordCell(record, serialAt_);
         const SheetCell &cell = found ? *found : missing;
-        const QString where = csv ? CellPlace(path_, table_, record, serialAt_) : place(record.line, cell.column);
+        const Message where = csv ? CellPlace(path_, table_, record, serialAt_) : place(record.line, cell.column);
         const QString column = QStringLiteral("serial");
         if (cell.doubt != CellDoubt::None || IsErrorText(cell.text)) {
             const Message doubt = Doubt(cell, column, false);
@@ -324,7 +324,7 @@ private:
         return number->text;
     }
 
-    QString place(int line, int column) const { return TablePlace(path_, table_, line, column); }
+    Message place(int line, int column) const { return SamePlace(TablePlace(path_, table_, line, column)); }
 
     void Row(const SheetRow &record)
     {
@@ -562,19 +562,6 @@ SheetTable ReadRowsTable(const QString &path, QByteArray bytes, const SheetRowSi
 void ReadPlanRows(const QString &path, QIODevice &file, const FleetProfile &parts, FleetPlan &plan,
                   QList<PlanProblem> &problems, QList<PlanProblem> &notes, RowsFileRead &read)
 {
-    // A CSV's places are said in Chinese in the window: 第 5 行 for row 5.
-    struct InChinese {
-        const QString &path;
-        QList<PlanProblem> &list;
-        const qsizetype from;
-        ~InChinese()
-        {
-            for (qsizetype k = from; k < list.size(); ++k) {
-                if (const QString zh = CsvRowPlaceZh(path, list[k].where); zh != list[k].where)
-                    list[k].whereZh = zh;
-            }
-        }
-    } problemsInChinese{path, problems, problems.size()}, notesInChinese{path, notes, notes.size()};
     RowReader reader(path, parts, plan);
     // About a row per line end (or per row of a sheet): room made once, not doubled as rows come.
     // A workbook's rows are not counted before it is unpacked: a packed row of a few cells takes

@@ -12,22 +12,17 @@ namespace xiema {
 
 struct PlanProblem {
     PlanProblem() = default;
-    PlanProblem(QString place, Message problem, QString placeZh = QString())
-        : where(std::move(place)), what(std::move(problem)), whereZh(std::move(placeZh))
-    {}
+    // A place said the same in both languages, or none.
+    PlanProblem(const QString &place, Message problem) : where(SamePlace(place)), what(std::move(problem)) {}
+    PlanProblem(Message place, Message problem) : where(std::move(place)), what(std::move(problem)) {}
 
-    // "profile.ini:3:7", "rows.csv:5", a part of the window ("主要设置"), or empty.
-    QString where;
+    // "profile.ini:3:7", "rows.xlsx:Sheet1!C5", "rows.csv: 第 5 行, 终端ID" (rows.csv: row 5, 终端ID), a part
+    // of the window ("主要设置"), or empty.
+    Message where;
     Message what;
-    // The same place as the window says it ("rows.csv: 第 5 行, 终端ID"), when it is not `where`.
-    QString whereZh;
 
-    QString chinese() const
-    {
-        const QString &place = whereZh.isEmpty() ? where : whereZh;
-        return place.isEmpty() ? what.zh : place + QStringLiteral(": ") + what.zh;
-    }
-    QString english() const { return where.isEmpty() ? what.en : where + QStringLiteral(": ") + what.en; }
+    QString chinese() const { return where.zh.isEmpty() ? what.zh : where.zh + QStringLiteral(": ") + what.zh; }
+    QString english() const { return where.en.isEmpty() ? what.en : where.en + QStringLiteral(": ") + what.en; }
 };
 
 QStringList ChineseTexts(const QList<PlanProblem> &problems);
