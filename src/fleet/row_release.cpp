@@ -19,30 +19,26 @@ RadioRecord RowAsWritten(const FleetJob &job, const QString &port)
     return FleetRecord({}, job, written);
 }
 
-QString FieldNames(const QList<FieldCheck> &fields, bool same)
+Message FieldNames(const QList<FieldCheck> &fields, bool same)
 {
-    QStringList names;
-    for (const FieldCheck &f : fields)
-        if (f.same == same)
-            names << f.name;
-    return names.join(QStringLiteral(", "));
-}
-
-QString FieldNamesInEnglish(const QList<FieldCheck> &fields, bool same)
-{
-    QStringList names;
-    for (const FieldCheck &f : fields)
-        if (f.same == same)
-            names << f.english;
-    return names.join(QStringLiteral(", "));
+    QStringList chinese;
+    QStringList english;
+    for (const FieldCheck &f : fields) {
+        if (f.same == same) {
+            chinese << f.name.zh;
+            english << f.name.en;
+        }
+    }
+    return {chinese.join(QStringLiteral(", ")), english.join(QStringLiteral(", "))};
 }
 
 QString PartText(const RowRadioCheck &check)
 {
+    const Message holding = FieldNames(check.fields, true);
+    const Message differing = FieldNames(check.fields, false);
     return QStringLiteral("对讲机只保存了该行的一部分: %1 一致, %2 不一致 (the radio holds part of the row: %3 hold, "
                           "%4 differ)")
-        .arg(FieldNames(check.fields, true), FieldNames(check.fields, false),
-             FieldNamesInEnglish(check.fields, true), FieldNamesInEnglish(check.fields, false));
+        .arg(holding.zh, differing.zh, holding.en, differing.en);
 }
 
 } // namespace
@@ -114,12 +110,12 @@ QStringList ReleaseLines(const RowRadioCheck &check)
     for (const FieldCheck &f : check.fields) {
         const QString mark = f.same ? QStringLiteral("一致 (holds)") : QStringLiteral("不一致 (differs)");
         if (f.secret)
-            lines << QStringLiteral("%1 (%2): %3 — %4").arg(f.name, f.english, f.held, mark);
+            lines << QStringLiteral("%1 (%2): %3 — %4").arg(f.name.zh, f.name.en, f.held, mark);
         else if (f.same)
-            lines << QStringLiteral("%1 (%2): %3 — %4").arg(f.name, f.english, f.recorded, mark);
+            lines << QStringLiteral("%1 (%2): %3 — %4").arg(f.name.zh, f.name.en, f.recorded, mark);
         else
             lines << QStringLiteral("%1 (%2): 该行 (row) %3, 对讲机 (radio) %4 — %5")
-                         .arg(f.name, f.english, f.recorded, f.held, mark);
+                         .arg(f.name.zh, f.name.en, f.recorded, f.held, mark);
     }
     switch (check.holds) {
     case RowOnRadio::Whole:

@@ -55,11 +55,11 @@ QStringList CheckTexts(const RadioCheck &check)
     for (const FieldCheck &f : check.fields) {
         const QString mark = f.same ? QStringLiteral("一致") : QStringLiteral("不一致");
         if (f.secret)
-            lines << QStringLiteral("%1: %2 — %3").arg(f.name, f.held, mark);
+            lines << QStringLiteral("%1: %2 — %3").arg(f.name.zh, f.held, mark);
         else if (f.same)
-            lines << QStringLiteral("%1: %2 — %3").arg(f.name, f.recorded, mark);
+            lines << QStringLiteral("%1: %2 — %3").arg(f.name.zh, f.recorded, mark);
         else
-            lines << QStringLiteral("%1: 写入 %2, 现为 %3 — %4").arg(f.name, f.recorded, f.held, mark);
+            lines << QStringLiteral("%1: 写入 %2, 现为 %3 — %4").arg(f.name.zh, f.recorded, f.held, mark);
     }
     if (check.verdict == CheckVerdict::Holds)
         lines << QStringLiteral("对讲机保存的与记录一致");
