@@ -36,24 +36,15 @@ const QMap<QString, QString> &FleetColumnNames()
     return names;
 }
 
-QString ColumnTitle(const QString &column)
+Message ColumnName(const QString &column)
 {
-    static const QMap<QString, QString> titles{{"account", QStringLiteral("account (账号)")},
-                                               {"password", QStringLiteral("password (密码)")},
-                                               {"phone", QStringLiteral("phone (终端手机号)")},
-                                               {"id", QStringLiteral("id (终端ID)")},
-                                               {"serial", QStringLiteral("serial (机身号)")}};
-    return titles.value(column, column);
-}
-
-QString ColumnZh(const QString &column)
-{
-    static const QMap<QString, QString> titles{{"account", QStringLiteral("账号")},
-                                               {"password", QStringLiteral("密码")},
-                                               {"phone", QStringLiteral("终端手机号")},
-                                               {"id", QStringLiteral("终端ID")},
-                                               {"serial", QStringLiteral("机身号")}};
-    return titles.value(column, column);
+    static const QMap<QString, Message> names{
+        {"account", {QStringLiteral("账号"), QStringLiteral("account (账号)")}},
+        {"password", {QStringLiteral("密码"), QStringLiteral("password (密码)")}},
+        {"phone", {QStringLiteral("终端手机号"), QStringLiteral("phone (终端手机号)")}},
+        {"id", {QStringLiteral("终端ID"), QStringLiteral("id (终端ID)")}},
+        {"serial", {QStringLiteral("机身号"), QStringLiteral("serial (机身号)")}}};
+    return names.value(column, {column, column});
 }
 
 QString ColumnOf(const QString &headerText)
@@ -196,8 +187,8 @@ HeaderRead ReadHeader(const QString &path, const SheetTable &table, const FleetP
         const Part part = PartOf(column);
         if (PartNamed(parts, part) && !read.index.contains(column) && !suggested.contains(column)) {
             read.problems.append({headerPlace,
-                                  {QStringLiteral("缺少%1列 (%2需要)").arg(ColumnZh(column), part == Part::Main ? QStringLiteral("主要设置") : QStringLiteral("GPS设置")),
-                                  QStringLiteral("no %1 column, which [%2] needs").arg(ColumnTitle(column), PartName(part))}});
+                                  {QStringLiteral("缺少%1列 (%2需要)").arg(ColumnName(column).zh, part == Part::Main ? QStringLiteral("主要设置") : QStringLiteral("GPS设置")),
+                                  QStringLiteral("no %1 column, which [%2] needs").arg(ColumnName(column).en, PartName(part))}});
             read.valid = false;
         }
     }

@@ -17,9 +17,8 @@ namespace xiema {
 // a column any plan may have).
 const QMap<QString, QString> &FleetColumnNames();
 
-// A column as messages name it: "account (账号)", and in Chinese alone: "账号".
-QString ColumnTitle(const QString &column);
-QString ColumnZh(const QString &column);
+// A column as messages name it: "账号", and on the command line "account (账号)".
+Message ColumnName(const QString &column);
 
 // The column a header cell names, by any of its names in any letter case; empty for none.
 QString ColumnOf(const QString &headerText);

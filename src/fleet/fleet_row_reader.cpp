@@ -92,8 +92,9 @@ bool IsErrorText(QStringView text)
 // A password's value is never told, only the cell.
 Message Doubt(const SheetCell &cell, const QString &column, bool secret)
 {
-    const QString zhName = ColumnZh(column);
-    const QString enName = ColumnTitle(column);
+    const Message name = ColumnName(column);
+    const QString &zhName = name.zh;
+    const QString &enName = name.en;
     switch (cell.doubt) {
     case CellDoubt::NoResult:
         return {QStringLiteral("%1的单元格是没有保存结果的公式: 请先在表格软件中打开并保存文件").arg(zhName),
@@ -170,10 +171,10 @@ public:
                 const QString whole = first + u':' + SheetColumnName(range.right) + QString::number(range.bottom);
                 rowProblems_.Replace(empty.problem,
                                      QStringLiteral("%1的单元格属于合并单元格 %2, 值只在 %3 中: 请取消合并并在每一行填入值")
-                                         .arg(ColumnZh(empty.column_), whole, first),
+                                         .arg(ColumnName(empty.column_).zh, whole, first),
                                      QStringLiteral("the %1 cell is part of the merged cell %2, whose value is in %3 "
                                                     "alone; unmerge the cells and fill in every row")
-                                         .arg(ColumnTitle(empty.column_), whole, first));
+                                         .arg(ColumnName(empty.column_).en, whole, first));
                 break;
             }
         }
@@ -267,9 +268,9 @@ private:
             if (k >= 0 && table_.hiddenColumns.contains(int(k + 1))) {
                 const SheetCell &cell = table_.header.cells[k];
                 columns_.problems.append({place(cell.line, cell.column),
-                                          {QStringLiteral("%1列在表格中被隐藏: 请取消隐藏并检查该列").arg(ColumnZh(fieldNames[size_t(f)])),
+                                          {QStringLiteral("%1列在表格中被隐藏: 请取消隐藏并检查该列").arg(ColumnName(fieldNames[size_t(f)]).zh),
                                           QStringLiteral("the %1 column is hidden in the sheet; unhide it and check its values")
-                                              .arg(ColumnTitle(fieldNames[size_t(f)]))}});
+                                              .arg(ColumnName(fieldNames[size_t(f)]).en)}});
                 columns_.valid = false;
             }
         }
@@ -410,15 +411,15 @@ private:
             } else if (text.isEmpty()) {
                 if (!csv)
                     emptyCells_.append({int(problems.Size()), record.line, cell.column, column});
-                problems.Add(cellPlace(Field(f)), QStringLiteral("%1为空").arg(ColumnZh(column)),
-                             QStringLiteral("%1 is empty").arg(ColumnTitle(column)));
+                problems.Add(cellPlace(Field(f)), QStringLiteral("%1为空").arg(ColumnName(column).zh),
+                             QStringLiteral("%1 is empty").arg(ColumnName(column).en));
                 complete = false;
             } else if (std::any_of(text.begin(), text.end(), [](QChar ch) { return ch == u'\n' || ch == u'\r'; })) {
                 // Alt+Enter in a spreadsheet: the radio's fields hold one line.
                 problems.Add(cellPlace(Field(f)),
-                             QStringLiteral("%1的单元格中有换行 (Alt+Enter): 写入对讲机的值只能是一行").arg(ColumnZh(column)),
+                             QStringLiteral("%1的单元格中有换行 (Alt+Enter): 写入对讲机的值只能是一行").arg(ColumnName(column).zh),
                              QStringLiteral("the %1 cell holds a line break (Alt+Enter); a value for the radio is one line")
-                                 .arg(ColumnTitle(column)));
+                                 .arg(ColumnName(column).en));
                 complete = false;
             } else if (f == Password && (text.front().isSpace() || text.back().isSpace())) {
                 // The same sheet saved as CSV or workbook gives one password: blanks are never guessed away.
@@ -428,16 +429,16 @@ private:
             } else if (f == Password) {
                 continue; // a password may have any other character the radio takes
             } else if (text.front().isSpace() || text.back().isSpace()) {
-                problems.Add(cellPlace(Field(f)), QStringLiteral("%1 \"%2\" 前后有空格: 请删去空格").arg(ColumnZh(column), text),
-                             QStringLiteral("%1 \"%2\" has blanks at its start or end; remove them").arg(ColumnTitle(column), text));
+                problems.Add(cellPlace(Field(f)), QStringLiteral("%1 \"%2\" 前后有空格: 请删去空格").arg(ColumnName(column).zh, text),
+                             QStringLiteral("%1 \"%2\" has blanks at its start or end; remove them").arg(ColumnName(column).en, text));
                 complete = false;
             } else if (!(digitsOnly && AllDigits(text)) && SpreadsheetNumber(text, digitsOnly)) {
                 problems.Add(cellPlace(Field(f)),
                              QStringLiteral("%1 %2: Excel 把 5001 显示成了 5001.0 / 1.2E+06: 请把该列设为文本后重新保存")
-                                 .arg(ColumnZh(column), text),
+                                 .arg(ColumnName(column).zh, text),
                              QStringLiteral("%1 %2 is a spreadsheet's way of showing a number (5001 as 5001.0 or 1.2E+06); "
                                             "set the column's format to Text, type the values again and save")
-                                 .arg(ColumnTitle(column), text));
+                                 .arg(ColumnName(column).en, text));
                 complete = false;
             }
         }
@@ -454,8 +455,8 @@ private:
                 return;
             const QString &column = fieldNames[size_t(f)];
             problems.Add(cellPlace(f),
-                         QStringLiteral("%1 %2 与第 %3 行重复: 每台对讲机要有自己的%1").arg(ColumnZh(column), value).arg(earlier),
-                         QStringLiteral("%1 %2 is on row %3 too; each radio needs its own").arg(ColumnTitle(column), value).arg(earlier));
+                         QStringLiteral("%1 %2 与第 %3 行重复: 每台对讲机要有自己的%1").arg(ColumnName(column).zh, value).arg(earlier),
+                         QStringLiteral("%1 %2 is on row %3 too; each radio needs its own").arg(ColumnName(column).en, value).arg(earlier));
         };
         unique(Account, accounts_, &FleetRow::account);
         unique(Phone, phones_, &FleetRow::phone);
