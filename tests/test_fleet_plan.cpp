@@ -787,7 +787,7 @@ private slots:
         QCOMPARE(fromBook.plan->rows[1].line, 4); // the row as the spreadsheet numbers it
         QCOMPARE(fromBook.notes.size(), 1);
         QCOMPARE(fromBook.notes[0].what.zh, "忽略的列: 客户");
-        QVERIFY(fromBook.notes[0].where.endsWith("rows.xlsx:Sheet1!1:1"));
+        QVERIFY(fromBook.notes[0].where.en.endsWith("rows.xlsx:Sheet1!1:1"));
     }
 
     void workbookProblemsAreNamedAsTheSpreadsheetShowsThem()

@@ -589,7 +589,7 @@ private slots:
         QVERIFY(run.startLane(0));
         QTRY_VERIFY_WITH_TIMEOUT(!run.laneBusy(0), 30000);
         QCOMPARE(run.laneState(0), LaneState::Failed);
-        const QString cause = CauseLine(held ? PortCause::HeldHere : PortCause::Missing);
+        const QString cause = CauseLine(held ? PortCause::HeldHere : PortCause::Missing).zh;
         QVERIFY2(run.laneText(0).contains(cause), qPrintable(run.laneText(0)));
         QVERIFY(results.isEmpty());
         QCOMPARE(run.totals().pending, 2);

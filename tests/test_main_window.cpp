@@ -270,7 +270,7 @@ private slots:
         QCOMPARE(f.Port(), QString("a-first"));
         Fill(f, {"1", "2", "3", "4"}, "a", "b", false);
         f.writeSettings();
-        QCOMPARE(g.texts(), QStringList{msg::PortMissing + u'\n' + CauseLine(PortCause::Missing)});
+        QCOMPARE(g.texts(), QStringList{msg::PortMissing + u'\n' + CauseLine(PortCause::Missing).zh});
         QCOMPARE(Controls(f).progressBar->value(), 0);
         QVERIFY(g.radio->Frames().isEmpty());
         QVERIFY(third->Frames().isEmpty());

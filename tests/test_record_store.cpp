@@ -396,7 +396,7 @@ private slots:
         result.cause = PortCause(cause);
         result.framesSent = framesSent;
         result.loggedIn = loggedIn;
-        result.messages.append({QStringLiteral("the last message"), MessageKind::Failure, QString()});
+        result.messages.append({{QStringLiteral("the last message"), QString()}, MessageKind::Failure});
         MainSettings written;
         written.ip = {"10", "0", "0", "7"};
         written.account = "acc7";

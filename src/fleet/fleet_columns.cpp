@@ -36,24 +36,15 @@ const QMap<QString, QString> &FleetColumnNames()
     return names;
 }
 
-QString ColumnTitle(const QString &column)
+Message ColumnName(const QString &column)
 {
-    static const QMap<QString, QString> titles{{"account", QStringLiteral("account (账号)")},
-                                               {"password", QStringLiteral("password (密码)")},
-                                               {"phone", QStringLiteral("phone (终端手机号)")},
-                                               {"id", QStringLiteral("id (终端ID)")},
-                                               {"serial", QStringLiteral("serial (机身号)")}};
-    return titles.value(column, column);
-}
-
-QString ColumnZh(const QString &column)
-{
-    static const QMap<QString, QString> titles{{"account", QStringLiteral("账号")},
-                                               {"password", QStringLiteral("密码")},
-                                               {"phone", QStringLiteral("终端手机号")},
-                                               {"id", QStringLiteral("终端ID")},
-                                               {"serial", QStringLiteral("机身号")}};
-    return titles.value(column, column);
+    static const QMap<QString, Message> names{
+        {"account", {QStringLiteral("账号"), QStringLiteral("account (账号)")}},
+        {"password", {QStringLiteral("密码"), QStringLiteral("password (密码)")}},
+        {"phone", {QStringLiteral("终端手机号"), QStringLiteral("phone (终端手机号)")}},
+        {"id", {QStringLiteral("终端ID"), QStringLiteral("id (终端ID)")}},
+        {"serial", {QStringLiteral("机身号"), QStringLiteral("serial (机身号)")}}};
+    return names.value(column, {column, column});
 }
 
 QString ColumnOf(const QString &headerText)
@@ -76,30 +67,30 @@ bool HasKnownColumn(const SheetRow &header)
     return std::any_of(header.cells.begin(), header.cells.end(), [](const SheetCell &c) { return !ColumnOf(c.text).isEmpty(); });
 }
 
-QString CellPlace(const QString &path, const SheetTable &table, const SheetRow &record, qsizetype k)
+Message CellPlace(const QString &path, const SheetTable &table, const SheetRow &record, qsizetype k)
 {
     if (!table.sheet.isEmpty())
-        return TablePlace(path, table, record.line, int(k + 1));
+        return SamePlace(TablePlace(path, table, record.line, int(k + 1)));
     const QString header = k >= 0 && k < table.header.cells.size() ? table.header.cells[k].text.trimmed() : QString();
     return CsvRowPlace(path, record.row, header.isEmpty() ? QStringLiteral("cell %1").arg(k + 1) : header);
 }
 
-QString RowPlace(const QString &path, const SheetTable &table, const SheetRow &record)
+Message RowPlace(const QString &path, const SheetTable &table, const SheetRow &record)
 {
-    return table.sheet.isEmpty() ? CsvRowPlace(path, record.row) : TablePlace(path, table, record.line, 0);
+    return table.sheet.isEmpty() ? CsvRowPlace(path, record.row) : SamePlace(TablePlace(path, table, record.line, 0));
 }
 
 // Where a header cell is: a CSV's by its row and text, a workbook's by its cell.
-QString HeaderCellPlace(const QString &path, const SheetTable &table, const SheetCell &cell)
+Message HeaderCellPlace(const QString &path, const SheetTable &table, const SheetCell &cell)
 {
     return table.sheet.isEmpty() ? CsvRowPlace(path, table.header.row, cell.text.trimmed())
-                                 : TablePlace(path, table, cell.line, cell.column);
+                                 : SamePlace(TablePlace(path, table, cell.line, cell.column));
 }
 
 // The header's columns of no known name: one close to a needed column that is missing is told as
 // a typo (and `suggested`), any other is the dealer's own column, ignored and returned.
 QStringList TellUnknownColumns(const SheetRow &header, const QList<qsizetype> &unknown, const FleetProfile &parts,
-                               const std::function<QString(const SheetCell &)> &place, HeaderRead &read,
+                               const std::function<Message(const SheetCell &)> &place, HeaderRead &read,
                                QSet<QString> &suggested)
 {
     QStringList ignored;
@@ -119,8 +110,9 @@ QStringList TellUnknownColumns(const SheetRow &header, const QList<qsizetype> &u
         }
         suggested.insert(FleetColumnNames()[closest]);
         const QString suggestion = closest == QStringLiteral("终端id") ? QStringLiteral("终端ID") : closest;
-        read.problems.append({place(cell), QStringLiteral("未知的列 %1%2").arg(name, DidYouMeanZh(suggestion)),
-                              QStringLiteral("unknown column %1%2").arg(name, DidYouMean(suggestion))});
+        const Message meant = DidYouMean(suggestion);
+        read.problems.append({place(cell), {QStringLiteral("未知的列 %1%2").arg(name, meant.zh),
+                              QStringLiteral("unknown column %1%2").arg(name, meant.en)}});
         read.valid = false;
     }
     return ignored;
@@ -128,7 +120,7 @@ QStringList TellUnknownColumns(const SheetRow &header, const QList<qsizetype> &u
 
 // Columns of a part the profile leaves out, noted and dropped from the index: a dealer may
 // program only the main settings from a full sheet.
-void TellLeftOutParts(const SheetRow &header, const FleetProfile &parts, bool csv, const QString &headerPlace,
+void TellLeftOutParts(const SheetRow &header, const FleetProfile &parts, bool csv, const Message &headerPlace,
                       HeaderRead &read)
 {
     const std::pair<Part, QString> partNames[]{{Part::Main, QStringLiteral("主要设置")}, {Part::Gps, QStringLiteral("GPS设置")}};
@@ -143,10 +135,10 @@ void TellLeftOutParts(const SheetRow &header, const FleetProfile &parts, bool cs
         if (!given.isEmpty()) {
             const QString partShown = part == Part::Gps ? QStringLiteral("GPS") : partZh;
             read.notes.append({headerPlace,
-                               QStringLiteral("%1中有 %2 列,但未勾选 %3").arg(csv ? QStringLiteral("CSV ") : QStringLiteral("表格"), partShown, partZh),
+                               {QStringLiteral("%1中有 %2 列,但未勾选 %3").arg(csv ? QStringLiteral("CSV ") : QStringLiteral("表格"), partShown, partZh),
                                QStringLiteral("the rows have %1 columns (%2) but the profile has no [%3]; they are ignored")
                                    .arg(part == Part::Gps ? QStringLiteral("GPS") : QStringLiteral("main"), given.join(QStringLiteral(", ")),
-                                        PartName(part))});
+                                        PartName(part))}});
         }
     }
 }
@@ -170,14 +162,14 @@ HeaderRead ReadHeader(const QString &path, const SheetTable &table, const FleetP
         if (read.index.contains(column)) {
             const qsizetype first = read.index[column];
             read.problems.append({place(cell),
-                                  QStringLiteral("%1 列与第 %2 列 (%3) 重复")
+                                  {QStringLiteral("%1 列与第 %2 列 (%3) 重复")
                                       .arg(cell.text)
                                       .arg(first + 1)
                                       .arg(header.cells[first].text),
                                   QStringLiteral("column %1 repeats column %2 (%3)")
                                       .arg(cell.text)
                                       .arg(first + 1)
-                                      .arg(header.cells[first].text)});
+                                      .arg(header.cells[first].text)}});
             read.valid = false;
             continue;
         }
@@ -185,18 +177,18 @@ HeaderRead ReadHeader(const QString &path, const SheetTable &table, const FleetP
     }
     QSet<QString> suggested;
     const QStringList ignored = TellUnknownColumns(header, unknown, parts, place, read, suggested);
-    const QString headerPlace = RowPlace(path, table, header);
+    const Message headerPlace = RowPlace(path, table, header);
     if (!ignored.isEmpty())
         read.notes.append(
-            {headerPlace, QStringLiteral("忽略的列: %1").arg(ignored.join(QStringLiteral(", "))),
-             QStringLiteral("ignored columns (not written to any radio): %1").arg(ignored.join(QStringLiteral(", ")))});
+            {headerPlace, {QStringLiteral("忽略的列: %1").arg(ignored.join(QStringLiteral(", "))),
+             QStringLiteral("ignored columns (not written to any radio): %1").arg(ignored.join(QStringLiteral(", ")))}});
     TellLeftOutParts(header, parts, csv, headerPlace, read);
     for (const QString &column : {QStringLiteral("account"), QStringLiteral("password"), QStringLiteral("phone"), QStringLiteral("id")}) {
         const Part part = PartOf(column);
         if (PartNamed(parts, part) && !read.index.contains(column) && !suggested.contains(column)) {
             read.problems.append({headerPlace,
-                                  QStringLiteral("缺少%1列 (%2需要)").arg(ColumnZh(column), part == Part::Main ? QStringLiteral("主要设置") : QStringLiteral("GPS设置")),
-                                  QStringLiteral("no %1 column, which [%2] needs").arg(ColumnTitle(column), PartName(part))});
+                                  {QStringLiteral("缺少%1列 (%2需要)").arg(ColumnName(column).zh, part == Part::Main ? QStringLiteral("主要设置") : QStringLiteral("GPS设置")),
+                                  QStringLiteral("no %1 column, which [%2] needs").arg(ColumnName(column).en, PartName(part))}});
             read.valid = false;
         }
     }

@@ -17,9 +17,8 @@ namespace xiema {
 // a column any plan may have).
 const QMap<QString, QString> &FleetColumnNames();
 
-// A column as messages name it: "account (账号)", and in Chinese alone: "账号".
-QString ColumnTitle(const QString &column);
-QString ColumnZh(const QString &column);
+// A column as messages name it: "账号", and on the command line "account (账号)".
+Message ColumnName(const QString &column);
 
 // The column a header cell names, by any of its names in any letter case; empty for none.
 QString ColumnOf(const QString &headerText);
@@ -43,7 +42,7 @@ HeaderRead ReadHeader(const QString &path, const SheetTable &table, const FleetP
 
 // Where a cell (k, 0-based) of a record is: a workbook's cell as the spreadsheet names it, a CSV's
 // by its row and its column's header; and where the whole record is.
-QString CellPlace(const QString &path, const SheetTable &table, const SheetRow &record, qsizetype k);
-QString RowPlace(const QString &path, const SheetTable &table, const SheetRow &record);
+Message CellPlace(const QString &path, const SheetTable &table, const SheetRow &record, qsizetype k);
+Message RowPlace(const QString &path, const SheetTable &table, const SheetRow &record);
 
 } // namespace xiema

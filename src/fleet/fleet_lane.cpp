@@ -98,8 +98,8 @@ QList<FleetPartResult> PartResults(const RowSessionResult &session)
             p.english = QStringLiteral("went into another radio");
         } else {
             p.outcome = r.outcome == Outcome::Success ? Outcome::Failed : r.outcome;
-            p.message = r.lastText();
-            p.english = r.lastEnglish();
+            p.message = r.lastMessage().zh;
+            p.english = r.lastMessage().en;
             p.endedAtPort = r.endedAtPort();
         }
         parts.append(p);
@@ -115,8 +115,8 @@ void DescribeFailure(FleetResult &result, const RowSessionResult &session, const
     const std::optional<Part> failed = session.failedAt ? session.failedAt
                                        : session.named.isEmpty() ? std::nullopt
                                                                  : std::optional(session.named.first());
-    result.message = r.lastText().isEmpty() ? said::WriteFailed.zh : r.lastText();
-    result.english = r.lastText().isEmpty() ? said::WriteFailed.en : r.lastEnglish();
+    result.message = r.lastMessage().zh.isEmpty() ? said::WriteFailed.zh : r.lastMessage().zh;
+    result.english = r.lastMessage().zh.isEmpty() ? said::WriteFailed.en : r.lastMessage().en;
     result.messageAtPort = r.endedAtPort();
     // Logged in once, written to, then no login went through: the radio went away mid-write.
     if (r.outcome == Outcome::LoginRefused && r.loggedIn && !session.sent.isEmpty()) {
@@ -137,7 +137,7 @@ void DescribeFailure(FleetResult &result, const RowSessionResult &session, const
         if (session.acknowledged.contains(p) && !session.onOtherRadio.contains(p))
             here << PartLabel(p);
     if (session.otherRadio)
-        result.where = r.lastText() + QStringLiteral("; %1 上的这台对讲机未写入").arg(port);
+        result.where = r.lastMessage().zh + QStringLiteral("; %1 上的这台对讲机未写入").arg(port);
     else if (!here.isEmpty())
         result.where = QStringLiteral("%1 上的这台对讲机已写入%2").arg(port, here.join(QStringLiteral("、")));
     else
@@ -365,14 +365,14 @@ bool FleetLane::programOne(int row, const FleetJob &job, bool *done)
     const TransactionResult &r = session.transaction;
     if (r.cause != PortCause::None) {
         result.portCause = r.cause;
-        result.cause = CauseGloss(r.cause);
+        result.cause = CauseLine(r.cause).en;
     }
 
     // No write frame went out (the port could not be opened, the login was refused, nothing
     // answered): nothing of the row reached any radio, and it waits for the next one.
     if (session.sent.isEmpty() && result.portCause != PortCause::Lost && !session.otherRadio) {
-        const QString why = r.endedAtPort() ? PortText(r.lastText(), r.lastEnglish(), result.portCause)
-                                            : WithEnglish(r.lastText(), r.lastEnglish());
+        const QString why = r.endedAtPort() ? PortText(r.lastMessage().zh, r.lastMessage().en, result.portCause)
+                                            : WithEnglish(r.lastMessage().zh, r.lastMessage().en);
         endClaim(job, nullptr);
         rows_.giveBack(row);
         emit givenBack(row, why);
@@ -413,13 +413,13 @@ FleetLane::Check FleetLane::checkRadio(QString *why)
     const HeldRead read = ReadHeldFields(link, port_, dealerPassword_, rows_.namesMain(), rows_.namesGps());
     const TransactionResult &r = read.transaction;
     if (r.outcome == Outcome::PortUnavailable) {
-        *why = PortText(r.lastText(), r.lastEnglish(), r.cause);
+        *why = PortText(r.lastMessage().zh, r.lastMessage().en, r.cause);
         return Check::PortUnavailable;
     }
     if (!r.loggedIn) {
         // A radio that refused every login, or none that answered: nothing is written, no row is
         // spent on it.
-        *why = WithEnglish(r.lastText(), r.lastEnglish());
+        *why = WithEnglish(r.lastMessage().zh, r.lastMessage().en);
         return Check::NoAnswer;
     }
     // A radio that answers the login but not the read holds nothing known: the write tells what it is.

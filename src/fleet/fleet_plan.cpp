@@ -35,16 +35,16 @@ FleetPlanResult CheckPlan(const FleetProfile &profile, const QList<PlanProblem> 
     RowsFileRead read;
     QFile rows(rowsPath);
     if (!rows.open(QIODevice::ReadOnly))
-        problems.append({FilePlace(rowsPath, 0, 0), QStringLiteral("无法读取 (%1)").arg(rows.errorString()),
-                         QStringLiteral("cannot be read (%1)").arg(rows.errorString())});
+        problems.append({FilePlace(rowsPath, 0, 0), {QStringLiteral("无法读取 (%1)").arg(rows.errorString()),
+                         QStringLiteral("cannot be read (%1)").arg(rows.errorString())}});
     else if (named)
         ReadPlanRows(rowsPath, rows, profile, plan, problems, notes, read);
 
     if (SameFile(reportPath, rowsPath) || (origin && SameFile(reportPath, origin->path)))
-        problems.append({QDir::toNativeSeparators(reportPath), QStringLiteral("报告文件必须是单独的文件, 不能是配置文件或表格"),
-                         QStringLiteral("the report must be a file of its own, not the profile or the rows")});
+        problems.append({QDir::toNativeSeparators(reportPath), {QStringLiteral("报告文件必须是单独的文件, 不能是配置文件或表格"),
+                         QStringLiteral("the report must be a file of its own, not the profile or the rows")}});
     else if (const Result<void> usable = ReportUsable(reportPath); !usable)
-        problems.append({QString(), QStringLiteral("报告文件不能使用: %1").arg(usable.why().zh), usable.why().en});
+        problems.append({QString(), {QStringLiteral("报告文件不能使用: %1").arg(usable.why().zh), usable.why().en}});
 
     FleetPlanResult result;
     result.sheet = read.sheet;

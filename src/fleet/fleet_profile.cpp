@@ -83,11 +83,9 @@ QString ReadSectionLine(const QString &line, int lineNo, int indent, ProfileOrig
     QString known = name;
     if (!Sections.contains(name)) {
         known = Closest(name, Sections);
-        problems.add(lineNo, indent,
-                     QStringLiteral("未知的节 [%1]%2 (可用: [main]、[apn]、[gps])")
-                         .arg(name, DidYouMeanZh(known, QStringLiteral("[%1]"))),
-                     QStringLiteral("unknown section [%1]%2 (known: [main], [apn], [gps])")
-                         .arg(name, DidYouMean(known, QStringLiteral("[%1]"))));
+        const Message meant = DidYouMean(known, QStringLiteral("[%1]"));
+        problems.add(lineNo, indent, QStringLiteral("未知的节 [%1]%2 (可用: [main]、[apn]、[gps])").arg(name, meant.zh),
+                     QStringLiteral("unknown section [%1]%2 (known: [main], [apn], [gps])").arg(name, meant.en));
     }
     if (!known.isEmpty() && !origin.sectionLines.contains(known))
         origin.sectionLines.insert(known, lineNo);
@@ -117,14 +115,14 @@ QString MeantKey(const QString &key, const QString &section, int lineNo, int ind
             elsewhere = it.key();
     }
     const QString knownList = known.join(QStringLiteral(", "));
-    const QString hint = !effective.isEmpty()   ? DidYouMean(effective)
-                         : !elsewhere.isEmpty() ? QStringLiteral("; %1 belongs under [%2]").arg(key, elsewhere)
-                                                : QStringLiteral(" (known in [%1]: %2)").arg(section, knownList);
-    const QString hintZh = !effective.isEmpty()   ? DidYouMeanZh(effective)
-                           : !elsewhere.isEmpty() ? QStringLiteral(",%1 应放在 [%2] 下").arg(key, elsewhere)
-                                                  : QStringLiteral(" ([%1] 可用: %2)").arg(section, knownList);
-    problems.add(lineNo, indent, QStringLiteral("[%2] 中没有键 %1%3").arg(key, section, hintZh),
-                 QStringLiteral("unknown key %1 in [%2]%3").arg(key, section, hint));
+    const Message hint = !effective.isEmpty() ? DidYouMean(effective)
+                         : !elsewhere.isEmpty()
+                             ? Message{QStringLiteral(",%1 应放在 [%2] 下").arg(key, elsewhere),
+                                       QStringLiteral("; %1 belongs under [%2]").arg(key, elsewhere)}
+                             : Message{QStringLiteral(" ([%1] 可用: %2)").arg(section, knownList),
+                                       QStringLiteral(" (known in [%1]: %2)").arg(section, knownList)};
+    problems.add(lineNo, indent, QStringLiteral("[%2] 中没有键 %1%3").arg(key, section, hint.zh),
+                 QStringLiteral("unknown key %1 in [%2]%3").arg(key, section, hint.en));
     return effective;
 }
 
@@ -236,14 +234,14 @@ FleetMainProfile ExtractMain(ProfileOrigin &origin, Collector &problems)
     }
     const auto &entries = origin.entries["main"];
     if (const auto phone = entries.find("phone"); phone != entries.end()) {
-        if (phone->value == QLatin1String("on") || phone->value == QLatin1String("off"))
+        if (phone->value == QLatin1String("on") || phone->value == QLatin1String("off")) {
             main.phoneOn = phone->value == QLatin1String("on");
-        else
+        } else {
+            const Message meant = DidYouMean(Closest(phone->value, {"on", "off"}));
             problems.add(phone->line, phone->valueColumn,
-                         QStringLiteral("phone (电话开关) 只能是 on 或 off, 不能是 %1%2")
-                             .arg(phone->value, DidYouMeanZh(Closest(phone->value, {"on", "off"}))),
-                         QStringLiteral("phone must be on or off (电话开关), not %1%2")
-                             .arg(phone->value, DidYouMean(Closest(phone->value, {"on", "off"}))));
+                         QStringLiteral("phone (电话开关) 只能是 on 或 off, 不能是 %1%2").arg(phone->value, meant.zh),
+                         QStringLiteral("phone must be on or off (电话开关), not %1%2").arg(phone->value, meant.en));
+        }
     }
     return main;
 }
@@ -331,8 +329,8 @@ FleetProfileRead LoadFleetProfile(const QString &path)
     read.origin.path = path;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        read.problems.append({FilePlace(path, 0, 0), QStringLiteral("无法读取 (%1)").arg(file.errorString()),
-                              QStringLiteral("cannot be read (%1)").arg(file.errorString())});
+        read.problems.append({FilePlace(path, 0, 0), {QStringLiteral("无法读取 (%1)").arg(file.errorString()),
+                              QStringLiteral("cannot be read (%1)").arg(file.errorString())}});
         return read;
     }
     Collector problems(path, read.problems);
@@ -351,20 +349,21 @@ QList<PlanProblem> CheckFleetProfile(const FleetProfile &profile, const ProfileO
     const auto judged = [origin](const QString &value) { return !origin || !origin->valuesWanting.contains(value); };
     const QString whole = origin ? FilePlace(origin->path, 0, 0) : PartTitle(QString());
     if (!profile.main && !profile.apn && !profile.gps)
-        return {{whole, QStringLiteral("没有选择任何一项: 请选择主要设置、APN设置或GPS设置 ([main]、[apn]、[gps])"),
-                 QStringLiteral("names no part to write; add [main], [apn] or [gps]")}};
+        return {{whole,
+                 {QStringLiteral("没有选择任何一项: 请选择主要设置、APN设置或GPS设置 ([main]、[apn]、[gps])"),
+                  QStringLiteral("names no part to write; add [main], [apn] or [gps]")}}};
     if (!profile.main && !profile.gps)
         problems.append({whole,
-                         QStringLiteral("只有APN设置时报告无法区分对讲机: 请加上主要设置 (账号) 或GPS设置 (终端ID)"),
+                         {QStringLiteral("只有APN设置时报告无法区分对讲机: 请加上主要设置 (账号) 或GPS设置 (终端ID)"),
                          QStringLiteral("with only [apn] the report cannot tell the radios apart; add [main] "
-                                        "(account) or [gps] (terminal ID)")});
+                                        "(account) or [gps] (terminal ID)")}});
     if (profile.main && judged("main.ip")) {
         const auto &ip = profile.main->ip;
         const QString shown = QStringList(ip.begin(), ip.end()).join(u'.');
         for (int k = 0; k < 4; ++k) {
             const Message why = CheckOctet(ip[size_t(k)], k + 1);
             if (!why.isEmpty())
-                problems.append({at("main", "ip"), why.zh, QStringLiteral("ip %1: %2").arg(shown, why.en)});
+                problems.append({at("main", "ip"), {why.zh, QStringLiteral("ip %1: %2").arg(shown, why.en)}});
         }
     }
     if (profile.apn) {
@@ -373,32 +372,31 @@ QList<PlanProblem> CheckFleetProfile(const FleetProfile &profile, const ProfileO
                                                                             : QStringLiteral("password");
         // The APN operation needs both fields: an empty password would fail on every radio.
         if (profile.apn->name.isEmpty() && judged("apn.name"))
-            problems.append({at("apn", "name"), QStringLiteral("APN名称不能为空"), QStringLiteral("the APN name is empty")});
+            problems.append({at("apn", "name"), {QStringLiteral("APN名称不能为空"), QStringLiteral("the APN name is empty")}});
         if (profile.apn->password.isEmpty() && judged("apn.password"))
-            problems.append({at("apn", passwordKey), QStringLiteral("APN密码不能为空 (对讲机需要APN密码)"),
-                             QStringLiteral("the APN password is empty; the radio needs one")});
+            problems.append({at("apn", passwordKey), {QStringLiteral("APN密码不能为空 (对讲机需要APN密码)"),
+                             QStringLiteral("the APN password is empty; the radio needs one")}});
         if (!profile.apn->name.isEmpty() && !profile.apn->password.isEmpty()) {
             // The message names the field, never its value.
             const Message why = ValidateApnSettings(*profile.apn);
             if (!why.isEmpty()) {
                 const bool nameAtFault = !ValidateApnSettings({profile.apn->name, QStringLiteral("0")}).isEmpty();
-                problems.append({at("apn", nameAtFault ? QStringLiteral("name") : passwordKey), why.zh, why.en});
+                problems.append({at("apn", nameAtFault ? QStringLiteral("name") : passwordKey), why});
             }
         }
     }
     if (profile.gps) {
         const FleetGpsProfile &gps = *profile.gps;
         if (gps.address.isEmpty() && judged("gps.address"))
-            problems.append({at("gps", "address"), QStringLiteral("服务器地址不能为空"), QStringLiteral("address is empty")});
+            problems.append({at("gps", "address"), {QStringLiteral("服务器地址不能为空"), QStringLiteral("address is empty")}});
         if (gps.port.isEmpty() && judged("gps.port"))
-            problems.append({at("gps", "port"), QStringLiteral("服务器端口不能为空"), QStringLiteral("port is empty")});
+            problems.append({at("gps", "port"), {QStringLiteral("服务器端口不能为空"), QStringLiteral("port is empty")}});
         if (!gps.address.isEmpty() && !gps.port.isEmpty()) {
             // Checked once here with a terminal that fits, so that rows are not blamed for the server.
             const Message why = ValidateGpsSettings({gps.address, gps.port, "1", "1"});
             if (!why.isEmpty()) {
                 const bool portAtFault = ValidateGpsSettings({gps.address, "1", "1", "1"}).isEmpty();
-                problems.append({at("gps", portAtFault ? QStringLiteral("port") : QStringLiteral("address")), why.zh,
-                                 why.en});
+                problems.append({at("gps", portAtFault ? QStringLiteral("port") : QStringLiteral("address")), why});
             }
         }
     }

@@ -103,7 +103,7 @@ StepResult PartStep(const FleetResult &result, Part part, bool named)
                 return {StepState::Ok, {}};
             // A port that could not be used says why, as the windows and the command line do.
             if (p.outcome == Outcome::PortUnavailable && !CauseLine(result.portCause).isEmpty())
-                return {StepState::Failed, p.message + QStringLiteral(" (") + CauseLine(result.portCause) + u')'};
+                return {StepState::Failed, p.message + QStringLiteral(" (") + CauseLine(result.portCause).zh + u')'};
             return {StepState::Failed, p.message};
         }
     }

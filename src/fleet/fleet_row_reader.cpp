@@ -15,9 +15,9 @@ namespace {
 
 class Problems {
 public:
-    void Add(const QString &where, const QString &zh, const QString &en) { list_.append({where, zh, en}); }
+    void Add(const Message &where, const QString &zh, const QString &en) { list_.append({where, {zh, en}}); }
     // A message the system has in one language only, such as a field rule's.
-    void Add(const QString &where, const QString &message) { list_.append({where, message, message}); }
+    void Add(const Message &where, const QString &message) { list_.append({where, {message, message}}); }
     QList<PlanProblem> List() const { return list_; }
     qsizetype Size() const { return list_.size(); }
     void Replace(qsizetype k, const QString &zh, const QString &en) { list_[k].what = {zh, en}; }
@@ -90,13 +90,14 @@ bool IsErrorText(QStringView text)
 
 // Why a value column's cell cannot be written as it is: what it shows, what it holds, and the fix.
 // A password's value is never told, only the cell.
-PlanProblem Doubt(const SheetCell &cell, const QString &column, bool secret)
+Message Doubt(const SheetCell &cell, const QString &column, bool secret)
 {
-    const QString zhName = ColumnZh(column);
-    const QString enName = ColumnTitle(column);
+    const Message name = ColumnName(column);
+    const QString &zhName = name.zh;
+    const QString &enName = name.en;
     switch (cell.doubt) {
     case CellDoubt::NoResult:
-        return {QString(), QStringLiteral("%1的单元格是没有保存结果的公式: 请先在表格软件中打开并保存文件").arg(zhName),
+        return {QStringLiteral("%1的单元格是没有保存结果的公式: 请先在表格软件中打开并保存文件").arg(zhName),
                 QStringLiteral("the %1 cell holds a formula whose result was never saved; open and save the file in the "
                                "spreadsheet program first")
                     .arg(enName)};
@@ -104,16 +105,16 @@ PlanProblem Doubt(const SheetCell &cell, const QString &column, bool secret)
         const QString fix = QStringLiteral("set the column to Text and type the value again");
         const QString fixZh = QStringLiteral("请把该列设为文本格式后重新输入");
         if (secret)
-            return {QString(), QStringLiteral("%1的单元格是格式为 \"%2\" 的数字, 显示的不是它保存的值: %3").arg(zhName, cell.format, fixZh),
+            return {QStringLiteral("%1的单元格是格式为 \"%2\" 的数字, 显示的不是它保存的值: %3").arg(zhName, cell.format, fixZh),
                     QStringLiteral("the %1 cell holds a number in the format \"%2\", which shows other than it holds; %3")
                         .arg(enName, cell.format, fix)};
         const QString shownEn = cell.shown.isEmpty() ? QStringLiteral("it in the format \"%1\"").arg(cell.format) : cell.shown;
         const QString shownZh = cell.shown.isEmpty() ? QStringLiteral("格式 \"%1\" 的值").arg(cell.format) : cell.shown;
-        return {QString(), QStringLiteral("%1的单元格显示 %2, 保存的是 %3: %4").arg(zhName, shownZh, cell.text, fixZh),
+        return {QStringLiteral("%1的单元格显示 %2, 保存的是 %3: %4").arg(zhName, shownZh, cell.text, fixZh),
                 QStringLiteral("the %1 cell shows %2, holds %3: %4").arg(enName, shownEn, cell.text, fix)};
     }
     case CellDoubt::Boolean:
-        return {QString(), QStringLiteral("%1的单元格是逻辑值 %2, 不是文字: 请把该列设为文本格式后重新输入").arg(zhName, cell.text),
+        return {QStringLiteral("%1的单元格是逻辑值 %2, 不是文字: 请把该列设为文本格式后重新输入").arg(zhName, cell.text),
                 QStringLiteral("the %1 cell holds the logical value %2, not a text: set the column to Text and type the "
                                "value again")
                     .arg(enName, cell.text)};
@@ -121,7 +122,7 @@ PlanProblem Doubt(const SheetCell &cell, const QString &column, bool secret)
     case CellDoubt::None:
         break;
     }
-    return {QString(), QStringLiteral("%1的单元格是错误值 %2: 请改正公式或填入要写入的值").arg(zhName, cell.text.trimmed()),
+    return {QStringLiteral("%1的单元格是错误值 %2: 请改正公式或填入要写入的值").arg(zhName, cell.text.trimmed()),
             QStringLiteral("the %1 cell shows the error %2; correct its formula or type the value").arg(enName, cell.text.trimmed())};
 }
 
@@ -170,10 +171,10 @@ public:
                 const QString whole = first + u':' + SheetColumnName(range.right) + QString::number(range.bottom);
                 rowProblems_.Replace(empty.problem,
                                      QStringLiteral("%1的单元格属于合并单元格 %2, 值只在 %3 中: 请取消合并并在每一行填入值")
-                                         .arg(ColumnZh(empty.column_), whole, first),
+                                         .arg(ColumnName(empty.column_).zh, whole, first),
                                      QStringLiteral("the %1 cell is part of the merged cell %2, whose value is in %3 "
                                                     "alone; unmerge the cells and fill in every row")
-                                         .arg(ColumnTitle(empty.column_), whole, first));
+                                         .arg(ColumnName(empty.column_).en, whole, first));
                 break;
             }
         }
@@ -183,8 +184,8 @@ public:
     void Finish(QList<PlanProblem> &problems, QList<PlanProblem> &notes)
     {
         if (table_.header.line == 0) {
-            problems.append({place(0, 0), QStringLiteral("文件是空的: 第一行应是标题, 如 账号,密码,终端手机号,终端ID"),
-                             QStringLiteral("the file is empty; it needs a header line such as account,password,phone,id")});
+            problems.append({place(0, 0), {QStringLiteral("文件是空的: 第一行应是标题, 如 账号,密码,终端手机号,终端ID"),
+                             QStringLiteral("the file is empty; it needs a header line such as account,password,phone,id")}});
             return;
         }
         if (!known_) {
@@ -204,7 +205,7 @@ public:
                 zh += QStringLiteral(" (按分隔符 %1 读取)").arg(SeparatorName(table_.separator));
                 en += QStringLiteral(" (read with %1 as the separator)").arg(SeparatorName(table_.separator));
             }
-            problems.append({RowPlace(path_, table_, table_.header), zh, en});
+            problems.append({RowPlace(path_, table_, table_.header), {zh, en}});
             return;
         }
         for (const PlanProblem &p : columns_.problems)
@@ -218,16 +219,16 @@ public:
                 lines << QStringLiteral("…");
             const QString list = lines.join(QStringLiteral(", "));
             problems.append({place(hiddenLines_.first(), 0),
-                             QStringLiteral("第 %1 行在表格中被隐藏 (手动或被筛选), 但有内容: 请取消隐藏并检查这些行, 或删除它们").arg(list),
+                             {QStringLiteral("第 %1 行在表格中被隐藏 (手动或被筛选), 但有内容: 请取消隐藏并检查这些行, 或删除它们").arg(list),
                              QStringLiteral("row%1 %2 %3 hidden in the sheet (by hand or by a filter) but hold%4 values; "
                                             "unhide and check them, or delete them")
                                  .arg(hiddenLines_.size() > 1 ? QStringLiteral("s") : QString(), list,
                                       hiddenLines_.size() > 1 ? QStringLiteral("are") : QStringLiteral("is"),
-                                      hiddenLines_.size() > 1 ? QString() : QStringLiteral("s"))});
+                                      hiddenLines_.size() > 1 ? QString() : QStringLiteral("s"))}});
         }
         if (rowCount_ == 0) {
-            problems.append({RowPlace(path_, table_, table_.header), QStringLiteral("没有对讲机: 文件只有标题行, 没有数据行"),
-                             QStringLiteral("no radios: the file has a header but no rows")});
+            problems.append({RowPlace(path_, table_, table_.header), {QStringLiteral("没有对讲机: 文件只有标题行, 没有数据行"),
+                             QStringLiteral("no radios: the file has a header but no rows")}});
             return;
         }
         for (const PlanProblem &p : rowProblems_.List())
@@ -267,9 +268,9 @@ private:
             if (k >= 0 && table_.hiddenColumns.contains(int(k + 1))) {
                 const SheetCell &cell = table_.header.cells[k];
                 columns_.problems.append({place(cell.line, cell.column),
-                                          QStringLiteral("%1列在表格中被隐藏: 请取消隐藏并检查该列").arg(ColumnZh(fieldNames[size_t(f)])),
+                                          {QStringLiteral("%1列在表格中被隐藏: 请取消隐藏并检查该列").arg(ColumnName(fieldNames[size_t(f)]).zh),
                                           QStringLiteral("the %1 column is hidden in the sheet; unhide it and check its values")
-                                              .arg(ColumnTitle(fieldNames[size_t(f)]))});
+                                              .arg(ColumnName(fieldNames[size_t(f)]).en)}});
                 columns_.valid = false;
             }
         }
@@ -277,8 +278,8 @@ private:
         plan_.numbered = serialAt_ >= 0;
         if (serialAt_ >= 0 && table_.hiddenColumns.contains(int(serialAt_ + 1))) {
             const SheetCell &cell = table_.header.cells[serialAt_];
-            columns_.problems.append({place(cell.line, cell.column), QStringLiteral("机身号列在表格中被隐藏: 请取消隐藏并检查该列"),
-                                      QStringLiteral("the serial (机身号) column is hidden in the sheet; unhide it and check its values")});
+            columns_.problems.append({place(cell.line, cell.column), {QStringLiteral("机身号列在表格中被隐藏: 请取消隐藏并检查该列"),
+                                      QStringLiteral("the serial (机身号) column is hidden in the sheet; unhide it and check its values")}});
             columns_.valid = false;
         }
         usable_ = columns_.valid;
@@ -294,11 +295,11 @@ private:
         const SheetCell missing{QString(), record.line, csv ? 0 : int(serialAt_ + 1)};
         const SheetCell *found = RecordCell(record, serialAt_);
         const SheetCell &cell = found ? *found : missing;
-        const QString where = csv ? CellPlace(path_, table_, record, serialAt_) : place(record.line, cell.column);
+        const Message where = csv ? CellPlace(path_, table_, record, serialAt_) : place(record.line, cell.column);
         const QString column = QStringLiteral("serial");
         if (cell.doubt != CellDoubt::None || IsErrorText(cell.text)) {
-            const PlanProblem doubt = Doubt(cell, column, false);
-            rowProblems_.Add(where, doubt.what.zh, doubt.what.en);
+            const Message doubt = Doubt(cell, column, false);
+            rowProblems_.Add(where, doubt.zh, doubt.en);
             return {};
         }
         if (!cell.text.trimmed().isEmpty() && !AllDigits(cell.text.trimmed()) && SpreadsheetNumber(cell.text.trimmed(), true)) {
@@ -324,7 +325,7 @@ private:
         return number->text;
     }
 
-    QString place(int line, int column) const { return TablePlace(path_, table_, line, column); }
+    Message place(int line, int column) const { return SamePlace(TablePlace(path_, table_, line, column)); }
 
     void Row(const SheetRow &record)
     {
@@ -404,21 +405,21 @@ private:
             const QString &text = cell.text;
             const bool digitsOnly = f == Phone || f == Id;
             if (cell.doubt != CellDoubt::None || IsErrorText(text)) {
-                const PlanProblem doubt = Doubt(cell, column, f == Password);
-                problems.Add(cellPlace(Field(f)), doubt.what.zh, doubt.what.en);
+                const Message doubt = Doubt(cell, column, f == Password);
+                problems.Add(cellPlace(Field(f)), doubt.zh, doubt.en);
                 complete = false;
             } else if (text.isEmpty()) {
                 if (!csv)
                     emptyCells_.append({int(problems.Size()), record.line, cell.column, column});
-                problems.Add(cellPlace(Field(f)), QStringLiteral("%1为空").arg(ColumnZh(column)),
-                             QStringLiteral("%1 is empty").arg(ColumnTitle(column)));
+                problems.Add(cellPlace(Field(f)), QStringLiteral("%1为空").arg(ColumnName(column).zh),
+                             QStringLiteral("%1 is empty").arg(ColumnName(column).en));
                 complete = false;
             } else if (std::any_of(text.begin(), text.end(), [](QChar ch) { return ch == u'\n' || ch == u'\r'; })) {
                 // Alt+Enter in a spreadsheet: the radio's fields hold one line.
                 problems.Add(cellPlace(Field(f)),
-                             QStringLiteral("%1的单元格中有换行 (Alt+Enter): 写入对讲机的值只能是一行").arg(ColumnZh(column)),
+                             QStringLiteral("%1的单元格中有换行 (Alt+Enter): 写入对讲机的值只能是一行").arg(ColumnName(column).zh),
                              QStringLiteral("the %1 cell holds a line break (Alt+Enter); a value for the radio is one line")
-                                 .arg(ColumnTitle(column)));
+                                 .arg(ColumnName(column).en));
                 complete = false;
             } else if (f == Password && (text.front().isSpace() || text.back().isSpace())) {
                 // The same sheet saved as CSV or workbook gives one password: blanks are never guessed away.
@@ -428,16 +429,16 @@ private:
             } else if (f == Password) {
                 continue; // a password may have any other character the radio takes
             } else if (text.front().isSpace() || text.back().isSpace()) {
-                problems.Add(cellPlace(Field(f)), QStringLiteral("%1 \"%2\" 前后有空格: 请删去空格").arg(ColumnZh(column), text),
-                             QStringLiteral("%1 \"%2\" has blanks at its start or end; remove them").arg(ColumnTitle(column), text));
+                problems.Add(cellPlace(Field(f)), QStringLiteral("%1 \"%2\" 前后有空格: 请删去空格").arg(ColumnName(column).zh, text),
+                             QStringLiteral("%1 \"%2\" has blanks at its start or end; remove them").arg(ColumnName(column).en, text));
                 complete = false;
             } else if (!(digitsOnly && AllDigits(text)) && SpreadsheetNumber(text, digitsOnly)) {
                 problems.Add(cellPlace(Field(f)),
                              QStringLiteral("%1 %2: Excel 把 5001 显示成了 5001.0 / 1.2E+06: 请把该列设为文本后重新保存")
-                                 .arg(ColumnZh(column), text),
+                                 .arg(ColumnName(column).zh, text),
                              QStringLiteral("%1 %2 is a spreadsheet's way of showing a number (5001 as 5001.0 or 1.2E+06); "
                                             "set the column's format to Text, type the values again and save")
-                                 .arg(ColumnTitle(column), text));
+                                 .arg(ColumnName(column).en, text));
                 complete = false;
             }
         }
@@ -454,8 +455,8 @@ private:
                 return;
             const QString &column = fieldNames[size_t(f)];
             problems.Add(cellPlace(f),
-                         QStringLiteral("%1 %2 与第 %3 行重复: 每台对讲机要有自己的%1").arg(ColumnZh(column), value).arg(earlier),
-                         QStringLiteral("%1 %2 is on row %3 too; each radio needs its own").arg(ColumnTitle(column), value).arg(earlier));
+                         QStringLiteral("%1 %2 与第 %3 行重复: 每台对讲机要有自己的%1").arg(ColumnName(column).zh, value).arg(earlier),
+                         QStringLiteral("%1 %2 is on row %3 too; each radio needs its own").arg(ColumnName(column).en, value).arg(earlier));
         };
         unique(Account, accounts_, &FleetRow::account);
         unique(Phone, phones_, &FleetRow::phone);
@@ -562,19 +563,6 @@ SheetTable ReadRowsTable(const QString &path, QByteArray bytes, const SheetRowSi
 void ReadPlanRows(const QString &path, QIODevice &file, const FleetProfile &parts, FleetPlan &plan,
                   QList<PlanProblem> &problems, QList<PlanProblem> &notes, RowsFileRead &read)
 {
-    // A CSV's places are said in Chinese in the window: 第 5 行 for row 5.
-    struct InChinese {
-        const QString &path;
-        QList<PlanProblem> &list;
-        const qsizetype from;
-        ~InChinese()
-        {
-            for (qsizetype k = from; k < list.size(); ++k) {
-                if (const QString zh = CsvRowPlaceZh(path, list[k].where); zh != list[k].where)
-                    list[k].whereZh = zh;
-            }
-        }
-    } problemsInChinese{path, problems, problems.size()}, notesInChinese{path, notes, notes.size()};
     RowReader reader(path, parts, plan);
     // About a row per line end (or per row of a sheet): room made once, not doubled as rows come.
     // A workbook's rows are not counted before it is unpacked: a packed row of a few cells takes

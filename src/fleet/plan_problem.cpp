@@ -60,14 +60,12 @@ QString Closest(const QString &name, const QStringList &known)
     return best;
 }
 
-QString DidYouMean(const QString &suggestion, const QString &format)
+Message DidYouMean(const QString &suggestion, const QString &format)
 {
-    return suggestion.isEmpty() ? QString() : QStringLiteral("; did you mean %1?").arg(format.arg(suggestion));
-}
-
-QString DidYouMeanZh(const QString &suggestion, const QString &format)
-{
-    return suggestion.isEmpty() ? QString() : QStringLiteral(",是不是 %1?").arg(format.arg(suggestion));
+    if (suggestion.isEmpty())
+        return {};
+    const QString meant = format.arg(suggestion);
+    return {QStringLiteral(",是不是 %1?").arg(meant), QStringLiteral("; did you mean %1?").arg(meant)};
 }
 
 } // namespace xiema

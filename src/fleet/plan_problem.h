@@ -12,26 +12,17 @@ namespace xiema {
 
 struct PlanProblem {
     PlanProblem() = default;
-    PlanProblem(QString place, Message problem, QString placeZh = QString())
-        : where(std::move(place)), what(std::move(problem)), whereZh(std::move(placeZh))
-    {}
-    PlanProblem(QString place, QString chinese, QString english, QString placeZh = QString())
-        : PlanProblem(std::move(place), Message{std::move(chinese), std::move(english)}, std::move(placeZh))
-    {
-    }
+    // A place said the same in both languages, or none.
+    PlanProblem(const QString &place, Message problem) : where(SamePlace(place)), what(std::move(problem)) {}
+    PlanProblem(Message place, Message problem) : where(std::move(place)), what(std::move(problem)) {}
 
-    // "profile.ini:3:7", "rows.csv:5", a part of the window ("主要设置"), or empty.
-    QString where;
+    // "profile.ini:3:7", "rows.xlsx:Sheet1!C5", "rows.csv: 第 5 行, 终端ID" (rows.csv: row 5, 终端ID), a part
+    // of the window ("主要设置"), or empty.
+    Message where;
     Message what;
-    // The same place as the window says it ("rows.csv: 第 5 行, 终端ID"), when it is not `where`.
-    QString whereZh;
 
-    QString chinese() const
-    {
-        const QString &place = whereZh.isEmpty() ? where : whereZh;
-        return place.isEmpty() ? what.zh : place + QStringLiteral(": ") + what.zh;
-    }
-    QString english() const { return where.isEmpty() ? what.en : where + QStringLiteral(": ") + what.en; }
+    QString chinese() const { return where.zh.isEmpty() ? what.zh : where.zh + QStringLiteral(": ") + what.zh; }
+    QString english() const { return where.en.isEmpty() ? what.en : where.en + QStringLiteral(": ") + what.en; }
 };
 
 QStringList ChineseTexts(const QList<PlanProblem> &problems);
@@ -41,9 +32,7 @@ QStringList EnglishTexts(const QList<PlanProblem> &problems);
 // The known name the dealer most likely meant: the same in other letter case, else one a typo or
 // two away; empty when none is close.
 QString Closest(const QString &name, const QStringList &known);
-// "; did you mean …?" for a suggestion, nothing without one.
-QString DidYouMean(const QString &suggestion, const QString &format = QStringLiteral("%1"));
-// "，是不是 …?" for a suggestion, nothing without one.
-QString DidYouMeanZh(const QString &suggestion, const QString &format = QStringLiteral("%1"));
+// ",是不是 …?" ("; did you mean …?") for a suggestion, nothing without one.
+Message DidYouMean(const QString &suggestion, const QString &format = QStringLiteral("%1"));
 
 } // namespace xiema

@@ -34,16 +34,15 @@ QString IpText(const QStringList &octets)
     return numbers.join(u'.');
 }
 
-FieldCheck Value(const QString &name, const QString &english, const QString &recorded, const QString &held,
-                 bool same)
+FieldCheck Value(const Message &name, const QString &recorded, const QString &held, bool same)
 {
-    return {name, english, recorded, held, same, false};
+    return {name, recorded, held, same, false};
 }
 
-FieldCheck Secret(const QString &name, const QString &english, const QString &given, const QString &held)
+FieldCheck Secret(const Message &name, const QString &given, const QString &held)
 {
     const bool same = given == held;
-    return {name, english, QString(), same ? Same : Different, same, true};
+    return {name, QString(), same ? Same : Different, same, true};
 }
 
 } // namespace
@@ -82,31 +81,31 @@ QList<FieldCheck> CompareWithRecord(const RadioRecord &record, const RadioHeld &
     if (!record.ip.isEmpty() && held.main) {
         const ReadMainSettingsResult &m = *held.main;
         const QString ip = IpText(QStringList(m.ip.begin(), m.ip.end()));
-        fields << Value(QStringLiteral("服务器IP"), QStringLiteral("server IP"), record.ip, ip,
+        fields << Value({QStringLiteral("服务器IP"), QStringLiteral("server IP")}, record.ip, ip,
                         IpText(record.ip.split(u'.')) == ip);
-        fields << Value(QStringLiteral("账号"), QStringLiteral("account"), record.account, m.account, record.account == m.account);
+        fields << Value({QStringLiteral("账号"), QStringLiteral("account")}, record.account, m.account, record.account == m.account);
         if (!record.phoneSwitch.isEmpty()) {
             const QString phone = !m.phoneOn ? QStringLiteral("?") : *m.phoneOn ? QStringLiteral("on") : QStringLiteral("off");
-            fields << Value(QStringLiteral("电话"), QStringLiteral("telephone switch"), record.phoneSwitch, phone,
+            fields << Value({QStringLiteral("电话"), QStringLiteral("telephone switch")}, record.phoneSwitch, phone,
                             record.phoneSwitch == phone);
         }
         if (passwords.account)
-            fields << Secret(QStringLiteral("账号密码"), QStringLiteral("account password"), *passwords.account, m.password);
+            fields << Secret({QStringLiteral("账号密码"), QStringLiteral("account password")}, *passwords.account, m.password);
     }
     if (!record.apnName.isEmpty() && held.apn) {
-        fields << Value(QStringLiteral("APN名称"), QStringLiteral("APN name"), record.apnName, held.apn->name,
+        fields << Value({QStringLiteral("APN名称"), QStringLiteral("APN name")}, record.apnName, held.apn->name,
                         record.apnName == held.apn->name);
         if (passwords.apn)
-            fields << Secret(QStringLiteral("APN密码"), QStringLiteral("APN password"), *passwords.apn, held.apn->password);
+            fields << Secret({QStringLiteral("APN密码"), QStringLiteral("APN password")}, *passwords.apn, held.apn->password);
     }
     if (!record.gpsAddress.isEmpty() && held.gps) {
         const GpsSettings &g = *held.gps;
-        fields << Value(QStringLiteral("GPS服务器"), QStringLiteral("GPS server"), record.gpsAddress, g.address,
+        fields << Value({QStringLiteral("GPS服务器"), QStringLiteral("GPS server")}, record.gpsAddress, g.address,
                         record.gpsAddress == g.address);
-        fields << Value(QStringLiteral("GPS端口"), QStringLiteral("GPS port"), record.gpsPort, g.port, record.gpsPort == g.port);
-        fields << Value(QStringLiteral("终端手机号"), QStringLiteral("terminal phone"), record.terminalPhone, g.phone,
+        fields << Value({QStringLiteral("GPS端口"), QStringLiteral("GPS port")}, record.gpsPort, g.port, record.gpsPort == g.port);
+        fields << Value({QStringLiteral("终端手机号"), QStringLiteral("terminal phone")}, record.terminalPhone, g.phone,
                         ShownPhone(record.terminalPhone) == ShownPhone(g.phone));
-        fields << Value(QStringLiteral("终端ID"), QStringLiteral("terminal ID"), record.terminalId, g.id,
+        fields << Value({QStringLiteral("终端ID"), QStringLiteral("terminal ID")}, record.terminalId, g.id,
                         record.terminalId == g.id);
     }
     return fields;
@@ -194,11 +193,11 @@ QStringList CheckLines(const RadioCheck &check)
     for (const FieldCheck &f : check.fields) {
         const QString mark = f.same ? QStringLiteral("一致 (holds)") : QStringLiteral("不一致 (differs)");
         if (f.secret)
-            lines << QStringLiteral("%1 (%2): %3 — %4").arg(f.name, f.english, f.held, mark);
+            lines << QStringLiteral("%1 (%2): %3 — %4").arg(f.name.zh, f.name.en, f.held, mark);
         else if (f.same)
-            lines << QStringLiteral("%1 (%2): %3 — %4").arg(f.name, f.english, f.recorded, mark);
+            lines << QStringLiteral("%1 (%2): %3 — %4").arg(f.name.zh, f.name.en, f.recorded, mark);
         else
-            lines << QStringLiteral("%1 (%2): 写入 (written) %3, 现为 (now) %4 — %5").arg(f.name, f.english, f.recorded, f.held, mark);
+            lines << QStringLiteral("%1 (%2): 写入 (written) %3, 现为 (now) %4 — %5").arg(f.name.zh, f.name.en, f.recorded, f.held, mark);
     }
     switch (check.verdict) {
     case CheckVerdict::Holds:

@@ -27,8 +27,7 @@ struct RadioHeld {
 
 // One value of the record against the radio's.
 struct FieldCheck {
-    QString name;     // "服务器IP", "账号", ...
-    QString english;  // "server IP", ...
+    Message name;     // "服务器IP" (server IP), "账号" (account), ...
     QString recorded; // as written; "相同"/"不同" stand for a password's value
     QString held;
     bool same = false;

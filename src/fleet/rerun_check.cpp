@@ -59,8 +59,8 @@ QList<PlanProblem> ChangedRowProblems(const QList<FleetRow> &rows, const QString
                 if (half.isEmpty() || recordHalf != half || (c.otherHalfEmpty && !otherHalf.isEmpty()))
                     continue;
                 problems.append({FilePlace(file, row.line, 0),
-                                 QString::fromUtf16(c.chinese).arg(half, record.time, recordOther),
-                                 QString::fromUtf16(c.english).arg(half, recordOther, record.time)});
+                                 {QString::fromUtf16(c.chinese).arg(half, record.time, recordOther),
+                                 QString::fromUtf16(c.english).arg(half, recordOther, record.time)}});
                 return true;
             }
             return false;

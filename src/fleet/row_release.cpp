@@ -20,35 +20,31 @@ RadioRecord RowAsWritten(const FleetJob &job, const QString &port)
     return FleetRecord({}, job, written);
 }
 
-QString FieldNames(const QList<FieldCheck> &fields, bool same)
+Message FieldNames(const QList<FieldCheck> &fields, bool same)
 {
-    QStringList names;
-    for (const FieldCheck &f : fields)
-        if (f.same == same)
-            names << f.name;
-    return names.join(QStringLiteral(", "));
+    QStringList chinese;
+    QStringList english;
+    for (const FieldCheck &f : fields) {
+        if (f.same == same) {
+            chinese << f.name.zh;
+            english << f.name.en;
+        }
+    }
+    return {chinese.join(QStringLiteral(", ")), english.join(QStringLiteral(", "))};
 }
 
-QString FieldNamesInEnglish(const QList<FieldCheck> &fields, bool same)
+Message PartHeld(const RowRadioCheck &check)
 {
-    QStringList names;
-    for (const FieldCheck &f : fields)
-        if (f.same == same)
-            names << f.english;
-    return names.join(QStringLiteral(", "));
-}
-
-QString PartInChinese(const RowRadioCheck &check)
-{
-    return QStringLiteral("对讲机只保存了该行的一部分: %1 一致, %2 不一致")
-        .arg(FieldNames(check.fields, true), FieldNames(check.fields, false));
+    const Message holding = FieldNames(check.fields, true);
+    const Message differing = FieldNames(check.fields, false);
+    return {QStringLiteral("对讲机只保存了该行的一部分: %1 一致, %2 不一致").arg(holding.zh, differing.zh),
+            QStringLiteral("the radio holds part of the row: %1 hold, %2 differ").arg(holding.en, differing.en)};
 }
 
 QString PartText(const RowRadioCheck &check)
 {
-    return PartInChinese(check)
-           + QStringLiteral(" (the radio holds part of the row: %1 hold, %2 differ)")
-                 .arg(FieldNamesInEnglish(check.fields, true), FieldNamesInEnglish(check.fields, false));
+    const Message part = PartHeld(check);
+    return part.zh + QStringLiteral(" (") + part.en + u')';
 }
 
 // A line as the window shows it and as the command line prints it.
@@ -65,12 +61,12 @@ QList<ReleaseLine> ReleaseText(const RowRadioCheck &check)
         const QString markBoth = mark + (f.same ? QStringLiteral(" (holds)") : QStringLiteral(" (differs)"));
         if (f.secret || f.same) {
             const QString &value = f.secret ? f.held : f.recorded;
-            lines.append({QStringLiteral("%1: %2 — %3").arg(f.name, value, mark),
-                          QStringLiteral("%1 (%2): %3 — %4").arg(f.name, f.english, value, markBoth)});
+            lines.append({QStringLiteral("%1: %2 — %3").arg(f.name.zh, value, mark),
+                          QStringLiteral("%1 (%2): %3 — %4").arg(f.name.zh, f.name.en, value, markBoth)});
         } else {
-            lines.append({QStringLiteral("%1: 该行 %2, 对讲机 %3 — %4").arg(f.name, f.recorded, f.held, mark),
+            lines.append({QStringLiteral("%1: 该行 %2, 对讲机 %3 — %4").arg(f.name.zh, f.recorded, f.held, mark),
                           QStringLiteral("%1 (%2): 该行 (row) %3, 对讲机 (radio) %4 — %5")
-                              .arg(f.name, f.english, f.recorded, f.held, markBoth)});
+                              .arg(f.name.zh, f.name.en, f.recorded, f.held, markBoth)});
         }
     }
     const auto said = [&lines](const QString &chinese, const QString &english) {
@@ -81,7 +77,7 @@ QList<ReleaseLine> ReleaseText(const RowRadioCheck &check)
         said(QStringLiteral("对讲机保存整行: 该行已完成"), QStringLiteral("the radio holds the whole row: the row is done"));
         break;
     case RowOnRadio::Part:
-        lines.append({PartInChinese(check), PartText(check)});
+        lines.append({PartHeld(check).zh, PartText(check)});
         said(QStringLiteral("该行已释放, 请重新写入这台对讲机"),
              QStringLiteral("the row is free again: write this radio again before it leaves the bench"));
         break;

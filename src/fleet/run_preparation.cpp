@@ -72,7 +72,7 @@ PreparedRun PrepareRun(const RunInputs &inputs)
     if (inputs.rowsPath.isEmpty()) {
         prepared.checked.problems = inputs.profilePath.isEmpty() ? CheckFleetProfile(inputs.profile)
                                                                  : LoadFleetProfile(inputs.profilePath).problems;
-        prepared.checked.problems.append({{}, QStringLiteral("请先载入表格"), QStringLiteral("load the rows first")});
+        prepared.checked.problems.append({QString(), {QStringLiteral("请先载入表格"), QStringLiteral("load the rows first")}});
     } else {
         prepared.checked = inputs.profilePath.isEmpty()
                                ? CheckFleetPlan(inputs.profile, inputs.rowsPath, inputs.reportPath)

@@ -222,7 +222,7 @@ RestorePart Refused(const QString &name, const InputProblem &problem)
 {
     RestorePart part{name, {}};
     part.result.outcome = problem.outcome;
-    part.result.messages.append({problem.message.zh, MessageKind::Input, problem.message.en});
+    part.result.messages.append({problem.message, MessageKind::Input});
     return part;
 }
 

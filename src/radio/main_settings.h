@@ -46,7 +46,7 @@ struct OperationUi {
     std::function<void()> focusButton;
     MessageSink show;
     // The line naming a port's cause, shown under a port's message; empty for none.
-    std::function<QString(PortCause)> causeLine;
+    std::function<Message(PortCause)> causeLine;
 };
 
 bool CheckMainSettings(const QString &replyText, const MainSettings &fields);

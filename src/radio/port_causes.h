@@ -8,17 +8,17 @@
 
 namespace xiema {
 
-// One line for the window's box, below "串口已经被使用!" or "串口设备已断开".
-QString CauseLine(PortCause cause);
-// The same for the command line.
-QString CauseGloss(PortCause cause);
+// One line for the window's box, below "串口已经被使用!" or "串口设备已断开", and its English for
+// the command line; empty when no cause was found.
+Message CauseLine(PortCause cause);
 // The cause in a few words, as a record's result and a fleet report name it: "串口不存在".
 QString CauseWords(PortCause cause);
 // The same for a cause kept by its stable name (a record's); empty for a name this build does not know.
 QString CauseWordsOf(const QString &causeName);
 // The first line of a port's message: a named port that is not there is not "in use".
 Message PortMessage(PortCause cause, const QString &portName);
-// A stable name for JSON and reports: "permission-denied", "busy", "held-by-fleet-window", "held-here", "missing", "not-serial", "lost".
+// A stable name for JSON and reports: "permission-denied", "busy", "held-by-fleet-window", "held-here", "missing",
+// "not-serial", "lost".
 QString CauseName(PortCause cause);
 
 // A port's message with its cause line below, when a cause was found.

@@ -140,7 +140,7 @@ TransactionResult RunTransaction(RadioLink &link, const Operation &op)
     };
     const Tell tell = [&](const Message &message, MessageKind kind) {
         const QString &text = message.zh;
-        result.messages.append({text, kind, message.en});
+        result.messages.append({message, kind});
         switch (kind) {
         case MessageKind::Input:
             break;
@@ -159,7 +159,7 @@ TransactionResult RunTransaction(RadioLink &link, const Operation &op)
         }
         if (!op.show)
             return;
-        const QString line = kind == MessageKind::Port && op.causeLine ? op.causeLine(result.cause) : QString();
+        const QString line = kind == MessageKind::Port && op.causeLine ? op.causeLine(result.cause).zh : QString();
         op.show(line.isEmpty() ? text : text + u'\n' + line);
     };
     bool disabled = false;

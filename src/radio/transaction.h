@@ -31,9 +31,8 @@ enum class Outcome {
 enum class MessageKind { Input, Success, Failure, Port, Internal };
 
 struct ShownMessage {
-    QString text; // as the operator saw it, without the port's cause line
+    Message message; // as the operator saw it, without the port's cause line
     MessageKind kind = MessageKind::Failure;
-    QString english; // the same, made with it, for the command line
 };
 
 // How an operation ended, as data: the windows, the command line, backups and fleets each tell it
@@ -51,8 +50,7 @@ struct TransactionResult {
 
     bool ok() const { return outcome == Outcome::Success; }
     // The message the operation ended with; empty when it showed none.
-    QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }
-    QString lastEnglish() const { return messages.isEmpty() ? QString() : messages.last().english; }
+    Message lastMessage() const { return messages.isEmpty() ? Message() : messages.last().message; }
     bool endedAtPort() const { return !messages.isEmpty() && messages.last().kind == MessageKind::Port; }
 };
 
@@ -116,7 +114,7 @@ struct Operation {
     // May be empty: the result keeps every message anyway.
     MessageSink show;
     // When set, the line naming a port's cause is shown under a port's message (the windows).
-    std::function<QString(PortCause)> causeLine;
+    std::function<Message(PortCause)> causeLine;
     // Once per run that passed its input checks: right before the message that tells the outcome
     // is shown (or at the end, when none is), with the result as it stands then. The records keep
     // the outcome here, so it is on the disk before the operator learns it.

@@ -13,7 +13,7 @@ RadioRecord Ended(const char *operation, const QString &port, const QString &par
     r.port = port;
     r.done = result.ok();
     if (!r.done) {
-        r.message = result.lastText();
+        r.message = result.lastMessage().zh;
         r.failingPart = part;
     }
     if (result.cause != PortCause::None)
@@ -140,7 +140,7 @@ RadioRecord RestoreRecord(const QString &port, const RadioBackup &written, const
         }
         if (!part.result.ok() && r.failingPart.isEmpty()) {
             r.failingPart = part.name;
-            r.message = part.result.lastText();
+            r.message = part.result.lastMessage().zh;
         }
         if (part.result.cause != PortCause::None && r.portCause.isEmpty())
             r.portCause = CauseName(part.result.cause);

@@ -507,22 +507,11 @@ SheetTable ParseCsvFile(QIODevice &file, const SheetRowSink *sink, const ColumnC
     return parser.Finish();
 }
 
-QString CsvRowPlace(const QString &file, int row, const QString &header)
+Message CsvRowPlace(const QString &file, int row, const QString &header)
 {
-    QString where = FilePlace(file, 0, 0) + QStringLiteral(": row %1").arg(row);
-    return header.isEmpty() ? where : where + QStringLiteral(", ") + header;
-}
-
-QString CsvRowPlaceZh(const QString &file, const QString &place)
-{
-    const QString prefix = FilePlace(file, 0, 0) + QStringLiteral(": row ");
-    if (!place.startsWith(prefix))
-        return place;
-    qsizetype end = prefix.size();
-    while (end < place.size() && place[end].isDigit())
-        ++end;
-    return FilePlace(file, 0, 0) + QStringLiteral(": 第 %1 行").arg(QStringView(place).sliced(prefix.size(), end - prefix.size()))
-           + place.sliced(end);
+    const QString cell = header.isEmpty() ? QString() : QStringLiteral(", ") + header;
+    const QString name = FilePlace(file, 0, 0);
+    return {name + QStringLiteral(": 第 %1 行").arg(row) + cell, name + QStringLiteral(": row %1").arg(row) + cell};
 }
 
 QString SheetColumnName(int column)

@@ -162,11 +162,9 @@ SheetTable ParseCsvFile(QIODevice &file, const SheetRowSink *sink, const ColumnC
 // Where a cell (or a whole line, column 0) of the table is: "rows.csv:5:3", "rows.csv:5",
 // "rows.xlsx:Sheet1!C5" or "rows.xlsx:Sheet1!5:5".
 QString TablePlace(const QString &file, const SheetTable &table, int line, int column);
-// Where a row of a CSV is, as the dealer finds it in a spreadsheet: "rows.csv: row 7", and a cell
-// of it by its column's header, "rows.csv: row 7, 终端ID".
-QString CsvRowPlace(const QString &file, int row, const QString &header = QString());
-// A place CsvRowPlace made, as the window says it: "rows.csv: 第 7 行, 终端ID"; any other is as it is.
-QString CsvRowPlaceZh(const QString &file, const QString &place);
+// Where a row of a CSV is, as the dealer finds it in a spreadsheet: "rows.csv: 第 7 行" ("rows.csv:
+// row 7"), and a cell of it by its column's header, "rows.csv: 第 7 行, 终端ID".
+Message CsvRowPlace(const QString &file, int row, const QString &header = QString());
 
 // "C" for column 3, "AA" for 27.
 QString SheetColumnName(int column);

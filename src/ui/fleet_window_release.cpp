@@ -4,7 +4,7 @@
 
 #include "fleet/row_release.h"
 #include "radio/radio_link.h"
-#include "ui/message_box.h"
+#include "ui/prompter.h"
 #include "ui/window_text.h"
 
 #include <QCheckBox>
@@ -53,7 +53,7 @@ void FleetWindow::releaseHeldRow()
         // The lane has the port, or watches it for the next radio.
         refusal = QStringLiteral("端口 %1 正在写码, 请先停止").arg(run_->lanePort(lane));
     if (!refusal.isEmpty()) {
-        ui::ShowMessage(this, refusal);
+        prompter_.showMessage(this, refusal);
         return;
     }
     const FleetJob job = run_->job(row);
@@ -87,7 +87,7 @@ void FleetWindow::releaseHeldRow()
         showHeldRows();
         showTotals();
     }
-    ui::ShowMessage(this, lines.join(u'\n'));
+    prompter_.showMessage(this, lines.join(u'\n'));
 }
 
 } // namespace xiema

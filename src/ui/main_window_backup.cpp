@@ -82,7 +82,7 @@ void MainWindow::backupRadio()
         RadioBackup backup;
         const TransactionResult result = RecordedReadBackup(session, OperationUi{}, RunOn(radio_), backup, records_);
         if (!result.ok())
-            text = QStringLiteral("备份失败: %1").arg(result.lastText().isEmpty() ? msg::ReadFailed : EndingMessage(result));
+            text = QStringLiteral("备份失败: %1").arg(result.lastMessage().zh.isEmpty() ? msg::ReadFailed : EndingMessage(result));
         else if (!backup.main && !backup.apn && !backup.gps)
             text = QStringLiteral("对讲机中没有任何设置, 没有保存备份。");
         else if (const Result<void, QString> saved = SaveBackup(path, backup); !saved)
@@ -111,9 +111,9 @@ void MainWindow::restoreRadio()
     const Session session{Port(), dealerPasswordEdit->text()};
     // Refused before the question: nothing is written of a backup the radio cannot take whole.
     if (const auto refused = CheckRestore(session, *backup)) {
-        prompter_.showMessage(
-            this, QStringLiteral("备份 %1 不能恢复, 没有写入任何设置:\n%2: %3")
-                      .arg(QDir::toNativeSeparators(path), PartTitle(refused->name), refused->result.lastText()));
+        prompter_.showMessage(this, QStringLiteral("备份 %1 不能恢复, 没有写入任何设置:\n%2: %3")
+                                        .arg(QDir::toNativeSeparators(path), PartTitle(refused->name),
+                                             refused->result.lastMessage().zh));
         return;
     }
     if (!prompter_.askYesNo(this, QStringLiteral("将以下设置写入通讯端口 %1 上的对讲机:\n%2\n确定要写入吗?")

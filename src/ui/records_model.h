@@ -7,6 +7,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
+#include <optional>
 
 namespace xiema {
 
@@ -40,8 +41,8 @@ public:
     // The query as sent to the store, the snapshot's end included: an export asks for the same rows.
     const RecordQuery &query() const { return query_; }
     qint64 total() const { return total_; }
-    // Why the store could not be read; empty when it could.
-    QString error() const { return error_; }
+    // Why the store could not be read; nothing when it could.
+    std::optional<QString> failure() const { return error_.isEmpty() ? std::nullopt : std::optional(error_); }
     // The record of a row, fetched with its page when not at hand.
     std::optional<RadioRecord> record(int row) const;
     // The store was asked for pages this many times (for tests of the paging).

@@ -54,11 +54,11 @@ QStringList CheckTexts(const RadioCheck &check)
     for (const FieldCheck &f : check.fields) {
         const QString mark = f.same ? QStringLiteral("一致") : QStringLiteral("不一致");
         if (f.secret)
-            lines << QStringLiteral("%1: %2 — %3").arg(f.name, f.held, mark);
+            lines << QStringLiteral("%1: %2 — %3").arg(f.name.zh, f.held, mark);
         else if (f.same)
-            lines << QStringLiteral("%1: %2 — %3").arg(f.name, f.recorded, mark);
+            lines << QStringLiteral("%1: %2 — %3").arg(f.name.zh, f.recorded, mark);
         else
-            lines << QStringLiteral("%1: 写入 %2, 现为 %3 — %4").arg(f.name, f.recorded, f.held, mark);
+            lines << QStringLiteral("%1: 写入 %2, 现为 %3 — %4").arg(f.name.zh, f.recorded, f.held, mark);
     }
     if (check.verdict == CheckVerdict::Holds)
         lines << QStringLiteral("对讲机保存的与记录一致");
@@ -268,7 +268,7 @@ QStringList RecordsWindow::checkRadio()
     if (!error.isEmpty())
         lines << QStringLiteral("无法读取记录: %1").arg(error);
     else if (check.verdict == CheckVerdict::Unread && check.failedRead)
-        lines << check.failedRead->lastText();
+        lines << check.failedRead->lastMessage().zh;
     else
         lines = CheckTexts(check);
     prompter_.showMessage(this, lines.join(u'\n'));
@@ -306,7 +306,7 @@ void RecordsWindow::refresh()
 
 void RecordsWindow::showCount()
 {
-    if (!recordsModel->error().isEmpty() && recordsModel->total() == 0) {
+    if (recordsModel->failure() && recordsModel->total() == 0) {
         countLabel->clear();
         return;
     }
@@ -355,7 +355,7 @@ void RecordsWindow::exportRecords()
 
 bool RecordsWindow::exportTo(const QString &path)
 {
-    if (!store_ || !recordsModel->error().isEmpty()) {
+    if (!store_ || recordsModel->failure()) {
         prompter_.showMessage(this, QStringLiteral("记录无法读取,没有导出。"));
         return false;
     }

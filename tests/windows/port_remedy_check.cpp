@@ -17,7 +17,8 @@ int main()
     const PortCause causes[] = {PortCause::PermissionDenied, PortCause::Busy, PortCause::Missing, PortCause::NotSerial,
                                 PortCause::Lost};
     for (const PortCause cause : causes) {
-        for (const QString &text : {CauseLine(cause), CauseGloss(cause)}) {
+        const Message line = CauseLine(cause);
+        for (const QString &text : {line.zh, line.en}) {
             for (const QString &word : linuxOnly) {
                 if (text.contains(word)) {
                     ++failures;
@@ -26,11 +27,10 @@ int main()
             }
         }
     }
-    if (!CauseLine(PortCause::PermissionDenied).contains(QStringLiteral("设备管理器"))
-        || !CauseGloss(PortCause::PermissionDenied).contains(QStringLiteral("Device Manager"))) {
+    const Message refused = CauseLine(PortCause::PermissionDenied);
+    if (!refused.zh.contains(QStringLiteral("设备管理器")) || !refused.en.contains(QStringLiteral("Device Manager"))) {
         ++failures;
-        out << "FAIL permission-denied does not point at Device Manager: " << CauseGloss(PortCause::PermissionDenied)
-            << '\n';
+        out << "FAIL permission-denied does not point at Device Manager: " << refused.en << '\n';
     }
     out << (failures == 0 ? "every port remedy is the Windows one\n" : "");
     return failures == 0 ? 0 : 1;

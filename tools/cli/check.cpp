@@ -86,12 +86,12 @@ QList<PlanProblem> UnfinishedRows(const FleetPlanResult &read, const QString &ro
         const auto line = unfinished.constFind(job.key);
         if (line == unfinished.cend() || DoneBefore(done, job.key, job.main.has_value(), job.apn.has_value(), job.gps.has_value()))
             continue;
-        problems.append({read.sheet.isEmpty() ? CsvRowPlace(rowsPath, job.line) : TablePlace(rowsPath, where, job.line, 0),
-                         QStringLiteral("上次运行在写入这一行时中断 (%1, %2): 请检查那台对讲机, 然后用 --retry-unfinished 重新写入")
-                             .arg(line->message, line->time),
-                         QStringLiteral("an earlier run ended while writing this row (%1, %2); check what that radio holds, "
-                                        "then run batch with --retry-unfinished to write it again")
-                             .arg(line->message, line->time)});
+        problems.append({read.sheet.isEmpty() ? CsvRowPlace(rowsPath, job.line) : SamePlace(TablePlace(rowsPath, where, job.line, 0)),
+                         {QStringLiteral("上次运行在写入这一行时中断 (%1, %2): 请检查那台对讲机, 然后用 --retry-unfinished 重新写入")
+                              .arg(line->message, line->time),
+                          QStringLiteral("an earlier run ended while writing this row (%1, %2); check what that radio holds, "
+                                         "then run batch with --retry-unfinished to write it again")
+                              .arg(line->message, line->time)}});
     }
     return problems;
 }
@@ -114,7 +114,7 @@ void AppendProblems(QByteArray &json, const char *name, const QList<PlanProblem>
     json += "\":[";
     for (qsizetype k = 0; k < list.size(); ++k) {
         json += k ? ",{\"where\":" : "{\"where\":";
-        AppendJsonString(json, list[k].where);
+        AppendJsonString(json, list[k].where.en);
         json += ",\"message\":";
         AppendJsonString(json, list[k].what.en);
         json += '}';

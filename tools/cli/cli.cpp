@@ -163,18 +163,18 @@ Result<QString, QString> Context::secret(const SecretSource &source)
         auto value = ReadSecretFile(options.value(source.fileOption));
         if (!value)
             return Failure{QStringLiteral("无法读取%1的文件 (cannot read the %2 file): %3")
-                               .arg(source.whatZh, source.what, value.why())};
+                               .arg(source.what.zh, source.named(), value.why())};
         return value;
     }
     if (qEnvironmentVariableIsSet(source.envVariable.toLatin1().constData()))
         return qEnvironmentVariable(source.envVariable.toLatin1().constData());
     if (io.prompt) {
-        if (auto value = io.prompt(source.what))
+        if (auto value = io.prompt(source.named()))
             return *value;
     }
     return Failure{
         QStringLiteral("缺少%1 (no %2): give it with --%3 FILE, the variable %4, or at the prompt on a terminal")
-            .arg(source.whatZh, source.what, source.fileOption, source.envVariable)};
+            .arg(source.what.zh, source.named(), source.fileOption, source.envVariable)};
 }
 
 int Context::inputError(const QString &message)

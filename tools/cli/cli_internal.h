@@ -54,7 +54,7 @@ struct Context {
 
 // The operator's message with the English it was made with: "写入成功! (written and verified)".
 QString Said(const QString &text, const QString &english);
-QString Said(const ShownMessage &message);
+QString Said(const Message &message);
 int ExitCodeOf(Outcome outcome);
 QString OutcomeName(Outcome outcome);
 // The JSON of one operation's result: outcome, messages, exit code, and the port's cause when

@@ -94,7 +94,7 @@ int CommandRestore(Context &c)
     }
     // Every part is checked before the first frame: exit 2 means nothing was sent.
     if (const auto refused = CheckRestore(c.session, *backup))
-        return c.inputError(QStringLiteral("%1: %2: %3").arg(path, refused->name, Said(refused->result.lastText(), refused->result.lastEnglish())));
+        return c.inputError(QStringLiteral("%1: %2: %3").arg(path, refused->name, Said(refused->result.lastMessage())));
     Outcome worst = Outcome::Success;
     QJsonObject parts;
     HeldReports reports(c.waits());

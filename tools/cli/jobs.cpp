@@ -129,7 +129,7 @@ int ReleaseRow(Context &c, const QString &jobName)
     if (c.json) {
         QJsonArray fields;
         for (const FieldCheck &f : check.fields)
-            fields.append(QJsonObject{{"field", f.english}, {"holds", f.same}});
+            fields.append(QJsonObject{{"field", f.name.en}, {"holds", f.same}});
         c.io.out << QJsonDocument(QJsonObject{{"ok", true},
                                               {"job", jobName},
                                               {done ? "done" : "released", held->row},

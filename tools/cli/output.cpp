@@ -13,9 +13,9 @@ QString Said(const QString &text, const QString &english)
     return english.isEmpty() ? text : text + QStringLiteral(" (") + english + u')';
 }
 
-QString Said(const ShownMessage &message)
+QString Said(const Message &message)
 {
-    return Said(message.text, message.english);
+    return Said(message.zh, message.en);
 }
 
 int ExitCodeOf(Outcome outcome)
@@ -69,7 +69,7 @@ QJsonObject ResultJson(Outcome outcome, const QStringList &messages, PortCause c
                      {"messages", shown}};
     if (outcome != Outcome::Success && cause != PortCause::None) {
         json.insert("cause", CauseName(cause));
-        json.insert("remedy", CauseGloss(cause));
+        json.insert("remedy", CauseLine(cause).en);
     }
     return json;
 }
@@ -86,10 +86,10 @@ TransactionResult RunAndReport(Context &c, const Operation &op, const QString &w
 void Report(Context &c, const TransactionResult &result, const QString &what)
 {
     for (const ShownMessage &m : result.messages) {
-        c.messages << Said(m);
-        QString line = what + ": " + Said(m);
-        if (m.kind == MessageKind::Port && !CauseGloss(result.cause).isEmpty())
-            line += QStringLiteral("\n    ") + CauseGloss(result.cause);
+        c.messages << Said(m.message);
+        QString line = what + ": " + Said(m.message);
+        if (m.kind == MessageKind::Port && !CauseLine(result.cause).isEmpty())
+            line += QStringLiteral("\n    ") + CauseLine(result.cause).en;
         c.note(line);
     }
     if (result.cause != PortCause::None)

@@ -80,7 +80,7 @@ int CommandVerify(Context &c)
                                         {"serial", r.serial}, {"done", r.done}};
             QJsonArray fields;
             for (const FieldCheck &f : check.fields) {
-                QJsonObject field{{"field", f.english}, {"same", f.same}};
+                QJsonObject field{{"field", f.name.en}, {"same", f.same}};
                 if (!f.secret) {
                     field["written"] = f.recorded;
                     field["held"] = f.held;
