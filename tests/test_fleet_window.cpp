@@ -725,7 +725,7 @@ private slots:
         g.restart();
         FleetWindow &f = g.openFleetWindow();
         prepare(f);
-        auto address = ParseServerUrl(server.url(), nullptr);
+        auto address = ParseServerUrl(server.url());
         address->passwordFile = server.passwordFile();
         PgSharedJobStore store(*address);
         QCOMPARE(store.claim("window-job", FleetRowKey("acc1", "1001"), "bench-x", "writing on ttyUSB9", &error),

@@ -214,7 +214,7 @@ private slots:
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
         const auto restore = qScopeGuard([] { ui::SetMessageHandler(nullptr); });
-        auto address = ParseServerUrl(server.url(), nullptr);
+        auto address = ParseServerUrl(server.url());
         QVERIFY(address);
         address->passwordFile = server.passwordFile();
         PgSharedJobStore store(*address);

@@ -36,7 +36,7 @@ class ServerRecordsTest : public QObject {
 
     ServerAddress Address() const
     {
-        auto address = ParseServerUrl(server.url(), nullptr);
+        auto address = ParseServerUrl(server.url());
         address->passwordFile = server.passwordFile();
         return *address;
     }

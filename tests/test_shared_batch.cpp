@@ -29,7 +29,7 @@ class SharedBatchTest : public QObject {
 
     std::unique_ptr<PgSharedJobStore> store()
     {
-        auto address = ParseServerUrl(server.url(), nullptr);
+        auto address = ParseServerUrl(server.url());
         address->passwordFile = server.passwordFile();
         return std::make_unique<PgSharedJobStore>(*address);
     }
@@ -187,7 +187,7 @@ private slots:
         QVERIFY(!(a.out + a.err + b.out + b.err).contains(PostgresServer::Password));
 
         // Every radio's record is on the server, under the job's name, from the bench that wrote it.
-        auto address = ParseServerUrl(server.url(), nullptr);
+        auto address = ParseServerUrl(server.url());
         address->passwordFile = server.passwordFile();
         const auto records = ServerRecordStore(*address)->find({}, 0, 1000, &error);
         QVERIFY2(records, qPrintable(error));
@@ -342,7 +342,7 @@ private slots:
         }
 
         // The records of the radios that held some of a row: done for the whole, what it holds for the part.
-        auto address = ParseServerUrl(server.url(), nullptr);
+        auto address = ParseServerUrl(server.url());
         address->passwordFile = server.passwordFile();
         const auto records = ServerRecordStore(*address)->find({}, 0, 1000, &error);
         QVERIFY2(records, qPrintable(error));

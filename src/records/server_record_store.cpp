@@ -50,10 +50,9 @@ std::unique_ptr<RecordStore> ServerRecordStore(const ServerAddress &address)
 {
     QString password;
     if (!address.passwordFile.isEmpty()) {
-        QString why;
-        const auto read = ReadServerPassword(address.passwordFile, &why);
+        const auto read = ReadServerPassword(address.passwordFile);
         if (!read)
-            return RefusingRecordStore(address.display(), why);
+            return RefusingRecordStore(address.display(), read.why());
         password = *read;
     }
     auto store = std::make_unique<SqlRecordStore>(
@@ -63,8 +62,8 @@ std::unique_ptr<RecordStore> ServerRecordStore(const ServerAddress &address)
     // The schema made (or brought up to date) under the server's lock; a server away now is
     // tried again by the first record, which waits in the spool meanwhile.
     ServerConnection lock(address, password);
-    QString ignored;
-    if (lock.open(&ignored)) {
+    if (lock.open()) {
+        QString ignored;
         QSqlQuery query(lock.database());
         if (query.exec(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(SchemaLockKey))) {
             store->open(&ignored);

@@ -7,15 +7,17 @@ namespace xiema {
 
 std::shared_ptr<SharedJobStore> OpenSharedJobServer(const ServerSettings &settings, QString *error)
 {
-    QString why;
-    const auto address = ConfiguredServer(settings, &why);
+    const auto address = ConfiguredServer(settings);
     if (!address) {
-        *error = why.isEmpty() ? QStringLiteral("没有设置共享服务器 (no shared server is set): a shared job needs "
-                                                "[records] database=postgresql://user@host:port/db in xiema.ini")
-                               : why;
+        *error = address.why();
         return nullptr;
     }
-    auto store = std::make_shared<PgSharedJobStore>(*address);
+    if (!*address) {
+        *error = QStringLiteral("没有设置共享服务器 (no shared server is set): a shared job needs "
+                                "[records] database=postgresql://user@host:port/db in xiema.ini");
+        return nullptr;
+    }
+    auto store = std::make_shared<PgSharedJobStore>(**address);
     if (!store->setupError().isEmpty()) {
         *error = store->setupError();
         return nullptr;

@@ -18,7 +18,7 @@ bool StartBenchServer(test::PostgresServer &server, QTextStream &out)
 
 std::shared_ptr<PgSharedJobStore> BenchStore(const test::PostgresServer &server)
 {
-    auto address = ParseServerUrl(server.url(), nullptr);
+    auto address = ParseServerUrl(server.url());
     address->passwordFile = server.passwordFile();
     return std::make_shared<PgSharedJobStore>(*address);
 }
