@@ -189,8 +189,8 @@ private slots:
         // Every radio's record is on the server, under the job's name, from the bench that wrote it.
         auto address = ParseServerUrl(server.url());
         address->passwordFile = server.passwordFile();
-        const auto records = ServerRecordStore(*address)->find({}, 0, 1000, &error);
-        QVERIFY2(records, qPrintable(error));
+        const auto records = ServerRecordStore(*address)->find({}, 0, 1000);
+        QVERIFY2(records, qPrintable(records.why()));
         QMap<QString, int> byBench;
         QSet<QString> recordedRows;
         for (const RadioRecord &r : *records) {
@@ -344,8 +344,8 @@ private slots:
         // The records of the radios that held some of a row: done for the whole, what it holds for the part.
         auto address = ParseServerUrl(server.url());
         address->passwordFile = server.passwordFile();
-        const auto records = ServerRecordStore(*address)->find({}, 0, 1000, &error);
-        QVERIFY2(records, qPrintable(error));
+        const auto records = ServerRecordStore(*address)->find({}, 0, 1000);
+        QVERIFY2(records, qPrintable(records.why()));
         QStringList released;
         for (const RadioRecord &r : *records)
             if (r.job == "decided" && r.message.contains(QStringLiteral("释放")))

@@ -738,8 +738,7 @@ Message FleetRun::numberRefusal(int lane, const QString &text) const
     RecordQuery query;
     query.serial = n;
     query.done = true;
-    QString error;
-    if (const auto found = d_->records->store().find(query, 0, 1, &error); found && !found->isEmpty()) {
+    if (const auto found = d_->records->store().find(query, 0, 1); found && !found->isEmpty()) {
         const RadioRecord &r = found->first();
         const QString when = r.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         const QString where = QStringLiteral("%1 %2%3").arg(r.bench, r.port, r.job.isEmpty() ? QString() : u' ' + r.job + u' ' + r.row);

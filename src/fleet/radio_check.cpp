@@ -64,11 +64,10 @@ std::optional<RadioRecord> FindRadioRecord(RecordStore &store, const QString &se
                         QString::fromLatin1(recordop::Restore)};
     query.sortBy = RecordColumn::Time;
     query.descending = true;
-    QString why;
-    const auto found = store.find(query, 0, 1, &why);
+    const auto found = store.find(query, 0, 1);
     if (!found) {
         if (error)
-            *error = why;
+            *error = found.why();
         return std::nullopt;
     }
     if (found->isEmpty())

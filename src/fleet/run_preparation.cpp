@@ -18,10 +18,12 @@ void PrepareSharedJob(const RunInputs &inputs, PreparedRun &prepared)
 {
     SharedJob &shared = prepared.shared;
     shared.name = inputs.sharedJobName;
-    shared.store = OpenSharedJobServer(inputs.server, &prepared.sharedError);
+    auto opened = OpenSharedJobServer(inputs.server);
+    shared.store = opened ? *opened : nullptr;
     shared.bench = inputs.bench;
     shared.endsFile = inputs.sharedEndsFile;
     if (!shared.store) {
+        prepared.sharedError = opened.why();
         prepared.sharedTrouble = SharedJobTrouble::NoServer;
         return;
     }

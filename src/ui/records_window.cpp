@@ -376,12 +376,11 @@ bool RecordsWindow::exportTo(const QString &path)
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     qint64 written = 0;
-    QString why;
     while (written < total) {
-        const std::optional<QList<RadioRecord>> rows = store_->find(query, written, ExportPage, &why);
+        const auto rows = store_->find(query, written, ExportPage);
         if (!rows) {
             file.cancelWriting();
-            ui::ShowMessage(this, QStringLiteral("读取记录时出错,没有导出: %1").arg(why));
+            ui::ShowMessage(this, QStringLiteral("读取记录时出错,没有导出: %1").arg(rows.why()));
             return false;
         }
         QByteArray chunk;

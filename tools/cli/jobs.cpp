@@ -163,10 +163,11 @@ int CommandJobs(Context &c)
         return c.inputError(QStringLiteral("用法 (usage): jobs NAME [--release ROW PROFILE.ini ROWS.csv] [--json]"));
     if (c.options.isSet("release"))
         return ReleaseRow(c, job);
+    const auto opened = OpenSharedJobServer(c.configuration.server);
+    if (!opened)
+        return c.inputError(opened.why());
+    const std::shared_ptr<SharedJobStore> store = *opened;
     QString error;
-    const std::shared_ptr<SharedJobStore> store = OpenSharedJobServer(c.configuration.server, &error);
-    if (!store)
-        return c.inputError(error);
     if (const ServerNotice notice = ServerNoticeOnce(c.configuration.server); !notice.isEmpty())
         c.io.err << QStringLiteral("xiema-cli: ") << notice.both() << Qt::endl;
     // Ends this bench kept while the server was away are told first: the list is then the truth

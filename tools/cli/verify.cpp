@@ -46,10 +46,9 @@ int CommandVerify(Context &c)
             return c.inputError(*error);
 
     RecordKeeper &keeper = c.records();
-    QString error;
     // A record still waiting in the spool is the radio's record too.
-    keeper.mergeSpool(&error);
-    error.clear();
+    (void)keeper.mergeSpool();
+    QString error;
     RadioLink link;
     link.SetWaits(c.waits());
     const RadioCheck check = CheckRadio(link, c.session, keeper.store(), serial, passwords, &error);
