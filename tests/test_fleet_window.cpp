@@ -702,7 +702,8 @@ private slots:
             QSKIP(qPrintable(PostgresServer::absence()));
         PostgresServer server;
         QString error;
-        QVERIFY2(server.start(&error), qPrintable(error));
+        const auto serverStarted = server.start();
+        QVERIFY2(serverStarted, qPrintable(serverStarted.why()));
         FleetFixture g;
         g.radio->Erase();
         const auto prepare = [&g](FleetWindow &window) {

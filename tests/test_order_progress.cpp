@@ -212,7 +212,8 @@ private slots:
             QSKIP(qPrintable(PostgresServer::absence()));
         PostgresServer server;
         QString error;
-        QVERIFY2(server.start(&error), qPrintable(error));
+        const auto serverStarted = server.start();
+        QVERIFY2(serverStarted, qPrintable(serverStarted.why()));
         const auto restore = qScopeGuard([] { ui::SetMessageHandler(nullptr); });
         auto address = ParseServerUrl(server.url());
         QVERIFY(address);

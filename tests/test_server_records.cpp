@@ -46,8 +46,8 @@ private slots:
     {
         if (!PostgresServer::available())
             QSKIP(qPrintable(PostgresServer::absence()));
-        QString error;
-        QVERIFY2(server.start(&error), qPrintable(error));
+        const auto serverStarted = server.start();
+        QVERIFY2(serverStarted, qPrintable(serverStarted.why()));
     }
 
     // Four benches opening the empty server at once: one schema, every record stored, each found
@@ -79,9 +79,9 @@ private slots:
         const auto added2 = stores[1]->add(again);
         QVERIFY2(added2, qPrintable(added2.why()));
         QCOMPARE(stores[2]->count({}).value_or(-1), qint64(benches));
-        QString versions;
-        QVERIFY(server.sql("SELECT count(*), max(version) FROM schema_version", &versions));
-        QCOMPARE(versions, QStringLiteral("1|%1").arg(RecordSchemaVersion()));
+        const auto versions = server.sql("SELECT count(*), max(version) FROM schema_version");
+        QVERIFY(versions);
+        QCOMPARE(*versions, QStringLiteral("1|%1").arg(RecordSchemaVersion()));
 
         RecordQuery byAccount;
         byAccount.account = "acc2";
@@ -113,8 +113,8 @@ private slots:
         QVERIFY(!told.first().contains(PostgresServer::Password));
         QVERIFY(QFileInfo(dir.filePath("records.spool")).size() > 0);
 
-        QString error;
-        QVERIFY2(server.start(&error), qPrintable(error));
+        const auto serverStarted = server.start();
+        QVERIFY2(serverStarted, qPrintable(serverStarted.why()));
         QVERIFY(keeper.record(WriteRecord("spool4", "14")));
         QCOMPARE(told.size(), 1);
         const auto found = keeper.store().find({}, 0, 100);
@@ -137,8 +137,8 @@ private slots:
         connect(&keeper, &RecordKeeper::trouble, this, [&](const RecordTrouble &t) { told << TroubleText(t); });
         QVERIFY(keeper.record(WriteRecord("stale1", "21")));
         QVERIFY(server.stop());
-        QString error;
-        QVERIFY2(server.start(&error), qPrintable(error));
+        const auto serverStarted = server.start();
+        QVERIFY2(serverStarted, qPrintable(serverStarted.why()));
         QVERIFY(keeper.record(WriteRecord("stale2", "22")));
         QVERIFY2(told.isEmpty(), qPrintable(told.join('\n')));
         QVERIFY(!QFileInfo(dir.filePath("records.spool")).exists() || QFileInfo(dir.filePath("records.spool")).size() == 0);

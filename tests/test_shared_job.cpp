@@ -47,9 +47,10 @@ private slots:
     {
         if (!PostgresServer::available())
             QSKIP(qPrintable(PostgresServer::absence()));
-        QString error;
-        QVERIFY2(server.start(&error), qPrintable(error));
-        QVERIFY2(tlsServer.start(&error), qPrintable(error));
+        const auto serverStarted = server.start();
+        QVERIFY2(serverStarted, qPrintable(serverStarted.why()));
+        const auto tlsServerStarted = tlsServer.start();
+        QVERIFY2(tlsServerStarted, qPrintable(tlsServerStarted.why()));
     }
 
     void serverUrls_data()
@@ -236,7 +237,8 @@ private slots:
 
         QString error;
         QVERIFY(server.stop());
-        QVERIFY2(server.start(&error), qPrintable(error));
+        const auto serverStarted = server.start();
+        QVERIFY2(serverStarted, qPrintable(serverStarted.why()));
         QCOMPARE(store.claim("one", "after", "bench-a", {}, &error), ClaimAnswer::Claimed);
         QCOMPARE(store.connectionsOpened(), 2);
         const auto rows = store.rows("one", {}, &error);
@@ -467,7 +469,8 @@ private slots:
                                     "could not connect", "Connection refused"})
                 QVERIFY2(!text.contains(QLatin1String(raw)), qPrintable(text));
         }
-        QVERIFY2(server.start(&error), qPrintable(error));
+        const auto serverStarted = server.start();
+        QVERIFY2(serverStarted, qPrintable(serverStarted.why()));
         const auto back = store.state("away", "row2", nullptr, &error);
         QVERIFY2(back, qPrintable(error));
         QCOMPARE(back, SharedRowState::Free);
@@ -502,7 +505,8 @@ private slots:
     void theServerIsCheckedAgainstItsCa()
     {
         QString error;
-        QVERIFY2(tlsServer.start(&error), qPrintable(error));
+        const auto tlsServerStarted = tlsServer.start();
+        QVERIFY2(tlsServerStarted, qPrintable(tlsServerStarted.why()));
         ServerAddress address = *ParseServerUrl(tlsServer.url());
         address.passwordFile = tlsServer.passwordFile();
 
@@ -571,7 +575,8 @@ private slots:
         QFETCH(QString, why);
         PosingServer posing(tls, asks);
         QString error;
-        QVERIFY2(posing.start(&error), qPrintable(error));
+        const auto posingStarted = posing.start();
+        QVERIFY2(posingStarted, qPrintable(posingStarted.why()));
         ServerAddress address = Address();
         address.port = posing.port();
         if (withCa)

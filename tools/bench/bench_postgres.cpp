@@ -8,9 +8,8 @@ bool StartBenchServer(test::PostgresServer &server, QTextStream &out)
         out << test::PostgresServer::absence() << "\n";
         return false;
     }
-    QString error;
-    if (!server.start(&error)) {
-        out << "PostgreSQL: " << error << "\n";
+    if (const auto started = server.start(); !started) {
+        out << "PostgreSQL: " << started.why() << "\n";
         return false;
     }
     return true;
