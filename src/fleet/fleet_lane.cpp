@@ -253,11 +253,11 @@ bool FleetLane::pause(int ms)
 
 void FleetLane::programRound()
 {
-    QString why;
-    switch (checkRadio(&why)) {
+    const Checked radio = checkRadio();
+    switch (radio.check) {
     case Check::PortUnavailable:
         rows_.release();
-        tell(LaneState::Failed, why);
+        tell(LaneState::Failed, radio.why);
         return;
     case Check::HoldsRow:
         rows_.release();
@@ -270,7 +270,7 @@ void FleetLane::programRound()
         return;
     case Check::NoAnswer:
         rows_.release();
-        tell(LaneState::Failed, why);
+        tell(LaneState::Failed, radio.why);
         return;
     case Check::Free:
         break;
@@ -404,7 +404,7 @@ bool FleetLane::programOne(int row, const FleetJob &job, bool *done)
     return true;
 }
 
-FleetLane::Check FleetLane::checkRadio(QString *why)
+FleetLane::Checked FleetLane::checkRadio()
 {
     RadioLink &link = this->link();
     link.SetWaits(waits_);
@@ -412,20 +412,16 @@ FleetLane::Check FleetLane::checkRadio(QString *why)
     // Rows that name neither block are still not taken for a radio that does not answer.
     const HeldRead read = ReadHeldFields(link, port_, dealerPassword_, rows_.namesMain(), rows_.namesGps());
     const TransactionResult &r = read.transaction;
-    if (r.outcome == Outcome::PortUnavailable) {
-        *why = PortText(r.lastText(), r.lastEnglish(), r.cause);
-        return Check::PortUnavailable;
-    }
-    if (!r.loggedIn) {
-        // A radio that refused every login, or none that answered: nothing is written, no row is
-        // spent on it.
-        *why = WithEnglish(r.lastText(), r.lastEnglish());
-        return Check::NoAnswer;
-    }
+    if (r.outcome == Outcome::PortUnavailable)
+        return {Check::PortUnavailable, PortText(r.lastText(), r.lastEnglish(), r.cause)};
+    // A radio that refused every login, or none that answered: nothing is written, no row is
+    // spent on it.
+    if (!r.loggedIn)
+        return {Check::NoAnswer, WithEnglish(r.lastText(), r.lastEnglish())};
     // A radio that answers the login but not the read holds nothing known: the write tells what it is.
     if (!r.ok())
-        return Check::Free;
-    return judge(HeldFromReplies(read.mainReply, read.gpsReply));
+        return {Check::Free, {}};
+    return {judge(HeldFromReplies(read.mainReply, read.gpsReply)), {}};
 }
 
 FleetLane::Check FleetLane::judge(const HeldFields &held)
@@ -626,12 +622,12 @@ FleetLane::WatchStep FleetLane::lookAtRadio(Watch &w, const ProbeRead &probe, co
     }
     if (!check && !w.radioStays) {
         // The probe's read got no whole reply: the operation's read, with its attempts, says.
-        QString why;
-        check = checkRadio(&why);
+        const Checked radio = checkRadio();
+        check = radio.check;
         if (check == Check::PortUnavailable || check == Check::NoAnswer) {
             // Held by another program a moment, or the radio went quiet: no row is taken,
             // the lane looks again.
-            tell(LaneState::WaitingForRadio, why);
+            tell(LaneState::WaitingForRadio, radio.why);
             pause(ProbeIntervalMs);
             return WatchStep::Again;
         }

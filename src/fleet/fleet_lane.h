@@ -96,7 +96,12 @@ private:
     // A radio that holds part of a row (HoldsPart) waits for the operator; one that refused
     // every login or did not answer (NoAnswer) takes no row either.
     enum class Check { Free, HoldsRow, HoldsPart, PortUnavailable, NoAnswer };
-    Check checkRadio(QString *why);
+    // What the lane says of a PortUnavailable or a NoAnswer goes with it.
+    struct Checked {
+        Check check;
+        QString why;
+    };
+    Checked checkRadio();
     // What the fields read show; a HoldsPart names the row in partRow_.
     Check judge(const HeldFields &held);
     // What a radio here is told when the only row left was interrupted on another port; empty

@@ -261,16 +261,15 @@ QStringList RecordsWindow::checkRadio()
     }
     checkButton->setEnabled(false);
     RadioLink link;
-    QString error;
-    const RadioCheck check = CheckRadio(link, *session, *store_, serialEdit->text().trimmed(), {}, &error);
+    const auto check = CheckRadio(link, *session, *store_, serialEdit->text().trimmed(), {});
     checkButton->setEnabled(true);
     QStringList lines;
-    if (!error.isEmpty())
-        lines << QStringLiteral("无法读取记录: %1").arg(error);
-    else if (check.verdict == CheckVerdict::Unread && check.failedRead)
-        lines << check.failedRead->lastText();
+    if (!check)
+        lines << QStringLiteral("无法读取记录: %1").arg(check.why());
+    else if (check->verdict == CheckVerdict::Unread && check->failedRead)
+        lines << check->failedRead->lastText();
     else
-        lines = CheckTexts(check);
+        lines = CheckTexts(*check);
     ui::ShowMessage(this, lines.join(u'\n'));
     return lines;
 }
