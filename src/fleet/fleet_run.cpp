@@ -194,10 +194,8 @@ FleetRun::~FleetRun()
     // What the lanes said last is still queued here: nobody is told any more.
     d_->dying = true;
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    if (d_->claims) {
-        QString ignored;
-        d_->claims->flush(&ignored);
-    }
+    if (d_->claims)
+        (void)d_->claims->flush();
     delete d_;
 }
 
@@ -339,9 +337,11 @@ void FleetRun::onFreedElsewhere(int row)
     emit rowChanged(row);
 }
 
-bool FleetRun::tellEnds(QString *why)
+Result<void, QString> FleetRun::tellEnds()
 {
-    return !d_->claims || d_->claims->flush(why);
+    if (!d_->claims)
+        return {};
+    return d_->claims->flush();
 }
 
 QStringList FleetRun::unsentEnds() const

@@ -29,7 +29,8 @@ void PrepareSharedJob(const RunInputs &inputs, PreparedRun &prepared)
     }
     // Ends an earlier command of this bench could not tell (the server was away) go first: until
     // then the server calls those rows held, and this bench would pass them by as well.
-    if (!TellKeptEnds(*shared.store, shared.bench, shared.endsFile, &prepared.sharedError)) {
+    if (const auto told = TellKeptEnds(*shared.store, shared.bench, shared.endsFile); !told) {
+        prepared.sharedError = told.why();
         prepared.sharedTrouble = SharedJobTrouble::ServerAway;
         return;
     }

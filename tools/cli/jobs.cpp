@@ -120,9 +120,8 @@ int ReleaseRow(Context &c, const QString &jobName)
         c.note(QStringLiteral("该行仍被占用 (the row stays held): %1").arg(HolderTextInEnglish(*held)));
         return ExitCodeOf(check.failedRead->outcome);
     }
-    QString error;
-    if (!TellRelease(*prepared.shared.store, jobName, *row, check, prepared.shared.bench, &error))
-        return c.fileError(error);
+    if (const auto told = TellRelease(*prepared.shared.store, jobName, *row, check, prepared.shared.bench); !told)
+        return c.fileError(told.why());
     if (check.holds != RowOnRadio::Nothing)
         c.records().record(ReleaseRecord(jobName, *row, check, c.session.port));
 
@@ -172,8 +171,8 @@ int CommandJobs(Context &c)
         c.io.err << QStringLiteral("xiema-cli: ") << notice.both() << Qt::endl;
     // Ends this bench kept while the server was away are told first: the list is then the truth
     // for this bench's rows.
-    if (!TellKeptEnds(*store, c.configuration.bench, c.configuration.sharedEndsFile, &error))
-        return c.fileError(error + QStringLiteral("; 这台工作台保存的结果尚未告诉服务器 (the ends this bench kept are "
+    if (const auto told = TellKeptEnds(*store, c.configuration.bench, c.configuration.sharedEndsFile); !told)
+        return c.fileError(told.why() + QStringLiteral("; 这台工作台保存的结果尚未告诉服务器 (the ends this bench kept are "
                                                   "not told yet)"));
     const auto held = store->held(job, &error);
     if (!held)
