@@ -275,17 +275,19 @@ void FleetLane::programRound()
     case Check::Free:
         break;
     }
-    bool unreachable = false;
-    if (const auto taken = claimed(rows_.takePromised(port_), &unreachable, nullptr, true))
-        programOne(taken->row, taken->job);
-    else if (const QString wait = reservedText(); !unreachable && !wait.isEmpty())
+    const auto taken = claimed(rows_.takePromised(port_), true);
+    if (!taken)
+        return;
+    if (*taken)
+        programOne((*taken)->row, (*taken)->job);
+    else if (const QString wait = reservedText(); !wait.isEmpty())
         tell(LaneState::Occupied, wait);
-    else if (!unreachable && rows_.claims())
+    else if (rows_.claims())
         tell(LaneState::Occupied, NoRowLeft);
 }
 
-std::optional<FleetRowSource::Taken> FleetLane::claimed(std::optional<FleetRowSource::Taken> taken, bool *unreachable,
-                                                        QString *serverWhy, bool promised)
+Result<std::optional<FleetRowSource::Taken>, QString> FleetLane::claimed(std::optional<FleetRowSource::Taken> taken,
+                                                                         bool promised)
 {
     SharedClaims *claims = rows_.claims();
     while (taken && claims) {
@@ -300,10 +302,7 @@ std::optional<FleetRowSource::Taken> FleetLane::claimed(std::optional<FleetRowSo
             // A watching lane waits for the server and says so itself; an Enter's round ends here.
             if (!watching_)
                 tell(LaneState::Failed, ServerAway + why);
-            *unreachable = true;
-            if (serverWhy)
-                *serverWhy = why;
-            return std::nullopt;
+            return Failure{why};
         }
         emit elsewhere(taken->row, answer == ClaimAnswer::Done, holder);
         taken = rows_.takeAgain(port_, *taken, promised);
@@ -670,19 +669,18 @@ FleetLane::WatchStep FleetLane::lookAtRadio(Watch &w, const ProbeRead &probe, co
 
 FleetLane::WatchStep FleetLane::writeNextRow(Watch &w)
 {
-    bool unreachable = false;
-    QString serverWhy;
-    const auto taken = claimed(rows_.take(port_), &unreachable, &serverWhy);
-    if (!taken && unreachable) {
+    const auto claim = claimed(rows_.take(port_));
+    if (!claim) {
         // A server away for a moment (restarted, a network blip) is asked again every few
         // seconds, saying for how long; the radio on the port is found again by the next probe.
         if (!w.serverAway.isValid())
             w.serverAway.start();
-        tell(LaneState::WaitingForRadio, WaitingForServer.arg(w.serverAway.elapsed() / 1000) + serverWhy);
+        tell(LaneState::WaitingForRadio, WaitingForServer.arg(w.serverAway.elapsed() / 1000) + claim.why());
         pause(ServerRetryMs);
         return WatchStep::Again;
     }
     w.serverAway.invalidate();
+    const std::optional<FleetRowSource::Taken> &taken = *claim;
     if (!taken) {
         if (const QString wait = reservedText(); !wait.isEmpty())
             tell(LaneState::Occupied, wait);

@@ -115,10 +115,10 @@ private:
     void tell(LaneState state, const QString &text);
     void tellOnce(LaneState state, const QString &text);
     // The row taken, once a shared job's server gave it to this bench (rows done or
-    // held elsewhere are passed by); nothing when no row is left, or when the server could not be
-    // asked: the lane then says so and *unreachable is set.
-    std::optional<FleetRowSource::Taken> claimed(std::optional<FleetRowSource::Taken> taken, bool *unreachable,
-                                                  QString *serverWhy = nullptr, bool promised = false);
+    // held elsewhere are passed by); nothing when no row is left; why, when the server could not
+    // be asked (the lane then says so).
+    Result<std::optional<FleetRowSource::Taken>, QString> claimed(std::optional<FleetRowSource::Taken> taken,
+                                                                  bool promised = false);
     // Tells a shared job's server how the row ended.
     void endClaim(const FleetJob &job, const FleetResult *result);
     // Waits up to ms while the lane keeps watching; false as soon as it should not.
