@@ -17,8 +17,7 @@ struct OwnRecords {
     // The records the store holds.
     qint64 count()
     {
-        QString error;
-        return keeper.store().count(RecordQuery{}, &error).value_or(-1);
+        return keeper.store().count(RecordQuery{}).value_or(-1);
     }
 };
 

@@ -698,7 +698,8 @@ private slots:
             QSKIP(qPrintable(PostgresServer::absence()));
         PostgresServer server;
         QString error;
-        QVERIFY2(server.start(&error), qPrintable(error));
+        const auto serverStarted = server.start();
+        QVERIFY2(serverStarted, qPrintable(serverStarted.why()));
         FleetFixture g;
         g.radio->Erase();
         const auto prepare = [&g](FleetWindow &window) {
@@ -721,7 +722,7 @@ private slots:
         g.restart();
         FleetWindow &f = g.openFleetWindow();
         prepare(f);
-        auto address = ParseServerUrl(server.url(), nullptr);
+        auto address = ParseServerUrl(server.url());
         address->passwordFile = server.passwordFile();
         PgSharedJobStore store(*address);
         QCOMPARE(store.claim("window-job", FleetRowKey("acc1", "1001"), "bench-x", "writing on ttyUSB9", &error),
@@ -749,8 +750,9 @@ private slots:
         if (!PostgresServer::available())
             QSKIP(qPrintable(PostgresServer::absence()));
         PostgresServer server;
+        const auto serverStarted = server.start();
+        QVERIFY2(serverStarted, qPrintable(serverStarted.why()));
         QString error;
-        QVERIFY2(server.start(&error), qPrintable(error));
         FleetFixture g;
         g.configuration.server.database = server.url();
         g.configuration.server.passwordFile = server.passwordFile();
@@ -762,7 +764,7 @@ private slots:
         g.loadRows(f, "account,password,phone,id\nacc1,pw1,13800000001,1001\nacc2,pw2,13800000002,1002\n");
         f.setPortChosen(g.portName(), true);
         Controls(f).sharedJobEdit->setText("release-job");
-        auto address = ParseServerUrl(server.url(), nullptr);
+        auto address = ParseServerUrl(server.url());
         address->passwordFile = server.passwordFile();
         PgSharedJobStore store(*address);
         for (const auto &[account, id] : {std::pair{"acc1", "1001"}, std::pair{"acc2", "1002"}})
@@ -823,8 +825,8 @@ private slots:
         QCOMPARE(Controls(f).heldRowBox->count(), 0);
         QVERIFY(!Controls(f).releaseBar->isVisible());
         QVERIFY(!Controls(f).heldRowsLabel->isVisible());
-        const auto records = g.keeper->store().find({}, 0, 1000, &error);
-        QVERIFY2(records, qPrintable(error));
+        const auto records = g.keeper->store().find({}, 0, 1000);
+        QVERIFY2(records, qPrintable(records.why()));
         QStringList released;
         for (const RadioRecord &r : *records)
             if (r.job == "release-job")

@@ -282,8 +282,9 @@ private slots:
         // A folder others can write into is refused, not used.
         QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
         VirtualRadio radio(folder, "radio");
-        QString why;
-        QVERIFY(!radio.Start(&why));
+        const auto started = radio.Start();
+        QVERIFY(!started);
+        const QString why = started.why();
         QVERIFY2(why.contains("open to other users"), qPrintable(why));
     }
 

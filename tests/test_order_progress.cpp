@@ -207,8 +207,9 @@ private slots:
             QSKIP(qPrintable(PostgresServer::absence()));
         PostgresServer server;
         QString error;
-        QVERIFY2(server.start(&error), qPrintable(error));
-        auto address = ParseServerUrl(server.url(), nullptr);
+        const auto serverStarted = server.start();
+        QVERIFY2(serverStarted, qPrintable(serverStarted.why()));
+        auto address = ParseServerUrl(server.url());
         QVERIFY(address);
         address->passwordFile = server.passwordFile();
         PgSharedJobStore store(*address);

@@ -117,12 +117,12 @@ private slots:
         RadioRecord written = Sample(QStringLiteral("账号甲"), QStringLiteral("5081"), 3, false);
         written.portCause = QStringLiteral("busy");
         written.serial = QStringLiteral("A1000012345601");
-        QString error;
-        QVERIFY2(store->add(written, &error), qPrintable(error));
+        const auto added = store->add(written);
+        QVERIFY2(added, qPrintable(added.why()));
         QVERIFY(written.id > 0);
         QVERIFY(!written.uid.isEmpty());
-        const auto found = store->find({}, 0, 10, &error);
-        QVERIFY2(found, qPrintable(error));
+        const auto found = store->find({}, 0, 10);
+        QVERIFY2(found, qPrintable(found.why()));
         QCOMPARE(found->size(), 1);
         const RadioRecord &r = found->first();
         QCOMPARE(r.id, written.id);
@@ -139,21 +139,21 @@ private slots:
         QCOMPARE(got, want);
         QCOMPARE(r.passwordWritten, true);
         QCOMPARE(r.done, false);
-        QCOMPARE(store->schemaVersion(&error), RecordSchemaVersion());
+        QCOMPARE(store->schemaVersion().value_or(-1), RecordSchemaVersion());
     }
 
     void theSameRecordAddedTwiceIsStoredOnce()
     {
         auto store = SqlRecordStore::Sqlite(file_);
         RadioRecord r = Sample("a", "1", 0);
-        QString error;
-        QVERIFY(store->add(r, &error));
+        QVERIFY(store->add(r));
         const qint64 first = r.id;
         RadioRecord again = Sample("a", "1", 5);
         again.uid = r.uid;
-        QVERIFY2(store->add(again, &error), qPrintable(error));
+        const auto added = store->add(again);
+        QVERIFY2(added, qPrintable(added.why()));
         QCOMPARE(again.id, first);
-        QCOMPARE(*store->count({}, &error), 1);
+        QCOMPARE(*store->count({}), 1);
     }
 
     void searches_data()
@@ -209,29 +209,28 @@ private slots:
                                          Sample("d", "5081", 30, false), Sample("e", "5", 40)};
         const QStringList operations{recordop::WriteMain, recordop::WriteMain, recordop::Backup, recordop::ReadMain,
                                      recordop::ReadGps};
-        QString error;
         for (int k = 0; k < records.size(); ++k) {
             RadioRecord r = records[k];
             r.operation = operations[k];
-            QVERIFY2(store->add(r, &error), qPrintable(error));
+            const auto added = store->add(r);
+            QVERIFY2(added, qPrintable(added.why()));
         }
-        const auto found = store->find(query, 0, 100, &error);
-        QVERIFY2(found, qPrintable(error));
+        const auto found = store->find(query, 0, 100);
+        QVERIFY2(found, qPrintable(found.why()));
         QCOMPARE(Accounts(*found), accounts);
-        QCOMPARE(store->count(query, &error), std::optional<qint64>(accounts.size()));
-        QCOMPARE(*store->count({}, &error), 5);
+        QCOMPARE(store->count(query).value_or(-1), qint64(accounts.size()));
+        QCOMPARE(*store->count({}), 5);
     }
 
     void pagesWithOffsetAndLimit()
     {
         auto store = SqlRecordStore::Sqlite(file_);
-        QString error;
         for (int k = 0; k < 7; ++k) {
             RadioRecord r = Sample(QString::number(k), "1", k);
-            QVERIFY(store->add(r, &error));
+            QVERIFY(store->add(r));
         }
-        QCOMPARE(Accounts(*store->find({}, 2, 3, &error)), (QStringList{"4", "3", "2"}));
-        QCOMPARE(Accounts(*store->find({}, 6, 3, &error)), QStringList{"0"});
+        QCOMPARE(Accounts(*store->find({}, 2, 3)), (QStringList{"4", "3", "2"}));
+        QCOMPARE(Accounts(*store->find({}, 6, 3)), QStringList{"0"});
     }
 
     // Fleet lanes record from their own threads, the window from its own, at the same time.
@@ -246,8 +245,7 @@ private slots:
             lanes << QThread::create([&, t] {
                 for (int k = 0; k < each; ++k) {
                     RadioRecord r = Sample(QStringLiteral("lane%1").arg(t), QString::number(k), k);
-                    QString why;
-                    if (!store->add(r, &why))
+                    if (!store->add(r))
                         ++failures;
                 }
             });
@@ -258,10 +256,9 @@ private slots:
             delete lane;
         }
         QCOMPARE(failures.load(), 0);
-        QString error;
-        QCOMPARE(*store->count({}, &error), threads * each);
+        QCOMPARE(*store->count({}), threads * each);
         // A second program (another store on the same file) sees them all.
-        QCOMPARE(SqlRecordStore::Sqlite(file_)->count({}, &error), threads * each);
+        QCOMPARE(SqlRecordStore::Sqlite(file_)->count({}).value_or(-1), qint64(threads * each));
     }
 
     // A file made by the first version of the schema keeps its records and takes new ones.
@@ -283,18 +280,18 @@ private slots:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("old"));
         auto store = SqlRecordStore::Sqlite(file_);
-        QString error;
-        QCOMPARE(store->schemaVersion(&error), RecordSchemaVersion());
+        QCOMPARE(store->schemaVersion().value_or(-1), RecordSchemaVersion());
         RadioRecord fresh = Sample("new", "78", 0);
-        QVERIFY2(store->add(fresh, &error), qPrintable(error));
+        const auto added = store->add(fresh);
+        QVERIFY2(added, qPrintable(added.why()));
         RecordQuery old;
         old.terminalId = "77";
-        const auto found = store->find(old, 0, 10, &error);
-        QVERIFY2(found, qPrintable(error));
+        const auto found = store->find(old, 0, 10);
+        QVERIFY2(found, qPrintable(found.why()));
         QCOMPARE(found->size(), 1);
         QCOMPARE(found->first().bench, QStringLiteral("old-bench"));
         QCOMPARE(found->first().time, QDateTime(QDate(2025, 12, 1), QTime(12, 0), Qt::UTC));
-        QCOMPARE(*store->count({}, &error), 2);
+        QCOMPARE(*store->count({}), 2);
     }
 
     // A store of the release before the radios' numbers (schema 2, made by its own steps) keeps
@@ -328,10 +325,9 @@ private slots:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("release"));
         auto store = SqlRecordStore::Sqlite(file_);
-        QString error;
-        QCOMPARE(store->schemaVersion(&error), RecordSchemaVersion());
-        const auto old = store->find({}, 0, -1, &error);
-        QVERIFY2(old, qPrintable(error));
+        QCOMPARE(store->schemaVersion().value_or(-1), RecordSchemaVersion());
+        const auto old = store->find({}, 0, -1);
+        QVERIFY2(old, qPrintable(old.why()));
         QCOMPARE(old->size(), records);
         for (const RadioRecord &r : *old) {
             QVERIFY(r.serial.isEmpty());
@@ -340,20 +336,21 @@ private slots:
         }
         RadioRecord numbered = Sample("new", "78", 0);
         numbered.serial = QStringLiteral("A1000012345601");
-        QVERIFY2(store->add(numbered, &error), qPrintable(error));
+        const auto added = store->add(numbered);
+        QVERIFY2(added, qPrintable(added.why()));
         RecordQuery bySerial;
         bySerial.serial = QStringLiteral(" a1000012345601");
-        const auto found = store->find(bySerial, 0, 10, &error);
-        QVERIFY2(found, qPrintable(error));
+        const auto found = store->find(bySerial, 0, 10);
+        QVERIFY2(found, qPrintable(found.why()));
         QCOMPARE(found->size(), 1);
         QCOMPARE(found->first().account, QStringLiteral("new"));
         RecordQuery byText;
         byText.text = QStringLiteral("A1000012345601");
-        QCOMPARE(*store->count(byText, &error), 1);
-        QCOMPARE(*store->count({}, &error), records + 1);
+        QCOMPARE(*store->count(byText), 1);
+        QCOMPARE(*store->count({}), records + 1);
         // Opened again, the store is as it was: the step ran once.
         store.reset();
-        QCOMPARE(*SqlRecordStore::Sqlite(file_)->count({}, &error), records + 1);
+        QCOMPARE(*SqlRecordStore::Sqlite(file_)->count({}), records + 1);
     }
 
     // What a record says of how an operation ended, for the outcomes a write can have.
@@ -452,28 +449,29 @@ private slots:
             for (const QString &suffix : withLog ? QStringList{"", "-wal"} : QStringList{""})
                 QVERIFY(QFile::copy(file_ + suffix, copy + suffix));
         };
-        QString error;
         {
             auto first = SqlRecordStore::Sqlite(file_);
             first->prepareToAdd();
             for (const QString account : {"a", "b"}) {
                 RadioRecord r = Sample(account, "1", 0);
-                QVERIFY2(first->add(r, &error), qPrintable(error));
+                const auto added = first->add(r);
+                QVERIFY2(added, qPrintable(added.why()));
             }
         }
         QVERIFY(QFileInfo(file_ + "-wal").size() > 0);
         copyWithout("crashed", true);
-        QCOMPARE(SqlRecordStore::Sqlite(dir_.filePath("crashed/records.sqlite"))->count({}, &error).value_or(-1), 2);
+        QCOMPARE(SqlRecordStore::Sqlite(dir_.filePath("crashed/records.sqlite"))->count({}).value_or(-1), 2);
 
         auto next = SqlRecordStore::Sqlite(file_);
         next->prepareToAdd();
         copyWithout("file-alone", false);
-        QCOMPARE(SqlRecordStore::Sqlite(dir_.filePath("file-alone/records.sqlite"))->count({}, &error).value_or(-1), 2);
+        QCOMPARE(SqlRecordStore::Sqlite(dir_.filePath("file-alone/records.sqlite"))->count({}).value_or(-1), 2);
         RadioRecord third = Sample("c", "1", 0);
-        QVERIFY2(next->add(third, &error), qPrintable(error));
+        const auto added2 = next->add(third);
+        QVERIFY2(added2, qPrintable(added2.why()));
         next.reset();
-        const auto found = SqlRecordStore::Sqlite(file_)->find({}, 0, 10, &error);
-        QVERIFY2(found, qPrintable(error));
+        const auto found = SqlRecordStore::Sqlite(file_)->find({}, 0, 10);
+        QVERIFY2(found, qPrintable(found.why()));
         QCOMPARE(Accounts(*found), (QStringList{"c", "b", "a"}));
     }
 
@@ -574,8 +572,8 @@ private slots:
     void eachValueKeepsItsColumn()
     {
         auto store = SqlRecordStore::Sqlite(file_);
-        QString error;
-        QVERIFY2(store->open(&error), qPrintable(error));
+        const auto opened = store->open();
+        QVERIFY2(opened, qPrintable(opened.why()));
         const RadioRecord r = EveryValue();
         const QStringList columns{"uid",        "time_ms",     "bench",         "operator_name", "port",
                                   "operation",  "source",      "account",       "terminal_id",   "ip",
@@ -604,15 +602,16 @@ private slots:
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("other"));
-        const auto found = store->find({}, 0, 10, &error);
-        QVERIFY2(found, qPrintable(error));
+        const auto found = store->find({}, 0, 10);
+        QVERIFY2(found, qPrintable(found.why()));
         QCOMPARE(found->size(), 1);
         QCOMPARE(AllValues(found->first()), AllValues(r));
 
         RadioRecord stored = r;
         stored.id = 0;
         stored.uid = QStringLiteral("uid-stored");
-        QVERIFY2(store->add(stored, &error), qPrintable(error));
+        const auto added = store->add(stored);
+        QVERIFY2(added, qPrintable(added.why()));
         store.reset();
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
@@ -642,9 +641,9 @@ private slots:
         blocker.close();
         auto store = SqlRecordStore::Sqlite(dir_.filePath("not-a-folder/records.sqlite"));
         RadioRecord r = Sample("a", "1", 0);
-        QString error;
-        QVERIFY(!store->add(r, &error));
-        QVERIFY(!error.isEmpty());
+        const auto added = store->add(r);
+        QVERIFY(!added);
+        QVERIFY(!added.why().isEmpty());
         QVERIFY(store->where().endsWith("not-a-folder/records.sqlite"));
     }
 

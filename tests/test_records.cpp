@@ -160,7 +160,7 @@ private slots:
             const CliRun run = Cli(step.args + QStringList{"--port", port});
             QVERIFY2((run.code == 0) == step.done, qPrintable(step.args.join(u' ') + ": " + run.err));
             ++expected;
-            const auto records = SqlRecordStore::Sqlite(file_)->find({}, 0, 100, nullptr);
+            const auto records = SqlRecordStore::Sqlite(file_)->find({}, 0, 100);
             QVERIFY(records);
             QCOMPARE(records->size(), expected);
             const RadioRecord &r = records->first(); // newest first
@@ -202,7 +202,7 @@ private slots:
                       "12345678", "--port", port})
                      .code,
                  int(cli::ExitInputError));
-        QCOMPARE(*SqlRecordStore::Sqlite(file_)->count({}, nullptr), expected);
+        QCOMPARE(*SqlRecordStore::Sqlite(file_)->count({}), expected);
 
         // What the operator finds: by terminal ID, as JSON.
         const CliRun found = Cli({"records", "--id", "5081", "--json"});
@@ -236,7 +236,7 @@ private slots:
         MainWindow &f = g.mainWindow();
         int recordsAtMessage = -1;
         g.onMessage = [&](const QString &) {
-            recordsAtMessage = int(*SqlRecordStore::Sqlite(file_)->count({}, nullptr));
+            recordsAtMessage = int(*SqlRecordStore::Sqlite(file_)->count({}));
         };
         for (int k = 0; k < 4; ++k)
             Controls(f).ipEdits[k]->setText(QString::number(10 + k));
@@ -267,7 +267,7 @@ private slots:
 
         RecordQuery oldestFirst;
         oldestFirst.descending = false;
-        const auto records = *SqlRecordStore::Sqlite(file_)->find(oldestFirst, 0, 10, nullptr);
+        const auto records = *SqlRecordStore::Sqlite(file_)->find(oldestFirst, 0, 10);
         QCOMPARE(records.size(), 4);
         const Held held = HeldBy(*g.radio);
         QCOMPARE(held.account, QString("win01"));
@@ -316,7 +316,7 @@ private slots:
             field->clear();
         int recordsAtMessage = -1;
         g.onMessage = [&](const QString &) {
-            recordsAtMessage = int(*SqlRecordStore::Sqlite(file_)->count({}, nullptr));
+            recordsAtMessage = int(*SqlRecordStore::Sqlite(file_)->count({}));
         };
         apn.readSettings();
         QCOMPARE(recordsAtMessage, 3);
@@ -331,7 +331,7 @@ private slots:
 
         RecordQuery oldestFirst;
         oldestFirst.descending = false;
-        const auto records = *SqlRecordStore::Sqlite(file_)->find(oldestFirst, 0, 10, nullptr);
+        const auto records = *SqlRecordStore::Sqlite(file_)->find(oldestFirst, 0, 10);
         QCOMPARE(records.size(), 5);
         for (const RadioRecord &r : records) {
             QVERIFY(r.done);
@@ -376,7 +376,7 @@ private slots:
 
         RecordQuery oldestFirst;
         oldestFirst.descending = false;
-        const auto records = *SqlRecordStore::Sqlite(file_)->find(oldestFirst, 0, 10, nullptr);
+        const auto records = *SqlRecordStore::Sqlite(file_)->find(oldestFirst, 0, 10);
         QCOMPARE(records.size(), 3);
         QCOMPARE(records[1].operation, QString(recordop::Backup));
         QCOMPARE(records[2].operation, QString(recordop::Restore));
@@ -405,7 +405,7 @@ private slots:
         f.writeSettings();
         QCOMPARE(g.texts(), QStringList{msg::WriteOk});
         QCOMPARE(HeldBy(*g.radio).account, QString("changed2"));
-        const auto records = SqlRecordStore::Sqlite(file_)->find({}, 0, 10, nullptr);
+        const auto records = SqlRecordStore::Sqlite(file_)->find({}, 0, 10);
         QVERIFY(records);
         QCOMPARE(records->size(), 1);
         QVERIFY(records->first().done);
@@ -439,7 +439,7 @@ private slots:
         QCOMPARE(QProcess::execute("chattr", {"-i", file_, file_ + "-wal"}), 0);
         immutable_ = false;
         f.readSettings();
-        QCOMPARE(*SqlRecordStore::Sqlite(file_)->count({}, nullptr), 4);
+        QCOMPARE(*SqlRecordStore::Sqlite(file_)->count({}), 4);
         QVERIFY(RecordSpool(spool_).empty());
     }
 
@@ -470,7 +470,7 @@ private slots:
         cli.closeWriteChannel();
         QVERIFY(cli.waitForFinished(120000));
         QCOMPARE(cli.exitCode(), 0);
-        const auto records = *SqlRecordStore::Sqlite(file_)->find({}, 0, 10, nullptr);
+        const auto records = *SqlRecordStore::Sqlite(file_)->find({}, 0, 10);
         QCOMPARE(records.size(), 2);
         QSet<QString> rowsSeen;
         for (const RadioRecord &rec : records) {
@@ -532,7 +532,7 @@ private slots:
         qputenv("HOME", savedHome);
         QCOMPARE(name, QString::fromLocal8Bit(account->pw_name));
         QVERIFY2(run.code == 0, qPrintable(run.err));
-        const auto records = SqlRecordStore::Sqlite(file_)->find({}, 0, 10, nullptr);
+        const auto records = SqlRecordStore::Sqlite(file_)->find({}, 0, 10);
         QVERIFY(records && records->size() == 1);
         QCOMPARE(records->first().operatorName, name);
     }
@@ -573,7 +573,7 @@ private slots:
         QVERIFY(cli.waitForFinished(120000));
         QVERIFY(cli.exitCode() != 0);
 
-        const auto records = *SqlRecordStore::Sqlite(file_)->find({}, 0, 10, nullptr);
+        const auto records = *SqlRecordStore::Sqlite(file_)->find({}, 0, 10);
         QCOMPARE(records.size(), 2);
         for (const RadioRecord &rec : records) {
             QVERIFY2(!rec.done, qPrintable(rec.operation));
@@ -638,7 +638,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(spool_));
         RecordQuery oldestFirst;
         oldestFirst.descending = false;
-        const auto records = *SqlRecordStore::Sqlite(file_)->find(oldestFirst, 0, 10, nullptr);
+        const auto records = *SqlRecordStore::Sqlite(file_)->find(oldestFirst, 0, 10);
         QStringList ids;
         for (const RadioRecord &r : records)
             ids << r.terminalId;
@@ -656,15 +656,13 @@ private slots:
             r.time = QDateTime::currentDateTimeUtc();
             r.operation = recordop::ReadGps;
             r.terminalId = id;
-            QString error;
-            QVERIFY(spool.append(r, &error));
+            QVERIFY(spool.append(r));
             waiting << r;
         }
         auto store = SqlRecordStore::Sqlite(file_);
-        QString error;
-        QVERIFY(store->add(waiting[0], &error)); // as far as the earlier merge came
-        QVERIFY(spool.mergeInto(*store, &error));
-        QCOMPARE(*store->count({}, &error), 3);
+        QVERIFY(store->add(waiting[0])); // as far as the earlier merge came
+        QVERIFY(spool.mergeInto(*store));
+        QCOMPARE(*store->count({}), 3);
         QVERIFY(spool.empty());
     }
 
@@ -679,8 +677,7 @@ private slots:
         r.terminalId = QStringLiteral("@SUM(A1)");
         r.ip = QStringLiteral("+1");
         r.message = QStringLiteral("-2");
-        QString error;
-        QVERIFY(SqlRecordStore::Sqlite(file_)->add(r, &error));
+        QVERIFY(SqlRecordStore::Sqlite(file_)->add(r));
         const CliRun csv = Cli({"records", "--csv"});
         QCOMPARE(csv.code, 0);
         const QStringList cells = csv.out.split(QStringLiteral("\r\n")).value(1).split(u',');
@@ -703,12 +700,12 @@ private slots:
         r.operation = recordop::ReadGps;
         r.terminalId = QStringLiteral("after");
         RecordSpool spool(spool_);
-        QString error;
-        QVERIFY(spool.append(r, &error));
+        QVERIFY(spool.append(r));
         QCOMPARE(spool.waiting(), 1);
         auto store = SqlRecordStore::Sqlite(file_);
-        QVERIFY2(spool.mergeInto(*store, &error), qPrintable(error));
-        const auto stored = store->find({}, 0, 10, &error);
+        const auto merged = spool.mergeInto(*store);
+        QVERIFY2(merged, qPrintable(merged.why()));
+        const auto stored = store->find({}, 0, 10);
         QVERIFY(stored);
         QCOMPARE(stored->size(), 1);
         QCOMPARE(stored->first().terminalId, QString("after"));
@@ -733,8 +730,7 @@ private slots:
         r.operation = recordop::ReadGps;
         std::atomic<bool> appended = false;
         std::thread writer([&] {
-            QString error;
-            appended = RecordSpool(spool_).append(r, &error);
+            appended = RecordSpool(spool_).append(r).ok();
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         const bool waitedForTheHolder = !QFileInfo::exists(spool_);
@@ -763,7 +759,7 @@ private slots:
         cli.waitForFinished();
         RecordQuery query;
         query.account = "killed1";
-        const auto found = SqlRecordStore::Sqlite(file_)->find(query, 0, 10, nullptr);
+        const auto found = SqlRecordStore::Sqlite(file_)->find(query, 0, 10);
         QVERIFY(found);
         QCOMPARE(found->size(), 1);
         QVERIFY(found->first().done);

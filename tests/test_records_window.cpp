@@ -90,9 +90,8 @@ QList<RadioRecord> FiveRecords()
 void Fill(RecordStore &store, QList<RadioRecord> records)
 {
     for (RadioRecord &r : records) {
-        QString error;
-        if (!store.add(r, &error))
-            qFatal("a record could not be stored: %s", qPrintable(error));
+        if (const auto added = store.add(r); !added)
+            qFatal("a record could not be stored: %s", qPrintable(added.why()));
     }
 }
 
@@ -118,19 +117,13 @@ class FailingFinds : public RecordStore {
 public:
     FailingFinds(RecordStore &store, int findsBeforeFailing) : store_(store), left_(findsBeforeFailing) {}
     QString where() const override { return store_.where(); }
-    bool add(RadioRecord &record, QString *error) override { return store_.add(record, error); }
-    std::optional<qint64> count(const RecordQuery &query, QString *error) override
+    Result<void, QString> add(RadioRecord &record) override { return store_.add(record); }
+    Result<qint64, QString> count(const RecordQuery &query) override { return store_.count(query); }
+    Result<QList<RadioRecord>, QString> find(const RecordQuery &query, qint64 offset, int limit) override
     {
-        return store_.count(query, error);
-    }
-    std::optional<QList<RadioRecord>> find(const RecordQuery &query, qint64 offset, int limit,
-                                           QString *error) override
-    {
-        if (left_-- <= 0) {
-            *error = QStringLiteral("disk I/O error");
-            return std::nullopt;
-        }
-        return store_.find(query, offset, limit, error);
+        if (left_-- <= 0)
+            return Failure{QStringLiteral("disk I/O error")};
+        return store_.find(query, offset, limit);
     }
 
 private:
@@ -215,8 +208,8 @@ private slots:
         // Opened again, it shows what was stored meanwhile (a record of now, so newest first).
         w->close();
         RadioRecord now = Record("f", "1006", QDateTime::currentDateTimeUtc(), recordop::ReadGps, true);
-        QString error;
-        QVERIFY2(store->add(now, &error), qPrintable(error));
+        const auto added = store->add(now);
+        QVERIFY2(added, qPrintable(added.why()));
         QTest::mouseClick(Controls(m).recordsButton, Qt::LeftButton);
         QCOMPARE(m.recordsWindow(), w);
         QVERIFY(w->isVisible());
@@ -464,8 +457,8 @@ private slots:
         written.serial = "A1000012345601";
         written.bench = "bench-7";
         written.job = "order-9";
-        QString error;
-        QVERIFY2(store->add(written, &error), qPrintable(error));
+        const auto added = store->add(written);
+        QVERIFY2(added, qPrintable(added.why()));
 
         Prompts p;
         RecordsWindow w(store.get(), p.prompter);
@@ -487,7 +480,8 @@ private slots:
         later.uid.clear();
         later.time = QDateTime::currentDateTimeUtc();
         later.account = "other";
-        QVERIFY2(store->add(later, &error), qPrintable(error));
+        const auto added2 = store->add(later);
+        QVERIFY2(added2, qPrintable(added2.why()));
         lines = w.checkRadio();
         QVERIFY2(lines.filter(QStringLiteral("账号")).filter(QStringLiteral("不一致")).size() == 1, qPrintable(lines.join('\n')));
         QVERIFY(lines.last().contains(QStringLiteral("与记录不同")));
@@ -661,8 +655,8 @@ private slots:
         RecordsWindow w(store.get(), p.prompter);
         QCOMPARE(Controls(w).recordsModel->total(), 5);
         RadioRecord late = Record("late", "1009", Utc(1, 0), recordop::ReadGps, true);
-        QString error;
-        QVERIFY2(store->add(late, &error), qPrintable(error));
+        const auto added = store->add(late);
+        QVERIFY2(added, qPrintable(added.why()));
         const QString path = folder.filePath("export.csv");
         QVERIFY(w.exportTo(path));
         QFile file(path);

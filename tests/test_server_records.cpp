@@ -36,7 +36,7 @@ class ServerRecordsTest : public QObject {
 
     ServerAddress Address() const
     {
-        auto address = ParseServerUrl(server.url(), nullptr);
+        auto address = ParseServerUrl(server.url());
         address->passwordFile = server.passwordFile();
         return *address;
     }
@@ -46,8 +46,8 @@ private slots:
     {
         if (!PostgresServer::available())
             QSKIP(qPrintable(PostgresServer::absence()));
-        QString error;
-        QVERIFY2(server.start(&error), qPrintable(error));
+        const auto serverStarted = server.start();
+        QVERIFY2(serverStarted, qPrintable(serverStarted.why()));
     }
 
     // Four benches opening the empty server at once: one schema, every record stored, each found
@@ -63,36 +63,37 @@ private slots:
         }
         for (auto &thread : threads)
             QVERIFY(thread->wait(60000));
-        QString error;
         for (int b = 0; b < benches; ++b) {
             QCOMPARE(stores[size_t(b)]->where(), server.url());
             RadioRecord r = WriteRecord(QStringLiteral("acc%1").arg(b), QString::number(b));
             r.uid = QStringLiteral("uid-%1").arg(b);
             r.time = QDateTime::currentDateTimeUtc();
             r.bench = QStringLiteral("bench-%1").arg(b);
-            QVERIFY2(stores[size_t(b)]->add(r, &error), qPrintable(error));
+            const auto added = stores[size_t(b)]->add(r);
+            QVERIFY2(added, qPrintable(added.why()));
             QVERIFY(r.id > 0);
         }
         RadioRecord again = WriteRecord("acc0", "0");
         again.uid = "uid-0";
         again.time = QDateTime::currentDateTimeUtc();
-        QVERIFY2(stores[1]->add(again, &error), qPrintable(error));
-        QCOMPARE(stores[2]->count({}, &error).value_or(-1), qint64(benches));
-        QString versions;
-        QVERIFY(server.sql("SELECT count(*), max(version) FROM schema_version", &versions));
-        QCOMPARE(versions, QStringLiteral("1|%1").arg(RecordSchemaVersion()));
+        const auto added2 = stores[1]->add(again);
+        QVERIFY2(added2, qPrintable(added2.why()));
+        QCOMPARE(stores[2]->count({}).value_or(-1), qint64(benches));
+        const auto versions = server.sql("SELECT count(*), max(version) FROM schema_version");
+        QVERIFY(versions);
+        QCOMPARE(*versions, QStringLiteral("1|%1").arg(RecordSchemaVersion()));
 
         RecordQuery byAccount;
         byAccount.account = "acc2";
-        const auto found = stores[0]->find(byAccount, 0, 10, &error);
-        QVERIFY2(found, qPrintable(error));
+        const auto found = stores[0]->find(byAccount, 0, 10);
+        QVERIFY2(found, qPrintable(found.why()));
         QCOMPARE(found->size(), 1);
         QCOMPARE(found->first().bench, QString("bench-2"));
         QCOMPARE(found->first().terminalId, QString("2"));
         QVERIFY(found->first().passwordWritten);
         RecordQuery byId;
         byId.terminalId = "3";
-        QCOMPARE(stores[0]->count(byId, &error).value_or(-1), qint64(1));
+        QCOMPARE(stores[0]->count(byId).value_or(-1), qint64(1));
     }
 
     // While the server is away the operations go on: their records wait in the local spool, the
@@ -112,12 +113,12 @@ private slots:
         QVERIFY(!told.first().contains(PostgresServer::Password));
         QVERIFY(QFileInfo(dir.filePath("records.spool")).size() > 0);
 
-        QString error;
-        QVERIFY2(server.start(&error), qPrintable(error));
+        const auto serverStarted = server.start();
+        QVERIFY2(serverStarted, qPrintable(serverStarted.why()));
         QVERIFY(keeper.record(WriteRecord("spool4", "14")));
         QCOMPARE(told.size(), 1);
-        const auto found = keeper.store().find({}, 0, 100, &error);
-        QVERIFY2(found, qPrintable(error));
+        const auto found = keeper.store().find({}, 0, 100);
+        QVERIFY2(found, qPrintable(found.why()));
         QStringList accounts;
         for (const RadioRecord &r : *found)
             if (r.bench == "bench-x")
@@ -136,8 +137,8 @@ private slots:
         connect(&keeper, &RecordKeeper::trouble, this, [&](const RecordTrouble &t) { told << TroubleText(t); });
         QVERIFY(keeper.record(WriteRecord("stale1", "21")));
         QVERIFY(server.stop());
-        QString error;
-        QVERIFY2(server.start(&error), qPrintable(error));
+        const auto serverStarted = server.start();
+        QVERIFY2(serverStarted, qPrintable(serverStarted.why()));
         QVERIFY(keeper.record(WriteRecord("stale2", "22")));
         QVERIFY2(told.isEmpty(), qPrintable(told.join('\n')));
         QVERIFY(!QFileInfo(dir.filePath("records.spool")).exists() || QFileInfo(dir.filePath("records.spool")).size() == 0);
@@ -152,8 +153,9 @@ private slots:
         const std::unique_ptr<RecordStore> store =
             UserRecordStore({folder.filePath("records.sqlite"), folder.filePath("records.spool")}, settings);
         RadioRecord r = WriteRecord("acc", "1");
-        QString error;
-        QVERIFY(!store->add(r, &error));
+        const auto added = store->add(r);
+        QVERIFY(!added);
+        const QString error = added.why();
         QVERIFY2(error.contains("must not hold a password") && !error.contains("hunter2"), qPrintable(error));
         QVERIFY(!store->where().contains("hunter2"));
     }

@@ -29,7 +29,7 @@ class SharedBatchTest : public QObject {
 
     std::unique_ptr<PgSharedJobStore> store()
     {
-        auto address = ParseServerUrl(server.url(), nullptr);
+        auto address = ParseServerUrl(server.url());
         address->passwordFile = server.passwordFile();
         return std::make_unique<PgSharedJobStore>(*address);
     }
@@ -59,8 +59,8 @@ private slots:
     {
         if (!PostgresServer::available())
             QSKIP(qPrintable(PostgresServer::absence()));
-        QString error;
-        QVERIFY2(server.start(&error), qPrintable(error));
+        const auto serverStarted = server.start();
+        QVERIFY2(serverStarted, qPrintable(serverStarted.why()));
     }
 
     // Marks the job's rows 1..count done by another bench, in one statement.
@@ -68,13 +68,12 @@ private slots:
     {
         QString error;
         QVERIFY2(store()->rows(job, {}, &error), qPrintable(error)); // the tables made
-        QVERIFY2(server.sql(QStringLiteral("INSERT INTO xiema_shared_rows (job, row_key, state, bench) SELECT '%1', "
-                                           "length('acc' || n) || ':acc' || n || n, 'done', 'bench-x' "
-                                           "FROM generate_series(1, %2) n")
-                                .arg(job)
-                                .arg(count),
-                            nullptr, &error),
-                 qPrintable(error));
+        const auto inserted = server.sql(QStringLiteral("INSERT INTO xiema_shared_rows (job, row_key, state, bench) "
+                                                        "SELECT '%1', length('acc' || n) || ':acc' || n || n, 'done', "
+                                                        "'bench-x' FROM generate_series(1, %2) n")
+                                             .arg(job)
+                                             .arg(count));
+        QVERIFY2(inserted, qPrintable(inserted.why()));
     }
 
     // The job's first bench stores its profile; a bench with another is refused before any
@@ -104,8 +103,9 @@ private slots:
         QVERIFY(!(b.out + b.err).contains("otherpw") && !(b.out + b.err).contains("apnpw"));
         QVERIFY(b.radios.radios.front()->Frames().isEmpty());
 
-        QString stored;
-        QVERIFY(server.sql("SELECT profile FROM xiema_shared_jobs WHERE job = 'one-profile'", &stored));
+        const auto read = server.sql("SELECT profile FROM xiema_shared_jobs WHERE job = 'one-profile'");
+        QVERIFY(read);
+        const QString stored = *read;
         QVERIFY2(stored.contains("cmnet") && !stored.contains("apnpw"), qPrintable(stored));
     }
 
@@ -187,10 +187,10 @@ private slots:
         QVERIFY(!(a.out + a.err + b.out + b.err).contains(PostgresServer::Password));
 
         // Every radio's record is on the server, under the job's name, from the bench that wrote it.
-        auto address = ParseServerUrl(server.url(), nullptr);
+        auto address = ParseServerUrl(server.url());
         address->passwordFile = server.passwordFile();
-        const auto records = ServerRecordStore(*address)->find({}, 0, 1000, &error);
-        QVERIFY2(records, qPrintable(error));
+        const auto records = ServerRecordStore(*address)->find({}, 0, 1000);
+        QVERIFY2(records, qPrintable(records.why()));
         QMap<QString, int> byBench;
         QSet<QString> recordedRows;
         for (const RadioRecord &r : *records) {
@@ -342,10 +342,10 @@ private slots:
         }
 
         // The records of the radios that held some of a row: done for the whole, what it holds for the part.
-        auto address = ParseServerUrl(server.url(), nullptr);
+        auto address = ParseServerUrl(server.url());
         address->passwordFile = server.passwordFile();
-        const auto records = ServerRecordStore(*address)->find({}, 0, 1000, &error);
-        QVERIFY2(records, qPrintable(error));
+        const auto records = ServerRecordStore(*address)->find({}, 0, 1000);
+        QVERIFY2(records, qPrintable(records.why()));
         QStringList released;
         for (const RadioRecord &r : *records)
             if (r.job == "decided" && r.message.contains(QStringLiteral("释放")))
@@ -504,7 +504,8 @@ private slots:
         QVERIFY(RowHeld(radio.Memory()).isEmpty());
 
         QString error;
-        QVERIFY2(server.start(&error), qPrintable(error));
+        const auto serverStarted = server.start();
+        QVERIFY2(serverStarted, qPrintable(serverStarted.why()));
         a.process.write("\n");
         QTRY_COMPARE_WITH_TIMEOUT((a.serve(), a.done), 2, 60000);
         a.process.closeWriteChannel();
@@ -524,7 +525,8 @@ private slots:
         QVERIFY2(a.exitCode() == int(cli::ExitOther), qPrintable(a.err.right(3000)));
         QVERIFY2(a.err.contains("no radio was touched"), qPrintable(a.err));
         QVERIFY(radio.Frames().isEmpty());
-        QVERIFY2(server.start(&error), qPrintable(error));
+        const auto serverBack = server.start();
+        QVERIFY2(serverBack, qPrintable(serverBack.why()));
     }
 
     // The server stopped while the last radio is verified: the bench keeps telling it, says so,
@@ -549,7 +551,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((a.serve(), a.out.contains(QStringLiteral("正在把结果告诉服务器"))), 60000);
         QVERIFY(!a.finished());
         QString error;
-        QVERIFY2(server.start(&error), qPrintable(error));
+        const auto serverStarted = server.start();
+        QVERIFY2(serverStarted, qPrintable(serverStarted.why()));
         QVERIFY(RunBenches({&a}));
         QVERIFY2(a.out.contains(QStringLiteral("服务器已记录这些行的结果")), qPrintable(a.out + a.err));
         QVERIFY2(!a.err.contains(QStringLiteral("服务器尚未记录")), qPrintable(a.err));
@@ -570,7 +573,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((a.serve(), a.out.contains(QStringLiteral("正在把结果告诉服务器"))), 60000);
         a.process.kill();
         a.process.waitForFinished();
-        QVERIFY2(server.start(&error), qPrintable(error));
+        const auto serverBack = server.start();
+        QVERIFY2(serverBack, qPrintable(serverBack.why()));
         QCOMPARE(shared->state("late-ends", Key(3), nullptr, &error), SharedRowState::Held);
         int code = -1;
         const QString listed = a.cli({"jobs", "late-ends"}, &code);
@@ -608,8 +612,8 @@ private slots:
         // The outage is said on the command line, with how long.
         static const QRegularExpression away(QStringLiteral("等待共享任务服务器 \\(已 [0-9]+ 秒\\)"));
         QVERIFY2((a.out + a.err).contains(away), qPrintable(a.out + a.err));
-        QString error;
-        QVERIFY2(server.start(&error), qPrintable(error));
+        const auto serverStarted = server.start();
+        QVERIFY2(serverStarted, qPrintable(serverStarted.why()));
         QTRY_COMPARE_WITH_TIMEOUT((a.serve(), a.done), 3, 60000);
         a.process.closeWriteChannel();
         QVERIFY(RunBenches({&a}));

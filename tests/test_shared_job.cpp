@@ -37,7 +37,7 @@ class SharedJobTest : public QObject {
 
     ServerAddress Address() const
     {
-        auto address = ParseServerUrl(server.url(), nullptr);
+        auto address = ParseServerUrl(server.url());
         address->passwordFile = server.passwordFile();
         return *address;
     }
@@ -47,9 +47,10 @@ private slots:
     {
         if (!PostgresServer::available())
             QSKIP(qPrintable(PostgresServer::absence()));
-        QString error;
-        QVERIFY2(server.start(&error), qPrintable(error));
-        QVERIFY2(tlsServer.start(&error), qPrintable(error));
+        const auto serverStarted = server.start();
+        QVERIFY2(serverStarted, qPrintable(serverStarted.why()));
+        const auto tlsServerStarted = tlsServer.start();
+        QVERIFY2(tlsServerStarted, qPrintable(tlsServerStarted.why()));
     }
 
     void serverUrls_data()
@@ -73,8 +74,8 @@ private slots:
         QFETCH(QString, url);
         QFETCH(QString, shown);
         QFETCH(QString, why);
-        QString error;
-        const auto address = ParseServerUrl(url, &error);
+        const auto address = ParseServerUrl(url);
+        const QString error = address.why();
         if (shown.isEmpty()) {
             QVERIFY(!address);
             QVERIFY2(error.contains(why), qPrintable(error));
@@ -236,7 +237,8 @@ private slots:
 
         QString error;
         QVERIFY(server.stop());
-        QVERIFY2(server.start(&error), qPrintable(error));
+        const auto serverStarted = server.start();
+        QVERIFY2(serverStarted, qPrintable(serverStarted.why()));
         QCOMPARE(store.claim("one", "after", "bench-a", {}, &error), ClaimAnswer::Claimed);
         QCOMPARE(store.connectionsOpened(), 2);
         const auto rows = store.rows("one", {}, &error);
@@ -248,10 +250,11 @@ private slots:
     // (here for a lock another session never lets go of) fails within seconds instead of hanging.
     void aServerThatDoesNotAnswerFailsTheCall()
     {
-        const QString password = *ReadServerPassword(server.passwordFile(), nullptr);
+        const QString password = *ReadServerPassword(server.passwordFile());
         ServerConnection session(Address(), password);
         QString error;
-        QVERIFY2(session.open(&error), qPrintable(error));
+        const auto opened = session.open();
+        QVERIFY2(opened, qPrintable(opened.why()));
         QSqlQuery show(session.database());
         for (const char *setting : {"statement_timeout", "lock_timeout"}) {
             QVERIFY(show.exec(QStringLiteral("SHOW %1").arg(setting)));
@@ -262,7 +265,8 @@ private slots:
         PgSharedJobStore store(Address());
         QCOMPARE(store.claim("stuck", "row0", "bench-a", {}, &error), ClaimAnswer::Claimed);
         ServerConnection holder(Address(), password);
-        QVERIFY2(holder.open(&error), qPrintable(error));
+        const auto holding = holder.open();
+        QVERIFY2(holding, qPrintable(holding.why()));
         QVERIFY(holder.database().transaction());
         QSqlQuery lock(holder.database());
         QVERIFY(lock.exec("LOCK TABLE xiema_shared_rows IN ACCESS EXCLUSIVE MODE"));
@@ -465,7 +469,8 @@ private slots:
                                     "could not connect", "Connection refused"})
                 QVERIFY2(!text.contains(QLatin1String(raw)), qPrintable(text));
         }
-        QVERIFY2(server.start(&error), qPrintable(error));
+        const auto serverStarted = server.start();
+        QVERIFY2(serverStarted, qPrintable(serverStarted.why()));
         const auto back = store.state("away", "row2", nullptr, &error);
         QVERIFY2(back, qPrintable(error));
         QCOMPARE(back, SharedRowState::Free);
@@ -500,15 +505,17 @@ private slots:
     void theServerIsCheckedAgainstItsCa()
     {
         QString error;
-        QVERIFY2(tlsServer.start(&error), qPrintable(error));
-        ServerAddress address = *ParseServerUrl(tlsServer.url(), nullptr);
+        const auto tlsServerStarted = tlsServer.start();
+        QVERIFY2(tlsServerStarted, qPrintable(tlsServerStarted.why()));
+        ServerAddress address = *ParseServerUrl(tlsServer.url());
         address.passwordFile = tlsServer.passwordFile();
 
         address.caFile = tlsServer.caFile();
         QVERIFY(UncheckedServerNotice(address).isEmpty());
         {
             ServerConnection checked(address, PostgresServer::Password);
-            QVERIFY2(checked.open(&error), qPrintable(error));
+            const auto opened = checked.open();
+            QVERIFY2(opened, qPrintable(opened.why()));
             QSqlQuery query(checked.database());
             QVERIFY(query.exec("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()") && query.next());
             QVERIFY(query.value(0).toBool());
@@ -521,7 +528,9 @@ private slots:
         address.caFile = tlsServer.wrongCaFile();
         {
             ServerConnection refused(address, PostgresServer::Password);
-            QVERIFY(!refused.open(&error));
+            const auto opened = refused.open();
+            QVERIFY(!opened);
+            error = opened.why();
             QVERIFY2(error.contains("certificate verify failed"), qPrintable(error));
             QVERIFY(!error.contains(PostgresServer::Password));
         }
@@ -566,14 +575,17 @@ private slots:
         QFETCH(QString, why);
         PosingServer posing(tls, asks);
         QString error;
-        QVERIFY2(posing.start(&error), qPrintable(error));
+        const auto posingStarted = posing.start();
+        QVERIFY2(posingStarted, qPrintable(posingStarted.why()));
         ServerAddress address = Address();
         address.port = posing.port();
         if (withCa)
             address.caFile = tlsServer.caFile();
         {
             ServerConnection connection(address, PostgresServer::Password);
-            QVERIFY(!connection.open(&error));
+            const auto opened = connection.open();
+            QVERIFY(!opened);
+            error = opened.why();
             QVERIFY2(error.contains(why), qPrintable(error));
             QVERIFY2(error.contains("no password was sent"), qPrintable(error));
         }
@@ -603,26 +615,31 @@ private slots:
         // The settings as the program reads them at its start.
         const auto configured = [] { return ReadConfiguration().server; };
         QString error;
-        const auto address = ConfiguredServer(configured(), &error);
-        QVERIFY2(address, qPrintable(error));
+        const auto named = ConfiguredServer(configured());
+        QVERIFY2(named && *named, qPrintable(named.why()));
+        const auto &address = *named;
         QCOMPARE(address->passwordFile, server.passwordFile());
         QCOMPARE(ReadConfiguration().bench, QString("bench-7"));
         PgSharedJobStore store(*address);
         QCOMPARE(store.claim("settings", "row1", ReadConfiguration().bench, {}, &error), ClaimAnswer::Claimed);
 
         write("[records]\ndatabase=" + server.url().toUtf8() + "\npassword=hunter2\n");
-        QVERIFY(!ConfiguredServer(configured(), &error));
+        auto refused = ConfiguredServer(configured());
+        QVERIFY(!refused);
+        error = refused.why();
         QVERIFY2(error.contains("never kept in xiema.ini"), qPrintable(error));
         write("[records]\ndatabase=" + server.url().toUtf8() + "\nca_file=" + config.filePath("none.pem").toUtf8() + "\n");
-        QVERIFY(!ConfiguredServer(configured(), &error));
+        refused = ConfiguredServer(configured());
+        QVERIFY(!refused);
+        error = refused.why();
         QVERIFY2(error.contains("CA certificate") && error.contains("none.pem"), qPrintable(error));
         write("[records]\ndatabase=" + server.url().toUtf8() + "\nca_file=" + tlsServer.caFile().toUtf8() + "\n");
-        const auto checked = ConfiguredServer(configured(), &error);
-        QVERIFY2(checked && checked->caFile == tlsServer.caFile(), qPrintable(error));
+        const auto checked = ConfiguredServer(configured());
+        QVERIFY2(checked && *checked && (*checked)->caFile == tlsServer.caFile(), qPrintable(checked.why()));
         write("[dealer]\nDefaultDealerPassword=580937\n");
-        error.clear();
-        QVERIFY(!ConfiguredServer(configured(), &error));
-        QVERIFY(error.isEmpty());
+        const auto none = ConfiguredServer(configured());
+        QVERIFY(none && !*none);
+        QVERIFY(none.why().isEmpty());
     }
 };
 

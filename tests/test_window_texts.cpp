@@ -378,7 +378,7 @@ private slots:
         QTRY_COMPARE(Controls(w).recordsModel->rowCount(), 2);
         QStringList texts = WidgetTexts(&w);
         for (int row = 0; row < 2; ++row) {
-            const auto record = store->find({}, row, 1, nullptr);
+            const auto record = store->find({}, row, 1);
             QVERIFY(record && record->size() == 1);
             RecordDialog dialog(record->first());
             texts << WidgetTexts(&dialog);

@@ -253,11 +253,11 @@ bool FleetLane::pause(int ms)
 
 void FleetLane::programRound()
 {
-    QString why;
-    switch (checkRadio(&why)) {
+    const Checked radio = checkRadio();
+    switch (radio.check) {
     case Check::PortUnavailable:
         rows_.release();
-        tell(LaneState::Failed, why);
+        tell(LaneState::Failed, radio.why);
         return;
     case Check::HoldsRow:
         rows_.release();
@@ -270,22 +270,24 @@ void FleetLane::programRound()
         return;
     case Check::NoAnswer:
         rows_.release();
-        tell(LaneState::Failed, why);
+        tell(LaneState::Failed, radio.why);
         return;
     case Check::Free:
         break;
     }
-    bool unreachable = false;
-    if (const auto taken = claimed(rows_.takePromised(port_), &unreachable, nullptr, true))
-        programOne(taken->row, taken->job);
-    else if (const QString wait = reservedText(); !unreachable && !wait.isEmpty())
+    const auto taken = claimed(rows_.takePromised(port_), true);
+    if (!taken)
+        return;
+    if (*taken)
+        programOne((*taken)->row, (*taken)->job);
+    else if (const QString wait = reservedText(); !wait.isEmpty())
         tell(LaneState::Occupied, wait);
-    else if (!unreachable && rows_.claims())
+    else if (rows_.claims())
         tell(LaneState::Occupied, NoRowLeft);
 }
 
-std::optional<FleetRowSource::Taken> FleetLane::claimed(std::optional<FleetRowSource::Taken> taken, bool *unreachable,
-                                                        QString *serverWhy, bool promised)
+Result<std::optional<FleetRowSource::Taken>, QString> FleetLane::claimed(std::optional<FleetRowSource::Taken> taken,
+                                                                         bool promised)
 {
     SharedClaims *claims = rows_.claims();
     while (taken && claims) {
@@ -300,10 +302,7 @@ std::optional<FleetRowSource::Taken> FleetLane::claimed(std::optional<FleetRowSo
             // A watching lane waits for the server and says so itself; an Enter's round ends here.
             if (!watching_)
                 tell(LaneState::Failed, ServerAway + why);
-            *unreachable = true;
-            if (serverWhy)
-                *serverWhy = why;
-            return std::nullopt;
+            return Failure{why};
         }
         emit elsewhere(taken->row, answer == ClaimAnswer::Done, holder);
         taken = rows_.takeAgain(port_, *taken, promised);
@@ -404,7 +403,7 @@ bool FleetLane::programOne(int row, const FleetJob &job, bool *done)
     return true;
 }
 
-FleetLane::Check FleetLane::checkRadio(QString *why)
+FleetLane::Checked FleetLane::checkRadio()
 {
     RadioLink &link = this->link();
     link.SetWaits(waits_);
@@ -412,20 +411,16 @@ FleetLane::Check FleetLane::checkRadio(QString *why)
     // Rows that name neither block are still not taken for a radio that does not answer.
     const HeldRead read = ReadHeldFields(link, port_, dealerPassword_, rows_.namesMain(), rows_.namesGps());
     const TransactionResult &r = read.transaction;
-    if (r.outcome == Outcome::PortUnavailable) {
-        *why = PortText(r.lastMessage().zh, r.lastMessage().en, r.cause);
-        return Check::PortUnavailable;
-    }
-    if (!r.loggedIn) {
-        // A radio that refused every login, or none that answered: nothing is written, no row is
-        // spent on it.
-        *why = WithEnglish(r.lastMessage().zh, r.lastMessage().en);
-        return Check::NoAnswer;
-    }
+    if (r.outcome == Outcome::PortUnavailable)
+        return {Check::PortUnavailable, PortText(r.lastMessage().zh, r.lastMessage().en, r.cause)};
+    // A radio that refused every login, or none that answered: nothing is written, no row is
+    // spent on it.
+    if (!r.loggedIn)
+        return {Check::NoAnswer, WithEnglish(r.lastMessage().zh, r.lastMessage().en)};
     // A radio that answers the login but not the read holds nothing known: the write tells what it is.
     if (!r.ok())
-        return Check::Free;
-    return judge(HeldFromReplies(read.mainReply, read.gpsReply));
+        return {Check::Free, {}};
+    return {judge(HeldFromReplies(read.mainReply, read.gpsReply)), {}};
 }
 
 FleetLane::Check FleetLane::judge(const HeldFields &held)
@@ -626,12 +621,12 @@ FleetLane::WatchStep FleetLane::lookAtRadio(Watch &w, const ProbeRead &probe, co
     }
     if (!check && !w.radioStays) {
         // The probe's read got no whole reply: the operation's read, with its attempts, says.
-        QString why;
-        check = checkRadio(&why);
+        const Checked radio = checkRadio();
+        check = radio.check;
         if (check == Check::PortUnavailable || check == Check::NoAnswer) {
             // Held by another program a moment, or the radio went quiet: no row is taken,
             // the lane looks again.
-            tell(LaneState::WaitingForRadio, why);
+            tell(LaneState::WaitingForRadio, radio.why);
             pause(ProbeIntervalMs);
             return WatchStep::Again;
         }
@@ -674,19 +669,18 @@ FleetLane::WatchStep FleetLane::lookAtRadio(Watch &w, const ProbeRead &probe, co
 
 FleetLane::WatchStep FleetLane::writeNextRow(Watch &w)
 {
-    bool unreachable = false;
-    QString serverWhy;
-    const auto taken = claimed(rows_.take(port_), &unreachable, &serverWhy);
-    if (!taken && unreachable) {
+    const auto claim = claimed(rows_.take(port_));
+    if (!claim) {
         // A server away for a moment (restarted, a network blip) is asked again every few
         // seconds, saying for how long; the radio on the port is found again by the next probe.
         if (!w.serverAway.isValid())
             w.serverAway.start();
-        tell(LaneState::WaitingForRadio, WaitingForServer.arg(w.serverAway.elapsed() / 1000) + serverWhy);
+        tell(LaneState::WaitingForRadio, WaitingForServer.arg(w.serverAway.elapsed() / 1000) + claim.why());
         pause(ServerRetryMs);
         return WatchStep::Again;
     }
     w.serverAway.invalidate();
+    const std::optional<FleetRowSource::Taken> &taken = *claim;
     if (!taken) {
         if (const QString wait = reservedText(); !wait.isEmpty())
             tell(LaneState::Occupied, wait);

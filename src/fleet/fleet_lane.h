@@ -96,7 +96,12 @@ private:
     // A radio that holds part of a row (HoldsPart) waits for the operator; one that refused
     // every login or did not answer (NoAnswer) takes no row either.
     enum class Check { Free, HoldsRow, HoldsPart, PortUnavailable, NoAnswer };
-    Check checkRadio(QString *why);
+    // What the lane says of a PortUnavailable or a NoAnswer goes with it.
+    struct Checked {
+        Check check;
+        QString why;
+    };
+    Checked checkRadio();
     // What the fields read show; a HoldsPart names the row in partRow_.
     Check judge(const HeldFields &held);
     // What a radio here is told when the only row left was interrupted on another port; empty
@@ -110,10 +115,10 @@ private:
     void tell(LaneState state, const QString &text);
     void tellOnce(LaneState state, const QString &text);
     // The row taken, once a shared job's server gave it to this bench (rows done or
-    // held elsewhere are passed by); nothing when no row is left, or when the server could not be
-    // asked: the lane then says so and *unreachable is set.
-    std::optional<FleetRowSource::Taken> claimed(std::optional<FleetRowSource::Taken> taken, bool *unreachable,
-                                                  QString *serverWhy = nullptr, bool promised = false);
+    // held elsewhere are passed by); nothing when no row is left; why, when the server could not
+    // be asked (the lane then says so).
+    Result<std::optional<FleetRowSource::Taken>, QString> claimed(std::optional<FleetRowSource::Taken> taken,
+                                                                  bool promised = false);
     // Tells a shared job's server how the row ended.
     void endClaim(const FleetJob &job, const FleetResult *result);
     // Waits up to ms while the lane keeps watching; false as soon as it should not.

@@ -194,10 +194,8 @@ FleetRun::~FleetRun()
     // What the lanes said last is still queued here: nobody is told any more.
     d_->dying = true;
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    if (d_->claims) {
-        QString ignored;
-        d_->claims->flush(&ignored);
-    }
+    if (d_->claims)
+        (void)d_->claims->flush();
     delete d_;
 }
 
@@ -351,9 +349,11 @@ void FleetRun::onFreedElsewhere(int row)
     emit rowChanged(row);
 }
 
-bool FleetRun::tellEnds(QString *why)
+Result<void, QString> FleetRun::tellEnds()
 {
-    return !d_->claims || d_->claims->flush(why);
+    if (!d_->claims)
+        return {};
+    return d_->claims->flush();
 }
 
 QStringList FleetRun::unsentEnds() const
@@ -750,8 +750,7 @@ Message FleetRun::numberRefusal(int lane, const QString &text) const
     RecordQuery query;
     query.serial = n;
     query.done = true;
-    QString error;
-    if (const auto found = d_->records->store().find(query, 0, 1, &error); found && !found->isEmpty()) {
+    if (const auto found = d_->records->store().find(query, 0, 1); found && !found->isEmpty()) {
         const RadioRecord &r = found->first();
         const QString when = r.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         const QString where = QStringLiteral("%1 %2%3").arg(r.bench, r.port, r.job.isEmpty() ? QString() : u' ' + r.job + u' ' + r.row);

@@ -62,8 +62,8 @@ public:
     void askBenchShares();
     // A shared job's rows whose end the server has not heard (it was away): told at the next claim.
     QStringList unsentEnds() const;
-    // Tells the server those ends now; false, with why, while it cannot be reached.
-    bool tellEnds(QString *why);
+    // Tells the server those ends now; why not, while it cannot be reached.
+    Result<void, QString> tellEnds();
 
     int laneCount() const;
     QString lanePort(int lane) const;

@@ -47,8 +47,8 @@ FieldCheck Secret(const Message &name, const QString &given, const QString &held
 
 } // namespace
 
-std::optional<RadioRecord> FindRadioRecord(RecordStore &store, const QString &serial, const QString &account,
-                                           QString *error)
+Result<std::optional<RadioRecord>, QString> FindRadioRecord(RecordStore &store, const QString &serial,
+                                                            const QString &account)
 {
     RecordQuery query;
     if (!serial.isEmpty())
@@ -56,23 +56,19 @@ std::optional<RadioRecord> FindRadioRecord(RecordStore &store, const QString &se
     else if (!account.isEmpty())
         query.account = account;
     else
-        return std::nullopt;
+        return std::optional<RadioRecord>();
     // The writes that leave values in a radio; reads and backups tell nothing of what it should hold.
     query.operations = {QString::fromLatin1(recordop::FleetRadio), QString::fromLatin1(recordop::WriteMain),
                         QString::fromLatin1(recordop::WriteApn), QString::fromLatin1(recordop::WriteGps),
                         QString::fromLatin1(recordop::Restore)};
     query.sortBy = RecordColumn::Time;
     query.descending = true;
-    QString why;
-    const auto found = store.find(query, 0, 1, &why);
-    if (!found) {
-        if (error)
-            *error = why;
-        return std::nullopt;
-    }
+    const auto found = store.find(query, 0, 1);
+    if (!found)
+        return Failure{found.why()};
     if (found->isEmpty())
-        return std::nullopt;
-    return found->first();
+        return std::optional<RadioRecord>();
+    return std::make_optional(found->first());
 }
 
 QList<FieldCheck> CompareWithRecord(const RadioRecord &record, const RadioHeld &held, const CheckPasswords &passwords)
@@ -139,8 +135,8 @@ std::optional<TransactionResult> ReadRecordedParts(RadioLink &link, const Sessio
     return std::nullopt;
 }
 
-RadioCheck CheckRadio(RadioLink &link, const Session &session, RecordStore &store, const QString &serial,
-                      const CheckPasswords &passwords, QString *storeError)
+Result<RadioCheck, QString> CheckRadio(RadioLink &link, const Session &session, RecordStore &store,
+                                       const QString &serial, const CheckPasswords &passwords)
 {
     RadioCheck check;
     RadioHeld held;
@@ -154,12 +150,13 @@ RadioCheck CheckRadio(RadioLink &link, const Session &session, RecordStore &stor
             return check;
         }
         held.main = view.read;
-        check.record = FindRadioRecord(store, {}, held.main->account, storeError);
-        check.foundBy = QStringLiteral("账号");
-    } else {
-        check.record = FindRadioRecord(store, serial, {}, storeError);
-        check.foundBy = QStringLiteral("机身号");
     }
+    const auto found = serial.isEmpty() ? FindRadioRecord(store, {}, held.main->account)
+                                        : FindRadioRecord(store, serial, {});
+    if (!found)
+        return Failure{found.why()};
+    check.record = *found;
+    check.foundBy = serial.isEmpty() ? QStringLiteral("账号") : QStringLiteral("机身号");
     if (!check.record) {
         check.verdict = CheckVerdict::NoRecord;
         return check;

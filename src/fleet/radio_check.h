@@ -2,6 +2,7 @@
 // A radio that comes back checked against its record: what was written to it, when and where,
 // and whether it still holds each value. Passwords are never kept in the records; one the
 // operator gives is compared and told only as "相同" or "不同".
+#include "message/result.h"
 #include "radio/apn_settings.h"
 #include "radio/gps_settings.h"
 #include "radio/main_settings.h"
@@ -53,9 +54,9 @@ struct CheckPasswords {
 };
 
 // The record of the last write that reached the radio: by its number when one is given, else by
-// the account it holds. Nothing when none matches; *error when the store could not be read.
-std::optional<RadioRecord> FindRadioRecord(RecordStore &store, const QString &serial, const QString &account,
-                                           QString *error);
+// the account it holds. Nothing when none matches; why when the store could not be read.
+Result<std::optional<RadioRecord>, QString> FindRadioRecord(RecordStore &store, const QString &serial,
+                                                            const QString &account);
 
 // The parts the record wrote, compared value by value with what the radio holds.
 QList<FieldCheck> CompareWithRecord(const RadioRecord &record, const RadioHeld &held, const CheckPasswords &passwords);
@@ -66,9 +67,10 @@ std::optional<TransactionResult> ReadRecordedParts(RadioLink &link, const Sessio
                                                   RadioHeld &held);
 
 // Reads the radio on the session's port (the main settings first when no number is given, since
-// its account finds the record), finds the record and compares; every part read once.
-RadioCheck CheckRadio(RadioLink &link, const Session &session, RecordStore &store, const QString &serial,
-                      const CheckPasswords &passwords, QString *storeError);
+// its account finds the record), finds the record and compares; every part read once. Why, when
+// the records could not be read.
+Result<RadioCheck, QString> CheckRadio(RadioLink &link, const Session &session, RecordStore &store,
+                                       const QString &serial, const CheckPasswords &passwords);
 
 // The check's lines for the operator, each in Chinese with its English; never a password.
 QStringList CheckLines(const RadioCheck &check);

@@ -124,21 +124,24 @@ RowRadioCheck CheckRowOnRadio(RadioLink &link, const Session &session, const Fle
     return check;
 }
 
-bool TellRelease(SharedJobStore &store, const QString &jobName, const FleetJob &job, const RowRadioCheck &check,
-                 const QString &bench, QString *error)
+Result<void, QString> TellRelease(SharedJobStore &store, const QString &jobName, const FleetJob &job,
+                                  const RowRadioCheck &check, const QString &bench)
 {
+    QString why;
     switch (check.holds) {
     case RowOnRadio::Whole:
-        return store.finish(jobName, job.key, bench, true, error);
+        if (store.finish(jobName, job.key, bench, true, &why))
+            return {};
+        return Failure{why};
     case RowOnRadio::Part:
     case RowOnRadio::Nothing:
-        return store.release(jobName, job.key, error);
+        if (store.release(jobName, job.key, &why))
+            return {};
+        return Failure{why};
     case RowOnRadio::Unread:
         break;
     }
-    if (error)
-        *error = QStringLiteral("对讲机未能读取, 该行仍被占用 (the radio could not be read: the row stays held)");
-    return false;
+    return Failure{QStringLiteral("对讲机未能读取, 该行仍被占用 (the radio could not be read: the row stays held)")};
 }
 
 RadioRecord ReleaseRecord(const QString &jobName, const FleetJob &job, const RowRadioCheck &check,
@@ -177,9 +180,8 @@ RowRelease ReleaseByRadio(RadioLink &link, const Session &session, const SharedJ
     release.check = CheckRowOnRadio(link, session, job, sharedPhones);
     if (release.check.holds == RowOnRadio::Unread)
         return release;
-    QString error;
-    if (!TellRelease(*shared.store, shared.name, job, release.check, shared.bench, &error)) {
-        release.untold = error;
+    if (const auto told = TellRelease(*shared.store, shared.name, job, release.check, shared.bench); !told) {
+        release.untold = told.why();
         return release;
     }
     if (release.check.holds != RowOnRadio::Nothing)

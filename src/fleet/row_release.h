@@ -29,10 +29,10 @@ struct RowRadioCheck {
 RowRadioCheck CheckRowOnRadio(RadioLink &link, const Session &session, const FleetJob &job,
                               const QSet<QString> &sharedPhones = {});
 
-// The server told what the radio decided: done by bench for Whole, free otherwise. False, with
-// why, when the server could not be told (or the row was no longer held, for a free one).
-bool TellRelease(SharedJobStore &store, const QString &jobName, const FleetJob &job, const RowRadioCheck &check,
-                 const QString &bench, QString *error);
+// The server told what the radio decided: done by bench for Whole, free otherwise. Why not, when
+// the server could not be told (or the row was no longer held, for a free one).
+Result<void, QString> TellRelease(SharedJobStore &store, const QString &jobName, const FleetJob &job,
+                                  const RowRadioCheck &check, const QString &bench);
 
 // The record a release leaves for Whole and Part (none for a radio holding nothing of the row).
 RadioRecord ReleaseRecord(const QString &jobName, const FleetJob &job, const RowRadioCheck &check,

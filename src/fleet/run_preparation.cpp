@@ -18,16 +18,19 @@ void PrepareSharedJob(const RunInputs &inputs, PreparedRun &prepared)
 {
     SharedJob &shared = prepared.shared;
     shared.name = inputs.sharedJobName;
-    shared.store = OpenSharedJobServer(inputs.server, &prepared.sharedError);
+    auto opened = OpenSharedJobServer(inputs.server);
+    shared.store = opened ? *opened : nullptr;
     shared.bench = inputs.bench;
     shared.endsFile = inputs.sharedEndsFile;
     if (!shared.store) {
+        prepared.sharedError = opened.why();
         prepared.sharedTrouble = SharedJobTrouble::NoServer;
         return;
     }
     // Ends an earlier command of this bench could not tell (the server was away) go first: until
     // then the server calls those rows held, and this bench would pass them by as well.
-    if (!TellKeptEnds(*shared.store, shared.bench, shared.endsFile, &prepared.sharedError)) {
+    if (const auto told = TellKeptEnds(*shared.store, shared.bench, shared.endsFile); !told) {
+        prepared.sharedError = told.why();
         prepared.sharedTrouble = SharedJobTrouble::ServerAway;
         return;
     }

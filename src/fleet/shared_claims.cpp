@@ -63,8 +63,11 @@ QString HolderTextInEnglish(const HeldRow &holder)
 
 ClaimAnswer SharedClaims::claim(const QString &row, const QString &port, QString *holder, QString *why)
 {
-    if (!flush(why))
+    if (const auto told = flush(); !told) {
+        if (why)
+            *why = told.why();
         return ClaimAnswer::Unreachable;
+    }
     if (const auto known = knownElsewhere(row)) {
         if (known->answer == ClaimAnswer::Held && holder)
             *holder = HolderText(known->holder);
@@ -160,28 +163,25 @@ void SharedClaims::tell(SharedEnd::Kind kind, const QString &row, const QString 
 {
     const SharedEnd end{kind, job_.name, row, job_.bench, note, QDateTime::currentDateTimeUtc()};
     std::lock_guard lock(mutex_);
-    QString ignored;
     // After an earlier end that is still waiting: the server hears them in order.
-    if (waiting_.isEmpty() && SendEnd(*job_.store, end, &ignored))
+    if (waiting_.isEmpty() && SendEnd(*job_.store, end))
         return;
     waiting_.append(end);
-    endsFile_.append(end, &ignored);
+    (void)endsFile_.append(end);
 }
 
-bool SharedClaims::flush(QString *why)
+Result<void, QString> SharedClaims::flush()
 {
     std::lock_guard lock(mutex_);
     QList<SharedEnd> told;
-    bool all = true;
+    Result<void, QString> all;
     while (!waiting_.isEmpty()) {
-        if (!SendEnd(*job_.store, waiting_.first(), why)) {
-            all = false;
+        all = SendEnd(*job_.store, waiting_.first());
+        if (!all)
             break;
-        }
         told << waiting_.takeFirst();
     }
-    QString ignored;
-    endsFile_.remove(told, &ignored);
+    (void)endsFile_.remove(told);
     return all;
 }
 

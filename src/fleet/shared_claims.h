@@ -47,8 +47,8 @@ public:
     void done(const QString &row);
     void free(const QString &row);
     void keepHeld(const QString &row, const QString &why);
-    // Tells the server the ends still waiting; false, with why, while it cannot be reached.
-    bool flush(QString *why);
+    // Tells the server the ends still waiting; why not, while it cannot be reached.
+    Result<void, QString> flush();
     // Rows whose end the server has not heard yet.
     QStringList unsent() const;
 

@@ -50,19 +50,16 @@ bool Same(const SharedEnd &a, const SharedEnd &b)
 
 SharedEndsFile::SharedEndsFile(QString path) : path_(std::move(path)) {}
 
-bool SharedEndsFile::append(const SharedEnd &end, QString *error)
+Result<void, QString> SharedEndsFile::append(const SharedEnd &end)
 {
     QDir().mkpath(QFileInfo(path_).absolutePath());
     QLockFile lock(path_ + QStringLiteral(".lock"));
     lock.tryLock(LockWaitMs);
     QFile file(path_);
-    if (!file.open(QIODevice::Append) || file.write(Line(end)) < 0 || !file.flush()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+    if (!file.open(QIODevice::Append) || file.write(Line(end)) < 0 || !file.flush())
+        return Failure{file.errorString()};
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return true;
+    return {};
 }
 
 QList<SharedEnd> SharedEndsFile::all() const
@@ -88,56 +85,55 @@ QList<SharedEnd> SharedEndsFile::all() const
     return ends;
 }
 
-bool SharedEndsFile::remove(const QList<SharedEnd> &told, QString *error)
+Result<void, QString> SharedEndsFile::remove(const QList<SharedEnd> &told)
 {
     if (told.isEmpty())
-        return true;
+        return {};
     QLockFile lock(path_ + QStringLiteral(".lock"));
     lock.tryLock(LockWaitMs);
     QByteArray kept;
     for (const SharedEnd &end : all())
         if (std::none_of(told.begin(), told.end(), [&](const SharedEnd &t) { return Same(t, end); }))
             kept += Line(end);
-    if (kept.isEmpty())
-        return QFile::remove(path_) || !QFile::exists(path_);
+    if (kept.isEmpty()) {
+        if (QFile::remove(path_) || !QFile::exists(path_))
+            return {};
+        return Failure{QStringLiteral("cannot remove %1").arg(path_)};
+    }
     QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(kept) < 0 || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    if (!file.open(QIODevice::WriteOnly) || file.write(kept) < 0 || !file.commit())
+        return Failure{file.errorString()};
+    return {};
 }
 
-bool SendEnd(SharedJobStore &store, const SharedEnd &end, QString *why)
+Result<void, QString> SendEnd(SharedJobStore &store, const SharedEnd &end)
 {
+    QString why;
+    bool heard = false;
     switch (end.kind) {
-    case SharedEnd::Done:
-        return store.finish(end.job, end.row, end.bench, true, why);
-    case SharedEnd::Free:
-        return store.finish(end.job, end.row, end.bench, false, why);
-    case SharedEnd::Held:
-        return store.keepHeld(end.job, end.row, end.bench, end.note, why);
+    case SharedEnd::Done: heard = store.finish(end.job, end.row, end.bench, true, &why); break;
+    case SharedEnd::Free: heard = store.finish(end.job, end.row, end.bench, false, &why); break;
+    case SharedEnd::Held: heard = store.keepHeld(end.job, end.row, end.bench, end.note, &why); break;
     }
-    return false;
+    if (!heard)
+        return Failure{why};
+    return {};
 }
 
-bool TellKeptEnds(SharedJobStore &store, const QString &bench, const QString &endsFile, QString *why)
+Result<void, QString> TellKeptEnds(SharedJobStore &store, const QString &bench, const QString &endsFile)
 {
     SharedEndsFile file(endsFile);
     QList<SharedEnd> told;
-    bool all = true;
+    Result<void, QString> all;
     for (const SharedEnd &end : file.all()) {
         if (end.bench != bench)
             continue;
-        if (!SendEnd(store, end, why)) {
-            all = false;
+        all = SendEnd(store, end);
+        if (!all)
             break;
-        }
         told << end;
     }
-    QString ignored;
-    file.remove(told, &ignored);
+    (void)file.remove(told);
     return all;
 }
 

@@ -5,6 +5,7 @@
 // server would keep calling the row held, and an operator told to release it would have the row
 // written onto a second radio. One JSON object a line, the user's own file; a lock file beside it
 // keeps two programs of the bench from losing each other's lines.
+#include "message/result.h"
 #include "shared_store/shared_job.h"
 
 #include <QDateTime>
@@ -27,20 +28,20 @@ public:
     explicit SharedEndsFile(QString path);
     QString path() const { return path_; }
 
-    bool append(const SharedEnd &end, QString *error);
+    Result<void, QString> append(const SharedEnd &end);
     QList<SharedEnd> all() const;
     // Removes the ends given (the server heard them); the others stay.
-    bool remove(const QList<SharedEnd> &told, QString *error);
+    Result<void, QString> remove(const QList<SharedEnd> &told);
 
 private:
     QString path_;
 };
 
 // Tells the server the ends the file at endsFile holds (all jobs, this bench's), oldest first; the
-// told ones leave the file. False, with why, when the server could not hear them all.
-bool TellKeptEnds(SharedJobStore &store, const QString &bench, const QString &endsFile, QString *why);
+// told ones leave the file. Why, when the server could not hear them all.
+Result<void, QString> TellKeptEnds(SharedJobStore &store, const QString &bench, const QString &endsFile);
 
 // Sends one end to the server.
-bool SendEnd(SharedJobStore &store, const SharedEnd &end, QString *why);
+Result<void, QString> SendEnd(SharedJobStore &store, const SharedEnd &end);
 
 } // namespace xiema

@@ -43,6 +43,8 @@ public:
     const T &operator*() const { return std::get<0>(held_); }
     T *operator->() { return &std::get<0>(held_); }
     const T *operator->() const { return &std::get<0>(held_); }
+    // The value, or otherwise when the step failed.
+    T value_or(T otherwise) const { return ok() ? std::get<0>(held_) : std::move(otherwise); }
     // Why it failed; empty for a step that worked.
     const Why &why() const
     {

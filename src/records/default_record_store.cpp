@@ -9,11 +9,11 @@ std::unique_ptr<RecordStore> UserRecordStore(const RecordsPlace &place, const Se
 {
     // [records] database= moves the records to the shared server; one set wrongly keeps them in
     // the spool, with the reason told once, rather than in a file the other benches never see.
-    QString error;
-    if (const auto address = ConfiguredServer(server, &error))
-        return ServerRecordStore(*address);
-    if (!error.isEmpty())
-        return RefusingRecordStore(QStringLiteral("[records] database="), error);
+    const auto address = ConfiguredServer(server);
+    if (!address)
+        return RefusingRecordStore(QStringLiteral("[records] database="), address.why());
+    if (*address)
+        return ServerRecordStore(**address);
     return SqlRecordStore::Sqlite(place.file);
 }
 

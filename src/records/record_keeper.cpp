@@ -62,18 +62,20 @@ bool RecordKeeper::record(RadioRecord r, RadioRecord *kept)
         if (kept)
             *kept = r;
         // Older records first, so the store's numbers follow the order they were made in.
-        QString error;
-        if (spool_.mergeInto(*store_, &error) && store_->add(r, &error)) {
+        Result<void, QString> stored = spool_.mergeInto(*store_);
+        if (stored)
+            stored = store_->add(r);
+        if (stored) {
             told_ = false;
             if (kept)
                 kept->id = r.id;
             return true;
         }
-        QString spoolError;
-        spooled = spool_.append(r, &spoolError);
-        problem = {store_->where(), error, spool_.path(), spooled};
+        const auto inSpool = spool_.append(r);
+        spooled = inSpool.ok();
+        problem = {store_->where(), stored.why(), spool_.path(), spooled};
         if (!spooled)
-            problem.error += QStringLiteral("; ") + spool_.path() + QStringLiteral(": ") + spoolError;
+            problem.error += QStringLiteral("; ") + spool_.path() + QStringLiteral(": ") + inSpool.why();
         // A record lost is told every time; one that waits, once until the store works again.
         tell = !spooled || !told_;
         told_ = told_ || spooled;
@@ -84,15 +86,12 @@ bool RecordKeeper::record(RadioRecord r, RadioRecord *kept)
     return spooled;
 }
 
-bool RecordKeeper::mergeSpool(QString *error)
+Result<void, QString> RecordKeeper::mergeSpool()
 {
     QMutexLocker lock(&mutex_);
-    QString why;
-    const bool merged = spool_.mergeInto(*store_, &why);
+    auto merged = spool_.mergeInto(*store_);
     if (merged)
         told_ = false;
-    else if (error)
-        *error = why;
     return merged;
 }
 

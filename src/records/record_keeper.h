@@ -44,8 +44,8 @@ public:
     // Fills the time (now, UTC), uid, bench, operator and source, then stores the record, or
     // spools it. True when it is on the disk in either; the record as kept goes to *kept.
     bool record(RadioRecord record, RadioRecord *kept = nullptr);
-    // Moves spooled records into the store; true when none is left waiting.
-    bool mergeSpool(QString *error = nullptr);
+    // Moves spooled records into the store; works when none is left waiting.
+    Result<void, QString> mergeSpool();
 
     RecordStore &store() { return *store_; }
     RecordSpool &spool() { return spool_; }

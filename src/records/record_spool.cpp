@@ -62,42 +62,37 @@ bool EndsInFragment(const QString &path)
 
 RecordSpool::RecordSpool(QString path) : path_(std::move(path)) {}
 
-bool RecordSpool::append(const RadioRecord &record, QString *error)
+Result<void, QString> RecordSpool::append(const RadioRecord &record)
 {
     QDir().mkpath(QFileInfo(path_).absolutePath());
     SpoolLock lock(path_);
-    if (!lock.held()) {
-        *error = QStringLiteral("the spool %1 is locked by another program").arg(path_);
-        return false;
-    }
+    if (!lock.held())
+        return Failure{QStringLiteral("the spool %1 is locked by another program").arg(path_)};
     // A write cut short (a full disk) may have left part of a line: the record starts on a line of
     // its own, or it would join the fragment into one line that no merge can read.
     const bool afterFragment = EndsInFragment(path_);
     QFile file(path_);
     const bool fresh = !file.exists();
     // Unbuffered: what write() took is in the file, and resize() can take it back.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        *error = file.errorString();
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return Failure{file.errorString()};
     if (fresh && !RestrictToOwner(file)) {
-        *error = QStringLiteral("cannot make %1 private").arg(path_);
         file.close();
         file.remove();
-        return false;
+        return Failure{QStringLiteral("cannot make %1 private").arg(path_)};
     }
     const QByteArray line = (afterFragment ? QByteArray("\n") : QByteArray())
                             + QJsonDocument(RecordJson(record)).toJson(QJsonDocument::Compact) + '\n';
     const qint64 before = file.size();
     if (file.write(line) != line.size() || !SyncFileToDisk(file)) {
-        *error = file.errorString();
+        const QString why = file.errorString();
         // What did reach the file goes, so that the next record does not follow a fragment.
         file.resize(before);
-        return false;
+        return Failure{why};
     }
     if (fresh)
         SyncFolderToDisk(path_);
-    return true;
+    return {};
 }
 
 int RecordSpool::waiting() const
@@ -110,27 +105,23 @@ bool RecordSpool::empty() const
     return !QFileInfo::exists(path_);
 }
 
-bool RecordSpool::mergeInto(RecordStore &store, QString *error)
+Result<void, QString> RecordSpool::mergeInto(RecordStore &store)
 {
     if (empty())
-        return true;
+        return {};
     SpoolLock lock(path_);
-    if (!lock.held()) {
-        *error = QStringLiteral("the spool %1 is locked by another program").arg(path_);
-        return false;
-    }
+    if (!lock.held())
+        return Failure{QStringLiteral("the spool %1 is locked by another program").arg(path_)};
     // Whatever dies between the adds and the removal, every line stays, and its uid keeps it from
     // being stored twice by the next merge.
     for (RadioRecord &record : ReadSpool(path_)) {
-        if (!store.add(record, error))
-            return false;
+        if (auto added = store.add(record); !added)
+            return added;
     }
-    if (!QFile::remove(path_) && QFileInfo::exists(path_)) {
-        *error = QStringLiteral("cannot remove %1").arg(path_);
-        return false;
-    }
+    if (!QFile::remove(path_) && QFileInfo::exists(path_))
+        return Failure{QStringLiteral("cannot remove %1").arg(path_)};
     SyncFolderToDisk(path_);
-    return true;
+    return {};
 }
 
 } // namespace xiema

@@ -13,14 +13,14 @@ public:
     explicit RecordSpool(QString path);
     QString path() const { return path_; }
 
-    bool append(const RadioRecord &record, QString *error);
+    Result<void, QString> append(const RadioRecord &record);
     // Records waiting (a line that is not a record, left by a crash mid-line, is not counted).
     int waiting() const;
     bool empty() const;
     // Adds every waiting record to the store, oldest first, then empties the spool. A record the
-    // store holds already (a merge cut short before) is not stored again. False, with the spool
+    // store holds already (a merge cut short before) is not stored again. Why not, with the spool
     // kept whole, at the first record the store refuses.
-    bool mergeInto(RecordStore &store, QString *error);
+    Result<void, QString> mergeInto(RecordStore &store);
 
 private:
     QString path_;

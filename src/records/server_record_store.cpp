@@ -16,25 +16,11 @@ class Refusing : public RecordStore {
 public:
     Refusing(QString where, QString why) : where_(std::move(where)), why_(std::move(why)) {}
     QString where() const override { return where_; }
-    bool add(RadioRecord &, QString *error) override { return refuse(error); }
-    std::optional<qint64> count(const RecordQuery &, QString *error) override
-    {
-        refuse(error);
-        return std::nullopt;
-    }
-    std::optional<QList<RadioRecord>> find(const RecordQuery &, qint64, int, QString *error) override
-    {
-        refuse(error);
-        return std::nullopt;
-    }
+    Result<void, QString> add(RadioRecord &) override { return Failure{why_}; }
+    Result<qint64, QString> count(const RecordQuery &) override { return Failure{why_}; }
+    Result<QList<RadioRecord>, QString> find(const RecordQuery &, qint64, int) override { return Failure{why_}; }
 
 private:
-    bool refuse(QString *error) const
-    {
-        if (error)
-            *error = why_;
-        return false;
-    }
     QString where_;
     QString why_;
 };
@@ -50,10 +36,9 @@ std::unique_ptr<RecordStore> ServerRecordStore(const ServerAddress &address)
 {
     QString password;
     if (!address.passwordFile.isEmpty()) {
-        QString why;
-        const auto read = ReadServerPassword(address.passwordFile, &why);
+        const auto read = ReadServerPassword(address.passwordFile);
         if (!read)
-            return RefusingRecordStore(address.display(), why);
+            return RefusingRecordStore(address.display(), read.why());
         password = *read;
     }
     auto store = std::make_unique<SqlRecordStore>(
@@ -63,11 +48,10 @@ std::unique_ptr<RecordStore> ServerRecordStore(const ServerAddress &address)
     // The schema made (or brought up to date) under the server's lock; a server away now is
     // tried again by the first record, which waits in the spool meanwhile.
     ServerConnection lock(address, password);
-    QString ignored;
-    if (lock.open(&ignored)) {
+    if (lock.open()) {
         QSqlQuery query(lock.database());
         if (query.exec(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(SchemaLockKey))) {
-            store->open(&ignored);
+            (void)store->open();
             query.exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(SchemaLockKey));
         }
     }

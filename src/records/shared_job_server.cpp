@@ -5,22 +5,18 @@
 
 namespace xiema {
 
-std::shared_ptr<SharedJobStore> OpenSharedJobServer(const ServerSettings &settings, QString *error)
+Result<std::shared_ptr<SharedJobStore>, QString> OpenSharedJobServer(const ServerSettings &settings)
 {
-    QString why;
-    const auto address = ConfiguredServer(settings, &why);
-    if (!address) {
-        *error = why.isEmpty() ? QStringLiteral("没有设置共享服务器 (no shared server is set): a shared job needs "
-                                                "[records] database=postgresql://user@host:port/db in xiema.ini")
-                               : why;
-        return nullptr;
-    }
-    auto store = std::make_shared<PgSharedJobStore>(*address);
-    if (!store->setupError().isEmpty()) {
-        *error = store->setupError();
-        return nullptr;
-    }
-    return store;
+    const auto address = ConfiguredServer(settings);
+    if (!address)
+        return Failure{address.why()};
+    if (!*address)
+        return Failure{QStringLiteral("没有设置共享服务器 (no shared server is set): a shared job needs "
+                                      "[records] database=postgresql://user@host:port/db in xiema.ini")};
+    auto store = std::make_shared<PgSharedJobStore>(**address);
+    if (!store->setupError().isEmpty())
+        return Failure{store->setupError()};
+    return std::shared_ptr<SharedJobStore>(std::move(store));
 }
 
 } // namespace xiema

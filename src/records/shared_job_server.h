@@ -9,7 +9,7 @@
 
 namespace xiema {
 
-// Nothing, with why, when no server is set, its address is wrong or its password cannot be read.
-std::shared_ptr<SharedJobStore> OpenSharedJobServer(const ServerSettings &settings, QString *error);
+// Why not, when no server is set, its address is wrong or its password cannot be read.
+Result<std::shared_ptr<SharedJobStore>, QString> OpenSharedJobServer(const ServerSettings &settings);
 
 } // namespace xiema

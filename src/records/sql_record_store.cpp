@@ -233,37 +233,34 @@ public:
 
     QObject context; // moved to the store's thread: work queued to it runs there
 
-    bool open(QString *error)
+    Result<void, QString> open()
     {
         if (open_)
-            return true;
+            return {};
         QSqlDatabase db = QSqlDatabase::contains(name_) ? QSqlDatabase::database(name_, false)
                                                         : QSqlDatabase::addDatabase(dialect_.driver, name_);
         if (!db.isValid()) {
-            *error = QStringLiteral("the %1 database driver is not installed").arg(dialect_.driver);
-            return false;
+            return Failure{QStringLiteral("the %1 database driver is not installed").arg(dialect_.driver)};
         }
         configure_(db);
-        if (!db.open()) {
-            *error = ErrorText(db.lastError());
-            return false;
-        }
+        if (!db.open())
+            return Failure{ErrorText(db.lastError())};
         for (const QString &statement : dialect_.afterOpen) {
             QSqlQuery q(db);
             if (!q.exec(statement)) {
-                *error = ErrorText(q.lastError());
+                const QString why = ErrorText(q.lastError());
                 db.close();
-                return false;
+                return Failure{why};
             }
         }
         if (dialect_.writeAheadLog)
             KeepLogAtClose(db);
-        if (!migrate(db, error)) {
+        if (auto migrated = migrate(db); !migrated) {
             db.close();
-            return false;
+            return migrated;
         }
         open_ = true;
-        return true;
+        return {};
     }
 
     // After a failure the connection is made anew at the next call: a file replaced, a server
@@ -281,15 +278,13 @@ public:
         QSqlDatabase::removeDatabase(name_);
     }
 
-    int version(QString *error)
+    Result<int, QString> version()
     {
-        if (!open(error))
-            return -1;
+        if (auto opened = open(); !opened)
+            return Failure{opened.why()};
         QSqlQuery q(database());
-        if (!q.exec(QStringLiteral("SELECT version FROM schema_version")) || !q.next()) {
-            *error = ErrorText(q.lastError());
-            return -1;
-        }
+        if (!q.exec(QStringLiteral("SELECT version FROM schema_version")) || !q.next())
+            return Failure{ErrorText(q.lastError())};
         return q.value(0).toInt();
     }
 
@@ -301,8 +296,7 @@ public:
     // the log alone. Failures are left for add() to find.
     void prepareToAdd()
     {
-        QString ignored;
-        if (!open(&ignored) || !dialect_.writeAheadLog)
+        if (!open() || !dialect_.writeAheadLog)
             return;
         QSqlQuery q(database());
         q.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
@@ -313,10 +307,10 @@ public:
         }
     }
 
-    bool add(RadioRecord &record, QString *error)
+    Result<void, QString> add(RadioRecord &record)
     {
-        if (!open(error))
-            return false;
+        if (auto opened = open(); !opened)
+            return opened;
         QSqlDatabase db = database();
         if (record.uid.isEmpty())
             record.uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -327,7 +321,7 @@ public:
                                            "RETURNING id")
                                 .arg(StoredColumns(), marks.join(u','));
         if (!db.transaction())
-            return fail(db.lastError(), error);
+            return fail(db.lastError());
         QSqlQuery q(db);
         q.prepare(sql);
         for (const QVariant &value : Values(record))
@@ -336,7 +330,7 @@ public:
             const QSqlError failure = q.lastError();
             q.finish();
             db.rollback();
-            return fail(failure, error);
+            return fail(failure);
         }
         std::optional<qint64> id;
         if (q.next())
@@ -354,44 +348,42 @@ public:
         if (!db.commit()) {
             const QSqlError failure = db.lastError();
             db.rollback();
-            return fail(failure, error);
+            return fail(failure);
         }
         record.id = id.value_or(0);
-        return true;
+        return {};
     }
 
-    std::optional<qint64> count(const RecordQuery &query, QString *error)
+    Result<qint64, QString> count(const RecordQuery &query)
     {
-        if (!open(error))
-            return std::nullopt;
+        if (auto opened = open(); !opened)
+            return Failure{opened.why()};
         const Filter filter = FilterOf(query);
         QSqlQuery q(database());
         q.prepare(QStringLiteral("SELECT COUNT(*) FROM records") + filter.where);
         for (const QVariant &value : filter.values)
             q.addBindValue(value);
         if (!q.exec() || !q.next()) {
-            fail(q.lastError(), error);
-            return std::nullopt;
+            return fail(q.lastError());
         }
         return q.value(0).toLongLong();
     }
 
-    std::optional<qint64> lastId(QString *error)
+    Result<qint64, QString> lastId()
     {
-        if (!open(error))
-            return std::nullopt;
+        if (auto opened = open(); !opened)
+            return Failure{opened.why()};
         QSqlQuery q(database());
         if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM records")) || !q.next()) {
-            fail(q.lastError(), error);
-            return std::nullopt;
+            return fail(q.lastError());
         }
         return q.value(0).toLongLong();
     }
 
-    std::optional<QList<RadioRecord>> find(const RecordQuery &query, qint64 offset, int limit, QString *error)
+    Result<QList<RadioRecord>, QString> find(const RecordQuery &query, qint64 offset, int limit)
     {
-        if (!open(error))
-            return std::nullopt;
+        if (auto opened = open(); !opened)
+            return Failure{opened.why()};
         const Filter filter = FilterOf(query);
         const QString direction = query.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
         QSqlQuery q(database());
@@ -403,8 +395,7 @@ public:
         q.addBindValue(qint64(limit < 0 ? std::numeric_limits<int>::max() : limit));
         q.addBindValue(offset);
         if (!q.exec()) {
-            fail(q.lastError(), error);
-            return std::nullopt;
+            return fail(q.lastError());
         }
         QList<RadioRecord> records;
         while (q.next())
@@ -415,49 +406,44 @@ public:
 private:
     QSqlDatabase database() const { return QSqlDatabase::database(name_, false); }
 
-    bool fail(const QSqlError &failure, QString *error)
+    Failure<QString> fail(const QSqlError &failure)
     {
-        *error = ErrorText(failure);
         drop();
-        return false;
+        return {ErrorText(failure)};
     }
 
     // Brings the schema to this program's version, one step per transaction. Taking the write
     // lock first (the update) keeps two programs opening one new file from both running a step.
-    bool migrate(QSqlDatabase &db, QString *error)
+    Result<void, QString> migrate(QSqlDatabase &db)
     {
         QSqlQuery q(db);
         if (!db.tables().contains(QStringLiteral("schema_version"))) {
             if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"))
                 || !q.exec(QStringLiteral("INSERT INTO schema_version (version) SELECT 0 WHERE NOT EXISTS "
-                                          "(SELECT 1 FROM schema_version)"))) {
-                *error = ErrorText(q.lastError());
-                return false;
-            }
+                                          "(SELECT 1 FROM schema_version)")))
+                return Failure{ErrorText(q.lastError())};
         }
         const QList<QStringList> steps = RecordSchemaSteps(dialect_);
         for (;;) {
-            if (!db.transaction()) {
-                *error = ErrorText(db.lastError());
-                return false;
-            }
+            if (!db.transaction())
+                return Failure{ErrorText(db.lastError())};
             int version = -1;
             if (q.exec(QStringLiteral("UPDATE schema_version SET version = version"))
                 && q.exec(QStringLiteral("SELECT version FROM schema_version")) && q.next())
                 version = q.value(0).toInt();
             q.finish();
             if (version < 0) {
-                *error = ErrorText(q.lastError());
+                const QString why = ErrorText(q.lastError());
                 db.rollback();
-                return false;
+                return Failure{why};
             }
             // A file of a newer program is used as it is: its extra columns have their defaults.
             if (version >= steps.size()) {
                 if (db.commit())
-                    return true;
-                *error = ErrorText(db.lastError());
+                    return {};
+                const QString why = ErrorText(db.lastError());
                 db.rollback();
-                return false;
+                return Failure{why};
             }
             bool ok = true;
             for (const QString &statement : steps[version])
@@ -469,9 +455,9 @@ private:
             }
             q.finish();
             if (!ok || !db.commit()) {
-                *error = ErrorText(ok ? db.lastError() : q.lastError());
+                const QString why = ErrorText(ok ? db.lastError() : q.lastError());
                 db.rollback();
-                return false;
+                return Failure{why};
             }
         }
     }
@@ -519,61 +505,46 @@ void SqlRecordStore::run(const std::function<void(Connection &)> &work)
         QMetaObject::invokeMethod(&c.context, [&] { work(c); }, Qt::BlockingQueuedConnection);
 }
 
-bool SqlRecordStore::open(QString *error)
+Result<void, QString> SqlRecordStore::open()
 {
-    QString why;
-    bool ok = false;
-    run([&](Connection &c) { ok = c.open(&why); });
-    if (!ok && error)
-        *error = why;
-    return ok;
+    Result<void, QString> opened;
+    run([&](Connection &c) { opened = c.open(); });
+    return opened;
 }
 
-int SqlRecordStore::schemaVersion(QString *error)
+Result<int, QString> SqlRecordStore::schemaVersion()
 {
-    QString why;
-    int version = -1;
-    run([&](Connection &c) { version = c.version(&why); });
-    if (version < 0 && error)
-        *error = why;
+    Result<int, QString> version = Failure{QString()};
+    run([&](Connection &c) { version = c.version(); });
     return version;
 }
 
-bool SqlRecordStore::add(RadioRecord &record, QString *error)
+Result<void, QString> SqlRecordStore::add(RadioRecord &record)
 {
-    QString why;
-    bool ok = false;
+    Result<void, QString> added;
     run([&](Connection &c) {
-        ok = c.add(record, &why);
+        added = c.add(record);
         // A connection the server dropped while it lay idle (restarted) fails its first
         // statement: the record is tried once more on a new one before it goes to the spool. Its
         // uid keeps a record that reached the server before the connection went from being
         // stored twice.
-        if (!ok && ConnectionLost(why))
-            ok = c.add(record, &why);
+        if (!added && ConnectionLost(added.why()))
+            added = c.add(record);
     });
-    if (!ok && error)
-        *error = why;
-    return ok;
+    return added;
 }
 
-std::optional<qint64> SqlRecordStore::count(const RecordQuery &query, QString *error)
+Result<qint64, QString> SqlRecordStore::count(const RecordQuery &query)
 {
-    QString why;
-    std::optional<qint64> n;
-    run([&](Connection &c) { n = c.count(query, &why); });
-    if (!n && error)
-        *error = why;
+    Result<qint64, QString> n = Failure{QString()};
+    run([&](Connection &c) { n = c.count(query); });
     return n;
 }
 
-std::optional<qint64> SqlRecordStore::lastId(QString *error)
+Result<qint64, QString> SqlRecordStore::lastId()
 {
-    QString why;
-    std::optional<qint64> last;
-    run([&](Connection &c) { last = c.lastId(&why); });
-    if (!last && error)
-        *error = why;
+    Result<qint64, QString> last = Failure{QString()};
+    run([&](Connection &c) { last = c.lastId(); });
     return last;
 }
 
@@ -582,14 +553,10 @@ void SqlRecordStore::prepareToAdd()
     run([](Connection &c) { c.prepareToAdd(); });
 }
 
-std::optional<QList<RadioRecord>> SqlRecordStore::find(const RecordQuery &query, qint64 offset, int limit,
-                                                      QString *error)
+Result<QList<RadioRecord>, QString> SqlRecordStore::find(const RecordQuery &query, qint64 offset, int limit)
 {
-    QString why;
-    std::optional<QList<RadioRecord>> found;
-    run([&](Connection &c) { found = c.find(query, offset, limit, &why); });
-    if (!found && error)
-        *error = why;
+    Result<QList<RadioRecord>, QString> found = Failure{QString()};
+    run([&](Connection &c) { found = c.find(query, offset, limit); });
     return found;
 }
 

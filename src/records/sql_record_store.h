@@ -45,15 +45,14 @@ public:
 
     // Opens the connection and brings the schema up to date; add() and the searches open it too
     // when it is not open (and again after a failure, so a store that comes back is used again).
-    bool open(QString *error);
-    int schemaVersion(QString *error);
+    Result<void, QString> open();
+    Result<int, QString> schemaVersion();
 
     QString where() const override { return where_; }
-    bool add(RadioRecord &record, QString *error) override;
-    std::optional<qint64> count(const RecordQuery &query, QString *error) override;
-    std::optional<QList<RadioRecord>> find(const RecordQuery &query, qint64 offset, int limit,
-                                           QString *error) override;
-    std::optional<qint64> lastId(QString *error) override;
+    Result<void, QString> add(RadioRecord &record) override;
+    Result<qint64, QString> count(const RecordQuery &query) override;
+    Result<QList<RadioRecord>, QString> find(const RecordQuery &query, qint64 offset, int limit) override;
+    Result<qint64, QString> lastId() override;
     void prepareToAdd() override;
 
 private:

@@ -52,7 +52,7 @@ SharedRowState StateOf(const QVariant &value)
     return value.toString() == u"done" ? SharedRowState::Done : SharedRowState::Held;
 }
 
-bool MakeSchema(ServerLink &link, QString *why)
+Result<void, QString> MakeSchema(ServerLink &link)
 {
     QSqlDatabase &db = link.database();
     QSqlQuery query(db);
@@ -62,11 +62,11 @@ bool MakeSchema(ServerLink &link, QString *why)
     for (const char *statement : Schema)
         made = made && query.exec(QString::fromLatin1(statement));
     made = made && db.commit();
-    if (!made) {
-        *why = query.lastError().isValid() ? query.lastError().text() : db.lastError().text();
-        db.rollback();
-    }
-    return made;
+    if (made)
+        return {};
+    const QString why = query.lastError().isValid() ? query.lastError().text() : db.lastError().text();
+    db.rollback();
+    return Failure{why};
 }
 
 } // namespace
@@ -75,18 +75,19 @@ PgSharedJobStore::PgSharedJobStore(ServerAddress address) : address_(std::move(a
 {
     QString password;
     if (!address_.passwordFile.isEmpty()) {
-        if (const auto read = ReadServerPassword(address_.passwordFile, &setupError_))
-            password = *read;
+        const auto read = ReadServerPassword(address_.passwordFile);
+        if (!read) {
+            setupError_ = read.why();
+            return;
+        }
+        password = *read;
     }
-    if (!setupError_.isEmpty())
-        return;
     session_ = std::make_unique<ServerSession>(address_, password);
     const QString where = address_.display();
-    session_->setUp([where](ServerLink &link, QString *why) {
-        if (MakeSchema(link, why))
-            return true;
-        *why = ServerErrorText(where, *why);
-        return false;
+    session_->setUp([where](ServerLink &link) -> Result<void, QString> {
+        if (auto made = MakeSchema(link); !made)
+            return Failure{ServerErrorText(where, made.why())};
+        return {};
     });
 }
 
@@ -97,37 +98,32 @@ QString PgSharedJobStore::where() const
 
 bool PgSharedJobStore::withServer(const ServerSession::Body &body, QString *error)
 {
-    QString why;
-    const bool ok = session_ ? session_->run(body, &why) : (why = setupError_, false);
-    if (!ok && error)
-        *error = why;
-    return ok;
+    const Result<void, QString> done = session_ ? session_->run(body) : Result<void, QString>(Failure{setupError_});
+    if (!done && error)
+        *error = done.why();
+    return done.ok();
 }
 
-QSqlQuery *PgSharedJobStore::exec(ServerLink &link, const QString &sql, const QVariantList &values,
-                                  QString *why) const
+Result<QSqlQuery *, QString> PgSharedJobStore::exec(ServerLink &link, const QString &sql,
+                                                    const QVariantList &values) const
 {
-    QString driver;
-    QSqlQuery *query = link.exec(sql, values, &driver);
+    auto query = link.exec(sql, values);
     if (!query)
-        *why = ServerErrorText(where(), driver);
+        return Failure{ServerErrorText(where(), query.why())};
     return query;
 }
 
-QSqlQuery *PgSharedJobStore::execSeen(ServerLink &link, const QString &sql, const QVariantList &values,
-                                      QString *why) const
+Result<QSqlQuery *, QString> PgSharedJobStore::execSeen(ServerLink &link, const QString &sql,
+                                                        const QVariantList &values) const
 {
     // An insert that lost to another bench's, committed after this statement's snapshot, sees
     // neither its own row nor the other: the statement runs again.
-    why->clear();
     for (int attempt = 0; attempt < 3; ++attempt) {
-        QSqlQuery *query = exec(link, sql, values, why);
-        if (!query)
-            return nullptr;
-        if (query->next())
+        auto query = exec(link, sql, values);
+        if (!query || (*query)->next())
             return query;
     }
-    return nullptr;
+    return static_cast<QSqlQuery *>(nullptr);
 }
 
 ClaimAnswer PgSharedJobStore::claim(const QString &job, const QString &row, const QString &bench, const QString &note,
@@ -136,7 +132,7 @@ ClaimAnswer PgSharedJobStore::claim(const QString &job, const QString &row, cons
     const QString token = QString::number(QRandomGenerator::system()->generate64(), 36);
     ClaimAnswer answer = ClaimAnswer::Unreachable;
     const bool asked = withServer(
-        [&](ServerLink &link, QString *why) {
+        [&](ServerLink &link) -> Result<void, QString> {
             // The primary key lets exactly one insert of a row win, whichever bench comes first;
             // a row already there is read in the same statement.
             const QString sql = QStringLiteral(
@@ -146,9 +142,14 @@ ClaimAnswer PgSharedJobStore::claim(const QString &job, const QString &row, cons
                 "UNION ALL SELECT state, " XIEMA_HOLDER_COLUMNS ", token "
                 "FROM xiema_shared_rows WHERE job = ? AND row_key = ? AND NOT EXISTS (SELECT 1 FROM won)");
             // A row freed between the insert and the look is not seen either way.
-            QSqlQuery *query = execSeen(link, sql, {job, row, bench, note, token, job, row}, why);
-            if (!query)
-                return why->isEmpty() ? (answer = ClaimAnswer::Held, true) : false;
+            const auto seen = execSeen(link, sql, {job, row, bench, note, token, job, row});
+            if (!seen)
+                return Failure{seen.why()};
+            QSqlQuery *query = *seen;
+            if (!query) {
+                answer = ClaimAnswer::Held;
+                return {};
+            }
             if (query->value(4).toString() == token) {
                 answer = ClaimAnswer::Claimed;
             } else {
@@ -159,7 +160,7 @@ ClaimAnswer PgSharedJobStore::claim(const QString &job, const QString &row, cons
                 }
             }
             query->finish();
-            return true;
+            return {};
         },
         error);
     return asked ? answer : ClaimAnswer::Unreachable;
@@ -171,15 +172,16 @@ ClaimAnswer PgSharedJobStore::reclaim(const QString &job, const QString &row, co
     const QString token = QString::number(QRandomGenerator::system()->generate64(), 36);
     int taken = 0;
     const bool asked = withServer(
-        [&](ServerLink &link, QString *why) {
-            QSqlQuery *query = exec(link,
+        [&](ServerLink &link) -> Result<void, QString> {
+            const auto ran = exec(link,
                                     QStringLiteral("UPDATE xiema_shared_rows SET note = ?, since = now(), token = ? "
                                                    "WHERE job = ? AND row_key = ? AND state = 'held' AND bench = ?"),
-                                    {note, token, job, row, bench}, why);
-            if (!query)
-                return false;
+                                    {note, token, job, row, bench});
+            if (!ran)
+                return Failure{ran.why()};
+            QSqlQuery *query = *ran;
             taken = query->numRowsAffected();
-            return true;
+            return {};
         },
         error);
     if (!asked)
@@ -191,21 +193,22 @@ bool PgSharedJobStore::finish(const QString &job, const QString &row, const QStr
                               QString *error)
 {
     return withServer(
-        [&](ServerLink &link, QString *why) {
+        [&](ServerLink &link) -> Result<void, QString> {
             // Done is the truth of the radio, whatever became of the claim meanwhile (a bench
             // telling a row its report holds as done, say, after the server was away).
-            return done ? exec(link,
-                               QStringLiteral("INSERT INTO xiema_shared_rows (job, row_key, state, bench) "
-                                              "VALUES (?, ?, 'done', ?) ON CONFLICT (job, row_key) DO "
-                                              "UPDATE SET state = 'done', note = '', since = now(), bench = "
-                                              "EXCLUDED.bench"),
-                               {job, row, bench}, why)
-                               != nullptr
-                        : exec(link,
-                               QStringLiteral("DELETE FROM xiema_shared_rows WHERE job = ? AND "
-                                              "row_key = ? AND state = 'held' AND bench = ?"),
-                               {job, row, bench}, why)
-                               != nullptr;
+            const auto ran = done ? exec(link,
+                                         QStringLiteral("INSERT INTO xiema_shared_rows (job, row_key, state, bench) "
+                                                        "VALUES (?, ?, 'done', ?) ON CONFLICT (job, row_key) DO "
+                                                        "UPDATE SET state = 'done', note = '', since = now(), bench = "
+                                                        "EXCLUDED.bench"),
+                                         {job, row, bench})
+                                  : exec(link,
+                                         QStringLiteral("DELETE FROM xiema_shared_rows WHERE job = ? AND "
+                                                        "row_key = ? AND state = 'held' AND bench = ?"),
+                                         {job, row, bench});
+            if (!ran)
+                return Failure{ran.why()};
+            return {};
         },
         error);
 }
@@ -214,12 +217,14 @@ bool PgSharedJobStore::keepHeld(const QString &job, const QString &row, const QS
                                 QString *error)
 {
     return withServer(
-        [&](ServerLink &link, QString *why) {
-            return exec(link,
-                        QStringLiteral("UPDATE xiema_shared_rows SET note = ?, since = now() WHERE job = ? AND "
-                                       "row_key = ? AND state = 'held' AND bench = ?"),
-                        {note, job, row, bench}, why)
-                   != nullptr;
+        [&](ServerLink &link) -> Result<void, QString> {
+            const auto ran = exec(link,
+                                  QStringLiteral("UPDATE xiema_shared_rows SET note = ?, since = now() WHERE job = ? "
+                                                 "AND row_key = ? AND state = 'held' AND bench = ?"),
+                                  {note, job, row, bench});
+            if (!ran)
+                return Failure{ran.why()};
+            return {};
         },
         error);
 }
@@ -229,16 +234,17 @@ std::optional<SharedRowState> PgSharedJobStore::state(const QString &job, const 
 {
     std::optional<SharedRowState> found;
     withServer(
-        [&](ServerLink &link, QString *why) {
-            QSqlQuery *query = exec(link,
+        [&](ServerLink &link) -> Result<void, QString> {
+            const auto ran = exec(link,
                                     QStringLiteral("SELECT state, " XIEMA_HOLDER_COLUMNS
                                                    " FROM xiema_shared_rows WHERE job = ? AND row_key = ?"),
-                                    {job, row}, why);
-            if (!query)
-                return false;
+                                    {job, row});
+            if (!ran)
+                return Failure{ran.why()};
+            QSqlQuery *query = *ran;
             if (!query->next()) {
                 found = SharedRowState::Free;
-                return true;
+                return {};
             }
             found = StateOf(query->value(0));
             if (holder) {
@@ -246,7 +252,7 @@ std::optional<SharedRowState> PgSharedJobStore::state(const QString &job, const 
                 holder->row = row;
             }
             query->finish();
-            return true;
+            return {};
         },
         error);
     return found;
@@ -256,14 +262,15 @@ std::optional<QList<HeldRow>> PgSharedJobStore::held(const QString &job, QString
 {
     std::optional<QList<HeldRow>> rows;
     withServer(
-        [&](ServerLink &link, QString *why) {
-            QSqlQuery *query = exec(link,
+        [&](ServerLink &link) -> Result<void, QString> {
+            const auto ran = exec(link,
                                     QStringLiteral("SELECT row_key, " XIEMA_HOLDER_COLUMNS
                                                    " FROM xiema_shared_rows WHERE job = ? AND state = 'held' "
                                                    "ORDER BY since, row_key"),
-                                    {job}, why);
-            if (!query)
-                return false;
+                                    {job});
+            if (!ran)
+                return Failure{ran.why()};
+            QSqlQuery *query = *ran;
             QList<HeldRow> list;
             while (query->next()) {
                 HeldRow row = HeldFrom(*query, 1);
@@ -271,7 +278,7 @@ std::optional<QList<HeldRow>> PgSharedJobStore::held(const QString &job, QString
                 list << row;
             }
             rows = list;
-            return true;
+            return {};
         },
         error);
     return rows;
@@ -283,14 +290,15 @@ std::optional<QList<SharedRow>> PgSharedJobStore::rows(const QString &job, const
     // Without a time: every row (since the epoch).
     const double from = since.isValid() ? double(since.toMSecsSinceEpoch()) / 1000.0 : 0.0;
     withServer(
-        [&](ServerLink &link, QString *why) {
-            QSqlQuery *query = exec(link,
+        [&](ServerLink &link) -> Result<void, QString> {
+            const auto ran = exec(link,
                                     QStringLiteral("SELECT row_key, state, " XIEMA_HOLDER_COLUMNS
                                                    " FROM xiema_shared_rows WHERE job = ? AND since >= "
                                                    "to_timestamp(?::float8)"),
-                                    {job, from}, why);
-            if (!query)
-                return false;
+                                    {job, from});
+            if (!ran)
+                return Failure{ran.why()};
+            QSqlQuery *query = *ran;
             QList<SharedRow> list;
             while (query->next()) {
                 SharedRow row;
@@ -300,7 +308,7 @@ std::optional<QList<SharedRow>> PgSharedJobStore::rows(const QString &job, const
                 list << row;
             }
             rows = list;
-            return true;
+            return {};
         },
         error);
     return rows;
@@ -310,19 +318,20 @@ std::optional<QList<BenchDone>> PgSharedJobStore::doneByBench(const QString &job
 {
     std::optional<QList<BenchDone>> shares;
     withServer(
-        [&](ServerLink &link, QString *why) {
-            QSqlQuery *query = exec(link,
+        [&](ServerLink &link) -> Result<void, QString> {
+            const auto ran = exec(link,
                                     QStringLiteral("SELECT bench, count(*) FROM xiema_shared_rows WHERE job = ? AND "
                                                    "state = 'done' AND substr(row_key, 1, ?) <> ? GROUP BY bench "
                                                    "ORDER BY count(*) DESC, bench"),
-                                    {job, int(NumberRowPrefix.size()), NumberRowPrefix}, why);
-            if (!query)
-                return false;
+                                    {job, int(NumberRowPrefix.size()), NumberRowPrefix});
+            if (!ran)
+                return Failure{ran.why()};
+            QSqlQuery *query = *ran;
             QList<BenchDone> list;
             while (query->next())
                 list << BenchDone{query->value(0).toString(), query->value(1).toInt()};
             shares = list;
-            return true;
+            return {};
         },
         error);
     return shares;
@@ -331,17 +340,16 @@ std::optional<QList<BenchDone>> PgSharedJobStore::doneByBench(const QString &job
 bool PgSharedJobStore::release(const QString &job, const QString &row, QString *error)
 {
     return withServer(
-        [&](ServerLink &link, QString *why) {
-            QSqlQuery *query = exec(
+        [&](ServerLink &link) -> Result<void, QString> {
+            const auto ran = exec(
                 link, QStringLiteral("DELETE FROM xiema_shared_rows WHERE job = ? AND row_key = ? AND state = 'held'"),
-                {job, row}, why);
-            if (!query)
-                return false;
-            if (query->numRowsAffected() != 1) {
-                *why = QStringLiteral("这一行未被占用 (the row %1 of job %2 is not held)").arg(row, job);
-                return false;
-            }
-            return true;
+                {job, row});
+            if (!ran)
+                return Failure{ran.why()};
+            QSqlQuery *query = *ran;
+            if (query->numRowsAffected() != 1)
+                return Failure{QStringLiteral("这一行未被占用 (the row %1 of job %2 is not held)").arg(row, job)};
+            return {};
         },
         error);
 }
@@ -351,21 +359,21 @@ std::optional<QString> PgSharedJobStore::adoptProfile(const QString &job, const 
 {
     std::optional<QString> stored;
     withServer(
-        [&](ServerLink &link, QString *why) {
+        [&](ServerLink &link) -> Result<void, QString> {
             const QString sql = QStringLiteral(
                 "WITH first AS (INSERT INTO xiema_shared_jobs (job, profile, bench) VALUES (?, ?, ?) "
                 "ON CONFLICT DO NOTHING RETURNING profile) "
                 "SELECT profile FROM first UNION ALL SELECT profile FROM xiema_shared_jobs "
                 "WHERE job = ? AND NOT EXISTS (SELECT 1 FROM first)");
-            QSqlQuery *query = execSeen(link, sql, {job, profile, bench, job}, why);
-            if (!query) {
-                if (why->isEmpty())
-                    *why = ServerErrorText(where(), QStringLiteral("the job's profile could not be read"));
-                return false;
-            }
+            const auto seen = execSeen(link, sql, {job, profile, bench, job});
+            if (!seen)
+                return Failure{seen.why()};
+            QSqlQuery *query = *seen;
+            if (!query)
+                return Failure{ServerErrorText(where(), QStringLiteral("the job's profile could not be read"))};
             stored = query->value(0).toString();
             query->finish();
-            return true;
+            return {};
         },
         error);
     return stored;

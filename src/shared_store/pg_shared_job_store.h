@@ -41,11 +41,11 @@ private:
     // Runs body on the bench's connection; false, with why, when the server could not be reached
     // or a statement failed.
     bool withServer(const ServerSession::Body &body, QString *error);
-    // The statement run on link; false with why (naming the server) when it failed.
-    QSqlQuery *exec(ServerLink &link, const QString &sql, const QVariantList &values, QString *why) const;
+    // The statement run on link; why (naming the server) when it failed.
+    Result<QSqlQuery *, QString> exec(ServerLink &link, const QString &sql, const QVariantList &values) const;
     // An insert-or-read statement run until it sees its row (at most three times), the query on
-    // that row; nullptr with why when it failed, with why empty when no row was seen.
-    QSqlQuery *execSeen(ServerLink &link, const QString &sql, const QVariantList &values, QString *why) const;
+    // that row; why when it failed, nullptr when no row was seen.
+    Result<QSqlQuery *, QString> execSeen(ServerLink &link, const QString &sql, const QVariantList &values) const;
 
     const ServerAddress address_;
     QString setupError_;

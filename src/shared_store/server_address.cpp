@@ -14,13 +14,9 @@ QString ServerAddress::display() const
     return QStringLiteral("postgresql://%1@%2:%3/%4").arg(user, host).arg(port).arg(database);
 }
 
-std::optional<ServerAddress> ParseServerUrl(const QString &url, QString *error)
+Result<ServerAddress, QString> ParseServerUrl(const QString &url)
 {
-    const auto fail = [&](const QString &why) {
-        if (error)
-            *error = why;
-        return std::nullopt;
-    };
+    const auto fail = [](const QString &why) { return Failure{why}; };
     const QUrl parsed(url.trimmed(), QUrl::StrictMode);
     const QString userPart = url.contains(u'@') ? url.section(u'@', 0, 0).section(QStringLiteral("//"), 1) : QString();
     if (!parsed.password().isEmpty() || userPart.contains(u':') || parsed.query().contains(QStringLiteral("password")))
@@ -47,40 +43,33 @@ std::optional<ServerAddress> ParseServerUrl(const QString &url, QString *error)
     return address;
 }
 
-std::optional<ServerAddress> ConfiguredServer(const ServerSettings &settings, QString *error)
+Result<std::optional<ServerAddress>, QString> ConfiguredServer(const ServerSettings &settings)
 {
     if (settings.database.isEmpty())
-        return std::nullopt;
-    auto address = ParseServerUrl(settings.database, error);
-    if (address) {
-        address->passwordFile = settings.passwordFile;
-        address->caFile = settings.caFile;
-    }
-    if (address && !address->caFile.isEmpty()) {
+        return std::optional<ServerAddress>();
+    auto parsed = ParseServerUrl(settings.database);
+    if (!parsed)
+        return Failure{parsed.why()};
+    auto address = std::make_optional(std::move(*parsed));
+    address->passwordFile = settings.passwordFile;
+    address->caFile = settings.caFile;
+    if (!address->caFile.isEmpty()) {
         // A CA file that cannot be read must not quietly become a connection that checks nothing.
         QFile ca(address->caFile);
         if (address->caFile.contains(u';')) {
             // Qt's PostgreSQL driver cuts its options at ";".
-            if (error)
-                *error = QStringLiteral("[records] ca_file= 的路径不能包含分号 (the CA certificate's path must not "
-                                        "hold a \";\"): %1")
-                             .arg(address->caFile);
-            return std::nullopt;
+            return Failure{QStringLiteral("[records] ca_file= 的路径不能包含分号 (the CA certificate's path must not "
+                                          "hold a \";\"): %1")
+                               .arg(address->caFile)};
         }
-        if (!ca.open(QIODevice::ReadOnly)) {
-            if (error)
-                *error = QStringLiteral("无法读取服务器的 CA 证书 (cannot read the server's CA certificate, "
-                                        "[records] ca_file=) %1: %2")
-                             .arg(address->caFile, ca.errorString());
-            return std::nullopt;
-        }
+        if (!ca.open(QIODevice::ReadOnly))
+            return Failure{QStringLiteral("无法读取服务器的 CA 证书 (cannot read the server's CA certificate, "
+                                          "[records] ca_file=) %1: %2")
+                               .arg(address->caFile, ca.errorString())};
     }
-    if (address && settings.passwordGiven) {
-        if (error)
-            *error = QStringLiteral("[records] password= 不能写在设置文件中 (a password is never kept in xiema.ini: "
-                                    "use password_file=, PGPASSFILE or ~/.pgpass)");
-        return std::nullopt;
-    }
+    if (settings.passwordGiven)
+        return Failure{QStringLiteral("[records] password= 不能写在设置文件中 (a password is never kept in xiema.ini: "
+                                      "use password_file=, PGPASSFILE or ~/.pgpass)")};
     return address;
 }
 
@@ -103,24 +92,17 @@ ServerNotice ServerNoticeOnce(const ServerSettings &settings)
     static std::atomic_flag asked = ATOMIC_FLAG_INIT;
     if (asked.test_and_set())
         return {};
-    QString ignored;
-    const auto address = ConfiguredServer(settings, &ignored);
-    return address ? UncheckedServerNotice(*address) : ServerNotice{};
+    const auto address = ConfiguredServer(settings);
+    return address && *address ? UncheckedServerNotice(**address) : ServerNotice{};
 }
 
-std::optional<QString> ReadServerPassword(const QString &path, QString *error)
+Result<QString, QString> ReadServerPassword(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("无法读取密码文件 (cannot read the password file) %1: %2").arg(path, file.errorString());
-        return std::nullopt;
-    }
-    if (const QString open = PasswordFileOpenToOthers(file); !open.isEmpty()) {
-        if (error)
-            *error = open;
-        return std::nullopt;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure{QStringLiteral("无法读取密码文件 (cannot read the password file) %1: %2").arg(path, file.errorString())};
+    if (const QString open = PasswordFileOpenToOthers(file); !open.isEmpty())
+        return Failure{open};
     QString line = QString::fromUtf8(file.readLine());
     while (line.endsWith(u'\n') || line.endsWith(u'\r'))
         line.chop(1);

@@ -4,6 +4,8 @@
 // read by libpq itself), never from the settings file in clear; the server's CA certificate from
 // `[records] ca_file=`, against which the server is checked before any password is sent. Every
 // connection is TLS whether or not a CA is named (see ServerConnectOptions).
+#include "message/result.h"
+
 #include <QString>
 #include <optional>
 
@@ -21,8 +23,8 @@ struct ServerAddress {
     QString display() const;
 };
 
-// The address in the URL; nothing, with why, for a URL that is not one, or that holds a password.
-std::optional<ServerAddress> ParseServerUrl(const QString &url, QString *error);
+// The address in the URL; why not, for a URL that is not one, or that holds a password.
+Result<ServerAddress, QString> ParseServerUrl(const QString &url);
 
 // What the settings files say of the server, as the program read them.
 struct ServerSettings {
@@ -32,8 +34,8 @@ struct ServerSettings {
     bool passwordGiven = false; // [records] password= holds something, which is refused
 };
 
-// The server the settings name; nothing without error when they name none.
-std::optional<ServerAddress> ConfiguredServer(const ServerSettings &settings, QString *error);
+// The server the settings name; nothing (and no failure) when they name none.
+Result<std::optional<ServerAddress>, QString> ConfiguredServer(const ServerSettings &settings);
 
 // For the operator, once a run, when the server named is not checked against a CA certificate;
 // empty when it is, or when no server is named.
@@ -47,7 +49,7 @@ ServerNotice UncheckedServerNotice(const ServerAddress &address);
 // The notice for the server the settings name, the first time a process asks; empty after.
 ServerNotice ServerNoticeOnce(const ServerSettings &settings);
 
-// The first line of a password file; nothing, with why, when it cannot be read or other users could read it.
-std::optional<QString> ReadServerPassword(const QString &path, QString *error);
+// The first line of a password file; why not, when it cannot be read or other users could read it.
+Result<QString, QString> ReadServerPassword(const QString &path);
 
 } // namespace xiema

@@ -173,23 +173,18 @@ ServerConnection::~ServerConnection()
     QSqlDatabase::removeDatabase(name_);
 }
 
-bool ServerConnection::open(QString *error)
+Result<void, QString> ServerConnection::open()
 {
     const QString where = QStringLiteral("postgresql://%1@%2:%3/%4")
                               .arg(db_.userName(), db_.hostName())
                               .arg(db_.port())
                               .arg(db_.databaseName());
-    if (!db_.isValid()) {
-        if (error)
-            *error = QStringLiteral("Qt 的 PostgreSQL 驱动未安装 (Qt's PostgreSQL driver QPSQL is not installed: "
-                                    "libqt6sql6-psql)");
-        return false;
-    }
+    if (!db_.isValid())
+        return Failure{QStringLiteral("Qt 的 PostgreSQL 驱动未安装 (Qt's PostgreSQL driver QPSQL is not installed: "
+                                      "libqt6sql6-psql)")};
     if (db_.open())
-        return true;
-    if (error)
-        *error = ServerErrorText(where, db_.lastError().text());
-    return false;
+        return {};
+    return Failure{ServerErrorText(where, db_.lastError().text())};
 }
 
 } // namespace xiema

@@ -2,6 +2,7 @@
 // One connection to the shared server through Qt's QPSQL driver, open for one call and closed
 // after it: a Qt SQL connection belongs to the thread that opened it, and the fleet's lanes each
 // ask from their own thread; a fresh connection also finds a restarted server without more ado.
+#include "message/result.h"
 #include "shared_store/server_address.h"
 
 #include <QSqlDatabase>
@@ -16,8 +17,8 @@ public:
     ServerConnection(const ServerConnection &) = delete;
     ServerConnection &operator=(const ServerConnection &) = delete;
 
-    // False, with a one-line reason naming the server (never its password), when it cannot be reached.
-    bool open(QString *error);
+    // A one-line reason naming the server (never its password) when it cannot be reached.
+    Result<void, QString> open();
     QSqlDatabase &database() { return db_; }
 
 private:

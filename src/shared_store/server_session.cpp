@@ -21,8 +21,7 @@ using Clock = std::chrono::steady_clock;
 struct Call {
     const ServerSession::Body *body;
     Clock::time_point queued = Clock::now();
-    QString error;
-    bool ok = false;
+    Result<void, QString> outcome;
     bool finished = false;
 };
 
@@ -41,7 +40,7 @@ bool ConnectionLost(const QString &driverText)
     return driverText.contains(ServerStoppedText()) || driverText.contains(ConnectionLostText());
 }
 
-QSqlQuery *ServerLink::exec(const QString &sql, const QVariantList &values, QString *error)
+Result<QSqlQuery *, QString> ServerLink::exec(const QString &sql, const QVariantList &values)
 {
     auto &query = prepared_[sql];
     if (!query) {
@@ -50,8 +49,8 @@ QSqlQuery *ServerLink::exec(const QString &sql, const QVariantList &values, QStr
             const QString why = query->lastError().text();
             query.reset();
             prepared_.erase(sql);
-            *error = lastDriverError_ = why;
-            return nullptr;
+            lastDriverError_ = why;
+            return Failure{why};
         }
     }
     // A null text would reach the server as NULL, which no column here takes.
@@ -62,8 +61,8 @@ QSqlQuery *ServerLink::exec(const QString &sql, const QVariantList &values, QStr
                                 : value);
     }
     if (!query->exec()) {
-        *error = lastDriverError_ = query->lastError().text();
-        return nullptr;
+        lastDriverError_ = query->lastError().text();
+        return Failure{lastDriverError_};
     }
     lastDriverError_.clear();
     return query.get();
@@ -98,7 +97,7 @@ struct ServerSession::Private {
             Call *call = calls.front();
             calls.pop_front();
             lock.unlock();
-            call->ok = perform(*call, &call->error);
+            call->outcome = perform(*call);
             lock.lock();
             call->finished = true;
             ended.notify_all();
@@ -115,48 +114,47 @@ struct ServerSession::Private {
         link.reset();
     }
 
-    bool connect(const Call &call, QString *error)
+    Result<void, QString> connect(const Call &call)
     {
         if (connection)
-            return true;
-        if (!failedWhy.isEmpty() && call.queued <= failedAt) {
-            *error = failedWhy;
-            return false;
-        }
+            return {};
+        if (!failedWhy.isEmpty() && call.queued <= failedAt)
+            return Failure{failedWhy};
         connection = std::make_unique<ServerConnection>(address, password);
         link = std::make_unique<ServerLink>(connection->database());
         ++*opened;
-        QString why;
-        if (!connection->open(&why) || (setUp && !setUp(*link, &why))) {
+        Result<void, QString> ready = connection->open();
+        if (ready && setUp)
+            ready = setUp(*link);
+        if (!ready) {
             drop();
             failedAt = Clock::now();
-            failedWhy = why;
-            *error = why;
-            return false;
+            failedWhy = ready.why();
+            return ready;
         }
         failedWhy.clear();
-        return true;
+        return {};
     }
 
-    bool perform(const Call &call, QString *error)
+    Result<void, QString> perform(const Call &call)
     {
         // A connection the server dropped while it lay idle is found out by the first statement
         // on it: that statement is tried once more on a new connection.
+        Result<void, QString> done;
         for (int attempt = 0; attempt < 2; ++attempt) {
-            if (!connect(call, error))
-                return false;
-            QString why;
-            if ((*call.body)(*link, &why))
-                return true;
-            const bool lost = ConnectionLost(why) || ConnectionLost(link->lastDriverError())
+            if (auto connected = connect(call); !connected)
+                return connected;
+            done = (*call.body)(*link);
+            if (done)
+                return done;
+            const bool lost = ConnectionLost(done.why()) || ConnectionLost(link->lastDriverError())
                               || ConnectionLost(connection->database().lastError().text());
             if (lost)
                 drop();
-            *error = why;
-            if (!lost)
-                return false;
+            else
+                return done;
         }
-        return false;
+        return done;
     }
 };
 
@@ -185,7 +183,7 @@ void ServerSession::setUp(Body setUp)
     d_->setUp = std::move(setUp);
 }
 
-bool ServerSession::run(const Body &body, QString *error)
+Result<void, QString> ServerSession::run(const Body &body)
 {
     Call call;
     call.body = &body;
@@ -193,9 +191,7 @@ bool ServerSession::run(const Body &body, QString *error)
     d_->calls.push_back(&call);
     d_->wake.notify_all();
     d_->ended.wait(lock, [&] { return call.finished; });
-    if (!call.ok && error)
-        *error = call.error;
-    return call.ok;
+    return call.outcome;
 }
 
 } // namespace xiema

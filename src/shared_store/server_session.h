@@ -4,6 +4,7 @@
 // every call is handed to this thread and runs there in turn. The connection is opened when
 // first needed, and opened again when the server dropped it (restarted, a network cut): a
 // statement that failed on a dropped connection is tried once more on a new one.
+#include "message/result.h"
 #include "shared_store/server_address.h"
 
 #include <QSqlDatabase>
@@ -23,8 +24,8 @@ class ServerLink {
 public:
     explicit ServerLink(QSqlDatabase &db) : db_(db) {}
     QSqlDatabase &database() { return db_; }
-    // The statement with its values bound, run; nullptr, with why, when the server refused it.
-    QSqlQuery *exec(const QString &sql, const QVariantList &values, QString *error);
+    // The statement with its values bound, run; the driver's why when the server refused it.
+    Result<QSqlQuery *, QString> exec(const QString &sql, const QVariantList &values);
     // The driver's own text of the last statement that failed: whether the connection was lost is
     // told by it, whatever the body made of it for the operator.
     const QString &lastDriverError() const { return lastDriverError_; }
@@ -42,11 +43,11 @@ public:
     ServerSession(const ServerSession &) = delete;
     ServerSession &operator=(const ServerSession &) = delete;
 
-    // setUp runs once on each new connection before the first body (the schema); false, with
-    // why, when the server could not be reached or a statement failed.
-    using Body = std::function<bool(ServerLink &, QString *)>;
+    // setUp runs once on each new connection before the first body (the schema); why not, when
+    // the server could not be reached or a statement failed.
+    using Body = std::function<Result<void, QString>(ServerLink &)>;
     void setUp(Body setUp);
-    bool run(const Body &body, QString *error);
+    Result<void, QString> run(const Body &body);
 
     // Connections opened so far (for the benchmark: one, and one more after each loss).
     int connectionsOpened() const { return opened_; }

@@ -73,7 +73,7 @@ void FleetWindow::releaseHeldRow()
     QStringList lines{QStringLiteral("释放 %1 (端口 %2):").arg(label, port)};
     if (release.check.holds == RowOnRadio::Unread) {
         lines << QStringLiteral("对讲机未能读取, 该行仍被占用");
-        if (const QString why = release.check.failedRead->lastText(); !why.isEmpty())
+        if (const QString why = release.check.failedRead->lastMessage().zh; !why.isEmpty())
             lines << ui::ChineseOnly(why);
     } else if (release.untold) {
         lines << ReleaseLinesInChinese(release.check) << ui::ChineseOnly(*release.untold)

@@ -46,19 +46,18 @@ void RecordsModel::refresh()
         // A snapshot: records stored from now on (a fleet running beside, a spool merged with its
         // older times, another bench's) would shift the pages between two fetches and show a row
         // twice or not at all. By id, since a record may arrive with any time.
-        QString why;
-        if (const std::optional<qint64> last = store_->lastId(&why)) {
+        if (const auto last = store_->lastId()) {
             query_.throughId = *last;
         } else {
             const QDateTime now = QDateTime::currentDateTimeUtc().addMSecs(1);
             if (!query_.until.isValid() || query_.until > now)
                 query_.until = now;
         }
-        const std::optional<qint64> counted = store_->count(query_, &why);
+        const auto counted = store_->count(query_);
         if (counted)
             total_ = *counted;
         else
-            error_ = why.isEmpty() ? QStringLiteral("记录库无法读取") : why;
+            error_ = counted.why().isEmpty() ? QStringLiteral("记录库无法读取") : counted.why();
     }
     endResetModel();
     if (error_ != before)
@@ -91,11 +90,10 @@ const QList<RadioRecord> *RecordsModel::page(qint64 number) const
     // After a failure the store is not asked again for every cell painted; a refresh asks again.
     if (!store_ || !error_.isEmpty())
         return nullptr;
-    QString why;
     ++pagesFetched_;
-    std::optional<QList<RadioRecord>> rows = store_->find(query_, number * PageSize, PageSize, &why);
+    auto rows = store_->find(query_, number * PageSize, PageSize);
     if (!rows) {
-        fail(why.isEmpty() ? QStringLiteral("记录库无法读取") : why);
+        fail(rows.why().isEmpty() ? QStringLiteral("记录库无法读取") : rows.why());
         return nullptr;
     }
     if (recentPages_.size() >= KeptPages)

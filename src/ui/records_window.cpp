@@ -261,16 +261,15 @@ QStringList RecordsWindow::checkRadio()
     }
     checkButton->setEnabled(false);
     RadioLink link;
-    QString error;
-    const RadioCheck check = CheckRadio(link, *session, *store_, serialEdit->text().trimmed(), {}, &error);
+    const auto check = CheckRadio(link, *session, *store_, serialEdit->text().trimmed(), {});
     checkButton->setEnabled(true);
     QStringList lines;
-    if (!error.isEmpty())
-        lines << QStringLiteral("无法读取记录: %1").arg(error);
-    else if (check.verdict == CheckVerdict::Unread && check.failedRead)
-        lines << check.failedRead->lastMessage().zh;
+    if (!check)
+        lines << QStringLiteral("无法读取记录: %1").arg(check.why());
+    else if (check->verdict == CheckVerdict::Unread && check->failedRead)
+        lines << check->failedRead->lastMessage().zh;
     else
-        lines = CheckTexts(check);
+        lines = CheckTexts(*check);
     prompter_.showMessage(this, lines.join(u'\n'));
     return lines;
 }
@@ -377,12 +376,11 @@ bool RecordsWindow::exportTo(const QString &path)
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     qint64 written = 0;
-    QString why;
     while (written < total) {
-        const std::optional<QList<RadioRecord>> rows = store_->find(query, written, ExportPage, &why);
+        const auto rows = store_->find(query, written, ExportPage);
         if (!rows) {
             file.cancelWriting();
-            prompter_.showMessage(this, QStringLiteral("读取记录时出错,没有导出: %1").arg(why));
+            prompter_.showMessage(this, QStringLiteral("读取记录时出错,没有导出: %1").arg(rows.why()));
             return false;
         }
         QByteArray chunk;

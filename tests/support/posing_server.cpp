@@ -62,17 +62,15 @@ PosingServer::~PosingServer()
         thread_->wait();
 }
 
-bool PosingServer::start(QString *error)
+Result<void, QString> PosingServer::start()
 {
     QProcess openssl;
     openssl.setWorkingDirectory(dir_.path());
     openssl.start(QStringLiteral("openssl"),
                   {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
                    "posing.key", "-out", "posing.crt", "-days", "2", "-subj", "/CN=127.0.0.1"});
-    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) {
-        *error = "openssl: " + QString::fromUtf8(openssl.readAllStandardError());
-        return false;
-    }
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+        return Failure{"openssl: " + QString::fromUtf8(openssl.readAllStandardError())};
     std::promise<int> listening;
     auto port = listening.get_future();
     thread_.reset(QThread::create([this, &listening] {
@@ -90,8 +88,8 @@ bool PosingServer::start(QString *error)
     thread_->start();
     port_ = port.get();
     if (port_ == 0)
-        *error = QStringLiteral("the posing server could not listen");
-    return port_ != 0;
+        return Failure{QStringLiteral("the posing server could not listen")};
+    return {};
 }
 
 QByteArray PosingServer::answers() const

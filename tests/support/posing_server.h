@@ -2,6 +2,8 @@
 // A program posing as a PostgreSQL server on 127.0.0.1: it declines TLS, or accepts it with a
 // certificate of its own, then asks the client for a clear-text or an md5 password and keeps
 // whatever the client sends after the question, so a test can see that no password came.
+#include "message/result.h"
+
 #include <QByteArray>
 #include <QTemporaryDir>
 #include <QThread>
@@ -21,8 +23,8 @@ public:
     PosingServer(const PosingServer &) = delete;
     PosingServer &operator=(const PosingServer &) = delete;
 
-    // False, with why, when the listener or its certificate could not be made.
-    bool start(QString *error);
+    // Why not, when the listener or its certificate could not be made.
+    Result<void, QString> start();
     int port() const { return port_; }
     // Everything clients sent after the password was asked for, decrypted.
     QByteArray answers() const;

@@ -38,23 +38,26 @@ QString PostgresServer::absence()
         .arg(binDir());
 }
 
-bool PostgresServer::start(QString *error)
+Result<void, QString> PostgresServer::start()
 {
     if (running_)
-        return true;
+        return {};
     const bool first = !made_;
-    if (first && !make(error))
-        return false;
+    if (first) {
+        if (auto made = make(); !made)
+            return made;
+    }
     QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off -c log_connections=on -c max_connections=200")
                           .arg(port_)
                           .arg(dir_.path());
     options += QStringLiteral(" -c ssl=on -c ssl_cert_file=%1 -c ssl_key_file=%2")
                    .arg(dir_.filePath("server.crt"), dir_.filePath("server.key"));
-    if (!run(binDir() + "/pg_ctl",
-             {"start", "-w", "-t", "60", "-D", dataDir(), "-l", dir_.filePath("server.log"), "-o", options}, error))
-        return false;
+    if (auto started = run(binDir() + "/pg_ctl", {"start", "-w", "-t", "60", "-D", dataDir(), "-l",
+                                                  dir_.filePath("server.log"), "-o", options});
+        !started)
+        return started;
     running_ = true;
-    return !first || createDatabase(error);
+    return first ? createDatabase() : Result<void, QString>();
 }
 
 bool PostgresServer::stop()
@@ -62,7 +65,7 @@ bool PostgresServer::stop()
     if (!running_)
         return true;
     running_ = false;
-    return run(binDir() + "/pg_ctl", {"stop", "-w", "-t", "60", "-m", "fast", "-D", dataDir()}, nullptr);
+    return run(binDir() + "/pg_ctl", {"stop", "-w", "-t", "60", "-m", "fast", "-D", dataDir()}).ok();
 }
 
 QString PostgresServer::url(const QString &user) const
@@ -76,73 +79,69 @@ QString PostgresServer::log() const
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-bool PostgresServer::sql(const QString &statement, QString *output, QString *error)
+Result<QString, QString> PostgresServer::sql(const QString &statement)
 {
     QProcess psql;
     psql.start(binDir() + "/psql", {"-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-h", dir_.path(), "-p",
                                     QString::number(port_), "-U", User, "-d", Database, "-c", statement});
     psql.waitForFinished(60000);
-    if (output)
-        *output = QString::fromUtf8(psql.readAllStandardOutput()).trimmed();
-    if (psql.exitStatus() != QProcess::NormalExit || psql.exitCode() != 0) {
-        if (error)
-            *error = QString::fromUtf8(psql.readAllStandardError());
-        return false;
-    }
-    return true;
+    if (psql.exitStatus() != QProcess::NormalExit || psql.exitCode() != 0)
+        return Failure{QString::fromUtf8(psql.readAllStandardError())};
+    return QString::fromUtf8(psql.readAllStandardOutput()).trimmed();
 }
 
-bool PostgresServer::make(QString *error)
+Result<void, QString> PostgresServer::make()
 {
     if (!dir_.isValid())
-        return fail(error, "no temporary folder");
+        return Failure{QString("no temporary folder")};
     port_ = freePort();
     // The client's password file, the user's own as libpq wants it.
     QFile client(passwordFile());
     if (!client.open(QIODevice::WriteOnly) || client.write(QByteArray(Password) + "\n") < 0)
-        return fail(error, "cannot write " + passwordFile());
+        return Failure{QString("cannot write " + passwordFile())};
     client.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     client.close();
     const QString initPassword = dir_.filePath("init-password");
     QFile init(initPassword);
     if (!init.open(QIODevice::WriteOnly) || init.write(QByteArray(Password) + "\n") < 0)
-        return fail(error, "cannot write " + initPassword);
+        return Failure{QString("cannot write " + initPassword)};
     init.close();
     if (asRoot()) {
         const passwd *postgres = getpwnam("postgres");
         if (!postgres)
-            return fail(error, "running as root and no `postgres` user to run the server as");
+            return Failure{QString("running as root and no `postgres` user to run the server as")};
         if (chown(QFile::encodeName(dir_.path()).constData(), postgres->pw_uid, postgres->pw_gid) != 0
             || chown(QFile::encodeName(initPassword).constData(), postgres->pw_uid, postgres->pw_gid) != 0)
-            return fail(error, "cannot give the temporary folder to the postgres user");
+            return Failure{QString("cannot give the temporary folder to the postgres user")};
     }
-    if (!run(binDir() + "/initdb",
-             {"-D", dataDir(), "-U", User, "--pwfile", initPassword, "--auth-local=trust",
-              "--auth-host=scram-sha-256", "-E", "UTF8", "--no-locale", "--no-sync"},
-             error))
-        return false;
+    if (auto initialized = run(binDir() + "/initdb",
+                               {"-D", dataDir(), "-U", User, "--pwfile", initPassword, "--auth-local=trust",
+                                "--auth-host=scram-sha-256", "-E", "UTF8", "--no-locale", "--no-sync"});
+        !initialized)
+        return initialized;
     QFile::remove(initPassword);
-    if (!makeCertificates(error))
-        return false;
+    if (auto certified = makeCertificates(); !certified)
+        return certified;
     made_ = true;
-    return true;
+    return {};
 }
 
-bool PostgresServer::makeCertificates(QString *error)
+Result<void, QString> PostgresServer::makeCertificates()
 {
+    QString why;
     const auto openssl = [&](const QStringList &arguments) {
         QProcess process;
         process.setWorkingDirectory(dir_.path());
         process.start(QStringLiteral("openssl"), arguments);
         if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
             return true;
-        fail(error, "openssl " + arguments.join(' ') + ": " + QString::fromUtf8(process.readAllStandardError()));
+        why = "openssl " + arguments.join(' ') + ": " + QString::fromUtf8(process.readAllStandardError());
         return false;
     };
     const QStringList key{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
     QFile extensions(dir_.filePath("server.ext"));
     if (!extensions.open(QIODevice::WriteOnly) || extensions.write("subjectAltName=IP:127.0.0.1\n") < 0)
-        return fail(error, "cannot write " + extensions.fileName());
+        return Failure{QString("cannot write " + extensions.fileName())};
     extensions.close();
     if (!openssl(QStringList{"req", "-x509"} + key + QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
                                                                 "-subj", "/CN=xiema test CA"})
@@ -153,30 +152,30 @@ bool PostgresServer::makeCertificates(QString *error)
                     + QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1"})
         || !openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
                      "-out", "server.crt", "-days", "2", "-extfile", "server.ext"}))
-        return false;
+        return Failure{why};
     // The server refuses a key that others can read, and runs as postgres when the test is root.
     const QString serverKey = dir_.filePath("server.key");
     QFile::setPermissions(serverKey, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (asRoot()) {
         const passwd *postgres = getpwnam("postgres");
         if (!postgres || chown(QFile::encodeName(serverKey).constData(), postgres->pw_uid, postgres->pw_gid) != 0)
-            return fail(error, "cannot give the server's key to the postgres user");
+            return Failure{QString("cannot give the server's key to the postgres user")};
     }
-    return true;
+    return {};
 }
 
-bool PostgresServer::createDatabase(QString *error)
+Result<void, QString> PostgresServer::createDatabase()
 {
     QProcess createdb;
     createdb.start(binDir() + "/createdb",
                    {"-h", dir_.path(), "-p", QString::number(port_), "-U", User, Database});
     createdb.waitForFinished(60000);
     if (createdb.exitStatus() != QProcess::NormalExit || createdb.exitCode() != 0)
-        return fail(error, "createdb: " + QString::fromUtf8(createdb.readAllStandardError()));
-    return true;
+        return Failure{QString("createdb: " + QString::fromUtf8(createdb.readAllStandardError()))};
+    return {};
 }
 
-bool PostgresServer::run(const QString &program, const QStringList &arguments, QString *error)
+Result<void, QString> PostgresServer::run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.setWorkingDirectory(dir_.path());
@@ -185,17 +184,10 @@ bool PostgresServer::run(const QString &program, const QStringList &arguments, Q
     else
         process.start(program, arguments);
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return fail(error, QStringLiteral("%1 failed: %2%3\n%4")
+        return Failure{QStringLiteral("%1 failed: %2%3\n%4")
                                .arg(QFileInfo(program).fileName(), QString::fromUtf8(process.readAllStandardError()),
-                                    QString::fromUtf8(process.readAllStandardOutput()), log()));
-    return true;
-}
-
-bool PostgresServer::fail(QString *error, const QString &why)
-{
-    if (error)
-        *error = why;
-    return false;
+                                    QString::fromUtf8(process.readAllStandardOutput()), log())};
+    return {};
 }
 
 int PostgresServer::freePort()

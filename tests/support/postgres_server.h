@@ -4,6 +4,8 @@
 // as root, so as root the server runs as the `postgres` user (`runuser`) in a folder it owns.
 // TLS is on, as every bench requires: the server's certificate (for 127.0.0.1) comes from a CA
 // the test makes, and a second CA that signed nothing stands for the wrong one.
+#include "message/result.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -29,7 +31,7 @@ public:
     QString wrongCaFile() const { return dir_.filePath("wrong-ca.pem"); }
 
     // Makes the cluster the first time, then starts the server on the same port.
-    bool start(QString *error);
+    Result<void, QString> start();
     bool stop();
     bool running() const { return running_; }
 
@@ -41,19 +43,18 @@ public:
     QString passwordFile() const { return dir_.filePath("client-password"); }
     QString log() const;
     // Runs SQL as the cluster's owner through the socket (no password asked there).
-    bool sql(const QString &statement, QString *output = nullptr, QString *error = nullptr);
+    // What it printed; why, when the statement failed.
+    Result<QString, QString> sql(const QString &statement);
 
 private:
     QString dataDir() const { return dir_.filePath("data"); }
 
-    bool make(QString *error);
-    bool makeCertificates(QString *error);
-    bool createDatabase(QString *error);
+    Result<void, QString> make();
+    Result<void, QString> makeCertificates();
+    Result<void, QString> createDatabase();
 
     // The server's programs as the user that owns the folder.
-    bool run(const QString &program, const QStringList &arguments, QString *error);
-
-    static bool fail(QString *error, const QString &why);
+    Result<void, QString> run(const QString &program, const QStringList &arguments);
 
     // A port nobody listens on now: the kernel's pick for a socket bound to port 0.
     static int freePort();

@@ -44,9 +44,10 @@ public:
             ports << QDir(dir.path()).absoluteFilePath(name);
             if (memory == Erased)
                 radios.back()->Erase();
-            QString error;
-            if (start == Started && !radios.back()->Start(&error))
-                qFatal("virtual radio: %s", qPrintable(error));
+            if (start == Started) {
+                if (const auto started = radios.back()->Start(); !started)
+                    qFatal("virtual radio: %s", qPrintable(started.why()));
+            }
         }
     }
     // A fresh radio on the port: erased, with these faults; a pulled one is plugged back.

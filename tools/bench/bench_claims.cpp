@@ -102,7 +102,7 @@ FirstWrite JoinJob(test::PostgresServer &server, const QString &job, int doneEls
     QString error;
     BenchStore(server)->rows(job, {}, &error); // the tables made
     if (doneElsewhere > 0)
-        server.sql(QStringLiteral("INSERT INTO xiema_shared_rows (job, row_key, state, bench) SELECT '%1', "
+        (void)server.sql(QStringLiteral("INSERT INTO xiema_shared_rows (job, row_key, state, bench) SELECT '%1', "
                                   "length('acc' || n) || ':acc' || n || n, 'done', 'bench-x' FROM generate_series(1, %2) n")
                        .arg(job)
                        .arg(doneElsewhere));

@@ -8,9 +8,8 @@ bool StartBenchServer(test::PostgresServer &server, QTextStream &out)
         out << test::PostgresServer::absence() << "\n";
         return false;
     }
-    QString error;
-    if (!server.start(&error)) {
-        out << "PostgreSQL: " << error << "\n";
+    if (const auto started = server.start(); !started) {
+        out << "PostgreSQL: " << started.why() << "\n";
         return false;
     }
     return true;
@@ -18,7 +17,7 @@ bool StartBenchServer(test::PostgresServer &server, QTextStream &out)
 
 std::shared_ptr<PgSharedJobStore> BenchStore(const test::PostgresServer &server)
 {
-    auto address = ParseServerUrl(server.url(), nullptr);
+    auto address = ParseServerUrl(server.url());
     address->passwordFile = server.passwordFile();
     return std::make_shared<PgSharedJobStore>(*address);
 }

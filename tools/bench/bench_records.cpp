@@ -167,8 +167,7 @@ void RecordsBench(QTextStream &out, int records)
     }
     const double fillS = Ms(fillClock) / 1000;
     auto store = SqlRecordStore::Sqlite(file);
-    QString error;
-    const qint64 total = store->count({}, &error).value_or(-1);
+    const qint64 total = store->count({}).value_or(-1);
 
     out << "| search over " << total << " records (filled in " << QString::number(fillS, 'f', 0)
         << " s) | found | count (ms) | first 100, newest first (ms) |\n|---|---:|---:|---:|\n";
@@ -178,10 +177,10 @@ void RecordsBench(QTextStream &out, int records)
         for (int k = 0; k < 5; ++k) {
             QElapsedTimer clock;
             clock.start();
-            found = store->count(s.query, &error).value_or(-1);
+            found = store->count(s.query).value_or(-1);
             counts << Ms(clock);
             clock.restart();
-            store->find(s.query, 0, 100, &error);
+            (void)store->find(s.query, 0, 100);
             pages << Ms(clock);
         }
         out << "| " << s.name << " | " << found << " | " << QString::number(Percentile(counts, 0.5), 'f', 1) << " | "

@@ -35,13 +35,14 @@ QTextStream out(stdout);
 // back, ten operations, accounts and IDs spread so that searches find a handful, one in twenty failed.
 // Written in one transaction straight into the store's file: a record at a time, each on the disk
 // before the next, would take hours.
-bool FillStore(const QString &file, qint64 records, QString *error)
+Result<void, QString> FillStore(const QString &file, qint64 records)
 {
     {
         auto store = SqlRecordStore::Sqlite(file);
-        if (!store->open(error))
-            return false;
+        if (auto opened = store->open(); !opened)
+            return opened;
     }
+    QString error;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
     db.setDatabaseName(file);
     bool ok = db.open();
@@ -70,15 +71,17 @@ bool FillStore(const QString &file, qint64 records, QString *error)
         q.addBindValue(newest);
         ok = ok && q.exec() && db.commit();
         if (!ok)
-            *error = q.lastError().text() + db.lastError().text();
+            error = q.lastError().text() + db.lastError().text();
         q.finish();
         db.close();
     } else {
-        *error = db.lastError().text();
+        error = db.lastError().text();
     }
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("fill"));
-    return ok;
+    if (!ok)
+        return Failure{error};
+    return {};
 }
 
 long PeakRssKb()
@@ -206,9 +209,8 @@ int main(int argc, char *argv[])
     const QString file = dir.filePath(QStringLiteral("records.sqlite"));
     QElapsedTimer fillClock;
     fillClock.start();
-    QString error;
-    if (!FillStore(file, records, &error)) {
-        QTextStream(stderr) << "xiema-bench-records-window: the store could not be filled: " << error << "\n";
+    if (const auto filled = FillStore(file, records); !filled) {
+        QTextStream(stderr) << "xiema-bench-records-window: the store could not be filled: " << filled.why() << "\n";
         return 1;
     }
     PrintHeading(records, double(fillClock.elapsed()) / 1000.0, file);

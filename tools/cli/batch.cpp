@@ -422,9 +422,8 @@ void TellEnds(Context &c, FleetRun &run)
                .arg(run.unsentEnds().join(QStringLiteral("; "))));
     QElapsedTimer trying;
     trying.start();
-    QString why;
     qint64 saidAt = 0;
-    while (!run.tellEnds(&why)) {
+    for (auto told = run.tellEnds(); !told; told = run.tellEnds()) {
         const qint64 seconds = trying.elapsed() / 1000;
         if (seconds >= TrySeconds)
             return;
@@ -434,7 +433,7 @@ void TellEnds(Context &c, FleetRun &run)
                                   "again, up to %2 s): %3")
                        .arg(seconds)
                        .arg(TrySeconds)
-                       .arg(why));
+                       .arg(told.why()));
         }
         QThread::msleep(EverySeconds * 1000);
     }

@@ -201,16 +201,17 @@ int CommandJobs(Context &c)
         return c.inputError(QStringLiteral("用法 (usage): jobs NAME [--release ROW PROFILE.ini ROWS.csv] [--json]"));
     if (c.options.isSet("release"))
         return ReleaseRow(c, job);
+    const auto opened = OpenSharedJobServer(c.configuration.server);
+    if (!opened)
+        return c.inputError(opened.why());
+    const std::shared_ptr<SharedJobStore> store = *opened;
     QString error;
-    const std::shared_ptr<SharedJobStore> store = OpenSharedJobServer(c.configuration.server, &error);
-    if (!store)
-        return c.inputError(error);
     if (const ServerNotice notice = ServerNoticeOnce(c.configuration.server); !notice.isEmpty())
         c.io.err << QStringLiteral("xiema-cli: ") << notice.both() << Qt::endl;
     // Ends this bench kept while the server was away are told first: the list is then the truth
     // for this bench's rows.
-    if (!TellKeptEnds(*store, c.configuration.bench, c.configuration.sharedEndsFile, &error))
-        return c.fileError(error + QStringLiteral("; 这台工作台保存的结果尚未告诉服务器 (the ends this bench kept are "
+    if (const auto told = TellKeptEnds(*store, c.configuration.bench, c.configuration.sharedEndsFile); !told)
+        return c.fileError(told.why() + QStringLiteral("; 这台工作台保存的结果尚未告诉服务器 (the ends this bench kept are "
                                                   "not told yet)"));
     const auto held = store->held(job, &error);
     if (!held)

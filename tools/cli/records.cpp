@@ -91,17 +91,18 @@ int CommandRecords(Context &c)
         return c.inputError(QStringLiteral("--json 与 --csv 只能选一个 (choose --json or --csv)"));
 
     RecordKeeper &keeper = c.records();
-    QString error;
     // Records that waited in the spool are shown with the others once the store takes them.
-    if (!keeper.mergeSpool(&error))
+    if (const auto merged = keeper.mergeSpool(); !merged)
         c.io.err << "xiema-cli: " << QStringLiteral("等待中的记录未能并入 (records waiting in %1 could not be added): %2")
-                                         .arg(keeper.spool().path(), error)
+                                         .arg(keeper.spool().path(), merged.why())
                  << '\n';
     RecordStore &store = keeper.store();
-    const auto total = store.count(query, &error);
-    const auto records = total ? store.find(query, 0, limit == 0 ? -1 : limit, &error) : std::nullopt;
+    const auto total = store.count(query);
+    if (!total)
+        return c.fileError(QStringLiteral("无法读取记录 (cannot read the records) %1: %2").arg(store.where(), total.why()));
+    const auto records = store.find(query, 0, limit == 0 ? -1 : limit);
     if (!records)
-        return c.fileError(QStringLiteral("无法读取记录 (cannot read the records) %1: %2").arg(store.where(), error));
+        return c.fileError(QStringLiteral("无法读取记录 (cannot read the records) %1: %2").arg(store.where(), records.why()));
     if (c.json) {
         QJsonArray list;
         for (const RadioRecord &r : *records)

@@ -46,15 +46,15 @@ int CommandVerify(Context &c)
             return c.inputError(*error);
 
     RecordKeeper &keeper = c.records();
-    QString error;
     // A record still waiting in the spool is the radio's record too.
-    keeper.mergeSpool(&error);
-    error.clear();
+    (void)keeper.mergeSpool();
     RadioLink link;
     link.SetWaits(c.waits());
-    const RadioCheck check = CheckRadio(link, c.session, keeper.store(), serial, passwords, &error);
-    if (!error.isEmpty())
-        return c.fileError(QStringLiteral("无法读取记录 (cannot read the records) %1: %2").arg(keeper.store().where(), error));
+    const auto checked = CheckRadio(link, c.session, keeper.store(), serial, passwords);
+    if (!checked)
+        return c.fileError(
+            QStringLiteral("无法读取记录 (cannot read the records) %1: %2").arg(keeper.store().where(), checked.why()));
+    const RadioCheck &check = *checked;
     if (check.verdict == CheckVerdict::Unread) {
         Report(c, *check.failedRead, QStringLiteral("verify"));
         const int code = ExitCodeOf(check.failedRead->outcome);

@@ -113,9 +113,8 @@ xiema::RadioFaults Faults(const QCommandLineParser &parser, const Options &o)
 bool StartMemory(xiema::VirtualRadio &radio, const QString &memoryFile, bool erased)
 {
     if (!memoryFile.isEmpty() && QFile::exists(memoryFile)) {
-        QString error;
-        if (!radio.LoadMemory(memoryFile, &error)) {
-            QTextStream(stderr) << "xiema-radio: " << error << '\n';
+        if (const auto loaded = radio.LoadMemory(memoryFile); !loaded) {
+            QTextStream(stderr) << "xiema-radio: " << loaded.why() << '\n';
             return false;
         }
     } else if (erased) {
@@ -174,9 +173,8 @@ int main(int argc, char *argv[])
     if (!memoryFile.isEmpty())
         QObject::connect(&radio, &xiema::VirtualRadio::wrote, [&radio, memoryFile] { radio.SaveMemory(memoryFile); });
 
-    QString error;
-    if (!radio.Start(&error)) {
-        QTextStream(stderr) << "xiema-radio: " << error << '\n';
+    if (const auto started = radio.Start(); !started) {
+        QTextStream(stderr) << "xiema-radio: " << started.why() << '\n';
         return 1;
     }
     QTextStream(stdout) << radio.PortPath() << Qt::endl;

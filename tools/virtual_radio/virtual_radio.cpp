@@ -46,19 +46,17 @@ VirtualRadio::~VirtualRadio()
     Stop();
 }
 
-bool VirtualRadio::Start(QString *error)
+Result<void, QString> VirtualRadio::Start()
 {
     if (running_)
-        return true;
+        return {};
     const auto fail = [&](const QString &why) {
-        if (error)
-            *error = why;
         if (master_ >= 0)
             ::close(master_);
         if (slave_ >= 0)
             ::close(slave_);
         master_ = slave_ = -1;
-        return false;
+        return Failure{why};
     };
     char slaveName[256] = {};
     if (::openpty(&master_, &slave_, slaveName, nullptr, nullptr) != 0)
@@ -78,7 +76,7 @@ bool VirtualRadio::Start(QString *error)
         return fail(QStringLiteral("cannot create %1").arg(linkPath_));
     running_ = true;
     thread_ = std::thread([this] { serve(); });
-    return true;
+    return {};
 }
 
 void VirtualRadio::Stop()
@@ -220,27 +218,21 @@ void VirtualRadio::ClearFrames()
     frames_.clear();
 }
 
-bool VirtualRadio::LoadMemory(const QString &path, QString *error)
+Result<void, QString> VirtualRadio::LoadMemory(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure{file.errorString()};
     QByteArray hex;
     for (const char c : file.readAll()) {
         if (std::isxdigit(static_cast<unsigned char>(c)))
             hex.append(c);
     }
     const QByteArray bytes = QByteArray::fromHex(hex);
-    if (bytes.size() != MemorySize) {
-        if (error)
-            *error = QStringLiteral("%1 holds %2 bytes, not %3").arg(path).arg(bytes.size()).arg(MemorySize);
-        return false;
-    }
+    if (bytes.size() != MemorySize)
+        return Failure{QStringLiteral("%1 holds %2 bytes, not %3").arg(path).arg(bytes.size()).arg(MemorySize)};
     SetMemory(bytes);
-    return true;
+    return {};
 }
 
 bool VirtualRadio::SaveMemory(const QString &path) const

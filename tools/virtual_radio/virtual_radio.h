@@ -2,6 +2,8 @@
 // A radio on a pseudo-terminal: it keeps a 256-byte parameter memory, answers logins, writes and
 // reads as a real radio does, and can misbehave on request. Tests, the run command and the
 // benchmark drive the tool against it.
+#include "message/result.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -68,7 +70,7 @@ public:
     ~VirtualRadio() override;
 
     // Creates the pseudo-terminal and its link in the folder, and starts answering.
-    bool Start(QString *error = nullptr);
+    Result<void, QString> Start();
     // Stops answering and removes the port, as a pulled USB adapter would.
     void Stop();
     bool Running() const { return running_; }
@@ -96,7 +98,7 @@ public:
     QList<QByteArray> Frames() const;
     void ClearFrames();
 
-    bool LoadMemory(const QString &path, QString *error = nullptr);
+    Result<void, QString> LoadMemory(const QString &path);
     bool SaveMemory(const QString &path) const;
 
 signals:
