@@ -542,8 +542,8 @@ private slots:
 
         // Unchecked is said, never silent.
         address.caFile.clear();
-        QVERIFY(UncheckedServerNotice(address).chinese.contains(tlsServer.url()));
-        QVERIFY(UncheckedServerNotice(address).english.contains("ca_file="));
+        QVERIFY(UncheckedServerNotice(address).zh.contains(tlsServer.url()));
+        QVERIFY(UncheckedServerNotice(address).en.contains("ca_file="));
     }
 
     void aServerPosingAsPostgresGetsNoPassword_data()

@@ -73,7 +73,7 @@ Result<std::optional<ServerAddress>, QString> ConfiguredServer(const ServerSetti
     return address;
 }
 
-ServerNotice UncheckedServerNotice(const ServerAddress &address)
+Message UncheckedServerNotice(const ServerAddress &address)
 {
     if (!address.caFile.isEmpty())
         return {};
@@ -87,13 +87,13 @@ ServerNotice UncheckedServerNotice(const ServerAddress &address)
                            "server's CA certificate")};
 }
 
-ServerNotice ServerNoticeOnce(const ServerSettings &settings)
+Message ServerNoticeOnce(const ServerSettings &settings)
 {
     static std::atomic_flag asked = ATOMIC_FLAG_INIT;
     if (asked.test_and_set())
         return {};
     const auto address = ConfiguredServer(settings);
-    return address && *address ? UncheckedServerNotice(**address) : ServerNotice{};
+    return address && *address ? UncheckedServerNotice(**address) : Message{};
 }
 
 Result<QString, QString> ReadServerPassword(const QString &path)

@@ -4,6 +4,7 @@
 // read by libpq itself), never from the settings file in clear; the server's CA certificate from
 // `[records] ca_file=`, against which the server is checked before any password is sent. Every
 // connection is TLS whether or not a CA is named (see ServerConnectOptions).
+#include "message/message.h"
 #include "message/result.h"
 
 #include <QString>
@@ -39,15 +40,9 @@ Result<std::optional<ServerAddress>, QString> ConfiguredServer(const ServerSetti
 
 // For the operator, once a run, when the server named is not checked against a CA certificate;
 // empty when it is, or when no server is named.
-struct ServerNotice {
-    QString chinese; // for the windows
-    QString english; // the command line's gloss
-    bool isEmpty() const { return chinese.isEmpty(); }
-    QString both() const { return chinese + QStringLiteral(" (") + english + u')'; }
-};
-ServerNotice UncheckedServerNotice(const ServerAddress &address);
+Message UncheckedServerNotice(const ServerAddress &address);
 // The notice for the server the settings name, the first time a process asks; empty after.
-ServerNotice ServerNoticeOnce(const ServerSettings &settings);
+Message ServerNoticeOnce(const ServerSettings &settings);
 
 // The first line of a password file; why not, when it cannot be read or other users could read it.
 Result<QString, QString> ReadServerPassword(const QString &path);

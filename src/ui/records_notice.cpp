@@ -19,7 +19,7 @@ RecordsNotice::RecordsNotice(QWidget *window, RecordKeeper &keeper, const Server
               prompter.showMessage(window, TroubleText(trouble));
           });
     // Said once a run, when the window has opened, so the box has a window to stand on.
-    if (const QString notice = ServerNoticeOnce(server).chinese; !notice.isEmpty())
+    if (const QString notice = ServerNoticeOnce(server).zh; !notice.isEmpty())
         QMetaObject::invokeMethod(
             window,
             [window = QPointer<QWidget>(window), notice, &prompter] {

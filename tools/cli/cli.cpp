@@ -151,8 +151,8 @@ void PrepareRecords(Context &c)
         else
             WriteErrorLine(line);
     });
-    if (const ServerNotice notice = ServerNoticeOnce(c.configuration.server); !notice.isEmpty())
-        c.io.err << QStringLiteral("xiema-cli: ") << notice.both() << Qt::endl;
+    if (const Message notice = ServerNoticeOnce(c.configuration.server); !notice.isEmpty())
+        c.io.err << QStringLiteral("xiema-cli: ") << Said(notice) << Qt::endl;
 }
 
 } // namespace

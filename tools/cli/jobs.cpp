@@ -206,8 +206,8 @@ int CommandJobs(Context &c)
         return c.inputError(opened.why());
     const std::shared_ptr<SharedJobStore> store = *opened;
     QString error;
-    if (const ServerNotice notice = ServerNoticeOnce(c.configuration.server); !notice.isEmpty())
-        c.io.err << QStringLiteral("xiema-cli: ") << notice.both() << Qt::endl;
+    if (const Message notice = ServerNoticeOnce(c.configuration.server); !notice.isEmpty())
+        c.io.err << QStringLiteral("xiema-cli: ") << Said(notice) << Qt::endl;
     // Ends this bench kept while the server was away are told first: the list is then the truth
     // for this bench's rows.
     if (const auto told = TellKeptEnds(*store, c.configuration.bench, c.configuration.sharedEndsFile); !told)
